@@ -1,0 +1,38 @@
+# Every dependency comes from Debian's packages (see scripts/packages.txt).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(MYSQLCLIENT REQUIRED IMPORTED_TARGET mysqlclient)
+
+# SOCI 4.0 ships no CMake package on Debian: declare its libraries by hand.
+find_path(SOCI_INCLUDE_DIR soci/soci.h REQUIRED)
+foreach(part core sqlite3 postgresql mysql)
+  find_library(SOCI_${part}_LIBRARY NAMES soci_${part} REQUIRED)
+  add_library(soci::${part} UNKNOWN IMPORTED)
+  set_target_properties(soci::${part} PROPERTIES
+    IMPORTED_LOCATION "${SOCI_${part}_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${SOCI_INCLUDE_DIR}")
+endforeach()
+set_property(TARGET soci::sqlite3 APPEND PROPERTY INTERFACE_LINK_LIBRARIES soci::core SQLite::SQLite3)
+set_property(TARGET soci::postgresql APPEND PROPERTY INTERFACE_LINK_LIBRARIES soci::core PostgreSQL::PostgreSQL)
+set_property(TARGET soci::mysql APPEND PROPERTY INTERFACE_LINK_LIBRARIES soci::core PkgConfig::MYSQLCLIENT)
+set_property(TARGET soci::postgresql APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${PostgreSQL_INCLUDE_DIRS}")
+set_property(TARGET soci::mysql APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${MYSQLCLIENT_INCLUDE_DIRS}")
+
+if(VESK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VESK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

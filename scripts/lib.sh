@@ -1,0 +1,38 @@
+# Shared by the scripts: install what is missing and build a tree.
+# shellcheck shell=bash
+set -euo pipefail
+
+VESK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+vesk_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages of scripts/packages.txt that are not installed yet.
+vesk_install_packages() {
+  local missing=()
+  while read -r pkg; do
+    [ -z "$pkg" ] && continue
+    case "$pkg" in \#*) continue ;; esac
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done < "$VESK_ROOT/scripts/packages.txt"
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    vesk_sudo apt-get update -qq
+    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+  fi
+  if ! command -v node >/dev/null 2>&1; then
+    echo "Node.js is needed for the MCP client tests; installing Debian's nodejs and npm" >&2
+    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >&2
+  fi
+}
+
+# vesk_build DIR BUILD_TYPE [cmake options...]
+vesk_build() {
+  local dir="$1" type="$2"
+  shift 2
+  cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >&2
+  cmake --build "$dir" --parallel "$(nproc)" >&2
+}

@@ -1,0 +1,12 @@
+#include "vesk_core/cli/commands.hpp"
+
+#include <iostream>
+
+namespace vesk_core::cli {
+
+int client_command(const Words&) {
+    std::cerr << "vesk client: not available in this build yet\n";
+    return 1;
+}
+
+}  // namespace vesk_core::cli

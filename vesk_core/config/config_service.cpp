@@ -1,0 +1,79 @@
+#include "vesk_core/config/config_service.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace vesk_core {
+namespace {
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string unquote(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+}  // namespace
+
+ConfigService ConfigService::from_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("Cannot read configuration file " + path);
+    ConfigService config;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.rfind("export ", 0) == 0) line = trim(line.substr(7));
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        config.file_values_[trim(line.substr(0, eq))] = unquote(trim(line.substr(eq + 1)));
+    }
+    return config;
+}
+
+std::optional<std::string> ConfigService::get_string(const std::string& key) const {
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
+    if (const char* env = std::getenv(key.c_str())) return std::string(env);
+    if (auto it = file_values_.find(key); it != file_values_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::string ConfigService::get_string(const std::string& key, const std::string& default_value) const {
+    return get_string(key).value_or(default_value);
+}
+
+long long ConfigService::get_int(const std::string& key, long long default_value) const {
+    const auto value = get_string(key);
+    if (!value || trim(*value).empty()) return default_value;
+    try {
+        std::size_t used = 0;
+        const long long parsed = std::stoll(trim(*value), &used);
+        if (used != trim(*value).size()) throw std::invalid_argument(key);
+        return parsed;
+    } catch (const std::exception&) {
+        throw std::runtime_error("Setting " + key + " must be a whole number, got '" + *value + "'");
+    }
+}
+
+bool ConfigService::get_bool(const std::string& key, bool default_value) const {
+    const auto value = get_string(key);
+    if (!value || trim(*value).empty()) return default_value;
+    std::string lowered = trim(*value);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lowered == "1" || lowered == "true" || lowered == "yes" || lowered == "on") return true;
+    if (lowered == "0" || lowered == "false" || lowered == "no" || lowered == "off") return false;
+    throw std::runtime_error("Setting " + key + " must be true or false, got '" + *value + "'");
+}
+
+void ConfigService::set_override(const std::string& key, std::string value) { overrides_[key] = std::move(value); }
+
+}  // namespace vesk_core

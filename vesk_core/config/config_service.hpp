@@ -1,0 +1,32 @@
+#pragma once
+// Settings by key: the process environment first, then an optional env-style file
+// (KEY=VALUE lines, '#' comments, optional quotes), so an operator can override a file
+// value from the shell without editing it.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vesk_core {
+
+class ConfigService {
+public:
+    ConfigService() = default;
+    // Reads FILE; throws std::runtime_error naming the file when it cannot be read.
+    static ConfigService from_file(const std::string& path);
+
+    std::optional<std::string> get_string(const std::string& key) const;
+    std::string get_string(const std::string& key, const std::string& default_value) const;
+    // Integer and boolean settings; a value that does not parse throws std::runtime_error
+    // naming the key, so a typo in a deployment fails at start rather than silently.
+    long long get_int(const std::string& key, long long default_value) const;
+    bool get_bool(const std::string& key, bool default_value) const;
+
+    // For tests and the CLI: a value that wins over the environment and the file.
+    void set_override(const std::string& key, std::string value);
+
+private:
+    std::map<std::string, std::string> overrides_;
+    std::map<std::string, std::string> file_values_;
+};
+
+}  // namespace vesk_core

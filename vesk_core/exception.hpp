@@ -1,0 +1,75 @@
+#pragma once
+// The host's error family. An error is raised where it is known, with the status and
+// text the caller must see; the HTTP edge (vesk_core/http) turns it into the answer.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_core {
+
+class VeskException : public std::runtime_error {
+public:
+    explicit VeskException(std::string message, int status_code = 500)
+        : std::runtime_error(message), message_(std::move(message)), status_code_(status_code) {}
+
+    int status_code() const noexcept { return status_code_; }
+    const std::string& message() const noexcept { return message_; }
+
+    // An error that sends the browser back to the caller (OAuth2 callbacks) names the
+    // address and the error code; the edge answers it with a redirect.
+    virtual std::optional<std::string> callback_url() const { return std::nullopt; }
+    virtual std::optional<std::string> error_code() const { return std::nullopt; }
+
+private:
+    std::string message_;
+    int status_code_;
+};
+
+class NotFoundException : public VeskException {
+public:
+    explicit NotFoundException(std::string message = "Not found.") : VeskException(std::move(message), 404) {}
+};
+
+class UserAlreadyExistsException : public VeskException {
+public:
+    explicit UserAlreadyExistsException(std::string message = "User already exists.")
+        : VeskException(std::move(message), 409) {}
+};
+
+class UnauthorizedException : public VeskException {
+public:
+    explicit UnauthorizedException(std::string message = "Unauthorized.") : VeskException(std::move(message), 401) {}
+};
+
+class InvalidClientException : public VeskException {
+public:
+    explicit InvalidClientException(std::string message = "Invalid client.") : VeskException(std::move(message), 403) {}
+};
+
+// Bad input from a caller (the spec's ValueError): answered 400 with its text.
+class ValueError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// An operation a connector does not support: answered 501 with its text.
+class NotImplementedError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// A request body or argument set that fails model validation: answered 422 with
+// {"detail": [{"loc": [...], "msg": ..., "type": ...}, ...]}.
+class RequestValidationError : public std::runtime_error {
+public:
+    explicit RequestValidationError(Json errors)
+        : std::runtime_error("Request validation failed."), errors_(std::move(errors)) {}
+    const Json& errors() const noexcept { return errors_; }
+
+private:
+    Json errors_;
+};
+
+}  // namespace vesk_core

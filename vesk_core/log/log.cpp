@@ -1,0 +1,61 @@
+#include "vesk_core/log/log.hpp"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+namespace vesk_core::log {
+namespace {
+
+spdlog::level::level_enum parse_level(const std::string& level) {
+    if (level == "warning") return spdlog::level::warn;
+    const auto parsed = spdlog::level::from_str(level);
+    return parsed == spdlog::level::off && level != "off" ? spdlog::level::info : parsed;
+}
+
+std::shared_ptr<spdlog::sinks::sink> shared_sink() {
+    static auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    return sink;
+}
+
+std::once_flag root_once;
+
+void ensure_root() {
+    std::call_once(root_once, [] {
+        auto logger = std::make_shared<spdlog::logger>("root", shared_sink());
+        const char* level = std::getenv("VESK_LOG_LEVEL");
+        logger->set_level(parse_level(level ? level : "info"));
+        logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %^%l%$ [%n] %v");
+        spdlog::set_default_logger(logger);
+        spdlog::set_level(logger->level());
+    });
+}
+
+}  // namespace
+
+void configure(const std::string& level) {
+    ensure_root();
+    spdlog::set_level(parse_level(level));
+}
+
+spdlog::logger& root() {
+    ensure_root();
+    return *spdlog::default_logger_raw();
+}
+
+std::shared_ptr<spdlog::logger> get(const std::string& module) {
+    ensure_root();
+    if (auto existing = spdlog::get(module)) return existing;
+    auto logger = std::make_shared<spdlog::logger>(module, shared_sink());
+    logger->set_level(spdlog::default_logger_raw()->level());
+    logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %^%l%$ [%n] %v");
+    try {
+        spdlog::register_logger(logger);
+    } catch (const spdlog::spdlog_ex&) {
+        return spdlog::get(module);  // another thread registered it first
+    }
+    return logger;
+}
+
+}  // namespace vesk_core::log

@@ -1,0 +1,205 @@
+#include "vesk_core/redis/redis_client.hpp"
+
+#include <hiredis/hiredis.h>
+
+#include <cstdlib>
+#include <sys/time.h>
+
+namespace vesk_core::redis {
+namespace {
+
+struct ReplyDeleter {
+    void operator()(redisReply* reply) const { freeReplyObject(reply); }
+};
+
+RedisReply copy_reply(const redisReply* raw) {
+    RedisReply reply;
+    switch (raw->type) {
+        case REDIS_REPLY_STRING:
+            reply.type = RedisReply::Type::String;
+            reply.str.assign(raw->str, raw->len);
+            break;
+        case REDIS_REPLY_STATUS:
+            reply.type = RedisReply::Type::Status;
+            reply.str.assign(raw->str, raw->len);
+            break;
+        case REDIS_REPLY_ERROR:
+            reply.type = RedisReply::Type::Error;
+            reply.str.assign(raw->str, raw->len);
+            break;
+        case REDIS_REPLY_INTEGER:
+            reply.type = RedisReply::Type::Integer;
+            reply.integer = raw->integer;
+            break;
+        case REDIS_REPLY_ARRAY:
+            reply.type = RedisReply::Type::Array;
+            reply.elements.reserve(raw->elements);
+            for (size_t i = 0; i < raw->elements; ++i) reply.elements.push_back(copy_reply(raw->element[i]));
+            break;
+        default:
+            reply.type = RedisReply::Type::Nil;
+    }
+    return reply;
+}
+
+timeval to_timeval(std::chrono::milliseconds timeout) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    return tv;
+}
+
+}  // namespace
+
+RedisUrl RedisUrl::parse(const std::string& url) {
+    const std::string scheme = "redis://";
+    if (url.rfind(scheme, 0) != 0) throw std::invalid_argument("Redis URL must start with redis://");
+    RedisUrl parsed;
+    std::string rest = url.substr(scheme.size());
+    if (const auto slash = rest.find('/'); slash != std::string::npos) {
+        const std::string db = rest.substr(slash + 1);
+        rest = rest.substr(0, slash);
+        if (!db.empty()) {
+            char* end = nullptr;
+            parsed.database = static_cast<int>(std::strtol(db.c_str(), &end, 10));
+            if (*end != '\0' || parsed.database < 0) throw std::invalid_argument("Redis URL has a bad database number");
+        }
+    }
+    if (const auto at = rest.rfind('@'); at != std::string::npos) {
+        const std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        if (const auto colon = credentials.find(':'); colon != std::string::npos) {
+            parsed.username = credentials.substr(0, colon);
+            parsed.password = credentials.substr(colon + 1);
+        } else {
+            parsed.password = credentials;
+        }
+    }
+    if (const auto colon = rest.rfind(':'); colon != std::string::npos) {
+        char* end = nullptr;
+        const long port = std::strtol(rest.c_str() + colon + 1, &end, 10);
+        if (*end != '\0' || port <= 0 || port > 65535) throw std::invalid_argument("Redis URL has a bad port");
+        parsed.port = static_cast<int>(port);
+        rest = rest.substr(0, colon);
+    }
+    if (!rest.empty()) parsed.host = rest;
+    return parsed;
+}
+
+RedisConnection::RedisConnection(const RedisUrl& url, std::chrono::milliseconds timeout) : timeout_(timeout) {
+    context_ = redisConnectWithTimeout(url.host.c_str(), url.port, to_timeval(timeout));
+    if (context_ == nullptr || context_->err) {
+        const std::string reason = context_ ? context_->errstr : "out of memory";
+        if (context_) redisFree(context_);
+        context_ = nullptr;
+        throw RedisError("Cannot connect to Redis at " + url.host + ":" + std::to_string(url.port) + ": " + reason);
+    }
+    set_timeout(timeout);
+    if (!url.password.empty()) {
+        std::vector<std::string> auth{"AUTH"};
+        if (!url.username.empty()) auth.push_back(url.username);
+        auth.push_back(url.password);
+        const auto reply = command(auth);
+        if (reply.is_error()) throw RedisError("Redis refused the credentials: " + reply.str);
+    }
+    if (url.database != 0) {
+        const auto reply = command({"SELECT", std::to_string(url.database)});
+        if (reply.is_error()) throw RedisError("Redis refused database " + std::to_string(url.database) + ": " + reply.str);
+    }
+}
+
+RedisConnection::~RedisConnection() {
+    if (context_) redisFree(context_);
+}
+
+void RedisConnection::set_timeout(std::chrono::milliseconds timeout) {
+    timeout_ = timeout;
+    if (context_) redisSetTimeout(context_, to_timeval(timeout));
+}
+
+void RedisConnection::append(const std::vector<std::string>& argv) {
+    std::vector<const char*> words;
+    std::vector<size_t> lengths;
+    words.reserve(argv.size());
+    lengths.reserve(argv.size());
+    for (const auto& word : argv) {
+        words.push_back(word.data());
+        lengths.push_back(word.size());
+    }
+    if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), words.data(), lengths.data()) != REDIS_OK) {
+        broken_ = true;
+        throw RedisError(std::string("Redis command failed: ") + context_->errstr);
+    }
+}
+
+RedisReply RedisConnection::read_reply() {
+    void* raw = nullptr;
+    if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+        broken_ = true;
+        throw RedisError(std::string("Redis connection failed: ") + (context_->errstr[0] ? context_->errstr : "no reply"));
+    }
+    std::unique_ptr<redisReply, ReplyDeleter> owned(static_cast<redisReply*>(raw));
+    return copy_reply(owned.get());
+}
+
+RedisReply RedisConnection::command(const std::vector<std::string>& argv) {
+    if (broken_) throw RedisError("Redis connection is broken");
+    append(argv);
+    return read_reply();
+}
+
+std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands) {
+    if (broken_) throw RedisError("Redis connection is broken");
+    for (const auto& argv : commands) append(argv);
+    std::vector<RedisReply> replies;
+    replies.reserve(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) replies.push_back(read_reply());
+    return replies;
+}
+
+RedisPool::RedisPool(Token, RedisUrl url, std::size_t size, std::chrono::milliseconds timeout)
+    : url_(std::move(url)), size_(size == 0 ? 1 : size), timeout_(timeout) {}
+
+std::shared_ptr<RedisPool> RedisPool::create(const std::string& url, std::size_t size, std::chrono::milliseconds timeout) {
+    return std::make_shared<RedisPool>(Token{}, RedisUrl::parse(url), size, timeout);
+}
+
+RedisPool::Lease RedisPool::acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty() || open_ < size_; });
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(shared_from_this(), std::move(connection));
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return Lease(shared_from_this(), std::make_unique<RedisConnection>(url_, timeout_));
+    } catch (...) {
+        std::lock_guard relock(mutex_);
+        --open_;
+        available_.notify_one();
+        throw;
+    }
+}
+
+void RedisPool::release(std::unique_ptr<RedisConnection> connection) {
+    std::lock_guard lock(mutex_);
+    if (connection && !connection->broken()) {
+        connection->set_timeout(timeout_);
+        idle_.push_back(std::move(connection));
+    } else {
+        --open_;
+    }
+    available_.notify_one();
+}
+
+RedisPool::Lease::Lease(std::shared_ptr<RedisPool> pool, std::unique_ptr<RedisConnection> connection)
+    : pool_(std::move(pool)), connection_(std::move(connection)) {}
+
+RedisPool::Lease::~Lease() {
+    if (pool_) pool_->release(std::move(connection_));
+}
+
+}  // namespace vesk_core::redis

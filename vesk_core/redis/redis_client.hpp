@@ -1,0 +1,112 @@
+#pragma once
+// A small RAII layer over hiredis shared by the Redis cache and the Redis task queue:
+// one blocking connection, a reply copied out of hiredis' memory, and a bounded pool.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct redisContext;
+
+namespace vesk_core::redis {
+
+// Connection or protocol failure (server down, time-out, broken pipe). The connection
+// that raised it must not be reused.
+class RedisError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RedisReply {
+    enum class Type { Nil, String, Integer, Array, Status, Error };
+    Type type = Type::Nil;
+    std::string str;  // String, Status and Error replies
+    long long integer = 0;
+    std::vector<RedisReply> elements;
+
+    bool is_nil() const { return type == Type::Nil; }
+    bool is_error() const { return type == Type::Error; }
+};
+
+struct RedisUrl {
+    std::string host = "127.0.0.1";
+    int port = 6379;
+    std::string username;
+    std::string password;
+    int database = 0;
+
+    // redis://[[user]:password@]host[:port][/db]; throws std::invalid_argument.
+    static RedisUrl parse(const std::string& url);
+};
+
+class RedisConnection {
+public:
+    RedisConnection(const RedisUrl& url, std::chrono::milliseconds timeout);
+    ~RedisConnection();
+    RedisConnection(const RedisConnection&) = delete;
+    RedisConnection& operator=(const RedisConnection&) = delete;
+
+    // Runs one command given as its words (binary safe). Error replies come back as
+    // replies; transport failures throw RedisError and mark the connection broken.
+    RedisReply command(const std::vector<std::string>& argv);
+    // Sends several commands at once and reads their replies in order.
+    std::vector<RedisReply> pipeline(const std::vector<std::vector<std::string>>& commands);
+    // A blocking command (XREADGROUP BLOCK, BLPOP) may wait longer than the normal
+    // time-out; this changes the socket time-out for the next commands.
+    void set_timeout(std::chrono::milliseconds timeout);
+
+    bool broken() const noexcept { return broken_; }
+
+private:
+    void append(const std::vector<std::string>& argv);
+    RedisReply read_reply();
+
+    redisContext* context_ = nullptr;
+    std::chrono::milliseconds timeout_;
+    bool broken_ = false;
+};
+
+// Connections are made on demand up to `size`; a broken one is dropped, never reused.
+class RedisPool : public std::enable_shared_from_this<RedisPool> {
+public:
+    class Lease {
+    public:
+        Lease(std::shared_ptr<RedisPool> pool, std::unique_ptr<RedisConnection> connection);
+        ~Lease();
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        RedisConnection* operator->() const { return connection_.get(); }
+        RedisConnection& operator*() const { return *connection_; }
+
+    private:
+        std::shared_ptr<RedisPool> pool_;
+        std::unique_ptr<RedisConnection> connection_;
+    };
+
+    static std::shared_ptr<RedisPool> create(const std::string& url, std::size_t size = 16,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    Lease acquire();
+    const RedisUrl& url() const noexcept { return url_; }
+    std::chrono::milliseconds timeout() const noexcept { return timeout_; }
+
+    // Built through create(): leases keep the pool alive through shared_from_this.
+    struct Token {};
+    RedisPool(Token, RedisUrl url, std::size_t size, std::chrono::milliseconds timeout);
+
+private:
+    void release(std::unique_ptr<RedisConnection> connection);
+
+    RedisUrl url_;
+    std::size_t size_;
+    std::chrono::milliseconds timeout_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<RedisConnection>> idle_;
+    std::size_t open_ = 0;
+};
+
+}  // namespace vesk_core::redis
