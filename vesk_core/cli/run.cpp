@@ -21,11 +21,11 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int run(int argc, char** argv) {
-    const std::map<std::string, int (*)(const Words&)> commands{
-        {"serve", serve_command}, {"worker", worker_command}, {"client", client_command},
-        {"user", user_command},   {"routes", routes_command},
-    };
+CommandTable host_commands() {
+    return {{"worker", worker_command}, {"client", client_command}, {"user", user_command}};
+}
+
+int run(int argc, char** argv, const CommandTable& commands) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         std::cerr << kUsage;
         return argc < 2 ? 2 : 0;

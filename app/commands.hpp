@@ -1,0 +1,10 @@
+#pragma once
+// The commands that need the plug-in package as well as the host.
+#include "vesk_core/cli/commands.hpp"
+
+namespace vesk_app {
+
+int serve_command(const vesk_core::cli::Words& words);
+int routes_command(const vesk_core::cli::Words& words);
+
+}  // namespace vesk_app
