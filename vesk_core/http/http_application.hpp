@@ -1,0 +1,85 @@
+#pragma once
+// The host's HTTP application: a table of endpoints (method + path template -> handler)
+// served over HTTP/1.1 by cpp-httplib.
+//
+// - Endpoints may be added at any time, also while requests are being served; a request
+//   sees the table as it was when the request arrived. Adding the same method and path
+//   template again replaces the earlier handler.
+// - Path templates are literal segments and whole-segment parameters:
+//   "/connectors/github/integrations/{user_identifier}". Literal paths win over
+//   templates; templates are tried in the order they were first added.
+// - No endpoint for the path: 404 {"detail": "Not Found"}; the path exists for other
+//   methods: 405 {"detail": "Method Not Allowed"} with an Allow header. HEAD falls back
+//   to the GET endpoint.
+// - Whatever a handler throws is answered by error_response() (error_responses.hpp).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "vesk_core/http/request.hpp"
+#include "vesk_core/http/response.hpp"
+#include "vesk_core/http/server_settings.hpp"
+
+namespace vesk_core::http {
+
+using Handler = std::function<Response(Request&)>;
+
+struct EndpointInfo {
+    std::string method;
+    std::string path_template;
+};
+
+class EndpointTable;
+class TunedServer;
+
+class HttpApplication {
+public:
+    explicit HttpApplication(ServerSettings settings = {});
+    ~HttpApplication();  // stops serving and lets background tasks finish
+    HttpApplication(const HttpApplication&) = delete;
+    HttpApplication& operator=(const HttpApplication&) = delete;
+
+    // method: GET, POST, PUT, PATCH, DELETE, HEAD or OPTIONS (any case). A template that
+    // does not start with '/' or has a malformed parameter throws std::invalid_argument.
+    void add_endpoint(std::string_view method, std::string_view path_template, Handler handler);
+
+    // The endpoints in the order they were first added.
+    std::vector<EndpointInfo> endpoints() const;
+
+    // Runs one request through the table and the error edge without the network (for
+    // in-process callers and tests); background tasks stay in the request.
+    Response handle(Request& request) const;
+
+    // Binds host:port (port 0 picks a free port) and returns the bound port; throws
+    // std::runtime_error when the address cannot be bound.
+    int bind(const std::string& host, int port);
+    // Serves on the bound socket until stop(); returns afterwards.
+    void run();
+    // bind() then run().
+    void serve(const std::string& host, int port);
+    // bind() then run() on a thread of its own; returns the port once the server accepts
+    // connections. stop() (or destruction) joins that thread.
+    int start(const std::string& host, int port);
+    // Stops accepting, lets open requests finish and makes run() return. Safe to call from
+    // any thread (a signal-waiting thread), before run() or more than once.
+    void stop();
+
+    const ServerSettings& settings() const noexcept { return settings_; }
+
+private:
+    ServerSettings settings_;
+    std::unique_ptr<EndpointTable> table_;
+    std::unique_ptr<BackgroundRunner> background_;
+    std::unique_ptr<TunedServer> server_;
+    std::atomic<bool> serving_{false};
+    std::atomic<bool> stop_requested_{false};
+    std::thread serve_thread_;
+    std::mutex lifecycle_mutex_;
+};
+
+}  // namespace vesk_core::http

@@ -1,0 +1,41 @@
+#pragma once
+// Tuning of the inbound HTTP server, read from the configuration service.
+//
+// The server gives every open connection a thread of its pool for as long as the
+// connection lives, idle keep-alive time included. A pool smaller than the number of
+// clients that keep connections open leaves the surplus connections waiting in the
+// queue until someone else's keep-alive times out, so the default pool is generous:
+// threads mostly sleep in poll() and cost little besides their stack.
+#include <cstddef>
+#include <ctime>
+
+namespace vesk_core {
+class ConfigService;
+}
+
+namespace vesk_core::http {
+
+struct ServerSettings {
+    // VESK_HTTP_THREADS: connection threads; default max(64, 8 x cores).
+    std::size_t threads = default_threads();
+    // VESK_HTTP_KEEPALIVE_MAX: requests served on one connection before it is closed.
+    std::size_t keep_alive_max_count = 10000;
+    // VESK_HTTP_KEEPALIVE_SECONDS: how long an idle connection is kept open.
+    std::time_t keep_alive_seconds = 5;
+    // VESK_HTTP_READ_TIMEOUT_SECONDS / VESK_HTTP_WRITE_TIMEOUT_SECONDS: per socket
+    // read or write, so a stalled peer cannot hold a thread forever.
+    std::time_t read_timeout_seconds = 5;
+    std::time_t write_timeout_seconds = 5;
+    // VESK_MAX_BODY_BYTES: largest request body accepted (after decompression); larger
+    // bodies are answered 413.
+    std::size_t max_body_bytes = 32u * 1024u * 1024u;
+    // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
+    std::size_t background_threads = 4;
+
+    static std::size_t default_threads();
+    // Reads every setting above; a value out of range throws std::runtime_error naming
+    // the key.
+    static ServerSettings from_config(const ConfigService& config);
+};
+
+}  // namespace vesk_core::http
