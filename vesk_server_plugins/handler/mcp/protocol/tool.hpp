@@ -1,0 +1,50 @@
+#pragma once
+// What the protocol layer needs of tools: their descriptions for tools/list and a way to
+// call one by name. The server keeps the tools; the dispatcher only talks to this
+// interface, so the protocol can be exercised without any server or HTTP.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
+
+namespace vesk_server_plugins::handler::mcp::protocol {
+
+using vesk_core::Json;
+
+// What a tool call knows of the request that carried it. `headers` is null when the
+// call came without a request (a test, an in-process caller).
+struct CallContext {
+    const HeaderList* headers = nullptr;
+};
+
+// A tool's answer: a JSON object, which callers receive both as structured content and
+// as its JSON text. `is_error` marks an answer that reports a failure.
+struct ToolResult {
+    Json structured = Json::object();
+    bool is_error = false;
+};
+
+using ToolFunction = std::function<ToolResult(const Json& arguments, const CallContext& context)>;
+
+struct ToolDefinition {
+    std::string name;
+    std::optional<std::string> description;
+    Json input_schema = Json{{"type", "object"}, {"properties", Json::object()}};
+    ToolFunction function;
+};
+
+// Tools in registration order; the protocol layer reads them as one consistent snapshot.
+class ToolRegistry {
+public:
+    virtual ~ToolRegistry() = default;
+    // The body of a tools/list result ({"tools": [...]}).
+    virtual Json list_tools() const = 0;
+    // The tool of that name, or null. The pointer keeps the tool alive for the call even
+    // when tools are added meanwhile.
+    virtual std::shared_ptr<const ToolDefinition> find_tool(const std::string& name) const = 0;
+};
+
+}  // namespace vesk_server_plugins::handler::mcp::protocol

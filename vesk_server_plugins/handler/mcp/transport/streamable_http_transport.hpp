@@ -1,0 +1,64 @@
+#pragma once
+// The server side of MCP's streamable HTTP transport, stateless: every POST stands on
+// its own, no session id is issued or asked for. It maps one HTTP exchange (method,
+// headers, body) onto the protocol dispatcher and back to status, headers and body, so
+// that it can be driven without any HTTP server.
+//
+// POST carries one JSON-RPC message (or, for clients of the first streamable revision,
+// a batch). Requests are answered 200 with JSON, or with an event stream when the
+// client accepts only that; notifications and responses alone get 202 with no body.
+// GET (a server-to-client stream) and DELETE (ending a session) are refused with 405,
+// since a stateless server has neither.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "vesk_server_plugins/handler/mcp/protocol/dispatcher.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
+#include "vesk_server_plugins/handler/mcp/transport/origin_policy.hpp"
+
+namespace vesk_server_plugins::handler::mcp::transport {
+
+using protocol::HeaderList;
+
+struct HttpExchange {
+    std::string_view method;  // "POST", "GET", ...
+    const HeaderList& headers;
+    std::string_view body;
+};
+
+struct HttpReply {
+    int status = 200;
+    HeaderList headers;
+    std::string body;
+};
+
+struct TransportOptions {
+    OriginPolicy origins;
+    std::size_t max_body_bytes = 4 * 1024 * 1024;
+    // Deeper than any tool argument needs, far below what would strain the stack.
+    std::size_t max_json_depth = 64;
+};
+
+inline constexpr const char* kProtocolVersionHeader = "MCP-Protocol-Version";
+
+class StreamableHttpTransport {
+public:
+    StreamableHttpTransport(const protocol::Dispatcher& dispatcher, TransportOptions options)
+        : dispatcher_(dispatcher), options_(std::move(options)) {}
+
+    HttpReply handle(const HttpExchange& exchange) const;
+
+    const TransportOptions& options() const noexcept { return options_; }
+
+private:
+    HttpReply handle_post(const HttpExchange& exchange) const;
+
+    const protocol::Dispatcher& dispatcher_;
+    TransportOptions options_;
+};
+
+// An HTTP-level refusal: the status and a JSON-RPC error body without id.
+HttpReply transport_error(int status, int code, const std::string& message);
+
+}  // namespace vesk_server_plugins::handler::mcp::transport
