@@ -61,6 +61,8 @@ public:
     // The body of a non-streamed response.
     const std::string& body() const noexcept { return body_; }
     Response& set_body(std::string body) { body_ = std::move(body); return *this; }
+    // Moves the body out (the server does this when it writes the response).
+    std::string take_body() noexcept { return std::move(body_); }
 
     // The producer of a streamed response, or null.
     const std::shared_ptr<const StreamProducer>& producer() const noexcept { return producer_; }

@@ -1,0 +1,208 @@
+#include "vesk_core/http/endpoint_table.hpp"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "vesk_core/http/ascii.hpp"
+
+namespace vesk_core::http {
+namespace {
+
+constexpr std::string_view kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
+
+struct Segment {
+    std::string text;  // the literal, or the parameter's name
+    bool is_param = false;
+};
+
+struct MethodHandler {
+    std::string method;
+    std::shared_ptr<const Handler> handler;
+};
+
+struct Route {
+    std::string path_template;
+    std::vector<Segment> segments;
+    bool literal = true;
+    std::vector<MethodHandler> methods;  // in order of first addition
+
+    const MethodHandler* find(std::string_view method) const {
+        for (const auto& m : methods) {
+            if (m.method == method) return &m;
+        }
+        return nullptr;
+    }
+};
+
+// Splits "/a/b" into "a", "b"; the leading '/' is required and not a segment.
+template <class Fn>
+void for_each_segment(std::string_view path, Fn&& fn) {
+    std::size_t start = 1;
+    for (;;) {
+        const auto slash = path.find('/', start);
+        fn(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) return;
+        start = slash + 1;
+    }
+}
+
+bool is_identifier(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!alpha && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+std::vector<Segment> parse_template(std::string_view path_template, bool& literal) {
+    if (path_template.empty() || path_template.front() != '/') {
+        throw std::invalid_argument("Path template must start with '/': " + std::string(path_template));
+    }
+    std::vector<Segment> segments;
+    literal = true;
+    for_each_segment(path_template, [&](std::string_view segment) {
+        if (segment.size() >= 2 && segment.front() == '{' && segment.back() == '}') {
+            const auto name = segment.substr(1, segment.size() - 2);
+            if (!is_identifier(name)) {
+                throw std::invalid_argument("Invalid path parameter in template: " + std::string(path_template));
+            }
+            segments.push_back({std::string(name), true});
+            literal = false;
+        } else if (segment.find_first_of("{}") != std::string_view::npos) {
+            throw std::invalid_argument("A path parameter must fill a whole segment: " + std::string(path_template));
+        } else {
+            segments.push_back({std::string(segment), false});
+        }
+    });
+    return segments;
+}
+
+bool match_template(const Route& route, std::string_view path, NameValueList& params) {
+    std::size_t index = 0;
+    bool ok = true;
+    for_each_segment(path, [&](std::string_view segment) {
+        if (!ok) return;
+        if (index >= route.segments.size()) {
+            ok = false;
+            return;
+        }
+        const Segment& expected = route.segments[index++];
+        if (expected.is_param) {
+            if (segment.empty()) ok = false;
+            else params.emplace_back(expected.text, std::string(segment));
+        } else if (expected.text != segment) {
+            ok = false;
+        }
+    });
+    return ok && index == route.segments.size();
+}
+
+std::string allowed_of(const Route& route) {
+    std::string allowed;
+    bool has_get = false;
+    bool has_head = false;
+    for (const auto& m : route.methods) {
+        if (!allowed.empty()) allowed += ", ";
+        allowed += m.method;
+        has_get = has_get || m.method == "GET";
+        has_head = has_head || m.method == "HEAD";
+    }
+    if (has_get && !has_head) allowed += ", HEAD";
+    return allowed;
+}
+
+// Lets the literal-path map be searched with a string_view, without a copy per request.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+}  // namespace
+
+struct EndpointTable::Snapshot {
+    std::vector<Route> routes;  // in order of first addition
+    std::unordered_map<std::string, std::size_t, PathHash, std::equal_to<>> by_path;  // literal paths
+    std::vector<std::size_t> templated;                    // template routes, in order
+    std::vector<EndpointInfo> order;
+};
+
+EndpointTable::EndpointTable() : current_(std::make_shared<const Snapshot>()) {}
+
+void EndpointTable::add(std::string_view method_name, std::string_view path_template, Handler handler) {
+    const std::string method = ascii_upper(method_name);
+    bool known = false;
+    for (const auto m : kMethods) known = known || m == method;
+    if (!known) throw std::invalid_argument("Unsupported HTTP method: " + std::string(method_name));
+    if (!handler) throw std::invalid_argument("Endpoint handler is empty: " + std::string(path_template));
+    bool literal = true;
+    auto segments = parse_template(path_template, literal);
+    auto shared_handler = std::make_shared<const Handler>(std::move(handler));
+
+    std::lock_guard lock(write_mutex_);
+    auto next = std::make_shared<Snapshot>(*current_.load());
+    std::size_t index = next->routes.size();
+    for (std::size_t i = 0; i < next->routes.size(); ++i) {
+        if (next->routes[i].path_template == path_template) index = i;
+    }
+    if (index == next->routes.size()) {
+        next->routes.push_back(Route{std::string(path_template), std::move(segments), literal, {}});
+        if (literal) next->by_path.emplace(std::string(path_template), index);
+        else next->templated.push_back(index);
+    }
+    Route& route = next->routes[index];
+    bool replaced = false;
+    for (auto& m : route.methods) {
+        if (m.method == method) {
+            m.handler = shared_handler;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        route.methods.push_back({method, shared_handler});
+        next->order.push_back({method, std::string(path_template)});
+    }
+    current_.store(std::move(next));
+}
+
+EndpointTable::Match EndpointTable::match(std::string_view method, std::string_view path) const {
+    Match result;
+    if (path.empty() || path.front() != '/') return result;
+    const auto snapshot = current_.load();
+    const Route* partial = nullptr;
+
+    const auto pick = [&](const Route& route) -> bool {
+        const MethodHandler* found = route.find(method);
+        if (!found && method == "HEAD") found = route.find("GET");
+        if (found) {
+            result.outcome = Outcome::Found;
+            result.handler = found->handler;
+            return true;
+        }
+        if (!partial) partial = &route;
+        return false;
+    };
+
+    if (const auto it = snapshot->by_path.find(path); it != snapshot->by_path.end()) {
+        if (pick(snapshot->routes[it->second])) return result;
+    }
+    for (const std::size_t index : snapshot->templated) {
+        const Route& route = snapshot->routes[index];
+        NameValueList params;
+        if (!match_template(route, path, params)) continue;
+        if (pick(route)) {
+            result.path_params = std::move(params);
+            return result;
+        }
+    }
+    if (partial) {
+        result.outcome = Outcome::MethodNotAllowed;
+        result.allowed_methods = allowed_of(*partial);
+    }
+    return result;
+}
+
+std::vector<EndpointInfo> EndpointTable::endpoints() const { return current_.load()->order; }
+
+}  // namespace vesk_core::http

@@ -1,0 +1,97 @@
+#include "vesk_core/http/error_responses.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_core::http {
+namespace {
+
+bool is_unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string percent_encode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_unreserved(c)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+Response internal_error(std::string_view cause) {
+    log::get("vesk_core.http")->error("Unhandled error in request: {}", cause);
+    return detail_response(500, "Internal Server Error");
+}
+
+Response vesk_error(const VeskException& error) {
+    const int status = error.status_code();
+    if (status == 302) {
+        if (const auto url = error.callback_url(); url && !url->empty()) {
+            const std::string target =
+                error.error_code() ? append_query_parameter(*url, "error", *error.error_code()) : *url;
+            return Response::redirect(target, 302);
+        }
+    }
+    if (status < 100 || status > 599) return internal_error(error.message());
+    if (status >= 500) log::get("vesk_core.http")->error("Request failed with {}: {}", status, error.message());
+    return detail_response(status, error.message());
+}
+
+}  // namespace
+
+Response detail_response(int status, std::string_view detail) {
+    return Response::json(Json{{"detail", detail}}, status);
+}
+
+std::string append_query_parameter(std::string_view url, std::string_view name, std::string_view value) {
+    const auto hash = url.find('#');
+    const std::string_view base = url.substr(0, hash);
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : url.substr(hash);
+    std::string out(base);
+    if (base.find('?') == std::string_view::npos) {
+        out.push_back('?');
+    } else if (base.back() != '?' && base.back() != '&') {
+        out.push_back('&');
+    }
+    out += percent_encode(name);
+    out.push_back('=');
+    out += percent_encode(value);
+    out += fragment;
+    return out;
+}
+
+Response error_response(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+        return internal_error("no error was given");
+    } catch (const RequestValidationError& e) {
+        return Response::json(Json{{"detail", e.errors()}}, 422);
+    } catch (const VeskException& e) {
+        try {
+            return vesk_error(e);
+        } catch (const ValueError&) {
+            // A callback address that cannot be sent as a Location header.
+            return detail_response(400, "Invalid callback address.");
+        }
+    } catch (const ValueError& e) {
+        return detail_response(400, e.what());
+    } catch (const NotImplementedError& e) {
+        return detail_response(501, e.what());
+    } catch (const std::exception& e) {
+        return internal_error(e.what());
+    } catch (...) {
+        return internal_error("unknown error");
+    }
+}
+
+}  // namespace vesk_core::http

@@ -1,0 +1,66 @@
+#include "vesk_core/http/response.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http/ascii.hpp"
+
+namespace vesk_core::http {
+
+Response Response::json(const Json& content, int status) {
+    Response response;
+    response.kind_ = Kind::Json;
+    response.status_ = status;
+    response.content_type_ = "application/json";
+    // Handlers pass through text from outside services; a stray invalid byte must not
+    // turn a good answer into a failure.
+    response.body_ = content.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return response;
+}
+
+Response Response::plain(std::string body, int status, std::string content_type) {
+    Response response;
+    response.kind_ = Kind::Plain;
+    response.status_ = status;
+    response.content_type_ = std::move(content_type);
+    response.body_ = std::move(body);
+    return response;
+}
+
+Response Response::redirect(std::string url, int status) {
+    if (url.find_first_of("\r\n") != std::string::npos) {
+        throw ValueError("Redirect address must not contain line breaks.");
+    }
+    Response response;
+    response.kind_ = Kind::Redirect;
+    response.status_ = status;
+    response.headers_.emplace_back("Location", std::move(url));
+    return response;
+}
+
+Response Response::streamed(std::string content_type, StreamProducer producer, int status) {
+    Response response;
+    response.kind_ = Kind::Streamed;
+    response.status_ = status;
+    response.content_type_ = std::move(content_type);
+    response.producer_ = std::make_shared<const StreamProducer>(std::move(producer));
+    return response;
+}
+
+Response& Response::set_header(std::string name, std::string value) {
+    std::erase_if(headers_, [&](const auto& pair) { return iequals(pair.first, name); });
+    headers_.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+Response& Response::add_header(std::string name, std::string value) {
+    headers_.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [key, value] : headers_) {
+        if (iequals(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vesk_core::http
