@@ -70,6 +70,8 @@ vesk_start_mariadb() {
   local dir="$VESK_SERVICES_DIR/mariadb"
   mkdir -p "$dir/data"
   chown -R mysql "$dir"
+  # mktemp makes the folder 0700; the server runs as mysql and must reach its datadir.
+  chmod 755 "$VESK_SERVICES_DIR"
   mariadb-install-db --no-defaults --user=mysql --datadir="$dir/data" --auth-root-authentication-method=normal \
     > "$VESK_SERVICES_DIR/mariadb.log" 2>&1
   mariadbd --no-defaults --user=mysql --datadir="$dir/data" --port="$port" --bind-address=127.0.0.1 \
@@ -88,5 +90,6 @@ vesk_start_services() {
   trap vesk_stop_services EXIT
   vesk_start_redis
   vesk_start_postgres
+  vesk_start_mariadb
   export VESK_TEST_REQUIRE_SERVICES=1
 }
