@@ -1,0 +1,101 @@
+#include "vesk_core/cache/redis_cache_backend.hpp"
+
+#include <thread>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json.hpp"
+
+namespace vesk_core::cache {
+namespace {
+
+constexpr int kAppendAttempts = 100;
+
+[[noreturn]] void unavailable(const std::exception& error) {
+    throw VeskException(std::string("Cache unavailable: ") + error.what(), 503);
+}
+
+const redis::RedisReply& checked(const redis::RedisReply& reply) {
+    if (reply.is_error()) throw VeskException("Cache error: " + reply.str, 500);
+    return reply;
+}
+
+std::optional<std::string> string_or_nil(const redis::RedisReply& reply) {
+    checked(reply);
+    if (reply.is_nil()) return std::nullopt;
+    return reply.str;
+}
+
+std::vector<std::string> set_command(const std::string& key, const std::string& value, Ttl ttl) {
+    std::vector<std::string> argv{"SET", key, value};
+    if (ttl) {
+        argv.emplace_back("PX");
+        argv.push_back(std::to_string(std::max<long long>(1, ttl->count())));
+    }
+    return argv;
+}
+
+}  // namespace
+
+RedisCacheBackend::RedisCacheBackend(std::shared_ptr<redis::RedisPool> pool) : pool_(std::move(pool)) {}
+
+template <class Work>
+auto RedisCacheBackend::run(Work&& work) -> decltype(work(std::declval<redis::RedisConnection&>())) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto lease = pool_->acquire();
+            return work(*lease);
+        } catch (const redis::RedisError& error) {
+            if (attempt >= 1) unavailable(error);
+        }
+    }
+}
+
+std::optional<std::string> RedisCacheBackend::get(const std::string& key) {
+    return run([&](redis::RedisConnection& c) { return string_or_nil(c.command({"GET", key})); });
+}
+
+void RedisCacheBackend::set(const std::string& key, const std::string& value, Ttl ttl) {
+    run([&](redis::RedisConnection& c) { checked(c.command(set_command(key, value, ttl))); });
+}
+
+bool RedisCacheBackend::remove(const std::string& key) {
+    return run([&](redis::RedisConnection& c) { return checked(c.command({"DEL", key})).integer > 0; });
+}
+
+std::optional<std::string> RedisCacheBackend::take(const std::string& key) {
+    return run([&](redis::RedisConnection& c) { return string_or_nil(c.command({"GETDEL", key})); });
+}
+
+Json RedisCacheBackend::append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) {
+    return run([&](redis::RedisConnection& c) {
+        for (int attempt = 0; attempt < kAppendAttempts; ++attempt) {
+            checked(c.command({"WATCH", key}));
+            Json merged;
+            try {
+                merged = merge_unique(string_or_nil(c.command({"GET", key})), values);
+            } catch (const redis::RedisError&) {
+                throw;
+            } catch (...) {
+                c.command({"UNWATCH"});
+                throw;
+            }
+            const auto replies = c.pipeline({{"MULTI"}, set_command(key, helpers::dumps_ascii(merged), ttl), {"EXEC"}});
+            checked(replies[0]);
+            checked(replies[1]);
+            const auto& exec = checked(replies[2]);
+            if (!exec.is_nil()) {
+                if (!exec.elements.empty()) checked(exec.elements[0]);
+                return merged;
+            }
+            // Another writer changed the key between WATCH and EXEC: read again.
+            std::this_thread::sleep_for(std::chrono::microseconds(50 * (attempt + 1)));
+        }
+        throw VeskException("Cache error: the list at one key kept changing; gave up appending", 503);
+    });
+}
+
+void RedisCacheBackend::ping() {
+    run([&](redis::RedisConnection& c) { checked(c.command({"PING"})); });
+}
+
+}  // namespace vesk_core::cache

@@ -1,0 +1,89 @@
+#include "vesk_core/crypto/secret_key.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/crypto/random.hpp"
+#include "vesk_core/crypto/secret_box.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_core::crypto {
+namespace {
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string read_key_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Cannot read the secret key file " + path + ": " + std::strerror(errno));
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(got));
+    ::close(fd);
+    try {
+        return parse_secret_key(trim(text));
+    } catch (const std::invalid_argument&) {
+        throw std::runtime_error("The secret key file " + path + " does not hold a 32-byte key");
+    }
+}
+
+// Writes a new key with O_EXCL, so two processes starting at once agree on one key: the
+// loser of the race reads the winner's file.
+bool create_key_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw std::runtime_error("Cannot create the secret key file " + path + ": " + std::strerror(errno));
+    }
+    const std::string text = base64_encode(random_bytes(SecretBox::kKeySize)) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !synced) {
+        ::unlink(path.c_str());
+        throw std::runtime_error("Cannot write the secret key file " + path);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string parse_secret_key(const std::string& text) {
+    for (const auto& decoded : {hex_decode(text), base64_decode(text), base64url_decode(text)}) {
+        if (decoded && decoded->size() == SecretBox::kKeySize) return *decoded;
+    }
+    throw std::invalid_argument("not a 32-byte key in base64 or hex");
+}
+
+std::string load_secret_key(const ConfigService& config, const std::string& data_dir) {
+    if (const auto setting = config.get_string("VESK_SECRET_KEY"); setting && !trim(*setting).empty()) {
+        try {
+            return parse_secret_key(trim(*setting));
+        } catch (const std::invalid_argument&) {
+            throw std::runtime_error("VESK_SECRET_KEY must be 32 bytes written as base64 or hex");
+        }
+    }
+    std::filesystem::create_directories(data_dir);
+    const std::string path = (std::filesystem::path(data_dir) / "secret.key").string();
+    if (create_key_file(path)) {
+        log::root().warn(
+            "VESK_SECRET_KEY is not set: generated a key into {}. Back it up with the database, or set "
+            "VESK_SECRET_KEY; without it the stored credentials cannot be read.",
+            path);
+    }
+    return read_key_file(path);
+}
+
+}  // namespace vesk_core::crypto

@@ -1,0 +1,56 @@
+#include "vesk_core/host/services.hpp"
+
+#include "vesk_core/authentication/store_client_service.hpp"
+#include "vesk_core/authentication/store_user_service.hpp"
+#include "vesk_core/crypto/secret_box.hpp"
+#include "vesk_core/crypto/secret_key.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/store/sql_integration_service.hpp"
+
+namespace vesk_core::host {
+
+plugin::PluginServices HostServices::plugin_services() const {
+    plugin::PluginServices services;
+    services.config = config;
+    services.cache = cache;
+    services.client_aware_service = store.client_aware_service;
+    services.third_party_integration_service = store.third_party_integration_service;
+    services.verify_token_service = store.verify_token_service;
+    services.get_user_service = store.get_user_service;
+    return services;
+}
+
+StoreServices build_store_services(const ConfigService& config, const std::string& data_dir) {
+    StoreServices services;
+    services.database = store::Database::open_default(config.get_string("VESK_DATABASE_URL"), data_dir);
+    auto secret_box = std::make_shared<const crypto::SecretBox>(crypto::load_secret_key(config, data_dir));
+    auto clients = std::make_shared<authentication::StoreClientService>(services.database);
+    auto users = std::make_shared<authentication::StoreUserService>(services.database, clients);
+    services.client_aware_service = clients;
+    services.verify_client_service = clients;
+    services.verify_token_service = users;
+    services.get_user_service = users;
+    services.third_party_integration_service =
+        std::make_shared<store::SqlIntegrationService>(services.database, std::move(secret_box));
+    return services;
+}
+
+std::shared_ptr<cache::CacheService> build_cache_service(const ConfigService& config) {
+    const auto url = config.get_string("VESK_REDIS_URL");
+    if (!url || url->empty()) return cache::CacheService::in_memory();
+    auto cache = cache::CacheService::redis(*url);
+    cache->ping();
+    log::get("vesk_core.cache")->info("Cache on Redis");
+    return cache;
+}
+
+HostServices build_host_services(std::shared_ptr<ConfigService> config, const std::string& data_dir) {
+    if (!config) config = std::make_shared<ConfigService>();
+    HostServices services;
+    services.cache = build_cache_service(*config);
+    services.store = build_store_services(*config, data_dir);
+    services.config = std::move(config);
+    return services;
+}
+
+}  // namespace vesk_core::host

@@ -1,0 +1,218 @@
+#include "vesk_core/store/database.hpp"
+
+#include "vesk_core/store/soci.hpp"
+
+#include <filesystem>
+#include <vector>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_core::store {
+namespace {
+
+// Each step brings the schema from version N to N + 1.
+const std::vector<std::vector<std::string>>& migrations() {
+    static const std::vector<std::vector<std::string>> steps = {{
+        "CREATE TABLE clients ("
+        " id VARCHAR(36) PRIMARY KEY,"
+        " name TEXT NOT NULL,"
+        " api_key_hash VARCHAR(64) NOT NULL UNIQUE,"
+        " can_get_integrations INTEGER NOT NULL DEFAULT 0,"
+        " created_at VARCHAR(32) NOT NULL)",
+        "CREATE TABLE users ("
+        " id VARCHAR(36) PRIMARY KEY,"
+        " identifier TEXT NOT NULL UNIQUE,"
+        " created_at VARCHAR(32) NOT NULL)",
+        "CREATE TABLE user_tokens ("
+        " id VARCHAR(36) PRIMARY KEY,"
+        " user_id VARCHAR(36) NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+        " client_id VARCHAR(36) NOT NULL REFERENCES clients(id) ON DELETE CASCADE,"
+        " token_hash VARCHAR(64) NOT NULL UNIQUE,"
+        " created_at VARCHAR(32) NOT NULL,"
+        " expires_at BIGINT)",
+        "CREATE INDEX user_tokens_by_user ON user_tokens (user_id, client_id)",
+        // Integrations name their client and user without foreign keys: an integration
+        // outlives neither in practice, and the plug-ins' identity step vouches for both.
+        "CREATE TABLE integrations ("
+        " id VARCHAR(36) PRIMARY KEY,"
+        " client_id VARCHAR(36) NOT NULL,"
+        " user_id VARCHAR(36) NOT NULL,"
+        " connector VARCHAR(128) NOT NULL,"
+        " user_identifier TEXT NOT NULL,"
+        " auth_string TEXT NOT NULL,"
+        " auth_scopes TEXT NOT NULL,"
+        " selected INTEGER NOT NULL DEFAULT 0,"
+        " created_at VARCHAR(32) NOT NULL,"
+        " updated_at VARCHAR(32) NOT NULL,"
+        " UNIQUE (client_id, user_id, connector, user_identifier))",
+        "CREATE INDEX integrations_by_connector ON integrations (connector)",
+    }};
+    return steps;
+}
+
+std::string sqlite_connect_string(const std::string& path) {
+    std::string quoted;
+    for (const char c : path) {
+        if (c == '"') throw std::invalid_argument("The database path must not contain '\"'");
+        quoted += c;
+    }
+    return "db=\"" + quoted + "\"";
+}
+
+// Schema names go into statements as identifiers, so only a plain name is accepted.
+bool is_identifier(const std::string& name) {
+    if (name.empty() || name.size() > 63 || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string message_of(const soci::soci_error& error) { return error.get_error_message(); }
+
+}  // namespace
+
+Database::Database(Token, DatabaseOptions options) : options_(std::move(options)) {}
+
+Database::~Database() = default;
+
+std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
+    if (options.schema && !is_identifier(*options.schema)) {
+        throw std::invalid_argument("A database schema name may hold only letters, digits and '_'");
+    }
+    auto database = std::make_shared<Database>(Token{}, options);
+    auto& opts = database->options_;
+    if (opts.pool_size == 0) opts.pool_size = 1;
+    database->pool_ = std::make_unique<soci::connection_pool>(opts.pool_size);
+    try {
+        for (std::size_t i = 0; i < opts.pool_size; ++i) {
+            soci::session& session = database->pool_->at(i);
+            if (opts.kind == DatabaseKind::Sqlite) {
+                session.open(*soci::factory_sqlite3(), sqlite_connect_string(opts.target));
+            } else {
+                session.open(*soci::factory_postgresql(), opts.target);
+                if (i == 0 && opts.schema) session << "CREATE SCHEMA IF NOT EXISTS \"" + *opts.schema + "\"";
+            }
+            database->prepare_session(session);
+        }
+    } catch (const soci::soci_error& error) {
+        throw VeskException("Store unavailable: " + message_of(error), 503);
+    }
+    database->migrate();
+    return database;
+}
+
+std::shared_ptr<Database> Database::open_default(const std::optional<std::string>& database_url,
+                                                 const std::string& data_dir) {
+    DatabaseOptions options;
+    if (database_url && !database_url->empty()) {
+        if (database_url->rfind("postgres://", 0) != 0 && database_url->rfind("postgresql://", 0) != 0) {
+            throw std::invalid_argument("VESK_DATABASE_URL must be a postgresql:// address");
+        }
+        options.kind = DatabaseKind::Postgresql;
+        options.target = *database_url;
+        return open(options);
+    }
+    std::filesystem::create_directories(data_dir);
+    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    options.kind = DatabaseKind::Sqlite;
+    options.target = (std::filesystem::path(data_dir) / "vesk.db").string();
+    options.pool_size = 4;
+    return open(options);
+}
+
+void Database::prepare_session(soci::session& session) {
+    if (options_.kind == DatabaseKind::Sqlite) {
+        session << "PRAGMA busy_timeout = " + std::to_string(options_.busy_timeout.count());
+        session << "PRAGMA journal_mode = WAL";
+        session << "PRAGMA synchronous = NORMAL";
+        session << "PRAGMA foreign_keys = ON";
+    } else {
+        if (options_.schema) session << "SET search_path TO \"" + *options_.schema + "\"";
+        session << "SET statement_timeout = " + std::to_string(std::max<long long>(1000, options_.busy_timeout.count() * 3));
+    }
+}
+
+void Database::with_session(const std::function<void(soci::session&)>& work) {
+    soci::session session(*pool_);
+    try {
+        work(session);
+    } catch (const soci::soci_error& error) {
+        const bool lost = error.get_error_category() == soci::soci_error::connection_error || !session.is_connected();
+        if (!lost) throw VeskException("Store error: " + message_of(error), 500);
+        // Ready the pooled session for the next request; the server may be back by then.
+        try {
+            session.reconnect();
+            prepare_session(session);
+        } catch (const std::exception&) {
+        }
+        throw VeskException("Store unavailable: " + message_of(error), 503);
+    }
+}
+
+void Database::in_transaction(const std::function<void(soci::session&)>& work) {
+    with_session([&](soci::session& session) {
+        session << (options_.kind == DatabaseKind::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            work(session);
+            session << "COMMIT";
+        } catch (...) {
+            try {
+                session << "ROLLBACK";
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+    });
+}
+
+int Database::schema_version() {
+    int version = 0;
+    with_session([&](soci::session& session) {
+        soci::indicator indicator = soci::i_null;
+        session << "SELECT MAX(version) FROM schema_version", soci::into(version, indicator);
+        if (indicator != soci::i_ok) version = 0;
+    });
+    return version;
+}
+
+void Database::migrate() {
+    in_transaction([&](soci::session& session) {
+            if (options_.kind == DatabaseKind::Postgresql) {
+                // Two servers starting at once take turns.
+                session << "SELECT pg_advisory_xact_lock(7405221)";
+            }
+            session << "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
+            int version = 0;
+            soci::indicator indicator = soci::i_null;
+            session << "SELECT MAX(version) FROM schema_version", soci::into(version, indicator);
+            if (indicator != soci::i_ok) version = 0;
+            const int target = static_cast<int>(migrations().size());
+            if (version > target) {
+                throw VeskException("The store's schema (version " + std::to_string(version) +
+                                        ") is newer than this program knows (" + std::to_string(target) + ")",
+                                    500);
+            }
+            for (int step = version; step < target; ++step) {
+                for (const auto& statement : migrations()[std::size_t(step)]) session << statement;
+                log::get("vesk_core.store")->info("Store schema migrated to version {}", step + 1);
+            }
+            if (version != target) {
+                session << "DELETE FROM schema_version";
+                session << "INSERT INTO schema_version (version) VALUES (:v)", soci::use(target);
+            }
+        });
+}
+
+bool is_unique_violation(const std::exception& error) {
+    if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&error)) return pg->sqlstate() == "23505";
+    if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+        return lite->result() == 19 /* SQLITE_CONSTRAINT */ &&
+               lite->get_error_message().find("UNIQUE") != std::string::npos;
+    }
+    return false;
+}
+
+}  // namespace vesk_core::store
