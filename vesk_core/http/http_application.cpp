@@ -56,6 +56,10 @@ std::string too_large_text(std::size_t limit) {
     return "Request body is larger than the limit of " + std::to_string(limit) + " bytes.";
 }
 
+// A body over the limit is still read and dropped for this much more, so that a client
+// that sends everything before it reads the answer gets the 413 instead of a reset.
+constexpr std::size_t kDrainPastLimit = 1024 * 1024;
+
 // Reads the body through the library's reader, enforcing the size limit on what arrives
 // (chunked and compressed bodies included, which the library itself does not bound).
 // Returns an error answer, or nothing when the body was read.
@@ -67,12 +71,12 @@ std::optional<Response> read_body(const httplib::Request& in, httplib::Response&
     if (!in.has_header("Content-Length") && !chunked) return std::nullopt;
 
     std::size_t received = 0;
-    bool too_large = false;
+    // Whether the bytes may be kept; false once over the limit, while draining.
     const auto admit = [&](std::size_t length) {
         received += length;
-        if (received > limit) too_large = true;
-        return !too_large;
+        return received <= limit;
     };
+    const auto keep_reading = [&] { return received <= limit + kDrainPastLimit; };
     bool ok = false;
     if (in.is_multipart_form_data()) {
         std::vector<httplib::MultipartFormData> parts;
@@ -82,11 +86,12 @@ std::optional<Response> read_body(const httplib::Request& in, httplib::Response&
                 return true;
             },
             [&](const char* data, std::size_t length) {
-                if (!admit(length) || parts.empty()) return false;
+                if (!admit(length)) return keep_reading();
+                if (parts.empty()) return false;
                 parts.back().content.append(data, length);
                 return true;
             });
-        if (ok) {
+        if (ok && received <= limit) {
             MultipartForm form;
             for (auto& part : parts) {
                 if (!part.filename.empty() || !part.content_type.empty()) {
@@ -101,17 +106,21 @@ std::optional<Response> read_body(const httplib::Request& in, httplib::Response&
     } else {
         std::string body;
         ok = reader([&](const char* data, std::size_t length) {
-            if (!admit(length)) return false;
+            if (!admit(length)) {
+                body.clear();
+                return keep_reading();
+            }
             body.append(data, length);
             return true;
         });
-        if (ok) request.set_body(std::move(body));
+        if (ok && received <= limit) request.set_body(std::move(body));
     }
-    if (ok) return std::nullopt;
-    // The rest of the body is still on the connection: close it after this answer.
-    Response answer = (too_large || out.status == 413) ? detail_response(413, too_large_text(limit))
-                                                        : detail_response(400, "Malformed request body.");
-    answer.set_header("Connection", "close");
+    if (ok && received <= limit) return std::nullopt;
+    const bool too_large = received > limit || out.status == 413;
+    Response answer = too_large ? detail_response(413, too_large_text(limit))
+                                : detail_response(400, "Malformed request body.");
+    // Unless the body was read to its end, the rest is still on the connection.
+    if (!ok) answer.set_header("Connection", "close");
     return answer;
 }
 

@@ -12,6 +12,13 @@ TunedServer::TunedServer(const ServerSettings& settings) {
     // The library takes ownership of the queue it is handed and deletes it.
     new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second server bind a
+    // port that is in use and silently take a share of its connections. Keep only
+    // SO_REUSEADDR (restart without waiting for TIME_WAIT); a taken port must fail.
+    set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     set_keep_alive_max_count(settings.keep_alive_max_count);
     set_keep_alive_timeout(settings.keep_alive_seconds);
     set_read_timeout(settings.read_timeout_seconds, 0);

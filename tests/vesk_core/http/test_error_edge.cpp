@@ -1,0 +1,122 @@
+// How errors leaving an endpoint are answered: one table of error kinds over real HTTP,
+// the callback redirect, and the error query parameter's placement.
+#include <functional>
+
+#include "app_fixture.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http/error_responses.hpp"
+
+namespace {
+
+using vesk_core::Json;
+using vesk_core::http::Request;
+using vesk_core::http::Response;
+
+class CallbackError : public vesk_core::VeskException {
+public:
+    CallbackError(std::string url, std::optional<std::string> code)
+        : VeskException("OAuth2 callback failed.", 302), url_(std::move(url)), code_(std::move(code)) {}
+    std::optional<std::string> callback_url() const override { return url_; }
+    std::optional<std::string> error_code() const override { return code_; }
+
+private:
+    std::string url_;
+    std::optional<std::string> code_;
+};
+
+class ErrorEdgeTest : public vesk_test::ServedApp {};
+
+TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
+    struct Case {
+        std::string name;
+        std::function<void()> raise;
+        int status;
+        Json body;
+    };
+    const Json validation = Json::array({{{"loc", {"body", "query"}}, {"msg", "Field required"}, {"type", "missing"}}});
+    const std::vector<Case> cases = {
+        {"vesk", [] { throw vesk_core::VeskException("Integration already linked.", 409); }, 409,
+         {{"detail", "Integration already linked."}}},
+        {"not-found", [] { throw vesk_core::NotFoundException(); }, 404, {{"detail", "Not found."}}},
+        {"unauthorized", [] { throw vesk_core::UnauthorizedException("Invalid API key."); }, 401,
+         {{"detail", "Invalid API key."}}},
+        {"invalid-client", [] { throw vesk_core::InvalidClientException(); }, 403, {{"detail", "Invalid client."}}},
+        {"value", [] { throw vesk_core::ValueError("page must be positive"); }, 400,
+         {{"detail", "page must be positive"}}},
+        {"not-implemented", [] { throw vesk_core::NotImplementedError("Not supported by this connector."); }, 501,
+         {{"detail", "Not supported by this connector."}}},
+        {"validation", [validation] { throw vesk_core::RequestValidationError(validation); }, 422,
+         {{"detail", validation}}},
+        // Causes the caller must not see.
+        {"runtime", [] { throw std::runtime_error("password=hunter2 leaked"); }, 500,
+         {{"detail", "Internal Server Error"}}},
+        {"plain-invalid-argument", [] { throw std::invalid_argument("internal"); }, 500,
+         {{"detail", "Internal Server Error"}}},
+        {"not-an-exception", [] { throw 42; }, 500, {{"detail", "Internal Server Error"}}},
+        {"vesk-bad-status", [] { throw vesk_core::VeskException("odd", 42); }, 500,
+         {{"detail", "Internal Server Error"}}},
+    };
+    for (const auto& c : cases) {
+        app().add_endpoint("POST", "/raise/" + c.name, [raise = c.raise](Request&) -> Response {
+            raise();
+            return Response::plain("unreachable");
+        });
+    }
+    auto cli = client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto res = cli.Post(("/raise/" + c.name).c_str(), "{}", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(Json::parse(res->body), c.body);
+    }
+}
+
+TEST_F(ErrorEdgeTest, CallbackErrorRedirectsWithTheErrorCode) {
+    app().add_endpoint("GET", "/callback", [](Request& request) -> Response {
+        throw CallbackError(request.query_param("to").value_or(""), request.query_param("code"));
+    });
+    auto cli = client();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/callback?to=https%3A%2F%2Fapp.example%2Fdone&code=cancelled_error",
+         "https://app.example/done?error=cancelled_error"},
+        {"/callback?to=https%3A%2F%2Fapp.example%2Fdone%3Fa%3D1&code=integration_error",
+         "https://app.example/done?a=1&error=integration_error"},
+        {"/callback?to=https%3A%2F%2Fapp.example%2Fdone", "https://app.example/done"},  // no code: unchanged
+    };
+    for (const auto& [target, location] : cases) {
+        SCOPED_TRACE(target);
+        auto res = cli.Get(target.c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 302);
+        EXPECT_EQ(res->get_header_value("Location"), location);
+    }
+    // No callback address: nowhere to send the browser, so the detail is answered.
+    auto res = cli.Get("/callback?code=x");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Location"), "");
+    EXPECT_EQ(Json::parse(res->body), (Json{{"detail", "OAuth2 callback failed."}}));
+    // An address that would split the Location header is refused.
+    res = cli.Get("/callback?to=https%3A%2F%2Fa.example%2F%0D%0ASet-Cookie%3A%20x%3D1&code=x");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_FALSE(res->has_header("Set-Cookie"));
+}
+
+TEST(AppendQueryParameter, JoinsWithTheRightSeparatorBeforeAnyFragment) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"https://a.example/cb", "duplicate_user_error", "https://a.example/cb?error=duplicate_user_error"},
+        {"https://a.example/cb?x=1", "e", "https://a.example/cb?x=1&error=e"},
+        {"https://a.example/cb?", "e", "https://a.example/cb?error=e"},
+        {"https://a.example/cb?x=1&", "e", "https://a.example/cb?x=1&error=e"},
+        {"https://a.example/cb#frag", "e", "https://a.example/cb?error=e#frag"},
+        {"https://a.example/cb?x=1#f?g", "e", "https://a.example/cb?x=1&error=e#f?g"},
+        {"https://a.example/cb", "a b&c=d", "https://a.example/cb?error=a%20b%26c%3Dd"},
+    };
+    for (const auto& [url, value, expected] : cases) {
+        EXPECT_EQ(vesk_core::http::append_query_parameter(url, "error", value), expected) << url;
+    }
+}
+
+}  // namespace

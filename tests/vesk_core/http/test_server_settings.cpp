@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/server_settings.hpp"
+
+namespace {
+
+using vesk_core::ConfigService;
+using vesk_core::http::ServerSettings;
+
+TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
+    ConfigService config;
+    const auto defaults = ServerSettings::from_config(config);
+    EXPECT_GE(defaults.threads, 64u);
+    EXPECT_EQ(defaults.keep_alive_max_count, 10000u);
+    EXPECT_EQ(defaults.max_body_bytes, 32u * 1024u * 1024u);
+
+    config.set_override("VESK_HTTP_THREADS", "12");
+    config.set_override("VESK_HTTP_KEEPALIVE_MAX", "500");
+    config.set_override("VESK_HTTP_KEEPALIVE_SECONDS", "0");
+    config.set_override("VESK_MAX_BODY_BYTES", "1048576");
+    const auto set = ServerSettings::from_config(config);
+    EXPECT_EQ(set.threads, 12u);
+    EXPECT_EQ(set.keep_alive_max_count, 500u);
+    EXPECT_EQ(set.keep_alive_seconds, 0);
+    EXPECT_EQ(set.max_body_bytes, 1048576u);
+
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"VESK_HTTP_THREADS", "0"},
+             {"VESK_HTTP_THREADS", "-4"},
+             {"VESK_MAX_BODY_BYTES", "lots"},
+             {"VESK_HTTP_KEEPALIVE_SECONDS", "99999"},
+             {"VESK_BACKGROUND_THREADS", "0"}}) {
+        ConfigService bad;
+        bad.set_override(key, value);
+        try {
+            ServerSettings::from_config(bad);
+            ADD_FAILURE() << key << "=" << value << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(key), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace
