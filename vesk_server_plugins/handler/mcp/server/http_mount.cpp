@@ -1,0 +1,28 @@
+#include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
+
+#include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
+
+namespace vesk_server_plugins::handler::mcp::server {
+
+vesk_core::http::Response to_http_response(transport::HttpReply reply) {
+    std::string content_type;
+    for (const auto& [name, value] : reply.headers) {
+        if (protocol::header_name_equals(name, "Content-Type")) content_type = value;
+    }
+    auto response = vesk_core::http::Response::plain(std::move(reply.body), reply.status, std::move(content_type));
+    for (auto& [name, value] : reply.headers) {
+        if (!protocol::header_name_equals(name, "Content-Type")) response.set_header(std::move(name), std::move(value));
+    }
+    return response;
+}
+
+void mount_streamable_http(vesk_core::http::HttpApplication& app, const std::string& mount_path,
+                           std::shared_ptr<const McpServer> server) {
+    const auto endpoint = [server](vesk_core::http::Request& request) {
+        return to_http_response(server->handle_http({request.method(), request.headers(), request.body()}));
+    };
+    const std::string path = mount_path + kStreamableHttpPath;
+    for (const char* method : {"POST", "GET", "DELETE"}) app.add_endpoint(method, path, endpoint);
+}
+
+}  // namespace vesk_server_plugins::handler::mcp::server
