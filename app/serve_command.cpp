@@ -1,12 +1,65 @@
-#include <iostream>
+#include <mutex>
+#include <string>
 
 #include "app/commands.hpp"
+#include "app/plugin_handlers.hpp"
+#include "vesk_core/cli/arguments.hpp"
+#include "vesk_core/cli/store_options.hpp"
+#include "vesk_core/host/services.hpp"
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_core/http/signal_stop.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/plugin/plugin.hpp"
+#include "vesk_server_plugins/package.hpp"
 
 namespace vesk_app {
 
-int serve_command(const vesk_core::cli::Words&) {
-    std::cerr << "vesk serve: not available in this build yet\n";
-    return 1;
+// vesk serve [--host H] [--port P] [--data-dir DIR] [--config FILE]
+int serve_command(const vesk_core::cli::Words& words) {
+    const vesk_core::cli::Arguments arguments(words, {"host", "port", "data-dir", "config"}, {});
+    const std::string host = arguments.option("host", "127.0.0.1");
+    const int port = arguments.int_option("port", 8080, 0, 65535);
+    const std::string data_dir = vesk_core::cli::data_dir_of(arguments);
+    if (host.empty()) throw vesk_core::cli::UsageError("--host needs an address");
+
+    auto config = std::make_shared<vesk_core::ConfigService>(vesk_core::cli::load_config(arguments));
+    if (const auto level = config->get_string("VESK_LOG_LEVEL")) vesk_core::log::configure(*level);
+    auto& log = vesk_core::log::root();
+
+    // Before any thread exists, so the signals reach only the waiter. The lock keeps a
+    // late signal from reaching the application while it is being torn down.
+    std::mutex serving_mutex;
+    vesk_core::http::HttpApplication* serving = nullptr;
+    vesk_core::http::StopOnSignals stop_on_signals([&] {
+        std::lock_guard lock(serving_mutex);
+        if (serving) serving->stop();
+    });
+
+    const auto version = vesk_server_plugins::initialize();
+    const auto services = vesk_core::host::build_host_services(config, data_dir);
+    vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
+
+    auto handlers = create_plugin_handlers(app, services);
+    std::vector<vesk_core::plugin::PluginHandler*> handler_list;
+    for (const auto& handler : handlers) handler_list.push_back(handler.get());
+    const auto plugins = vesk_core::plugin::load_plugins(vesk_core::plugin::PluginRegistry::instance().classes(),
+                                                         services.plugin_services(), handler_list);
+
+    const int bound = app.bind(host, port);
+    {
+        std::lock_guard lock(serving_mutex);
+        serving = &app;
+    }
+    if (stop_on_signals.received() != 0) app.stop();  // a signal that came while starting
+    log.info("vesk {} serving {} plug-in(s), {} endpoint(s) on http://{}:{} (data in {})", version, plugins.size(),
+             app.endpoints().size(), host, bound, data_dir);
+    app.run();
+    {
+        std::lock_guard lock(serving_mutex);
+        serving = nullptr;
+    }
+    log.info("Stopped.");
+    return 0;
 }
 
 }  // namespace vesk_app

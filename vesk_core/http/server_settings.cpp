@@ -24,7 +24,7 @@ long long bounded(const ConfigService& config, const std::string& key, long long
 
 std::size_t ServerSettings::default_threads() {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(64, 8 * cores);
+    return std::max<std::size_t>(512, 32 * cores);
 }
 
 ServerSettings ServerSettings::from_config(const ConfigService& config) {

@@ -11,7 +11,7 @@ using vesk_core::http::ServerSettings;
 TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     ConfigService config;
     const auto defaults = ServerSettings::from_config(config);
-    EXPECT_GE(defaults.threads, 64u);
+    EXPECT_GE(defaults.threads, 512u);
     EXPECT_EQ(defaults.keep_alive_max_count, 10000u);
     EXPECT_EQ(defaults.max_body_bytes, 32u * 1024u * 1024u);
 

@@ -1,0 +1,181 @@
+// The HTTP application's costs.
+//
+// Without arguments: in-process micro-benchmarks of endpoint matching, the dispatcher and
+// the JSON body rules.
+// With --serve DIR: starts the load targets on loopback for bench/http_load.sh, writes
+// any request bodies into DIR, prints one line per target
+//   TARGET <name> <method> <url> <content-type or -> <body file or ->
+// then READY, and serves until SIGINT/SIGTERM. To measure another route, add a target in
+// serve_targets().
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_core/http/json_body.hpp"
+#include "vesk_core/http/signal_stop.hpp"
+#include "vesk_core/http/tuned_server.hpp"
+
+namespace {
+
+using vesk_core::Json;
+using vesk_core::http::HttpApplication;
+using vesk_core::http::Request;
+using vesk_core::http::Response;
+
+constexpr const char* kFixedBody = R"({"ok":true})";
+
+const std::string& sample_json() {
+    static const std::string text = [] {
+        Json body = {{"query", "SELECT id, name FROM users WHERE id = :id"}, {"parameters", {{"id", 42}}}};
+        body["response_fields"] = Json::array({"rows", "row_count"});
+        Json items = Json::array();
+        for (int i = 0; i < 20; ++i) items.push_back({{"index", i}, {"label", "item number " + std::to_string(i)}});
+        body["items"] = items;
+        return body.dump();
+    }();
+    return text;
+}
+
+// About the size of a host with every plug-in: a few hundred routes, a tenth templated.
+void add_plugin_like_routes(HttpApplication& app) {
+    const auto ok = [](Request&) { return Response::plain(kFixedBody, 200, "application/json"); };
+    for (int plugin = 0; plugin < 12; ++plugin) {
+        const std::string base = "/connectors/plugin" + std::to_string(plugin);
+        for (int route = 0; route < 25; ++route) app.add_endpoint("POST", base + "/operation_" + std::to_string(route), ok);
+        app.add_endpoint("GET", base + "/integrations/{user_identifier}", ok);
+        app.add_endpoint("DELETE", base + "/integrations/{user_identifier}", ok);
+        app.add_endpoint("POST", "/plugin" + std::to_string(plugin) + "/mcp", ok);
+    }
+}
+
+void BM_HandleLiteralRoute(benchmark::State& state) {
+    HttpApplication app;
+    add_plugin_like_routes(app);
+    for (auto _ : state) {
+        Request request("POST", "/connectors/plugin7/operation_19");
+        auto response = app.handle(request);
+        benchmark::DoNotOptimize(response);
+    }
+}
+BENCHMARK(BM_HandleLiteralRoute);
+
+void BM_HandleTemplateRoute(benchmark::State& state) {
+    HttpApplication app;
+    add_plugin_like_routes(app);
+    for (auto _ : state) {
+        Request request("DELETE", "/connectors/plugin11/integrations/alice@example.com");
+        auto response = app.handle(request);
+        benchmark::DoNotOptimize(response);
+    }
+}
+BENCHMARK(BM_HandleTemplateRoute);
+
+void BM_HandleNotFound(benchmark::State& state) {
+    HttpApplication app;
+    add_plugin_like_routes(app);
+    for (auto _ : state) {
+        Request request("GET", "/connectors/plugin3/no_such_route");
+        auto response = app.handle(request);
+        benchmark::DoNotOptimize(response);
+    }
+}
+BENCHMARK(BM_HandleNotFound);
+
+void BM_ParseJsonBody(benchmark::State& state) {
+    Request request("POST", "/x");
+    request.add_header("Content-Type", "application/json").set_body(sample_json());
+    for (auto _ : state) {
+        auto parsed = vesk_core::http::parse_json_body(request);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample_json().size()));
+}
+BENCHMARK(BM_ParseJsonBody);
+
+void BM_ParseJsonUnchecked(benchmark::State& state) {  // the parser alone, for comparison
+    for (auto _ : state) {
+        auto parsed = Json::parse(sample_json());
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample_json().size()));
+}
+BENCHMARK(BM_ParseJsonUnchecked);
+
+struct Target {
+    std::string name, method, path, content_type, body;
+    int port;
+};
+
+int serve_targets(const std::string& dir) {
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    vesk_core::http::StopOnSignals on_signal([&] {
+        std::lock_guard lock(mutex);
+        stop = true;
+        stopped.notify_all();
+    });
+    const auto settings = vesk_core::http::ServerSettings::from_config(vesk_core::ConfigService());
+
+    // (a) the library alone, with the same tuning.
+    vesk_core::http::TunedServer bare(settings);
+    bare.Get("/bare", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kFixedBody, "application/json");
+    });
+    vesk_core::http::ignore_sigpipe();
+    const int bare_port = bare.bind_tuned("127.0.0.1", 0);
+    std::thread bare_thread([&] { bare.listen_after_bind(); });
+
+    // (b) the same bytes through the application's dispatcher, among plug-in-like routes.
+    HttpApplication app(settings);
+    add_plugin_like_routes(app);
+    app.add_endpoint("GET", "/app/ping", [](Request&) { return Response::plain(kFixedBody, 200, "application/json"); });
+    // (c) a JSON body read with the safety rules and a JSON answer, as the MCP endpoint does.
+    app.add_endpoint("POST", "/app/echo", [](Request& request) {
+        return Response::json({{"received", vesk_core::http::parse_json_body(request).size()}});
+    });
+    const int app_port = app.start("127.0.0.1", 0);
+
+    std::vector<Target> targets = {
+        {"bare_httplib", "GET", "/bare", "", "", bare_port},
+        {"app_dispatch", "GET", "/app/ping", "", "", app_port},
+        {"app_json_post", "POST", "/app/echo", "application/json", sample_json(), app_port},
+    };
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto& t = targets[i];
+        std::string body_file = "-";
+        if (!t.body.empty()) {
+            body_file = dir + "/body_" + std::to_string(i);
+            std::ofstream(body_file) << t.body;
+        }
+        std::cout << "TARGET " << t.name << ' ' << t.method << " http://127.0.0.1:" << t.port << t.path << ' '
+                  << (t.content_type.empty() ? "-" : t.content_type) << ' ' << body_file << '\n';
+    }
+    std::cout << "READY" << std::endl;
+
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, [&] { return stop; });
+    lock.unlock();
+    app.stop();
+    bare.stop();
+    bare_thread.join();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--serve") return serve_targets(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
