@@ -1,0 +1,221 @@
+#include "vesk_core/http_client/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace vesk_core::http_client {
+namespace {
+
+std::once_flag curl_once;
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// One easy handle per thread keeps connections alive between calls to the same host.
+CURL* thread_handle() {
+    std::call_once(curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    thread_local std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
+    curl_easy_reset(handle.get());
+    return handle.get();
+}
+
+struct Collected {
+    HttpResponse response;
+    std::size_t limit = 0;
+    bool overflow = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* collected = static_cast<Collected*>(user);
+    const size_t bytes = size * count;
+    if (collected->response.body.size() + bytes > collected->limit) {
+        collected->overflow = true;
+        return 0;  // makes curl stop with a write error
+    }
+    collected->response.body.append(data, bytes);
+    return bytes;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* collected = static_cast<Collected*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        collected->response.headers.clear();  // a new response (after 100 Continue or a redirect)
+    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+        collected->response.headers.emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+}  // namespace
+
+HttpRequest& HttpRequest::header(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+HttpRequest& HttpRequest::json(const Json& value) {
+    body = value.dump();
+    return header("Content-Type", "application/json");
+}
+
+HttpRequest& HttpRequest::form(const std::vector<std::pair<std::string, std::string>>& fields) {
+    body = form_encode(fields);
+    return header("Content-Type", "application/x-www-form-urlencoded");
+}
+
+std::optional<std::string> HttpResponse::header(const std::string& name) const {
+    const std::string wanted = lower(name);
+    for (const auto& [key, value] : headers) {
+        if (key == wanted) return value;
+    }
+    return std::nullopt;
+}
+
+Json HttpResponse::json() const {
+    try {
+        return Json::parse(body);
+    } catch (const Json::parse_error&) {
+        throw HttpClientError("The response (status " + std::to_string(status) + ") is not JSON");
+    }
+}
+
+HttpResponse send(const HttpRequest& request) {
+    if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
+    CURL* curl = thread_handle();
+    Collected collected;
+    collected.limit = request.max_response_bytes;
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+        if (appended == nullptr) throw HttpClientError("Out of memory building request headers");
+        headers.release();
+        headers.reset(appended);
+    }
+    // Let curl send small bodies at once instead of waiting for 100 Continue.
+    curl_slist* appended = curl_slist_append(headers.get(), "Expect:");
+    headers.release();
+    headers.reset(appended);
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &collected);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+
+    const std::string method = request.method;
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+    }
+    if (request.basic_auth) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->first.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->second.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (collected.overflow) {
+        throw HttpClientError("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
+    }
+    if (code != CURLE_OK) {
+        // The text names the failure (refused, time-out, name lookup), never the URL's query.
+        throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(code));
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &collected.response.status);
+    return std::move(collected.response);
+}
+
+std::string url_encode(const std::string& text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out.push_back('&');
+        out += url_encode(name) + "=" + url_encode(value);
+    }
+    return out;
+}
+
+std::string with_query(const std::string& url, const std::vector<std::pair<std::string, std::string>>& params) {
+    if (params.empty()) return url;
+    const auto hash = url.find('#');
+    const std::string base = url.substr(0, hash);
+    const std::string fragment = hash == std::string::npos ? "" : url.substr(hash);
+    const char joiner = base.find('?') == std::string::npos ? '?' : (base.back() == '?' || base.back() == '&' ? '\0' : '&');
+    std::string out = base;
+    if (joiner != '\0') out.push_back(joiner);
+    return out + form_encode(params) + fragment;
+}
+
+bool is_http_url(const std::string& url) {
+    const std::string lowered = lower(url.substr(0, 8));
+    std::size_t host_start = 0;
+    if (lowered.rfind("http://", 0) == 0) {
+        host_start = 7;
+    } else if (lowered.rfind("https://", 0) == 0) {
+        host_start = 8;
+    } else {
+        return false;
+    }
+    if (url.size() <= host_start) return false;
+    const char first = url[host_start];
+    return first != '/' && first != '?' && first != '#' && first != ':' &&
+           url.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace vesk_core::http_client

@@ -1,0 +1,66 @@
+#pragma once
+// Outbound HTTP over libcurl: every call the server makes to an outside service, a
+// callback URL or a local fake goes through send(). Only http and https are spoken, so a
+// caller-supplied address can never reach file:// or another protocol.
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_core::http_client {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url{};
+    HeaderList headers{};
+    std::string body{};
+    std::chrono::milliseconds timeout{30000};
+    std::chrono::milliseconds connect_timeout{10000};
+    std::optional<std::pair<std::string, std::string>> basic_auth{};  // user, password
+    bool follow_redirects = false;
+    std::size_t max_response_bytes = 64u << 20;
+
+    HttpRequest& header(std::string name, std::string value);
+    // Sets the body to the JSON text and the content type to application/json.
+    HttpRequest& json(const Json& value);
+    // Sets an application/x-www-form-urlencoded body.
+    HttpRequest& form(const std::vector<std::pair<std::string, std::string>>& fields);
+};
+
+struct HttpResponse {
+    long status = 0;
+    HeaderList headers;  // names lower-cased, in arrival order
+    std::string body{};
+
+    std::optional<std::string> header(const std::string& name) const;
+    bool ok() const noexcept { return status >= 200 && status < 300; }
+    // The body as JSON; throws HttpClientError when it is not JSON.
+    Json json() const;
+};
+
+// The exchange did not complete: no connection, a time-out, a refused protocol, a
+// response over the size limit. HTTP error statuses are responses, not this error.
+class HttpClientError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+HttpResponse send(const HttpRequest& request);
+
+// RFC 3986 percent-encoding of one component (unreserved characters kept).
+std::string url_encode(const std::string& text);
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
+// Appends the query parameters to the URL with "?" or "&" as needed.
+std::string with_query(const std::string& url, const std::vector<std::pair<std::string, std::string>>& params);
+// Whether the text is an absolute http or https URL with a host.
+bool is_http_url(const std::string& url);
+
+}  // namespace vesk_core::http_client
