@@ -205,7 +205,7 @@ std::string to_snake_case(std::string_view key) {
         if (c == '-' || c == ' ') c = '_';
         if (is_upper(c) && i > 0 && !out.empty() && out.back() != '_') {
             const char previous = key[i - 1];
-            const bool after_word = is_lower(previous) || is_digit(previous);
+            const bool after_word = is_lower(previous) || is_digit(previous) || (static_cast<unsigned char>(previous) >= 0x80);
             const bool ends_acronym = is_upper(previous) && i + 1 < key.size() && is_lower(key[i + 1]);
             if (after_word || ends_acronym) out += '_';
         }

@@ -10,8 +10,9 @@
 // convert_keys_to_snake_case: every object key, at every depth (through nested objects
 // and through lists), is rewritten to snake_case; values are never touched. The rule:
 //   1. '-' and ' ' become '_'.
-//   2. A '_' is put before an upper-case ASCII letter that follows a lower-case letter
-//      or a digit ("userId" -> "user_id", "version2Name" -> "version2_name").
+//   2. A '_' is put before an upper-case ASCII letter that follows a lower-case letter,
+//      a digit or a non-ASCII character ("userId" -> "user_id", "version2Name" ->
+//      "version2_name", "caféName" -> "café_name").
 //   3. A '_' is put before the last capital of a run of capitals when a lower-case
 //      letter follows it, so acronyms stay together ("HTTPServer" -> "http_server",
 //      "getHTTPResponse" -> "get_http_response", "ID" -> "id").

@@ -2,6 +2,8 @@
 
 #include "vesk_core/store/soci.hpp"
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -70,6 +72,92 @@ bool is_identifier(const std::string& name) {
     return true;
 }
 
+std::string percent_decode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            const std::string hex = text.substr(i + 1, 2);
+            char* end = nullptr;
+            const long value = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out += static_cast<char>(value);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string libpq_value(const std::string& value) {
+    std::string out = "'";
+    for (const char c : value) {
+        if (c == '\\' || c == '\'') out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+// SOCI hands libpq a keyword/value string, so a postgresql:// address is rewritten into
+// that form (user, password, host, port, database and query parameters, percent-decoded).
+std::string postgres_connect_string(const std::string& target) {
+    std::string rest;
+    for (const char* scheme : {"postgresql://", "postgres://"}) {
+        if (target.rfind(scheme, 0) == 0) rest = target.substr(std::string(scheme).size());
+    }
+    if (rest.empty()) return target;
+    std::string query;
+    if (const auto q = rest.find('?'); q != std::string::npos) {
+        query = rest.substr(q + 1);
+        rest = rest.substr(0, q);
+    }
+    std::string database;
+    if (const auto slash = rest.find('/'); slash != std::string::npos) {
+        database = rest.substr(slash + 1);
+        rest = rest.substr(0, slash);
+    }
+    std::string out;
+    const auto add = [&](const std::string& key, const std::string& value) {
+        if (value.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += key + "=" + libpq_value(percent_decode(value));
+    };
+    if (const auto at = rest.rfind('@'); at != std::string::npos) {
+        const std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        const auto colon = credentials.find(':');
+        add("user", credentials.substr(0, colon));
+        if (colon != std::string::npos) add("password", credentials.substr(colon + 1));
+    }
+    std::string host = rest;
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close != std::string::npos) {
+            if (close + 1 < host.size() && host[close + 1] == ':') port = host.substr(close + 2);
+            host = host.substr(1, close - 1);
+        }
+    } else if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+    }
+    add("host", host);
+    add("port", port);
+    add("dbname", database);
+    std::size_t start = 0;
+    while (start < query.size()) {
+        auto end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const auto eq = pair.find('=');
+        if (eq != std::string::npos && is_identifier(pair.substr(0, eq))) add(pair.substr(0, eq), pair.substr(eq + 1));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string message_of(const soci::soci_error& error) { return error.get_error_message(); }
 
 }  // namespace
@@ -92,7 +180,7 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
             if (opts.kind == DatabaseKind::Sqlite) {
                 session.open(*soci::factory_sqlite3(), sqlite_connect_string(opts.target));
             } else {
-                session.open(*soci::factory_postgresql(), opts.target);
+                session.open(*soci::factory_postgresql(), postgres_connect_string(opts.target));
                 if (i == 0 && opts.schema) session << "CREATE SCHEMA IF NOT EXISTS \"" + *opts.schema + "\"";
             }
             database->prepare_session(session);

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/host/services.hpp"
+#include "vesk_core/support/temp_dir.hpp"
+
+namespace vesk_core::cli {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the real program with a clean store environment, capturing both streams.
+ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir& scratch) {
+    std::string command = "env -u VESK_DATABASE_URL -u VESK_SECRET_KEY -u VESK_REDIS_URL " + quoted(VESK_BINARY);
+    for (const auto& word : words) command += " " + quoted(word);
+    const std::string err_path = (scratch.path() / "stderr.txt").string();
+    command += " 2>" + quoted(err_path);
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 512> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+std::string value_of(const std::string& out, const std::string& name) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    }
+    return {};
+}
+
+TEST(CliRoundTrip, ClientKeyAndUserTokenWorkAgainstTheStore) {
+    vesk_test::TempDir dir;
+    const std::string data = (dir.path() / "var").string();
+
+    const ProgramRun client = vesk({"client", "create", "reporting", "--can-get-integrations", "--data-dir", data}, dir);
+    ASSERT_EQ(client.status, 0) << client.err;
+    ASSERT_FALSE(client.out.empty());
+    EXPECT_EQ(client.out.back(), '\n');
+    const std::string key = client.out.substr(0, client.out.size() - 1);
+    EXPECT_EQ(key.size(), 43u) << "stdout must hold the key alone: " << client.out;
+    EXPECT_EQ(client.err.find(key), std::string::npos);
+
+    const ProgramRun user = vesk({"user", "create", "alice@example.com", "--client-key", key, "--expires-in", "3600",
+                           "--data-dir", data},
+                          dir);
+    ASSERT_EQ(user.status, 0) << user.err;
+    const std::string user_id = value_of(user.out, "user_id");
+    const std::string token = value_of(user.out, "token");
+    EXPECT_EQ(user_id.size(), 36u) << user.out;
+    EXPECT_EQ(token.size(), 43u) << user.out;
+
+    const auto store = host::build_store_services(ConfigService(), data);
+    const auto found = store.client_aware_service->get_client_by_api_key(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "reporting");
+    EXPECT_TRUE(found->can_get_integrations);
+    EXPECT_TRUE(store.verify_client_service->is_api_key_valid(key));
+    EXPECT_EQ(store.verify_token_service->verify_token_and_get_user_id(key, "Bearer " + token), user_id);
+    EXPECT_EQ(store.get_user_service->get_user(key, user_id).identifier, "alice@example.com");
+}
+
+TEST(CliRoundTrip, BadArgumentsExitWithAMessage) {
+    vesk_test::TempDir dir;
+    const std::string data = (dir.path() / "var").string();
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"client"}, 2},
+        {{"client", "create"}, 2},
+        {{"client", "create", "a", "b", "--data-dir", data}, 2},
+        {{"client", "delete", "a"}, 2},
+        {{"client", "create", "a", "--bogus"}, 2},
+        {{"client", "create", "a", "--data-dir"}, 2},
+        {{"user", "create", "alice", "--data-dir", data}, 2},
+        {{"user", "create", "--client-key", "k", "--data-dir", data}, 2},
+        {{"user", "create", "alice", "--client-key", "k", "--expires-in", "0", "--data-dir", data}, 2},
+        {{"user", "create", "alice", "--client-key", "k", "--expires-in", "soon", "--data-dir", data}, 2},
+        {{"user", "create", "alice", "--client-key", "not-a-key", "--data-dir", data}, 1},
+        {{"client", "create", "a", "--config", (dir.path() / "missing.env").string(), "--data-dir", data}, 1},
+    };
+    for (const auto& [words, expected] : cases) {
+        const ProgramRun run = vesk(words, dir);
+        EXPECT_EQ(run.status, expected) << testing::PrintToString(words) << "\n" << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace vesk_core::cli
