@@ -294,6 +294,40 @@ void Database::migrate() {
         });
 }
 
+long long Database::execute(const std::string& statement, const std::vector<std::string>& parameters) {
+    long long affected = 0;
+    with_session([&](soci::session& sql) {
+        soci::statement prepared = sql.prepare << statement;
+        for (const auto& value : parameters) prepared.exchange(soci::use(value));
+        prepared.define_and_bind();
+        prepared.execute(true);
+        affected = prepared.get_affected_rows();
+    });
+    return affected;
+}
+
+std::optional<std::string> Database::query_text(const std::string& statement,
+                                                const std::vector<std::string>& parameters) {
+    std::optional<std::string> text;
+    with_session([&](soci::session& sql) {
+        soci::row row;
+        soci::statement prepared = sql.prepare << statement;
+        for (const auto& value : parameters) prepared.exchange(soci::use(value));
+        prepared.exchange(soci::into(row));
+        prepared.define_and_bind();
+        if (!prepared.execute(true) || row.size() == 0 || row.get_indicator(0) == soci::i_null) return;
+        switch (row.get_properties(0).get_data_type()) {
+            case soci::dt_string: text = row.get<std::string>(0); break;
+            case soci::dt_integer: text = std::to_string(row.get<int>(0)); break;
+            case soci::dt_long_long: text = std::to_string(row.get<long long>(0)); break;
+            case soci::dt_unsigned_long_long: text = std::to_string(row.get<unsigned long long>(0)); break;
+            case soci::dt_double: text = std::to_string(row.get<double>(0)); break;
+            default: throw VeskException("Store error: a column of a type query_text cannot show", 500);
+        }
+    });
+    return text;
+}
+
 bool is_unique_violation(const std::exception& error) {
     if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&error)) return pg->sqlstate() == "23505";
     if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {

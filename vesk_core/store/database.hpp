@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace soci {
 class session;
@@ -53,6 +54,13 @@ public:
     // The same inside a transaction (BEGIN IMMEDIATE on SQLite, so that a read followed
     // by a write never fails on a concurrent writer); rolled back when `work` throws.
     void in_transaction(const std::function<void(soci::session&)>& work);
+
+    // For maintenance and tests, so callers need no SOCI: one statement with text
+    // parameters bound in order. execute gives the rows affected; query_text gives the
+    // first column of the first row as text (none when there is no row or it is NULL).
+    long long execute(const std::string& statement, const std::vector<std::string>& parameters = {});
+    std::optional<std::string> query_text(const std::string& statement,
+                                          const std::vector<std::string>& parameters = {});
 
     struct Token {};
     Database(Token, DatabaseOptions options);

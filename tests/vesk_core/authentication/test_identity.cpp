@@ -46,10 +46,8 @@ TEST_P(IdentityTest, AClientKeyIsRandomShownOnceAndStoredOnlyAsItsDigest) {
     EXPECT_TRUE(created.client.can_get_integrations);
     EXPECT_NE(clients_->create_client("reporting-app", false).api_key, created.api_key);
 
-    std::string stored_hash;
-    database_->with_session([&](soci::session& sql) {
-        sql << "SELECT api_key_hash FROM clients WHERE id = :id", soci::use(created.client.id), soci::into(stored_hash);
-    });
+    const std::string stored_hash =
+        database_->query_text("SELECT api_key_hash FROM clients WHERE id = :id", {created.client.id}).value_or("");
     EXPECT_EQ(stored_hash, crypto::sha256_hex(created.api_key));
 
     EXPECT_EQ(clients_->get_client_by_api_key(created.api_key), created.client);
@@ -98,9 +96,8 @@ TEST_P(IdentityTest, ExpiredTokensAreRefused) {
 
     const auto expiring = users_->issue_token(app.api_key, "alice", 3600);
     const std::string hash = crypto::sha256_hex(expiring.token);
-    database_->with_session([&](soci::session& sql) {
-        sql << "UPDATE user_tokens SET expires_at = expires_at - 7200 WHERE token_hash = :h", soci::use(hash);
-    });
+    EXPECT_EQ(database_->execute("UPDATE user_tokens SET expires_at = expires_at - 7200 WHERE token_hash = :h", {hash}),
+              1);
     EXPECT_EQ(unauthorized_message([&] { users_->verify_token_and_get_user_id(app.api_key, expiring.token); }),
               "Token has expired.");
     EXPECT_EQ(users_->verify_token_and_get_user_id(app.api_key, lasting.token), lasting.user.id);

@@ -33,11 +33,7 @@ protected:
     }
 
     std::string raw_auth_string(const std::string& id) {
-        std::string raw;
-        database_->with_session([&](soci::session& sql) {
-            sql << "SELECT auth_string FROM integrations WHERE id = :id", soci::use(id), soci::into(raw);
-        });
-        return raw;
+        return database_->query_text("SELECT auth_string FROM integrations WHERE id = :id", {id}).value_or("");
     }
 
     std::vector<std::string> identifiers(const std::vector<ThirdPartyIntegrationAuth>& records) {
@@ -166,9 +162,7 @@ TEST_P(IntegrationStoreTest, CredentialsAreSealedAtRestAndAWrongKeyFailsClearly)
 
     // A sealed value copied into another row does not open there.
     const auto bob = service_->create_integration(record("bob"));
-    database_->with_session([&](soci::session& sql) {
-        sql << "UPDATE integrations SET auth_string = :a WHERE id = :id", soci::use(raw), soci::use(bob.id);
-    });
+    database_->execute("UPDATE integrations SET auth_string = :a WHERE id = :id", {raw, bob.id});
     EXPECT_THROW(service_->get_integration(client_, user_, "github", "bob"), VeskException);
     EXPECT_EQ(service_->get_integration(client_, user_, "github", "alice")->auth_string, "secret-of-alice");
 }

@@ -8,7 +8,6 @@
 
 #include "support/services_env.hpp"
 #include "vesk_core/store/database.hpp"
-#include "vesk_core/store/soci.hpp"
 #include "vesk_core/support/temp_dir.hpp"
 
 namespace vesk_test {
@@ -39,8 +38,7 @@ protected:
 
     void TearDown() override {
         if (database_ && options_.schema) {
-            database_->with_session(
-                [&](soci::session& sql) { sql << "DROP SCHEMA \"" + *options_.schema + "\" CASCADE"; });
+            database_->execute("DROP SCHEMA \"" + *options_.schema + "\" CASCADE");
         }
     }
 

@@ -1,0 +1,186 @@
+// The Redis engine with workers on threads of the test process.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "support/services_env.hpp"
+#include "support_processes.hpp"
+#include "support_redis_queue.hpp"
+#include "support_test_tasks.hpp"
+#include "vesk_core/tasks/redis_engine.hpp"
+#include "vesk_core/tasks/task_message.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vesk_core::Json;
+using vesk_core::tasks::signature;
+namespace t = vesk_test::tasks;
+
+class RedisTasks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string url;
+        VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", url);
+        queue_ = std::make_unique<vesk_test::RedisQueue>(url);
+    }
+
+    std::optional<vesk_core::tasks::TaskResult> wait_result(const std::string& id, std::chrono::milliseconds limit = 10s) {
+        std::optional<vesk_core::tasks::TaskResult> result;
+        vesk_test::wait_until([&] { return (result = queue_->app().result(id)).has_value(); }, limit);
+        return result;
+    }
+
+    std::unique_ptr<vesk_test::RedisQueue> queue_;
+};
+
+TEST_F(RedisTasks, SentTasksRunOnAWorkerWithTheirArgumentsUnchanged) {
+    queue_->start_worker();
+    // A date-time without zone and one with a zone arrive as the same text, and the
+    // mapping keeps its member order, so keys derived from them on both sides match.
+    const Json filters = {{"until_date", "2024-01-31T23:59:59+05:30"}, {"since_date", "2024-01-01 00:00:00"},
+                          {"author", nullptr}, {"fields", {"sha", "pr_state"}}};
+    const std::string echo = queue_->app().send(signature(t::kEcho, Json::array({filters}), Json{{"extra", 1.25}}));
+    const std::string add = queue_->app().send(signature(t::kAdd, Json::array(), Json{{"a", 40}, {"b", 2}}));
+
+    const auto echoed = wait_result(echo);
+    ASSERT_TRUE(echoed);
+    ASSERT_TRUE(echoed->succeeded) << echoed->error;
+    EXPECT_EQ(echoed->value["value"].dump(), filters.dump());
+    EXPECT_EQ(echoed->value["extra"], 1.25);
+    const auto added = wait_result(add);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->value, 42);
+    // Acknowledged and removed: nothing is left to hand out again.
+    EXPECT_TRUE(vesk_test::wait_until([&] { return queue_->stream_length() == 0 && queue_->pending() == 0; }, 5s));
+}
+
+TEST_F(RedisTasks, TasksQueuedBeforeAnyWorkerStartsAreNotLost) {
+    const std::string id = queue_->app().send(signature(t::kAdd, Json::array({1})));
+    queue_->start_worker();
+    const auto result = wait_result(id);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->value, 1);
+}
+
+TEST_F(RedisTasks, RetriesWaitInTheDelayedSetAndStopAtTheLimit) {
+    queue_->start_worker();
+    const std::string later = queue_->app().send(signature(t::kFlaky, Json::array({"later", 2, 400})));
+    const std::string never = queue_->app().send(signature(t::kFlaky, Json::array({"never", 9, 20})));
+
+    const auto ok = wait_result(later);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ok->succeeded) << ok->error;
+    EXPECT_EQ(ok->value, 2);
+    const auto runs = queue_->effects("later");
+    ASSERT_EQ(runs.size(), 3u);
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const long long gap = runs[i]["at"].get<long long>() - runs[i - 1]["at"].get<long long>();
+        EXPECT_GE(gap, 400) << i;
+        EXPECT_LT(gap, 3000) << i;
+    }
+
+    const auto failed = wait_result(never);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->succeeded);
+    EXPECT_EQ(failed->error, "flaky failure 3");
+    EXPECT_EQ(queue_->effects("never").size(), 4u);
+    EXPECT_EQ(queue_->command({"ZCARD", queue_->keys().delayed()}).integer, 0);
+}
+
+TEST_F(RedisTasks, ChordMemberDeliveredTwiceCountsOnceAndTheCallbackRunsOnce) {
+    std::vector<vesk_core::tasks::Signature> header;
+    for (int i = 0; i < 6; ++i) header.push_back(signature(t::kSquare, Json::array({i, 10 * (6 - i)})));
+    queue_->app().chord(header, signature(t::kCollect, Json::array({"once"})));
+    // Deliver every member a second time, as a redelivery after a lost acknowledgement
+    // would: same task id, same place in the chord.
+    const auto entries = queue_->command({"XRANGE", queue_->keys().stream(), "-", "+"});
+    ASSERT_EQ(entries.elements.size(), 6u);
+    for (const auto& entry : entries.elements) {
+        queue_->command({"XADD", queue_->keys().stream(), "*", "m", entry.elements[1].elements[1].str});
+    }
+    queue_->start_worker(4);
+
+    ASSERT_TRUE(vesk_test::wait_until([&] { return !queue_->effects("once").empty(); }, 10s));
+    ASSERT_TRUE(vesk_test::wait_until([&] { return queue_->stream_length() == 0 && queue_->pending() == 0; }, 10s));
+    std::this_thread::sleep_for(300ms);
+    const auto calls = queue_->effects("once");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["results"], (Json{0, 1, 4, 9, 16, 25}));
+}
+
+TEST_F(RedisTasks, ChordWithAMemberFailingForGoodRunsTheErrorHookOnce) {
+    queue_->start_worker(3);
+    const std::string chord_id = queue_->app().chord(
+        {signature(t::kSquare, Json::array({2})), signature(t::kFail, Json::array({"member broke"})),
+         signature(t::kFlaky, Json::array({"member-retries", 9, 10}))},
+        signature(t::kCollect, Json::array({"never"})), signature(t::kChordFailed, Json::array({"hook"})));
+
+    ASSERT_TRUE(vesk_test::wait_until([&] { return !queue_->effects("hook").empty(); }, 10s));
+    // The flaky member fails for good later too; the chord has ended already.
+    ASSERT_TRUE(vesk_test::wait_until([&] { return queue_->effects("member-retries").size() == 4; }, 10s));
+    std::this_thread::sleep_for(300ms);
+    const auto hooks = queue_->effects("hook");
+    ASSERT_EQ(hooks.size(), 1u);
+    EXPECT_EQ(hooks[0]["chord_id"], chord_id);
+    EXPECT_EQ(hooks[0]["task"], t::kFail);
+    EXPECT_EQ(hooks[0]["error"], "member broke");
+    EXPECT_TRUE(queue_->effects("never").empty());
+}
+
+TEST_F(RedisTasks, PingAnswersOncePerLiveWorker) {
+    EXPECT_TRUE(queue_->app().ping(3s).empty());
+    queue_->start_worker();
+    queue_->start_worker();
+    std::vector<Json> replies;
+    ASSERT_TRUE(vesk_test::wait_until([&] { return (replies = queue_->app().ping(3s)).size() == 2; }, 5s));
+    EXPECT_EQ(replies[0]["ok"], "pong");
+    EXPECT_EQ(replies[0]["pid"], getpid());
+    EXPECT_NE(replies[0]["worker"], replies[1]["worker"]);
+    queue_->stop_workers();
+    EXPECT_TRUE(queue_->app().ping(3s).empty());
+}
+
+TEST_F(RedisTasks, UnreadableMessagesAreDroppedAndTheWorkerGoesOn) {
+    queue_->command({"XADD", queue_->keys().stream(), "*", "m", "{not json"});
+    queue_->command({"XADD", queue_->keys().stream(), "*", "other", "field"});
+    const std::string unknown_task = vesk_core::tasks::new_task_id();
+    queue_->command({"XADD", queue_->keys().stream(), "*", "m",
+                     Json{{"id", unknown_task}, {"task", "tests.tasks.nobody"}}.dump()});
+    const std::string id = queue_->app().send(signature(t::kAdd, Json::array({5})));
+    queue_->start_worker(1);
+
+    const auto result = wait_result(id);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->value, 5);
+    const auto unknown = wait_result(unknown_task);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->error, "Unknown task: tests.tasks.nobody");
+    EXPECT_TRUE(vesk_test::wait_until([&] { return queue_->stream_length() == 0 && queue_->pending() == 0; }, 5s));
+}
+
+// A server that accepts connections and never answers: the worker check must still
+// come back within its bound instead of holding the request.
+TEST(RedisPing, StaysWithinItsBoundWhenRedisDoesNotAnswer) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(fd, 16), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    vesk_core::tasks::TaskSettings settings;
+    vesk_core::tasks::RedisEngine engine(vesk_core::redis::RedisPool::create(url), settings);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(engine.ping(700ms), vesk_core::redis::RedisError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    close(fd);
+}
+
+}  // namespace
