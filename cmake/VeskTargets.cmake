@@ -2,14 +2,16 @@
 function(vesk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(VESK_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
 
 # Sanitizers must reach every object of a program, including the libraries' interfaces.
+# UBSan's vptr check is left out: SOCI's shared libraries hide the type information of
+# their internal classes, so every source that includes SOCI would fail to link with it.
 if(VESK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
