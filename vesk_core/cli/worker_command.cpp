@@ -1,12 +1,95 @@
-#include "vesk_core/cli/commands.hpp"
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include <iostream>
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/cli/arguments.hpp"
+#include "vesk_core/cli/commands.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/make_task_app.hpp"
+#include "vesk_core/tasks/redis_worker.hpp"
 
 namespace vesk_core::cli {
+namespace {
 
-int worker_command(const Words&) {
-    std::cerr << "vesk worker: not available in this build yet\n";
-    return 1;
+int default_concurrency() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+// SIGINT and SIGTERM are taken by one thread with sigwait, so the stop runs as normal
+// code rather than inside a signal handler. A second signal ends the process at once.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);  // inherited by every thread made later
+    }
+    ~StopOnSignals() {
+        done_ = true;
+        if (waiter_.joinable()) waiter_.join();
+    }
+
+    void watch(tasks::RedisWorker& worker) {
+        waiter_ = std::thread([this, &worker] {
+            bool stopping = false;
+            const timespec tick{0, 200'000'000};
+            while (!done_) {
+                const int signal = sigtimedwait(&signals_, nullptr, &tick);
+                if (signal < 0) continue;
+                if (stopping) {
+                    log::get("vesk_core.tasks.worker")->warn("Second signal: stopping at once");
+                    _exit(1);
+                }
+                stopping = true;
+                log::get("vesk_core.tasks.worker")
+                    ->info("Signal {}: finishing the running tasks, then stopping", signal);
+                worker.stop();
+            }
+        });
+    }
+
+private:
+    sigset_t signals_{};
+    std::atomic<bool> done_{false};
+    std::thread waiter_;
+};
+
+}  // namespace
+
+int worker_command(const Words& words) {
+    const Arguments arguments(words, {"concurrency", "config", "data-dir"}, {});
+    if (!arguments.positionals().empty()) throw UsageError("worker takes no positional arguments");
+    const int concurrency = arguments.int_option("concurrency", default_concurrency(), 1, 256);
+    auto config = std::make_shared<ConfigService>(
+        arguments.option("config") ? ConfigService::from_file(*arguments.option("config")) : ConfigService());
+    if (const auto data_dir = arguments.option("data-dir")) config->set_override("VESK_DATA_DIR", *data_dir);
+    if (const auto level = config->get_string("VESK_LOG_LEVEL")) log::configure(*level);
+
+    const auto settings = tasks::TaskSettings::from_config(*config);
+    if (!settings.redis_url) {
+        throw std::runtime_error(
+            "VESK_REDIS_URL is not set. Workers take their tasks from Redis; without it the server runs "
+            "background work in its own process and needs no worker.");
+    }
+    const auto url = redis::RedisUrl::parse(*settings.redis_url);
+
+    StopOnSignals signals;
+    auto app = tasks::make_task_app(config, cache::CacheService::redis(*settings.redis_url));
+    tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix),
+                              tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency)));
+    signals.watch(worker);
+    worker.run();
+    return 0;
 }
 
 }  // namespace vesk_core::cli

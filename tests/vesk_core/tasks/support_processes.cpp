@@ -115,7 +115,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!std::getenv("VESK_TEST_KEEP_TEMP")) std::filesystem::remove_all(path_, ignored);
 }
 
 int free_port() {

@@ -147,8 +147,9 @@ TEST(RedisRestart, LosesNoQueuedTask) {
     ASSERT_TRUE(vesk_test::wait_until([&] { return queue.app().ping(3s).size() == 1; }, 20s));
 
     std::vector<std::string> ids;
-    for (int i = 0; i < 30; ++i) ids.push_back(queue.app().send(signature(t::kSquare, Json::array({i, 100, "kept"}))));
-    ASSERT_TRUE(vesk_test::wait_until([&] { return queue.effects("kept").size() >= 3; }, 10s));
+    // The tasks touch nothing but the queue, so the outage cannot fail them from inside.
+    for (int i = 0; i < 30; ++i) ids.push_back(queue.app().send(signature(t::kSquare, Json::array({i, 100}))));
+    ASSERT_TRUE(vesk_test::wait_until([&] { return queue.app().result(ids[2]).has_value(); }, 10s));
     server.kill();
     std::this_thread::sleep_for(1s);
     server.start();

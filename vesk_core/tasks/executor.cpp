@@ -1,0 +1,93 @@
+#include "vesk_core/tasks/executor.hpp"
+
+#include <exception>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/arguments.hpp"
+#include "vesk_core/tasks/task.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_errors.hpp"
+
+namespace vesk_core::tasks {
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() {
+    static const auto log = log::get("vesk_core.tasks");
+    return log;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const TaskDefinition& definition_of(const TaskApp& app, const std::string& name) {
+    const TaskDefinition* definition = app.registry().find(name);
+    if (definition == nullptr) throw UnknownTaskError("Unknown task: " + name);
+    return *definition;
+}
+
+}  // namespace
+
+TaskMessage RunOutcome::next_run(const TaskMessage& message) {
+    TaskMessage next = message;
+    ++next.retries;
+    return next;
+}
+
+std::string describe_exception(std::exception_ptr error) {
+    if (!error) return "no error given";
+    try {
+        std::rethrow_exception(error);
+    } catch (const VeskException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const RetryRequest&) {
+        return "retry requested";
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+RunOutcome run_message(TaskApp& app, const TaskMessage& message) {
+    const auto start = std::chrono::steady_clock::now();
+    RunOutcome outcome;
+    try {
+        const TaskDefinition& definition = definition_of(app, message.task);
+        const Json arguments = bind_arguments(definition, message.args, message.kwargs);
+        Task task(app, definition, message.id, message.retries, false);
+        outcome.value = definition.body(task, arguments);
+        outcome.kind = RunOutcome::Kind::Success;
+        logger()->debug("Task {}[{}] succeeded in {:.6f}s", message.task, message.id, seconds_since(start));
+    } catch (const RetryRequest& retry) {
+        outcome.kind = RunOutcome::Kind::Retry;
+        outcome.countdown = retry.countdown;
+        outcome.error = describe_exception(retry.error);
+        logger()->warn("Task {}[{}] retry {} in {:.3f}s: {}", message.task, message.id, message.retries + 1,
+                       std::chrono::duration<double>(retry.countdown).count(), outcome.error);
+    } catch (...) {
+        outcome.kind = RunOutcome::Kind::Failure;
+        outcome.error = describe_exception(std::current_exception());
+        logger()->error("Task {}[{}] raised after {:.3f}s: {}", message.task, message.id, seconds_since(start),
+                        outcome.error);
+    }
+    return outcome;
+}
+
+Json apply_locally(TaskApp& app, const Signature& signature) {
+    const TaskDefinition& definition = definition_of(app, signature.task);
+    const TaskMessage message = TaskMessage::from_signature(signature);
+    const Json arguments = bind_arguments(definition, message.args, message.kwargs);
+    for (int retries = 0;; ++retries) {
+        Task task(app, definition, message.id, retries, true);
+        try {
+            return definition.body(task, arguments);
+        } catch (const RetryRequest& retry) {
+            logger()->warn("Task {}[{}] retry {} at once (run in the caller): {}", message.task, message.id,
+                           retries + 1, describe_exception(retry.error));
+        }
+    }
+}
+
+}  // namespace vesk_core::tasks

@@ -1,0 +1,97 @@
+#include "vesk_core/tasks/redis_engine.hpp"
+
+#include "vesk_core/tasks/task_errors.hpp"
+
+namespace vesk_core::tasks {
+
+const redis::RedisReply& expect_ok(const redis::RedisReply& reply, const std::string& doing) {
+    if (reply.is_error()) throw redis::RedisError("Redis refused to " + doing + ": " + reply.str);
+    return reply;
+}
+
+std::pair<std::string, std::string> split_around_first_argument(const TaskMessage& message) {
+    // A random marker cannot occur in the caller's own arguments.
+    const std::string marker = "\x01" + new_task_id() + "\x01";
+    TaskMessage templated = message;
+    Json args = Json::array();
+    args.push_back(marker);
+    for (const auto& arg : message.args) args.push_back(arg);
+    templated.args = std::move(args);
+    const std::string text = templated.dump();
+    const std::string quoted = Json(marker).dump();
+    const auto at = text.find(quoted);
+    if (at == std::string::npos) throw TaskArgumentError("Cannot prepare the chord message of task " + message.task);
+    return {text.substr(0, at), text.substr(at + quoted.size())};
+}
+
+RedisEngine::RedisEngine(std::shared_ptr<redis::RedisPool> pool, const TaskSettings& settings)
+    : pool_(std::move(pool)), keys_(settings.prefix), result_ttl_(settings.result_ttl) {
+    if (!pool_) throw std::invalid_argument("The Redis task engine needs a connection pool");
+}
+
+void RedisEngine::send(const TaskMessage& message) {
+    auto connection = pool_->acquire();
+    expect_ok(connection->command({"XADD", keys_.stream(), "*", "m", message.dump()}), "queue a task");
+}
+
+void RedisEngine::start_chord(const ChordPlan& plan) {
+    if (plan.members.empty()) {
+        send(plan.callback_with(Json::array()));
+        return;
+    }
+    const auto [callback_head, callback_tail] = split_around_first_argument(plan.callback);
+    std::vector<std::string> meta{"HSET",          keys_.chord(plan.id),  "size", std::to_string(plan.members.size()),
+                                  "callback_head", callback_head,         "callback_tail", callback_tail};
+    if (plan.error_hook) {
+        const auto [hook_head, hook_tail] = split_around_first_argument(*plan.error_hook);
+        meta.insert(meta.end(), {"hook_head", hook_head, "hook_tail", hook_tail});
+    }
+    std::vector<std::vector<std::string>> commands{{"MULTI"}, std::move(meta),
+                                                   {"PEXPIRE", keys_.chord(plan.id), std::to_string(result_ttl_.count())}};
+    for (const auto& member : plan.members) commands.push_back({"XADD", keys_.stream(), "*", "m", member.dump()});
+    commands.push_back({"EXEC"});
+    auto connection = pool_->acquire();
+    const auto replies = connection->pipeline(commands);
+    for (const auto& reply : replies) expect_ok(reply, "start a chord");
+    if (replies.back().is_nil()) throw redis::RedisError("Redis dropped the chord transaction");
+}
+
+std::vector<Json> RedisEngine::ping(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    redis::RedisConnection connection(pool_->url(), timeout);
+    const auto remaining = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::max(left, std::chrono::milliseconds(1));
+    };
+    connection.set_timeout(remaining());
+    const auto members = expect_ok(connection.command({"SMEMBERS", keys_.workers()}), "list the workers");
+    std::vector<Json> replies;
+    if (members.elements.empty()) return replies;
+    std::vector<std::string> mget{"MGET"};
+    for (const auto& member : members.elements) mget.push_back(keys_.worker(member.str));
+    connection.set_timeout(remaining());
+    const auto beats = expect_ok(connection.command(mget), "read the worker heartbeats");
+    for (const auto& beat : beats.elements) {
+        if (beat.is_nil()) continue;
+        Json reply = Json::parse(beat.str, nullptr, false);
+        if (!reply.is_discarded()) replies.push_back(std::move(reply));
+    }
+    return replies;
+}
+
+std::optional<TaskResult> RedisEngine::result(const std::string& id) {
+    auto connection = pool_->acquire();
+    const auto reply = expect_ok(connection->command({"GET", keys_.result(id)}), "read a task result");
+    if (reply.is_nil()) return std::nullopt;
+    const Json json = Json::parse(reply.str, nullptr, false);
+    if (json.is_discarded()) return TaskResult::failure("unreadable result");
+    return TaskResult::from_json(json);
+}
+
+std::string RedisEngine::describe() const {
+    const auto& url = pool_->url();
+    return "redis://" + url.host + ":" + std::to_string(url.port) + "/" + std::to_string(url.database) + " (" +
+           keys_.stream() + ")";
+}
+
+}  // namespace vesk_core::tasks

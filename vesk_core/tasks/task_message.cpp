@@ -1,0 +1,99 @@
+#include "vesk_core/tasks/task_message.hpp"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "vesk_core/tasks/task_errors.hpp"
+
+namespace vesk_core::tasks {
+
+TaskMessage TaskMessage::from_signature(const Signature& signature) {
+    TaskMessage message;
+    message.id = new_task_id();
+    message.task = signature.task;
+    message.args = signature.args.is_null() ? Json::array() : signature.args;
+    message.kwargs = signature.kwargs.is_null() ? Json::object() : signature.kwargs;
+    if (!message.args.is_array()) throw TaskArgumentError("Positional arguments of task " + signature.task + " must be a list");
+    if (!message.kwargs.is_object()) {
+        throw TaskArgumentError("Keyword arguments of task " + signature.task + " must be a mapping");
+    }
+    return message;
+}
+
+Json TaskMessage::to_json() const {
+    Json json = {{"id", id}, {"task", task}, {"args", args}, {"kwargs", kwargs}, {"retries", retries}};
+    if (chord) json["chord"] = {{"id", chord->chord_id}, {"index", chord->index}};
+    return json;
+}
+
+TaskMessage TaskMessage::from_json(const Json& json) {
+    if (!json.is_object()) throw std::invalid_argument("task message is not a JSON object");
+    const auto text = [&](const char* key) {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_string()) throw std::invalid_argument(std::string("task message lacks ") + key);
+        return it->get<std::string>();
+    };
+    TaskMessage message;
+    message.id = text("id");
+    message.task = text("task");
+    message.args = json.value("args", Json::array());
+    message.kwargs = json.value("kwargs", Json::object());
+    if (!message.args.is_array() || !message.kwargs.is_object()) {
+        throw std::invalid_argument("task message arguments are malformed");
+    }
+    if (const auto it = json.find("retries"); it != json.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0) throw std::invalid_argument("bad retry count");
+        message.retries = it->get<int>();
+    }
+    if (const auto it = json.find("chord"); it != json.end() && !it->is_null()) {
+        const auto& chord = *it;
+        if (!chord.is_object() || !chord.contains("id") || !chord["id"].is_string() || !chord.contains("index") ||
+            !chord["index"].is_number_unsigned()) {
+            throw std::invalid_argument("task message has a malformed chord link");
+        }
+        message.chord = ChordLink{chord["id"].get<std::string>(), chord["index"].get<std::size_t>()};
+    }
+    return message;
+}
+
+std::string dump_json(const Json& value) {
+    try {
+        return value.dump();
+    } catch (const Json::type_error& error) {
+        throw TaskArgumentError(std::string("Task arguments must be valid UTF-8 text: ") + error.what());
+    }
+}
+
+std::string TaskMessage::dump() const { return dump_json(to_json()); }
+
+TaskMessage TaskMessage::parse(const std::string& text) {
+    Json json;
+    try {
+        json = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw std::invalid_argument(std::string("task message is not JSON: ") + error.what());
+    }
+    return from_json(json);
+}
+
+std::string new_task_id() {
+    std::array<unsigned char, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("no random bytes for a task id");
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += kHex[bytes[i] >> 4];
+        id += kHex[bytes[i] & 0x0f];
+    }
+    return id;
+}
+
+}  // namespace vesk_core::tasks
