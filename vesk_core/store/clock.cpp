@@ -12,7 +12,7 @@ std::string utc_now_iso() {
     const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
-    char buffer[40];
+    char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                   static_cast<long long>(micros % 1000000));

@@ -203,8 +203,13 @@ std::shared_ptr<Database> Database::open_default(const std::optional<std::string
         options.target = *database_url;
         return open(options);
     }
-    std::filesystem::create_directories(data_dir);
-    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    // A folder we create holds the key and the credentials, so only its owner may enter;
+    // an existing folder keeps the mode its owner gave it.
+    if (!std::filesystem::exists(data_dir)) {
+        std::filesystem::create_directories(data_dir);
+        std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     options.kind = DatabaseKind::Sqlite;
     options.target = (std::filesystem::path(data_dir) / "vesk.db").string();
     options.pool_size = 4;
