@@ -30,7 +30,8 @@
 //   .validator(f)      f(value) runs after the value parsed, may change it (when it
 //                      takes a reference) and refuses it by throwing ValueError
 // Optional static members of the model:
-//   model_name         its name in schemas (default: the C++ type's name)
+//   model_name         its name in schemas (default: the C++ type's name); a text or a
+//                      function giving one
 //   model_description  its documentation
 //   plain_record       true for a plain data record (no validation of its own)
 //   validate_model(T&) runs after every field passed; ValueError refuses the model
@@ -247,7 +248,9 @@ struct strip_optional<std::optional<M>> {
 
 template <class T>
 std::string model_name() {
-    if constexpr (requires { T::model_name; }) {
+    if constexpr (requires { T::model_name(); }) {
+        return std::string(T::model_name());
+    } else if constexpr (requires { T::model_name; }) {
         return std::string(T::model_name);
     } else {
         return short_type_name<T>();

@@ -1,0 +1,98 @@
+// How each kind of handler result becomes the answer: the envelope in the order of its
+// rules, the status, snake case in data only, the response-field selection, and the
+// responses that pass through unchanged.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "fixture_plugin.hpp"
+#include "vesk_server_plugins/handler/interface.hpp"
+
+namespace vesk_test::fixture {
+namespace {
+
+using vesk_core::http::Response;
+
+struct Group {
+    std::string groupName;
+    static constexpr auto fields = m::fields(m::field(&Group::groupName, "groupName"));
+};
+
+Json run(const h::RouteHandlerPtr& handler, h::CallArguments arguments, int* status = nullptr) {
+    const Response response = h::HttpHandler::wrap_response(handler)(arguments);
+    if (status != nullptr) *status = response.status();
+    return Json::parse(response.body());
+}
+
+TEST(WrapResponse, EveryResultKindBecomesTheEnvelope) {
+    const struct {
+        h::RouteHandlerPtr handler;
+        const char* body;
+        int status;
+    } cases[] = {
+        {h::route("value", {}, [] { return Json{{"someKey", {{"innerKey", 1}}}}; }),
+         R"({"data": {"some_key": {"inner_key": 1}}, "meta": null})", 200},
+        {h::route("none", {}, [] {}), R"({"data": null, "meta": null})", 200},
+        {h::route("models", {}, [] { return std::make_pair(std::vector<Group>{{"A"}}, h::PaginationMeta(1, 10, 0)); }),
+         R"({"data": [{"group_name": "A"}], "meta": {"page": 1, "limit": 10, "total": 0}})", 200},
+        {h::route("envelope", {}, [] { return h::ApiResponse<>{Json{{"aB", 1}}, Json{{"cD", 2}}}; }),
+         R"({"data": {"a_b": 1}, "meta": {"cD": 2}})", 200},
+        {h::route("list_of_two", {}, [] { return std::vector<int>{1, 2}; }), R"({"data": [1, 2], "meta": null})", 200},
+        {h::route("triple", {}, [] { return std::make_tuple(1, 2, 3); }), R"({"data": [1, 2, 3], "meta": null})", 200},
+        {h::route("plain", {}, [] { return Response::plain("text", 201); }), R"({"data": "text", "meta": null})", 201},
+        {h::route("plain_pair", {}, [] { return std::make_pair(Response::plain("body", 201), Json{{"m", 1}}); }),
+         R"({"data": "body", "meta": {"m": 1}})", 200},
+        {h::route("redirect_pair", {}, [] { return std::make_pair(Response::redirect("https://x.test/"), 5); }),
+         R"({"data": "", "meta": 5})", 200},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        EXPECT_EQ(run(c.handler, c.handler->make_arguments(), &status), Json::parse(c.body)) << c.handler->name();
+        EXPECT_EQ(status, c.status) << c.handler->name();
+    }
+}
+
+TEST(WrapResponse, RedirectsAndStreamsPassThroughUnchanged) {
+    auto redirect = h::route("r", {}, [] { return h::HttpHandler::redirect("https://x.test/a", 307); });
+    auto args = redirect->make_arguments();
+    const Response passed = h::HttpHandler::wrap_response(redirect)(args);
+    EXPECT_TRUE(passed.is_redirect());
+    EXPECT_EQ(passed.status(), 307);
+    EXPECT_EQ(passed.header("Location"), "https://x.test/a");
+    EXPECT_EQ(h::HttpHandler::redirect("https://x.test/b").status(), 302);
+
+    auto stream = h::route("s", {}, [] { return Response::streamed("text/plain", [](const auto&) {}); });
+    args = stream->make_arguments();
+    EXPECT_TRUE(h::HttpHandler::wrap_response(stream)(args).is_streamed());
+
+    auto stream_pair = h::route("sp", {}, [] { return std::make_pair(Response::streamed("x", [](const auto&) {}), 1); });
+    args = stream_pair->make_arguments();
+    EXPECT_THROW(h::HttpHandler::wrap_response(stream_pair)(args), std::logic_error) << "a stream has no body";
+}
+
+TEST(WrapResponse, TheRequestBodySelectsTheData) {
+    auto handler = h::route("echo", {}, [](const EchoRequest& request) {
+        return std::make_pair(Json{{"userName", request.name}, {"other", 1}}, Json{{"keepMe", 1}});
+    });
+    const auto call = [&](const Json& body) {
+        auto args = handler->make_arguments();
+        m::ValidationContext context;
+        handler->parameters()[0].bind(args.values[0], body, context, nullptr);
+        context.raise_if_errors();
+        return run(handler, std::move(args));
+    };
+    EXPECT_EQ(call(Json{{"name", "a"}, {"response_fields", {"user_name"}}}),
+              Json::parse(R"({"data": {"user_name": "a"}, "meta": {"keepMe": 1}})"));
+    EXPECT_EQ(call(Json{{"name", "a"}, {"response_fields", Json::array()}})["data"].size(), 2U);
+}
+
+TEST(WrapResponse, HandlerErrorsSurfaceWithoutEnvelope) {
+    auto failing = h::route("f", {}, []() -> Json { throw vesk_core::ValueError("bad"); });
+    auto args = failing->make_arguments();
+    EXPECT_THROW(h::HttpHandler::wrap_response(failing)(args), vesk_core::ValueError);
+}
+
+}  // namespace
+}  // namespace vesk_test::fixture

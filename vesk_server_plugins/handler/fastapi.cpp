@@ -1,0 +1,179 @@
+#include "vesk_server_plugins/handler/fastapi.hpp"
+
+#include <exception>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http/json_body.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/handler/header.hpp"
+#include "vesk_server_plugins/handler/input.hpp"
+#include "vesk_server_plugins/handler/remote_plugin.hpp"
+
+namespace vesk_server_plugins::handler {
+
+using vesk_core::Json;
+using vesk_core::http::Request;
+using vesk_core::http::Response;
+
+namespace {
+
+enum class Source { Headers, JsonBody, FormBody, Path, Query, BackgroundTasks, RawRequest };
+
+bool is_list_type(const model::TypeRef& type) {
+    if (!type) return false;
+    if (type->kind == model::TypeKind::List) return true;
+    return type->kind == model::TypeKind::Optional && type->args[0]->kind == model::TypeKind::List;
+}
+
+// How each parameter of one route is filled, settled once at registration.
+struct Endpoint {
+    WrappedHandler wrapped;
+    std::vector<Source> sources;
+    bool authenticate = false;
+    const HttpHandler* owner = nullptr;
+
+    Response operator()(Request& request) const {
+        // Dependencies first: the header record, then the key check, before any body is read.
+        auto headers = ExposedDefaultHeaders::from_headers(request.headers());
+        if (authenticate) {
+            if (const auto& schema = owner->authentication_schema()) schema->verify_authenticated(HttpHeaders(request.headers()));
+        }
+        const RouteHandler& handler = wrapped.handler();
+        CallArguments arguments = handler.make_arguments();
+        model::ValidationContext context(Json::array());
+        const auto& parameters = handler.parameters();
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            const Parameter& parameter = parameters[i];
+            std::any& slot = arguments.values[i];
+            const model::Constraints* constraints = parameter.constraints.empty() ? nullptr : &parameter.constraints;
+            switch (sources[i]) {
+                case Source::Headers:
+                    slot = headers;
+                    break;
+                case Source::JsonBody: {
+                    const Json body = vesk_core::http::parse_json_body(request);
+                    model::LocScope loc(context, "body");
+                    if (body.is_null() && request.body().empty()) {
+                        model::add_missing(context);
+                    } else {
+                        parameter.bind(slot, body, context, constraints);
+                    }
+                    break;
+                }
+                case Source::FormBody: {
+                    const auto* form = request.form();
+                    if (form == nullptr) {
+                        throw vesk_core::VeskException("Unsupported media type: expected multipart/form-data.", 415);
+                    }
+                    const Json body = form_to_json(*form, *parameter.model());
+                    model::LocScope loc(context, "body");
+                    context.uploads = form;
+                    parameter.bind(slot, body, context, constraints);
+                    context.uploads = nullptr;
+                    break;
+                }
+                case Source::Path: {
+                    model::LocScope loc(context, "path");
+                    model::LocScope name(context, parameter.name);
+                    const auto value = request.path_param(parameter.name);
+                    parameter.bind(slot, value ? Json(*value) : Json(nullptr), context, constraints);
+                    break;
+                }
+                case Source::Query: {
+                    model::LocScope loc(context, "query");
+                    model::LocScope name(context, parameter.name);
+                    auto values = request.query_values(parameter.name);
+                    if (values.empty()) {
+                        if (parameter.has_default) {
+                            parameter.bind(slot, parameter.default_value, context, constraints);
+                        } else {
+                            model::add_missing(context);
+                        }
+                    } else if (is_list_type(parameter.type)) {
+                        parameter.bind(slot, Json(values), context, constraints);
+                    } else {
+                        parameter.bind(slot, Json(values.front()), context, constraints);
+                    }
+                    break;
+                }
+                case Source::BackgroundTasks:
+                    slot = &request.background_tasks();
+                    break;
+                case Source::RawRequest:
+                    slot = &request;
+                    break;
+            }
+        }
+        context.raise_if_errors();
+        return wrapped(arguments);
+    }
+};
+
+Source source_of(const Parameter& parameter, const std::string& path) {
+    switch (parameter.kind) {
+        case ParameterKind::Headers: return Source::Headers;
+        case ParameterKind::BackgroundTasks: return Source::BackgroundTasks;
+        case ParameterKind::Request: return Source::RawRequest;
+        case ParameterKind::Body: {
+            const auto* model = parameter.model();
+            return model != nullptr && model_has_file_field(*model) ? Source::FormBody : Source::JsonBody;
+        }
+        case ParameterKind::Value:
+            if (parameter.marker) {
+                return parameter.marker->location == ParamMarker::Location::Path ? Source::Path : Source::Query;
+            }
+            return path.find("{" + parameter.name + "}") != std::string::npos ? Source::Path : Source::Query;
+    }
+    return Source::Query;
+}
+
+}  // namespace
+
+FastApiHttpHandler::FastApiHttpHandler(vesk_core::http::HttpApplication& app, std::string base_api_prefix,
+                                       std::shared_ptr<const auth::AuthenticationSchema> authentication_schema)
+    : HttpHandler(std::move(base_api_prefix), std::move(authentication_schema)), app_(app) {}
+
+FastApiHttpHandler::~FastApiHttpHandler() {
+    std::vector<std::thread> loaders;
+    {
+        std::lock_guard lock(loaders_mutex_);
+        loaders.swap(loaders_);
+    }
+    for (auto& loader : loaders) {
+        if (loader.joinable()) loader.join();
+    }
+}
+
+void FastApiHttpHandler::initialize_plugin(vesk_core::plugin::Plugin& plugin) {
+    if (auto* deferred = dynamic_cast<DeferredRoutes*>(&plugin)) {
+        const std::string name = plugin.name();
+        const auto router = plugin.injected<Router>();
+        std::lock_guard lock(loaders_mutex_);
+        loaders_.emplace_back([this, deferred, name, router] {
+            try {
+                if (!deferred->ensure_tools_loaded()) {
+                    vesk_core::log::root().error("Failed to load tools for {}", name);
+                    return;
+                }
+                handle_routing(name, router);
+            } catch (const std::exception& error) {
+                vesk_core::log::root().error("Registering the tool routes of {} failed: {}", name, error.what());
+            }
+        });
+    }
+    handle_routing(plugin.name(), plugin.injected<Router>());
+}
+
+void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::shared_ptr<Router>& router) {
+    if (!router) return;
+    for (const auto& route : router->get_routes()) {
+        const std::string path = base_api_prefix() + prefix + route.path;
+        vesk_core::log::root().info("Creating endpoint {} {}", to_string(route.method), path);
+        Endpoint endpoint{wrap_response(route.handler), {}, false, this};
+        endpoint.authenticate = authentication_schema() != nullptr && !route.handler->is_public();
+        for (const auto& parameter : route.handler->parameters()) endpoint.sources.push_back(source_of(parameter, path));
+        app_.add_endpoint(method_name(route.method), path, std::move(endpoint));
+    }
+}
+
+}  // namespace vesk_server_plugins::handler

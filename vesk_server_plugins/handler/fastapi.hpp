@@ -1,0 +1,45 @@
+#pragma once
+// The HTTP handler: puts every route of every plug-in on the host's HTTP application at
+// base prefix + plug-in name + route path (joined as they are: "/api" + "github" +
+// "/issues" is "/apigithub/issues"; `vesk serve` passes "/connectors/").
+//
+// Per request, in this order: the headers become ExposedDefaultHeaders; unless the route
+// is public (or the handler has no authentication schema) the API key is checked, before
+// the body is read; then each parameter is filled (request model from the JSON body, or
+// from the multipart form when it holds files; path and query values; headers;
+// background tasks; the raw request), every validation error collected into one 422;
+// then the handler runs inside the response wrapping.
+//
+// A plug-in with deferred routes (remote tools) is registered at once and again, from a
+// thread of this handler, once its tools have loaded.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_server_plugins/handler/fastapi_schema.hpp"
+#include "vesk_server_plugins/handler/interface.hpp"
+
+namespace vesk_server_plugins::handler {
+
+class FastApiHttpHandler : public HttpHandler {
+public:
+    explicit FastApiHttpHandler(vesk_core::http::HttpApplication& app, std::string base_api_prefix = "/api",
+                                std::shared_ptr<const auth::AuthenticationSchema> authentication_schema = nullptr);
+    // Waits for the route loading of deferred plug-ins still under way.
+    ~FastApiHttpHandler() override;
+
+    const SchemaExtractor& get_schema_extractor() const override { return schema_extractor_; }
+    void initialize_plugin(vesk_core::plugin::Plugin& plugin) override;
+    void handle_routing(const std::string& prefix, const std::shared_ptr<Router>& router) override;
+
+private:
+    vesk_core::http::HttpApplication& app_;
+    FastApiSchemaExtractor schema_extractor_;
+    std::mutex loaders_mutex_;
+    std::vector<std::thread> loaders_;
+};
+
+}  // namespace vesk_server_plugins::handler
