@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/host/services.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/commands.hpp"
+#include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -70,9 +72,10 @@ int worker_command(const Words& words) {
     const Arguments arguments(words, {"concurrency", "config", "data-dir"}, {});
     if (!arguments.positionals().empty()) throw UsageError("worker takes no positional arguments");
     const int concurrency = arguments.int_option("concurrency", default_concurrency(), 1, 256);
-    auto config = std::make_shared<ConfigService>(
-        arguments.option("config") ? ConfigService::from_file(*arguments.option("config")) : ConfigService());
-    if (const auto data_dir = arguments.option("data-dir")) config->set_override("VESK_DATA_DIR", *data_dir);
+    auto config = std::make_shared<ConfigService>(load_config(arguments));
+    // Tasks that unseal handed-over credentials find the data folder (and so the
+    // generated secret key) the way the server does.
+    config->set_override("VESK_DATA_DIR", data_dir_of(arguments));
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) log::configure(*level);
 
     const auto settings = tasks::TaskSettings::from_config(*config);
@@ -84,7 +87,7 @@ int worker_command(const Words& words) {
     const auto url = redis::RedisUrl::parse(*settings.redis_url);
 
     StopOnSignals signals;
-    auto app = tasks::make_task_app(config, cache::CacheService::redis(*settings.redis_url));
+    auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix),
                               tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency)));
     signals.watch(worker);

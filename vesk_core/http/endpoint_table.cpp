@@ -1,5 +1,6 @@
 #include "vesk_core/http/endpoint_table.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -187,8 +188,10 @@ EndpointTable::Match EndpointTable::match(std::string_view method, std::string_v
     if (const auto it = snapshot->by_path.find(path); it != snapshot->by_path.end()) {
         if (pick(snapshot->routes[it->second])) return result;
     }
+    const auto segment_count = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
     for (const std::size_t index : snapshot->templated) {
         const Route& route = snapshot->routes[index];
+        if (route.segments.size() != segment_count) continue;
         NameValueList params;
         if (!match_template(route, path, params)) continue;
         if (pick(route)) {

@@ -11,7 +11,9 @@ const redis::RedisReply& expect_ok(const redis::RedisReply& reply, const std::st
 
 std::pair<std::string, std::string> split_around_first_argument(const TaskMessage& message) {
     // A random marker cannot occur in the caller's own arguments.
-    const std::string marker = "\x01" + new_task_id() + "\x01";
+    std::string marker(1, '\x01');
+    marker += new_task_id();
+    marker += '\x01';
     TaskMessage templated = message;
     Json args = Json::array();
     args.push_back(marker);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http/background_tasks.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 
 namespace vesk_server_plugins::handler::mcp::protocol {
@@ -15,9 +16,12 @@ namespace vesk_server_plugins::handler::mcp::protocol {
 using vesk_core::Json;
 
 // What a tool call knows of the request that carried it. `headers` is null when the
-// call came without a request (a test, an in-process caller).
+// call came without a request (a test, an in-process caller). Work a tool hands to
+// `after_response` runs once the answer has been sent; without it, the tool runs such
+// work itself after its answer is made.
 struct CallContext {
     const HeaderList* headers = nullptr;
+    vesk_core::http::BackgroundTasks* after_response = nullptr;
 };
 
 // A tool's answer: a JSON object, which callers receive both as structured content and

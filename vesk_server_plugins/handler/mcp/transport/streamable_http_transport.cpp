@@ -99,7 +99,7 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
                                "Bad Request: unsupported protocol version: " + std::string(*header_version));
     }
 
-    const protocol::CallContext context{&exchange.headers};
+    const protocol::CallContext context{&exchange.headers, exchange.after_response};
 
     if (!body.is_array()) {
         protocol::Message message;

@@ -25,6 +25,8 @@ struct HttpExchange {
     std::string_view method;  // "POST", "GET", ...
     const HeaderList& headers;
     std::string_view body;
+    // Where tools leave work for after the response; null when nothing runs it.
+    vesk_core::http::BackgroundTasks* after_response = nullptr;
 };
 
 struct HttpReply {

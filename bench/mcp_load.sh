@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# MCP tools/call under load over loopback: this server's tool, the same route as a plain
+# enveloped HTTP route, and the official TypeScript SDK's stateless streamable HTTP
+# server (a new server and transport per request, JSON answers) with an equivalent
+# tool, each with wrk at 16, 64 and 256 connections. Prints calls/s, p99 latency and
+# the servers' resident memory idle and after load, and the ratios.
+# Needs a release tree with the benchmarks (scripts/bench sets VESK_BENCH_BUILD).
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${VESK_BENCH_BUILD:-$ROOT/build/bench}"
+SERVER="$BUILD/bench/bench_mcp_tool_call"
+DURATION="${MCP_LOAD_SECONDS:-10}"
+THREADS="${MCP_LOAD_THREADS:-4}"
+CONNECTIONS="${MCP_LOAD_CONNECTIONS:-16 64 256}"
+
+[ -x "$SERVER" ] || { echo "missing $SERVER: build the benchmarks first (scripts/bench)" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is needed (scripts/packages.txt)" >&2; exit 1; }
+(cd "$ROOT/tests/node" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error >&2)
+
+workdir="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+# start NAME COMMAND...: runs it with a pipe on stdin, waits for "PORT=" or a bare port.
+start() {
+  local name="$1"; shift
+  mkfifo "$workdir/$name.in"
+  "$@" < "$workdir/$name.in" > "$workdir/$name.out" 2> "$workdir/$name.err" &
+  pids+=("$!")
+  eval "${name}_pid=$!"
+  exec {fd}> "$workdir/$name.in"  # held open: the server stops when it closes
+  for _ in $(seq 1 100); do
+    if grep -Eq '^(PORT=)?[0-9]+$' "$workdir/$name.out" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  eval "${name}_port=$(grep -Eo '[0-9]+' "$workdir/$name.out" | head -1)"
+}
+
+rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+# run URL SCRIPT CONNECTIONS -> "calls_per_second p99_ms errors"
+run() {
+  local out
+  out="$(wrk -t"$THREADS" -c"$3" -d"${DURATION}s" --latency -s "$2" "$1")"
+  echo "$out" > "$workdir/last.wrk"
+  local rps p99 errors
+  rps="$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")"
+  p99="$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms/, "", v) } else if (v ~ /s$/) { sub(/s/, "", v); v *= 1000 } printf "%.2f", v }' <<<"$out")"
+  errors="$(awk '/Non-2xx|Socket errors/ { s = s $0 " " } END { print (s == "" ? "none" : s) }' <<<"$out")"
+  echo "$rps $p99 $errors"
+}
+
+export VESK_LOG_LEVEL=warning
+# Every connection keeps a thread while it lives, so the pool must cover the largest load.
+export VESK_HTTP_THREADS=320
+start vesk "$SERVER" --serve
+start sdk node "$ROOT/tests/node/sdk_bench_server.mjs" 0
+# shellcheck disable=SC2154
+vesk_mcp="http://127.0.0.1:$vesk_port/fixture/mcp"
+vesk_route="http://127.0.0.1:$vesk_port/connectors/fixture/echo"
+sdk_mcp="http://127.0.0.1:$sdk_port/fixture/mcp"
+vesk_idle="$(rss_mb "$vesk_pid")"
+sdk_idle="$(rss_mb "$sdk_pid")"
+
+# A short warm-up of each (JIT for the SDK server, allocator pools for ours).
+wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$vesk_mcp" >/dev/null
+wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$sdk_mcp" >/dev/null
+
+printf '%-28s %6s %12s %10s  %s\n' "target" "conns" "calls/s" "p99 ms" "errors"
+declare -A RPS
+for c in $CONNECTIONS; do
+  for target in vesk_mcp vesk_route sdk_mcp; do
+    url="${!target}"
+    script="$ROOT/bench/mcp_tools_call.lua"
+    [ "$target" = vesk_route ] && script="$ROOT/bench/mcp_echo_route.lua"
+    read -r rps p99 errors <<<"$(run "$url" "$script" "$c")"
+    RPS["$target/$c"]="$rps"
+    printf '%-28s %6s %12s %10s  %s\n' "$target" "$c" "$rps" "$p99" "$errors"
+  done
+done
+
+echo
+printf 'resident memory (MB): vesk idle %s, after load %s; SDK server idle %s, after load %s\n' \
+  "$vesk_idle" "$(rss_mb "$vesk_pid")" "$sdk_idle" "$(rss_mb "$sdk_pid")"
+for c in $CONNECTIONS; do
+  awk -v c="$c" -v m="${RPS[vesk_mcp/$c]}" -v r="${RPS[vesk_route/$c]}" -v s="${RPS[sdk_mcp/$c]}" \
+    'BEGIN { printf "%4d connections: vesk MCP / SDK MCP = %.1fx, vesk MCP / vesk HTTP route = %.2f\n", c, m / s, m / r }'
+done

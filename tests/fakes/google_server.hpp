@@ -1,0 +1,129 @@
+#pragma once
+// A fake of Google's OAuth 2.0 and API endpoints on 127.0.0.1, speaking Google's wire
+// formats: POST /token (authorization_code, refresh_token and jwt-bearer grants),
+// POST /revoke, GET /oauth2/v2/userinfo and GET /admin/directory/v1/groups with paging.
+// Service-account assertions are verified (RS256) with the account's public key.
+//
+// Tests point the plug-ins at it with settings(): every Google address setting.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace vesk_test {
+
+// An RSA key pair made for one test, and the JSON key file of a service account with it.
+struct ServiceAccountKey {
+    std::string client_email;
+    std::string private_key_pem;
+    std::string public_key_pem;
+    vesk_core::Json key_file;  // what GOOGLE_SERVICE_ACCOUNT_CREDENTIAL holds
+};
+ServiceAccountKey make_service_account_key(const std::string& client_email, const std::string& token_uri);
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+    std::map<std::string, std::string> headers;               // names lower-cased
+    std::string body;
+
+    std::optional<std::string> query_param(const std::string& name) const;
+    bool has_query_param(const std::string& name) const { return query_param(name).has_value(); }
+    std::optional<std::string> header(const std::string& name) const;
+    // The decoded fields of a form body.
+    std::map<std::string, std::string> form() const;
+};
+
+class FakeGoogleServer {
+public:
+    static constexpr const char* kClientId = "fake-client-id.apps.googleusercontent.com";
+    static constexpr const char* kClientSecret = "fake-client-secret";
+    static constexpr const char* kGroupsScope = "https://www.googleapis.com/auth/admin.directory.group.readonly";
+
+    FakeGoogleServer();
+    ~FakeGoogleServer();
+    FakeGoogleServer(const FakeGoogleServer&) = delete;
+    FakeGoogleServer& operator=(const FakeGoogleServer&) = delete;
+
+    int port() const noexcept { return port_; }
+    std::string base_url() const;  // http://127.0.0.1:<port>
+    // Every Google address setting pointed here, and the client id and secret.
+    std::map<std::string, std::string> settings() const;
+
+    // --- accounts and grants -----------------------------------------------------
+    void add_account(const vesk_core::Json& userinfo);  // needs "email"
+    // A single-use authorization code for that account, valid for `redirect_uri`.
+    std::string issue_code(const std::string& email, const std::string& redirect_uri, bool with_refresh_token = true);
+    // A token pair as an earlier consent would have left it.
+    struct TokenPair {
+        std::string access_token;
+        std::string refresh_token;
+    };
+    TokenPair issue_tokens(const std::string& email, const std::vector<std::string>& scopes = {});
+    // Makes every access token issued so far expired (Google answers 401 for them).
+    void expire_access_tokens();
+    bool is_token_active(const std::string& token) const;
+    // Service accounts whose assertions /token accepts.
+    void add_service_account(const std::string& client_email, const std::string& public_key_pem);
+    // Directory groups of a user (the API's group objects), listed in pages.
+    void set_groups(const std::string& user_key, vesk_core::Json groups);
+
+    // --- what arrived ------------------------------------------------------------
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests_to(const std::string& path) const;
+    void clear_requests();
+    // The claims of the last accepted service-account assertion.
+    std::optional<vesk_core::Json> last_assertion_claims() const;
+
+private:
+    struct AccessToken {
+        std::string email;
+        std::vector<std::string> scopes;
+        std::optional<std::string> refresh_token;
+        bool expired = false;
+        bool revoked = false;
+    };
+    struct RefreshToken {
+        std::string email;
+        std::vector<std::string> scopes;
+        bool revoked = false;
+    };
+    struct Code {
+        std::string email;
+        std::string redirect_uri;
+        bool with_refresh_token = true;
+    };
+
+    void install_routes();
+    std::string new_token(const std::string& prefix);
+    TokenPair issue_locked(const std::string& email, const std::vector<std::string>& scopes, bool with_refresh);
+    const AccessToken* authorize_locked(const std::string& authorization) const;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::uint64_t counter_ = 0;
+    std::map<std::string, vesk_core::Json> accounts_;
+    std::map<std::string, Code> codes_;
+    std::map<std::string, AccessToken> access_tokens_;
+    std::map<std::string, RefreshToken> refresh_tokens_;
+    std::map<std::string, std::string> service_accounts_;  // email -> public key PEM
+    std::map<std::string, vesk_core::Json> groups_;
+    std::vector<RecordedRequest> requests_;
+    std::optional<vesk_core::Json> last_claims_;
+};
+
+}  // namespace vesk_test

@@ -1,0 +1,26 @@
+#include "fakes/loopback_server.hpp"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vesk_test {
+
+int serve_on_loopback(httplib::Server& server, std::thread& thread, const std::string& what) {
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error(what + " cannot bind to loopback");
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    // This httplib has no readiness wait; listen_after_bind flips is_running once it accepts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(what + " did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return port;
+}
+
+void stop_loopback(httplib::Server& server, std::thread& thread) {
+    server.stop();
+    if (thread.joinable()) thread.join();
+}
+
+}  // namespace vesk_test

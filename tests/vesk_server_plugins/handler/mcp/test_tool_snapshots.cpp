@@ -1,0 +1,82 @@
+// The tool surface of every plug-in (names, descriptions, input schemas) is kept under
+// tests/snapshots/mcp_tools/<plug-in>.json, so that a change of what agents see is a
+// visible, reviewed change. VESK_UPDATE_SNAPSHOTS=1 rewrites the files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixture_plugin.hpp"
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+#include "vesk_server_plugins/handler/mcp/mcp_fastapi_handler.hpp"
+#include "vesk_server_plugins/handler/remote_plugin.hpp"
+#include "vesk_server_plugins/package.hpp"
+
+using vesk_core::Json;
+namespace mcp = vesk_server_plugins::handler::mcp;
+namespace plugin = vesk_core::plugin;
+
+namespace {
+
+const std::filesystem::path kSnapshotDir = std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/mcp_tools";
+
+bool updating() {
+    const char* flag = std::getenv("VESK_UPDATE_SNAPSHOTS");
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+// The tools of one plug-in as tools/list shows them; nullopt for a plug-in whose tools
+// come from a remote server at run time (nothing fixed to keep).
+std::optional<Json> tool_surface(const plugin::PluginClass& plugin_class) {
+    vesk_core::http::HttpApplication app;
+    mcp::McpGenerator generator;
+    generator.generate_fastmcp({plugin_class});
+    mcp::McpFastApiHandler handler(app, generator.mcps(), "/connectors/",
+                                   std::make_shared<vesk_server_plugins::handler::auth::ApiKeyAuthenticationSchema>());
+    auto config = std::make_shared<vesk_core::ConfigService>();
+    plugin::PluginServices services;
+    services.config = config;
+    services.cache = vesk_core::cache::CacheService::in_memory();
+    plugin::PluginContext context{plugin_class.info, services, {}};
+    for (const auto& [type, factory] : handler.create_injections()) context.injected.emplace(type, factory());
+    auto instance = plugin_class.make(context);
+    if (dynamic_cast<vesk_server_plugins::handler::DeferredRoutes*>(instance.get()) != nullptr) return std::nullopt;
+    handler.initialize_plugin(*instance);
+    return generator.mcps()->at(plugin_class.info.name)->list_tools().at("tools");
+}
+
+void check_snapshot(const std::string& name, const Json& tools) {
+    const auto path = kSnapshotDir / (name + ".json");
+    const std::string text = tools.dump(2) + "\n";
+    if (updating()) {
+        std::filesystem::create_directories(kSnapshotDir);
+        std::ofstream(path) << text;
+        return;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in.good()) << "No tool snapshot for plug-in " << name << " at " << path
+                           << "; run the test with VESK_UPDATE_SNAPSHOTS=1 and review the new file";
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(Json::parse(kept.str()), tools)
+        << "The MCP tools of " << name << " changed; if that is intended, rerun with VESK_UPDATE_SNAPSHOTS=1 "
+        << "and review the diff of " << path;
+}
+
+TEST(ToolSnapshots, EveryPluginsToolsMatchTheirSnapshot) {
+    vesk_server_plugins::initialize();
+    auto classes = plugin::PluginRegistry::instance().classes();
+    classes.push_back(mcp_fixture::fixture_plugin_class());
+    for (const auto& plugin_class : classes) {
+        SCOPED_TRACE(plugin_class.info.name);
+        const auto tools = tool_surface(plugin_class);
+        if (tools) check_snapshot(plugin_class.info.name, *tools);
+    }
+}
+
+}  // namespace

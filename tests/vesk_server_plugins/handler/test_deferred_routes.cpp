@@ -1,0 +1,61 @@
+// A plug-in whose routes arrive later (remote tools): registered at once, and again with
+// the new routes once its tools have loaded; nothing more when loading fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fixture_plugin.hpp"
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_server_plugins/handler/fastapi.hpp"
+#include "vesk_server_plugins/handler/remote_plugin.hpp"
+
+namespace vesk_test::fixture {
+namespace {
+
+class ToolPlugin : public vesk_core::plugin::Plugin, public h::DeferredRoutes {
+public:
+    using bound_handler = h::HttpHandler;
+    ToolPlugin(const vesk_core::plugin::PluginContext& context, bool loads) : Plugin(context), loads_(loads) {
+        injected<h::Router>()->get("/integrations")(h::route("integrations", {}, [] { return Json(); }));
+    }
+    bool ensure_tools_loaded() override {
+        if (!loads_) return false;
+        injected<h::Router>()->post("/search")(h::route("search", "Remote tool: search", [] { return Json("found"); }));
+        return true;
+    }
+
+private:
+    bool loads_;
+};
+
+vesk_core::plugin::PluginClass tool_class(const char* name, bool loads) {
+    return vesk_core::plugin::PluginClass{
+        {name, "1", ""}, std::type_index(typeid(h::HttpHandler)),
+        [loads](const vesk_core::plugin::PluginContext& context) -> std::unique_ptr<vesk_core::plugin::Plugin> {
+            return std::make_unique<ToolPlugin>(context, loads);
+        }};
+}
+
+std::vector<std::string> endpoint_paths(const vesk_core::http::HttpApplication& app) {
+    std::vector<std::string> out;
+    for (const auto& endpoint : app.endpoints()) out.push_back(endpoint.method + " " + endpoint.path_template);
+    return out;
+}
+
+TEST(DeferredRoutes, ToolRoutesJoinOnceLoaded) {
+    vesk_core::http::HttpApplication app;
+    std::vector<std::unique_ptr<vesk_core::plugin::Plugin>> plugins;
+    {
+        h::FastApiHttpHandler handler(app, "/connectors/");
+        plugins = vesk_core::plugin::load_plugins({tool_class("hub", true), tool_class("broken", false)}, {}, {&handler});
+    }  // the handler waits for its loaders
+    EXPECT_EQ(endpoint_paths(app), (std::vector<std::string>{"GET /connectors/hub/integrations",
+                                                             "GET /connectors/broken/integrations",
+                                                             "POST /connectors/hub/search"}));
+    vesk_core::http::Request request("POST", "/connectors/hub/search");
+    EXPECT_EQ(Json::parse(app.handle(request).body()), Json::parse(R"({"data": "found", "meta": null})"));
+}
+
+}  // namespace
+}  // namespace vesk_test::fixture

@@ -1,0 +1,61 @@
+#include "sql_servers.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "vesk_server_plugins/sql/url_split.hpp"
+
+namespace vesk_sql_test {
+
+namespace database = vesk_server_plugins::sql::database;
+
+vesk_core::Json direct_query(const std::string& url, const std::string& sql) {
+    const auto target = database::parse_connection_target(url);
+    auto connection = database::open_connection(target, database::SqlSettings{});
+    auto result = connection->run(database::parse_statement(sql, target.dialect), nullptr);
+    if (result.returns_rows) return result.rows;
+    return vesk_core::Json{{"affected_rows", result.affected_rows}};
+}
+
+std::string unique_table(const std::string& stem) {
+    static std::atomic<int> counter{0};
+    return stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+namespace {
+
+int closed_port() {
+    // Bind a port, then close it: nothing listens there afterwards.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string replace_authority(const std::string& url, const std::string& user_info, const std::string& host_port) {
+    const auto parts = vesk_server_plugins::sql::split_url(url);
+    return parts.scheme + "://" + user_info + "@" + host_port + parts.path;
+}
+
+}  // namespace
+
+std::string url_with_closed_port(const std::string& url) {
+    const auto parts = vesk_server_plugins::sql::split_url(url);
+    return replace_authority(url, *parts.username + ":" + parts.password.value_or(""),
+                             parts.host + ":" + std::to_string(closed_port()));
+}
+
+std::string url_with_password(const std::string& url, const std::string& password) {
+    const auto parts = vesk_server_plugins::sql::split_url(url);
+    return replace_authority(url, *parts.username + ":" + password, parts.host + ":" + parts.port_text);
+}
+
+}  // namespace vesk_sql_test

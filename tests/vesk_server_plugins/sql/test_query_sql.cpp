@@ -1,0 +1,200 @@
+// query_sql against the real PostgreSQL and MariaDB servers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sql_servers.hpp"
+#include "support/services_env.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/sql/database/errors.hpp"
+#include "vesk_server_plugins/sql/service/query.hpp"
+
+namespace {
+
+using vesk_core::Json;
+using vesk_server_plugins::sql::database::ConnectionPools;
+using vesk_server_plugins::sql::database::DatabaseError;
+using vesk_server_plugins::sql::database::Dialect;
+using vesk_server_plugins::sql::database::SqlSettings;
+using vesk_server_plugins::sql::service::query_sql;
+using vesk_sql_test::direct_query;
+using vesk_sql_test::SqlServer;
+
+SqlSettings quick_settings() {
+    SqlSettings settings;
+    settings.connect_timeout = std::chrono::seconds(3);
+    settings.statement_timeout = std::chrono::seconds(1);
+    settings.client_grace = std::chrono::seconds(2);
+    return settings;
+}
+
+class QuerySql : public ::testing::TestWithParam<SqlServer> {
+protected:
+    void SetUp() override {
+        VESK_REQUIRE_SQL_SERVER(GetParam().variable, url_);
+        table_ = vesk_sql_test::unique_table("q");
+        direct_query(url_, "CREATE TABLE " + table_ + " (id INT PRIMARY KEY, name VARCHAR(200))");
+    }
+    void TearDown() override {
+        if (!table_.empty()) direct_query(url_, "DROP TABLE IF EXISTS " + table_);
+    }
+
+    bool postgres() const { return GetParam().dialect == Dialect::postgresql; }
+
+    Json run(const std::string& sql, std::optional<Json> variables = std::nullopt) {
+        return query_sql(pools_, url_, sql, variables);
+    }
+
+    // The "Database error: ..." text of a failing call.
+    std::string database_error(const std::string& sql, std::optional<Json> variables = std::nullopt) {
+        try {
+            run(sql, std::move(variables));
+        } catch (const DatabaseError& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "no database error for " << sql;
+        return "";
+    }
+
+    std::string url_;
+    std::string table_;
+    ConnectionPools pools_{quick_settings()};
+};
+
+TEST_P(QuerySql, AnswersRowsOrTheAffectedCount) {
+    EXPECT_EQ(run("INSERT INTO " + table_ + " (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')"),
+              (Json{{"affected_rows", 3}}));
+    EXPECT_EQ(run("SELECT id, name AS label FROM " + table_ + " WHERE id < :max ORDER BY id DESC", Json{{"max", 3}}),
+              (Json::parse(R"([{"id": 2, "label": "b"}, {"id": 1, "label": "a"}])")));
+    EXPECT_EQ(run("SELECT * FROM " + table_ + " WHERE id > 100"), Json::array());
+    EXPECT_EQ(run("UPDATE " + table_ + " SET name = 'z' WHERE id >= :low", Json{{"low", 2}}),
+              (Json{{"affected_rows", 2}}));
+    EXPECT_EQ(run("DELETE FROM " + table_ + " WHERE id = 1"), (Json{{"affected_rows", 1}}));
+    // A data change with a returning clause answers its rows, not a count.
+    EXPECT_EQ(run("INSERT INTO " + table_ + " (id, name) VALUES (:id, :name) RETURNING id, name",
+                  Json{{"id", 7}, {"name", "g"}}),
+              (Json::parse(R"([{"id": 7, "name": "g"}])")));
+    // Several statements without placeholders: the last result that returns rows.
+    EXPECT_EQ(run("UPDATE " + table_ + " SET name = 'y' WHERE id = 7; SELECT name FROM " + table_ + " WHERE id = 7"),
+              (Json::parse(R"([{"name": "y"}])")));
+}
+
+TEST_P(QuerySql, CommitsAfterSuccessAndRollsBackOnError) {
+    run("INSERT INTO " + table_ + " (id, name) VALUES (:id, 'kept')", Json{{"id", 1}});
+    EXPECT_EQ(direct_query(url_, "SELECT name FROM " + table_), (Json::parse(R"([{"name": "kept"}])")));
+
+    // The first statement succeeds, the second fails: neither change survives.
+    const std::string error = database_error("INSERT INTO " + table_ + " (id, name) VALUES (2, 'lost'); " +
+                                             "INSERT INTO " + table_ + " (id, name) VALUES (1, 'duplicate')");
+    EXPECT_EQ(error.rfind("Database error: ", 0), 0U) << error;
+    EXPECT_EQ(direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 1}])")));
+
+    // A transaction the text opens itself is committed too.
+    run("BEGIN; INSERT INTO " + table_ + " (id, name) VALUES (3, 'own')");
+    EXPECT_EQ(direct_query(url_, "SELECT name FROM " + table_ + " WHERE id = 3"), (Json::parse(R"([{"name": "own"}])")));
+}
+
+TEST_P(QuerySql, ValuesAreBoundNeverWrittenIntoTheText) {
+    const std::string hostile = "x'); DROP TABLE " + table_ + "; -- \\' \" :name";
+    run("INSERT INTO " + table_ + " (id, name) VALUES (:id, :name)", Json{{"id", 1}, {"name", hostile}});
+    EXPECT_EQ(run("SELECT name, ':name' AS literal FROM " + table_ + " WHERE name = :name", Json{{"name", hostile}}),
+              (Json{{{"name", hostile}, {"literal", ":name"}}}));
+    EXPECT_EQ(direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 1}])")));
+}
+
+TEST_P(QuerySql, ListsBindAsCollections) {
+    run("INSERT INTO " + table_ + " (id) VALUES (1), (2), (3)");
+    const std::string sql = postgres() ? "SELECT id FROM " + table_ + " WHERE id = ANY(:ids) ORDER BY id"
+                                       : "SELECT id FROM " + table_ + " WHERE id IN :ids ORDER BY id";
+    EXPECT_EQ(run(sql, Json{{"ids", {1, 3}}}), (Json::parse(R"([{"id": 1}, {"id": 3}])")));
+    EXPECT_EQ(run(sql, Json{{"ids", Json::array()}}), Json::array());
+}
+
+TEST_P(QuerySql, PlaceholdersNeedValues) {
+    const std::string missing = "Database error: A value is required for bind parameter 'x'";
+    EXPECT_EQ(database_error("SELECT :x AS v"), missing);
+    EXPECT_EQ(database_error("SELECT :x AS v", Json::object()), missing);
+    EXPECT_EQ(database_error("SELECT :x AS v, :y AS w", Json{{"y", 1}}), missing);
+    // Values the text does not use are passed along and ignored; no values, no binding.
+    EXPECT_EQ(run("SELECT 1 AS v", Json{{"unused", 5}}), (Json::parse(R"([{"v": 1}])")));
+    EXPECT_EQ(run("SELECT 1 AS v", Json::object()), (Json::parse(R"([{"v": 1}])")));
+}
+
+TEST_P(QuerySql, RefusesEmptyInputWithoutConnecting) {
+    ConnectionPools pools(quick_settings());
+    for (const auto& [url, sql] : {std::pair<std::string, std::string>{"", "SELECT 1"}, {url_, ""}}) {
+        try {
+            query_sql(pools, url, sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const vesk_core::ValueError& error) {
+            EXPECT_STREQ(error.what(), "Database URL and query must be provided");
+        }
+    }
+    EXPECT_EQ(pools.counts().pools, 0U);
+}
+
+TEST_P(QuerySql, ConnectionFailuresLeaveNothingOpen) {
+    ConnectionPools pools(quick_settings());
+    for (const std::string& url :
+         {vesk_sql_test::url_with_closed_port(url_), vesk_sql_test::url_with_password(url_, "wrong")}) {
+        try {
+            query_sql(pools, url, "SELECT 1");
+            ADD_FAILURE() << "connected to " << url;
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Database error: ", 0), 0U) << error.what();
+        }
+        EXPECT_EQ(pools.counts().open, 0U);
+    }
+}
+
+TEST_P(QuerySql, StatementTimeOutEndsASlowQuery) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = database_error(postgres() ? "SELECT pg_sleep(5)" : "SELECT SLEEP(5) AS s");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(error.rfind("Database error: ", 0), 0U) << error;
+    // The connection stays fit for the next caller.
+    EXPECT_EQ(run("SELECT 2 AS v"), (Json::parse(R"([{"v": 2}])")));
+}
+
+TEST_P(QuerySql, SessionChangesDoNotReachTheNextCaller) {
+    SqlSettings one = quick_settings();
+    one.pool_size = 1;  // every call below reuses the same connection
+    ConnectionPools pools(one);
+    if (postgres()) {
+        query_sql(pools, url_, "SET application_name = 'changed'");
+        EXPECT_NE(query_sql(pools, url_, "SHOW application_name"), (Json::parse(R"([{"application_name": "changed"}])")));
+        query_sql(pools, url_, "CREATE TEMP TABLE scratch (a int)");
+    } else {
+        query_sql(pools, url_, "SET @marker = 5");
+        EXPECT_EQ(query_sql(pools, url_, "SELECT @marker AS m"), (Json::parse(R"([{"m": null}])")));
+        query_sql(pools, url_, "CREATE TEMPORARY TABLE scratch (a int)");
+    }
+    EXPECT_THROW(query_sql(pools, url_, "SELECT * FROM scratch"), DatabaseError);
+    EXPECT_EQ(pools.counts().open, 1U);
+}
+
+TEST_P(QuerySql, AConnectionTheServerEndedIsNotReused) {
+    SqlSettings one = quick_settings();
+    one.pool_size = 1;
+    ConnectionPools pools(one);
+    const std::string id_sql = postgres() ? "SELECT pg_backend_pid() AS id" : "SELECT CONNECTION_ID() AS id";
+    const Json first = query_sql(pools, url_, id_sql)[0]["id"];
+    direct_query(url_, postgres() ? "SELECT pg_terminate_backend(" + first.dump() + ")" : "KILL " + first.dump());
+    // Give the server a moment to close the socket.
+    for (int i = 0; i < 50 && !direct_query(url_, postgres() ? "SELECT 1 FROM pg_stat_activity WHERE pid = " + first.dump()
+                                                             : "SELECT 1 FROM information_schema.processlist WHERE id = " + first.dump())
+                                   .empty();
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Json second = query_sql(pools, url_, id_sql)[0]["id"];
+    EXPECT_NE(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, QuerySql, ::testing::Values(vesk_sql_test::kPostgres, vesk_sql_test::kMysql),
+                         [](const auto& info) {
+                             return std::string(info.param.dialect == Dialect::postgresql ? "Postgres" : "Mysql");
+                         });
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The SQL plug-in end to end over HTTP and MCP, on both real database servers.
+#include <gtest/gtest.h>
+
+#include "support/json_merge.hpp"
+
+#include "sql_host.hpp"
+#include "sql_servers.hpp"
+#include "support/services_env.hpp"
+#include "vesk_server_plugins/sql/database/dialect.hpp"
+#include "vesk_server_plugins/sql/url_split.hpp"
+
+namespace {
+
+using sql_test::Answer;
+using sql_test::Json;
+using sql_test::SqlHost;
+using vesk_server_plugins::sql::database::Dialect;
+using vesk_sql_test::SqlServer;
+
+constexpr const char* kConnectionFailed =
+    "Database connection failed. This could be due to invalid credentials, incorrect database name, network "
+    "issues, or server not whitelisting this IP address. Error: ";
+
+bool starts_with(const Json& text, const std::string& prefix) {
+    return text.is_string() && text.get<std::string>().rfind(prefix, 0) == 0;
+}
+
+class SqlPlugin : public ::testing::TestWithParam<SqlServer> {
+protected:
+    void SetUp() override {
+        VESK_REQUIRE_SQL_SERVER(GetParam().variable, url_);
+        const auto parts = vesk_server_plugins::sql::split_url(url_);
+        scheme_ = parts.scheme;
+        identifier_ = parts.scheme + ":" + parts.host + ":" + parts.port_text + ":" + *parts.username + ":" +
+                      parts.path.substr(1);
+        parts_ = {{"driver", parts.scheme},       {"host", parts.host},
+                  {"port", std::stoi(parts.port_text)}, {"database", parts.path.substr(1)},
+                  {"username", *parts.username},  {"password", *parts.password}};
+        table_ = vesk_sql_test::unique_table("p");
+        vesk_sql_test::direct_query(url_, "CREATE TABLE " + table_ + " (id INT PRIMARY KEY, userName VARCHAR(50))");
+        host_ = std::make_unique<SqlHost>();
+    }
+    void TearDown() override {
+        host_.reset();
+        if (!table_.empty()) vesk_sql_test::direct_query(url_, "DROP TABLE IF EXISTS " + table_);
+    }
+
+    Answer register_url() { return host_->register_database(Json{{"url", url_}}, host_->user()); }
+
+    std::string url_, scheme_, identifier_, table_;
+    Json parts_;
+    std::unique_ptr<SqlHost> host_;
+};
+
+TEST_P(SqlPlugin, RegistersByUrlAndByPartsThenRefusesADuplicate) {
+    const Answer by_url = register_url();
+    ASSERT_EQ(by_url.status, 200) << by_url.body.dump();
+    EXPECT_EQ(by_url.body["data"]["success"], true);
+    EXPECT_EQ(by_url.body["data"]["result"]["configuration_name"], identifier_);
+    EXPECT_FALSE(by_url.body["data"]["result"]["configuration_id"].get<std::string>().empty());
+    EXPECT_EQ(host_->call("GET", "/connectors/sql/integration-exists", host_->user()).body["data"],
+              (Json{{"has_integration", true}}));
+
+    // The same database by its parts under its own identifier is another integration.
+    const Answer by_parts = host_->register_database(vesk_test::merged(parts_, {{"identifier", "by-parts"}}), host_->user());
+    ASSERT_EQ(by_parts.status, 200) << by_parts.body.dump();
+    EXPECT_EQ(by_parts.body["data"]["result"]["configuration_name"], "by-parts");
+
+    // A duplicate is refused before any connection: even pointing at nothing it is 409.
+    const Answer duplicate = host_->register_database(
+        Json{{"url", vesk_sql_test::url_with_closed_port(url_)}, {"identifier", "by-parts"}}, host_->user());
+    EXPECT_EQ(duplicate.status, 409);
+    EXPECT_EQ(duplicate.body["detail"], "Integration conflict: Account by-parts is already exists on sql integration. "
+                                        "To reintegrate, please remove old integration first.");
+    // Only the password differs: the same derived identifier, the same refusal.
+    EXPECT_EQ(host_->register_database(vesk_test::merged(parts_, {{"password", "other"}}), host_->user()).status, 409);
+}
+
+TEST_P(SqlPlugin, RefusesConfigurationsThatCannotWorkAndStoresNothing) {
+    const struct {
+        Json configuration;
+        int status;
+        std::string detail_prefix;
+    } cases[] = {
+        {{{"url", "sqlite:///tmp/x.db"}}, 422, ""},
+        {{{"url", "oracle://u:p@127.0.0.1:1521/db"}}, 400, "Invalid database configuration: Unsupported database dialect 'oracle'"},
+        {{{"url", vesk_sql_test::url_with_closed_port(url_)}}, 400, kConnectionFailed},
+        {{{"url", vesk_sql_test::url_with_password(url_, "wrong")}}, 400, kConnectionFailed},
+        {vesk_test::merged(parts_, {{"extra_config", {{"unix_socket", "/run/x.sock"}}}}), 400,
+         "Invalid database configuration: Unsupported "},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = host_->register_database(c.configuration, host_->user());
+        EXPECT_EQ(answer.status, c.status) << c.configuration.dump() << " " << answer.body.dump();
+        if (c.status == 422) {
+            EXPECT_EQ(answer.body["detail"][0]["msg"], "Value error, Database URL must include a hostname");
+        } else {
+            EXPECT_TRUE(starts_with(answer.body["detail"], c.detail_prefix)) << answer.body.dump();
+        }
+    }
+    EXPECT_EQ(host_->call("GET", "/connectors/sql/integration-exists", host_->user()).body["data"],
+              (Json{{"has_integration", false}}));
+    const Answer oauth = host_->call("POST", "/connectors/sql/integrations", host_->user(),
+                                     Json{{"auth_type", "oauth2"}, {"callback_url", "https://app.example/cb"}});
+    EXPECT_EQ(oauth.status, 501);
+    EXPECT_EQ(oauth.body["detail"],
+              "OAuth2 authorization not supported by this plugin. Provide a custom configuration instead.");
+}
+
+TEST_P(SqlPlugin, QueriesOverHttpWithTheEnvelope) {
+    ASSERT_EQ(register_url().status, 200);
+    const Answer inserted = host_->query(
+        Json{{"query", "INSERT INTO " + table_ + " (id, userName) VALUES (:id, :name), (2, 'b')"},
+             {"variables", {{"id", 1}, {"name", "a"}}}},
+        host_->user());
+    EXPECT_EQ(inserted.status, 200) << inserted.body.dump();
+    EXPECT_EQ(inserted.body, (Json{{"data", {{"affected_rows", 2}}}, {"meta", nullptr}}));
+    // The change was committed: another connection sees it.
+    EXPECT_EQ(vesk_sql_test::direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 2}])")));
+
+    const Answer rows = host_->query(Json{{"query", "SELECT id, userName AS \"userName\" FROM " + table_ + " ORDER BY id"}},
+                                     host_->user());
+    // A camel-case column name reaches the caller in snake case.
+    EXPECT_EQ(rows.body, Json::parse(R"({"data": [{"id": 1, "user_name": "a"}, {"id": 2, "user_name": "b"}], "meta": null})"));
+    const Answer filtered = host_->query(
+        Json{{"query", "SELECT id, userName FROM " + table_ + " WHERE id = 2"}, {"response_fields", {"id"}}}, host_->user());
+    EXPECT_EQ(filtered.body, Json::parse(R"({"data": [{"id": 2}], "meta": null})"));
+    EXPECT_EQ(host_->query(Json{{"query", "SELECT id FROM " + table_ + " WHERE id > 9"}}, host_->user()).body,
+              Json::parse(R"({"data": [], "meta": null})"));
+    // Bad bodies never reach the database.
+    EXPECT_EQ(host_->query(Json{{"variables", {{"a", 1}}}}, host_->user()).status, 422);
+    EXPECT_EQ(host_->query(Json{{"query", "SELECT 1"}, {"variables", "a=1"}}, host_->user()).status, 422);
+}
+
+TEST_P(SqlPlugin, RefusesMasterKeysAndCallersWithoutAnIntegration) {
+    const Answer master = host_->query(Json{{"query", "SELECT 1"}}, SqlHost::master());
+    EXPECT_EQ(master.status, 401);
+    EXPECT_EQ(master.body["detail"], "Master key not allowed for this module. Please use a valid client key.");
+
+    const Answer none = host_->query(Json{{"query", "SELECT 1"}}, host_->user());
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(none.body["detail"], "Integration does not exist: No DEFAULT account found on sql. Please integrate first.");
+    ASSERT_EQ(register_url().status, 200);
+    const Answer named = host_->query(Json{{"query", "SELECT 1"}}, host_->user("reporting"));
+    EXPECT_EQ(named.status, 404);
+    EXPECT_EQ(named.body["detail"], "Integration does not exist: No reporting account found on sql. Please integrate first.");
+    EXPECT_EQ(host_->query(Json{{"query", "SELECT 1 AS one"}}, host_->user(identifier_)).body["data"],
+              Json::parse(R"([{"one": 1}])"));
+}
+
+TEST_P(SqlPlugin, ReadMasksTheSecretsSelectAndRemove) {
+    ASSERT_EQ(host_->register_database(vesk_test::merged(parts_, {{"identifier", "main"}}), host_->user()).status, 200);
+    const Answer read = host_->call("GET", "/connectors/sql/integrations/main", host_->user());
+    ASSERT_EQ(read.status, 200);
+    const std::string shown = read.body["data"]["auth_string"].get<std::string>();
+    EXPECT_EQ(shown.find(parts_["password"].get<std::string>()), std::string::npos) << shown;
+    EXPECT_NE(shown.find(":********@"), std::string::npos) << shown;
+    // The stored credential is untouched: queries still log in.
+    EXPECT_EQ(host_->query(Json{{"query", "SELECT 1 AS one"}}, host_->user()).status, 200);
+
+    EXPECT_EQ(host_->call("GET", "/connectors/sql/integrations/main", host_->blind_user()).body["data"],
+              (Json{{"success", false}, {"error", "Client is not authorized to get integrations"}}));
+    const std::string missing = "Integration does not exist: No other account found on sql. Please integrate first.";
+    EXPECT_EQ(host_->call("POST", "/connectors/sql/integrations/other", host_->user()).body["data"],
+              (Json{{"success", false}, {"error", missing}}));
+    EXPECT_EQ(host_->call("GET", "/connectors/sql/integrations/other", host_->user()).body["data"],
+              (Json{{"success", false}, {"error", missing}}));
+    EXPECT_EQ(host_->call("POST", "/connectors/sql/integrations/main", host_->user()).body["data"],
+              (Json{{"success", true}}));
+
+    EXPECT_EQ(host_->plugin().pools()->counts().pools, 1U);
+    EXPECT_EQ(host_->call("DELETE", "/connectors/sql/integrations/main", host_->user()).body["data"],
+              (Json{{"success", true}}));
+    EXPECT_EQ(host_->plugin().pools()->counts().pools, 0U);  // its pooled connections are closed
+    EXPECT_EQ(host_->call("DELETE", "/connectors/sql/integrations/other", host_->user()).body["data"],
+              (Json{{"success", false}, {"error", missing}}));
+    EXPECT_EQ(host_->query(Json{{"query", "SELECT 1"}}, host_->user()).status, 404);
+}
+
+TEST_P(SqlPlugin, TheSameQueryOverMcp) {
+    ASSERT_EQ(register_url().status, 200);
+    const std::string caller = host_->key + ":" + host_->token;
+    const Json result = host_->mcp_call(
+        "sql_query", Json{{"request", {{"query", "SELECT :n AS n, 'x' AS label"}, {"variables", {{"n", 41}}}}}}, caller);
+    EXPECT_EQ(result["structuredContent"], Json::parse(R"({"data": [{"n": 41, "label": "x"}], "meta": null})"))
+        << result.dump();
+    const Json failed = host_->mcp_call("sql_query", Json{{"request", {{"query", "SELECT * FROM no_such_table"}}}}, caller);
+    EXPECT_EQ(failed["isError"], true);
+    EXPECT_TRUE(starts_with(failed["content"][0]["text"], "Database error: ")) << failed.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SqlPlugin, ::testing::Values(vesk_sql_test::kPostgres, vesk_sql_test::kMysql),
+                         [](const auto& info) {
+                             return std::string(info.param.dialect == Dialect::postgresql ? "Postgres" : "Mysql");
+                         });
+
+}  // namespace

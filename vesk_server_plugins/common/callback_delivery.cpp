@@ -1,0 +1,166 @@
+#include "vesk_server_plugins/common/callback_delivery.hpp"
+
+#include <exception>
+
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_server_plugins::common {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+    static const auto log = vesk_core::log::get("vesk_server_plugins.common.callback");
+    return log;
+}
+
+// One POST; throws with the failure's text.
+void attempt(const std::string& url, const std::string& body, std::chrono::milliseconds timeout) {
+    vesk_core::http_client::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = body;
+    request.header("Content-Type", "application/json");
+    request.timeout = timeout;
+    request.connect_timeout = timeout;
+    const auto response = vesk_core::http_client::send(request);
+    if (response.status >= 400 && response.status <= 599) {
+        throw std::runtime_error("HTTP status " + std::to_string(response.status));
+    }
+}
+
+}  // namespace
+
+bool send_callback(const std::string& url, const std::string& body, const CallbackOptions& options,
+                   const PauseFunction& pause) {
+    if (!vesk_core::http_client::is_http_url(url)) {
+        logger()->error("Callback to {} refused: only absolute http and https URLs are delivered", url);
+        return false;
+    }
+    const int attempts = options.max_attempts < 1 ? 1 : options.max_attempts;
+    for (int k = 0; k < attempts; ++k) {
+        std::string error;
+        try {
+            attempt(url, body, options.timeout);
+            logger()->info("Successfully sent callback to {}", url);
+            return true;
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        if (k < attempts - 1) {
+            const auto delay = options.base_delay * (1LL << k);
+            logger()->warn("Callback to {} failed (attempt {}/{}): {}. Retrying in {:.1f}s", url, k + 1, attempts, error,
+                           std::chrono::duration<double>(delay).count());
+            if (!pause(delay)) {
+                logger()->error("Callback to {} abandoned after {} attempts: delivery is stopping", url, k + 1);
+                return false;
+            }
+        } else {
+            logger()->error("Callback to {} failed after {} attempts: {}", url, attempts, error);
+        }
+    }
+    return false;
+}
+
+struct CallbackDelivery::DeliveryState {
+    std::mutex mutex;
+    std::vector<bool> delivered;
+    std::size_t remaining;
+    std::promise<std::vector<bool>> done;
+};
+
+CallbackDelivery::CallbackDelivery(Settings settings) : settings_(settings) {
+    logger();  // made before the threads so that it outlives them
+    const std::size_t count = settings_.threads == 0 ? 1 : settings_.threads;
+    threads_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+}
+
+CallbackDelivery::~CallbackDelivery() { shutdown(); }
+
+CallbackDelivery& CallbackDelivery::shared() {
+    static CallbackDelivery delivery;
+    return delivery;
+}
+
+DeliveryResult CallbackDelivery::deliver(const std::vector<std::string>& urls, std::string body,
+                                         const CallbackOptions& options) {
+    auto state = std::make_shared<DeliveryState>();
+    state->delivered.assign(urls.size(), false);
+    state->remaining = urls.size();
+    DeliveryResult result = state->done.get_future().share();
+    if (urls.empty()) {
+        state->done.set_value({});
+        return result;
+    }
+    auto shared_body = std::make_shared<const std::string>(std::move(body));
+    std::vector<Job> refused;
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            Job job{urls[i], shared_body, options, state, i};
+            if (stopping_ || queue_.size() >= settings_.max_queued) {
+                refused.push_back(std::move(job));
+            } else {
+                queue_.push_back(std::move(job));
+            }
+        }
+    }
+    wake_.notify_all();
+    for (const auto& job : refused) {
+        logger()->error("Callback to {} dropped: the delivery queue is full or stopping", job.url);
+        finish(job, false);
+    }
+    return result;
+}
+
+void CallbackDelivery::shutdown() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && threads_.empty()) return;
+        stopping_ = true;
+        dropped.swap(queue_);
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+    threads_.clear();
+    for (const auto& job : dropped) {
+        logger()->error("Callback to {} dropped: delivery stopped before it was sent", job.url);
+        finish(job, false);
+    }
+}
+
+void CallbackDelivery::work() {
+    while (true) {
+        Job job{};
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        bool delivered = false;
+        try {
+            delivered = send_callback(job.url, *job.body, job.options,
+                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
+        } catch (const std::exception& error) {
+            logger()->error("Error in async callback execution for {}: {}", job.url, error.what());
+        }
+        finish(job, delivered);
+    }
+}
+
+bool CallbackDelivery::pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, duration, [this] { return stopping_; });
+}
+
+void CallbackDelivery::finish(const Job& job, bool delivered) {
+    std::lock_guard lock(job.state->mutex);
+    job.state->delivered[job.index] = delivered;
+    if (--job.state->remaining == 0) job.state->done.set_value(job.state->delivered);
+}
+
+}  // namespace vesk_server_plugins::common

@@ -1,0 +1,26 @@
+#include "vesk_server_plugins/common/helper/header.hpp"
+
+#include "vesk_core/authentication/client_aware_service.hpp"
+#include "vesk_core/authentication/verify_token_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/handler/header.hpp"
+
+namespace vesk_server_plugins::common::helper {
+
+HeaderHelper::HeaderHelper(std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                           std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service)
+    : client_aware_service_(std::move(client_aware_service)), token_service_(std::move(token_service)) {}
+
+std::pair<vesk_core::authentication::ClientModel, std::string> HeaderHelper::get_client_and_user_id_from_http_headers(
+    const handler::ExposedDefaultHeaders& headers) const {
+    const std::string& api_key = headers.x_api_key;
+    auto client = client_aware_service_->get_client_by_api_key(api_key);
+    if (!client) throw vesk_core::InvalidClientException("Not a valid client (are you using a master key?)");
+    const auto& authorization = headers.authorization;
+    if (!authorization || !authorization->starts_with(BEARER_TOKEN_PREFIX)) throw vesk_core::UnauthorizedException();
+    const std::string token = authorization->substr(BEARER_TOKEN_PREFIX.size());
+    std::string user_id = token_service_->verify_token_and_get_user_id(api_key, token);
+    return {std::move(*client), std::move(user_id)};
+}
+
+}  // namespace vesk_server_plugins::common::helper

@@ -1,0 +1,96 @@
+#pragma once
+// The base of every integration plug-in: a plug-in through which a user links an account
+// at an outside service, by OAuth2 or by a custom configuration. Its constructor puts
+// the six integration routes on the plug-in's router; each plug-in implements the seven
+// hooks the routes call.
+//
+//   POST   /integrations                    {"url": ...} for OAuth2, {"result", "success": true} for custom
+//   POST   /integrations/{user_identifier}  select: {"success": true} or {"success": false, "error"}
+//   GET    /integration-exists              {"has_integration": bool}; errors keep their status
+//   DELETE /integrations/{user_identifier}  remove: as select
+//   GET    /integrations/{user_identifier}  the record itself, or {"success": false, "error"}
+//   GET    /success-authorize-callback      public; the OAuth2 callback (see below)
+//
+// The callback: a missing or invalid state answers 400 "invalid_request"; with a valid
+// state (consumed at once) the browser always ends at the caller's callback URL: a
+// provider error, or a hook failure, becomes OAuth2CallbackException, which the HTTP
+// edge answers with a redirect carrying the code as the query parameter `error`; on
+// success the answer is 307 to the callback URL unchanged.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http/request.hpp"
+#include "vesk_core/http/response.hpp"
+#include "vesk_core/plugin/plugin.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/requests.hpp"
+#include "vesk_server_plugins/handler/header.hpp"
+#include "vesk_server_plugins/handler/interface.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
+
+namespace vesk_server_plugins::common {
+
+using vesk_core::Json;
+using handler::ExposedDefaultHeaders;
+
+inline constexpr std::string_view INTEGRATIONS_WITH_USER_PATH = "/integrations/{user_identifier}";
+
+// What the provider sent back to the callback route.
+struct AuthorizeCallback {
+    // The decoded state: client_id, user_id, state_code and the plug-in's own members.
+    Json state;
+    // Every other query parameter ("code", "scope", an empty "error", ...), first value
+    // of each name.
+    std::map<std::string, std::string> parameters;
+
+    std::optional<std::string> parameter(const std::string& name) const;
+};
+
+class ThirdPartyIntegrationPlugin : public vesk_core::plugin::Plugin {
+public:
+    using bound_handler = handler::HttpHandler;
+
+    explicit ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context);
+    ~ThirdPartyIntegrationPlugin() override;
+
+    const std::shared_ptr<handler::Router>& router() const noexcept { return router_; }
+    // "/connectors/<name>/success-authorize-callback": prefixed with VESK_API_URL it is
+    // the redirect URI the OAuth2 plug-ins give their provider.
+    std::string authorize_callback_url() const;
+
+    // The callback's error codes: "access_denied" is cancelled_error, any other
+    // provider error integration_error.
+    static VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error);
+
+    // Hooks. A plug-in that supports only one way of linking throws, from the other,
+    // an error without HTTP status (vesk_core::NotImplementedError).
+    virtual std::string initialize_authorization(const std::string& callback_url, const ExposedDefaultHeaders& headers) = 0;
+    virtual Json initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) = 0;
+    virtual void success_authorize_callback(const AuthorizeCallback& callback) = 0;
+    virtual void remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
+    virtual bool user_has_integration(const ExposedDefaultHeaders& headers) = 0;
+    virtual void select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
+    virtual Json get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
+
+    // The route handlers (public so that tests and the catalogue can reach them).
+    Json handle_initialize_authorization(const AuthorizationRequest& request, const ExposedDefaultHeaders& headers);
+    Json handle_select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers);
+    Json handle_user_has_integration(const ExposedDefaultHeaders& headers);
+    Json handle_remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers);
+    Json handle_get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers);
+    vesk_core::http::Response handle_success_authorize_callback(vesk_core::http::Request& request);
+
+protected:
+    // Set by OAuth2 plug-ins in their constructors; the callback route needs it.
+    std::shared_ptr<helper::IntegrationHelper> integration_helper;
+
+private:
+    std::shared_ptr<handler::Router> router_;
+};
+
+}  // namespace vesk_server_plugins::common

@@ -1,0 +1,104 @@
+#include "vesk_server_plugins/google/auth/auth.hpp"
+
+#include <stdexcept>
+
+#include "vesk_server_plugins/google/auth/service_account.hpp"
+#include "vesk_server_plugins/google/oauth/google_addresses.hpp"
+#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/utils/json_text.hpp"
+
+namespace vesk_server_plugins::google::auth {
+namespace {
+
+using vesk_core::Json;
+
+Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
+
+Json parse_object(std::string_view json_str) {
+    Json object;
+    try {
+        object = vesk_server_plugins::utils::loads(json_str);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("The Google credential is not JSON text");
+    }
+    if (!object.is_object()) throw std::invalid_argument("The Google credential JSON is not an object");
+    return object;
+}
+
+std::optional<std::string> text_member(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end()) throw std::invalid_argument(std::string("The Google credential JSON has no member '") + name + "'");
+    if (it->is_null()) return std::nullopt;
+    if (!it->is_string()) {
+        throw std::invalid_argument(std::string("The Google credential JSON member '") + name + "' is not text");
+    }
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::int64_t parse_expiry(std::string_view text) {
+    const auto value = utils::parse_iso_datetime(text);
+    if (!value) throw std::invalid_argument("Invalid isoformat string: '" + std::string(text) + "'");
+    return value->unix_micros();
+}
+
+GoogleCredentials::GoogleCredentials(std::optional<std::string> token, std::optional<std::string> refresh_token,
+                                     std::optional<std::string> expiry,
+                                     std::shared_ptr<const vesk_core::ConfigService> config)
+    : token_(std::move(token)), refresh_token_(std::move(refresh_token)), config_(std::move(config)) {
+    if (expiry) expiry_us_ = parse_expiry(*expiry);
+}
+
+std::optional<std::string> GoogleCredentials::expiry_text() const {
+    if (!expiry_us_) return std::nullopt;
+    return utils::format_iso_datetime(*expiry_us_, kTimezoneOffsetMinutes, "+07:00");
+}
+
+std::shared_ptr<oauth::Credentials> GoogleCredentials::get_credentials() const {
+    oauth::UserCredentials::Fields fields;
+    fields.token = token_;
+    fields.refresh_token = refresh_token_;
+    oauth::GoogleAddresses addresses;
+    if (config_) {
+        addresses = oauth::GoogleAddresses::from_config(*config_);
+        fields.client_id = config_->get_string(kClientIdKey);
+        fields.client_secret = config_->get_string(kClientSecretKey);
+    }
+    fields.token_uri = addresses.token_uri();
+    return std::make_shared<oauth::UserCredentials>(std::move(fields), std::move(addresses));
+}
+
+std::string GoogleCredentials::to_json() const {
+    Json config_data = Json::object();
+    config_data[oauth::kTokenUriKey] = config_ ? optional_json(config_->get_string(oauth::kTokenUriKey)) : Json();
+    config_data[kClientIdKey] = config_ ? optional_json(config_->get_string(kClientIdKey)) : Json();
+    Json object = Json::object();
+    object["type"] = kTypeName;
+    object["token"] = optional_json(token_);
+    object["refresh_token"] = optional_json(refresh_token_);
+    object["expiry"] = optional_json(expiry_text());
+    object["config_data"] = std::move(config_data);
+    return vesk_server_plugins::utils::dumps(object);
+}
+
+std::string GoogleCredentials::get_token() const { return token_.value_or(std::string()); }
+
+vesk_server_plugins::auth::Headers GoogleCredentials::to_headers() const {
+    if (!token_) return {};
+    return {{"Authorization", "Bearer " + *token_}};
+}
+
+std::shared_ptr<const GoogleCredentials> GoogleCredentials::from_json(
+    std::string_view json_str, std::shared_ptr<const vesk_core::ConfigService> config) {
+    const Json object = parse_object(json_str);
+    const auto type = object.find("type");
+    if (type != object.end() && type->is_string() &&
+        type->get_ref<const std::string&>() == ServiceAccountGoogleCredentials::kTypeName) {
+        return ServiceAccountGoogleCredentials::from_json(json_str, std::move(config));
+    }
+    return std::make_shared<const GoogleCredentials>(text_member(object, "token"), text_member(object, "refresh_token"),
+                                                     text_member(object, "expiry"), std::move(config));
+}
+
+}  // namespace vesk_server_plugins::google::auth

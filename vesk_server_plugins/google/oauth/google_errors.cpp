@@ -1,0 +1,91 @@
+#include "vesk_server_plugins/google/oauth/google_errors.hpp"
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_server_plugins::google::oauth {
+namespace {
+
+constexpr std::size_t kExcerptLimit = 300;
+
+int api_status_for(long google_status) {
+    return google_status >= 400 && google_status < 500 ? static_cast<int>(google_status) : 502;
+}
+
+std::string api_message(long status, const std::string& message) {
+    return "Google API error " + std::to_string(status) + ": " + message;
+}
+
+std::optional<vesk_core::Json> parse_object(const std::string& body) {
+    try {
+        auto value = vesk_core::Json::parse(body);
+        if (value.is_object()) return value;
+    } catch (const vesk_core::Json::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::string string_member(const vesk_core::Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string body_excerpt(const std::string& body) {
+    std::string out;
+    for (const char c : body.substr(0, kExcerptLimit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x20 || byte == 0x7f ? ' ' : c);
+    }
+    if (body.size() > kExcerptLimit) out += "...";
+    return out;
+}
+
+GoogleApiError::GoogleApiError(long google_status, std::string google_message, std::string reason)
+    : VeskException(api_message(google_status, google_message), api_status_for(google_status)),
+      google_status_(google_status),
+      google_message_(std::move(google_message)),
+      reason_(std::move(reason)) {}
+
+GoogleApiError GoogleApiError::from_response(const vesk_core::http_client::HttpResponse& response) {
+    std::string message;
+    std::string reason;
+    if (const auto body = parse_object(response.body)) {
+        const auto error = body->find("error");
+        if (error != body->end() && error->is_object()) {
+            message = string_member(*error, "message");
+            reason = string_member(*error, "status");
+            const auto errors = error->find("errors");
+            if (reason.empty() && errors != error->end() && errors->is_array() && !errors->empty() &&
+                (*errors)[0].is_object()) {
+                reason = string_member((*errors)[0], "reason");
+            }
+        } else if (error != body->end() && error->is_string()) {
+            reason = error->get<std::string>();
+            message = string_member(*body, "error_description");
+            if (message.empty()) message = reason;
+        }
+    }
+    if (message.empty()) message = response.body.empty() ? "no details" : body_excerpt(response.body);
+    return GoogleApiError(response.status, std::move(message), std::move(reason));
+}
+
+GoogleAuthError::GoogleAuthError(std::string message, int status, std::string error_code)
+    : VeskException(std::move(message), status), oauth_error_(std::move(error_code)) {}
+
+GoogleAuthError GoogleAuthError::from_token_response(const std::string& what,
+                                                     const vesk_core::http_client::HttpResponse& response) {
+    std::string code;
+    std::string description;
+    if (const auto body = parse_object(response.body)) {
+        code = string_member(*body, "error");
+        description = string_member(*body, "error_description");
+    }
+    std::string detail = code.empty() ? "status " + std::to_string(response.status) : code;
+    if (!description.empty()) detail += ": " + description;
+    const bool refused = response.status >= 400 && response.status < 500;
+    return GoogleAuthError(what + " failed at Google's token endpoint (" + detail + ").", refused ? 401 : 502,
+                           std::move(code));
+}
+
+}  // namespace vesk_server_plugins::google::oauth

@@ -1,0 +1,86 @@
+#include "vesk_server_plugins/google/router.hpp"
+
+#include <stdexcept>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/google/routes/user.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+#include "vesk_server_plugins/utils/json_text.hpp"
+
+namespace vesk_server_plugins::google {
+namespace {
+
+using vesk_core::Json;
+
+std::optional<std::string> stored_text(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end()) {
+        throw std::invalid_argument(std::string("The stored Google credential has no member '") + name + "'");
+    }
+    if (it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw std::invalid_argument(std::string("The stored Google credential's '") + name + "' is not text");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::shared_ptr<const auth::GoogleCredentials> credentials_from_token_json(
+    const std::string& auth_string, std::shared_ptr<const vesk_core::ConfigService> config) {
+    Json object;
+    try {
+        object = utils::loads(auth_string);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("The stored Google credential is not JSON");
+    }
+    if (!object.is_object()) throw std::invalid_argument("The stored Google credential is not a JSON object");
+    auto access_token = stored_text(object, "access_token");
+    auto refresh_token = stored_text(object, "refresh_token");
+    auto expiry = stored_text(object, "expiry");
+    return std::make_shared<const auth::GoogleCredentials>(std::move(access_token), std::move(refresh_token),
+                                                           std::move(expiry), std::move(config));
+}
+
+GoogleApiRoutes::GoogleApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+                                 std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                                 std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+                                 std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                                 std::shared_ptr<vesk_core::cache::CacheService> cache,
+                                 std::shared_ptr<vesk_core::ConfigService> config)
+    : router_(router),
+      cache_(std::move(cache)),
+      config_(std::move(config)),
+      header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
+      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      third_party_integration_service_(std::move(third_party_integration_service)) {}
+
+void GoogleApiRoutes::init_routes() { routes::GoogleUserRoutes(router_, auth_scheme_getter(), cache_); }
+
+routes::GetAuthScheme GoogleApiRoutes::auth_scheme_getter() const {
+    return [self = shared_from_this()](const handler::ExposedDefaultHeaders& headers) {
+        return self->get_auth_scheme(headers);
+    };
+}
+
+std::shared_ptr<const auth::GoogleCredentials> GoogleApiRoutes::get_auth_scheme(
+    const handler::ExposedDefaultHeaders& headers) const {
+    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
+        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
+        if (!scheme) {
+            throw vesk_core::VeskException(
+                "No default Google credential is set for master-key requests on " + integration_name_ + ".", 503);
+        }
+        if (auto google = std::dynamic_pointer_cast<const auth::GoogleCredentials>(scheme)) return google;
+        // Any other scheme stands for a fixed access token.
+        return std::make_shared<const auth::GoogleCredentials>(scheme->get_token(), std::nullopt, std::nullopt, config_);
+    }
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
+        client.id, user_id, integration_name_, headers.x_vesk_integration);
+    if (!integration) {
+        throw common::IntegrationDoesNotExistException(integration_name_, headers.x_vesk_integration.value_or("DEFAULT"));
+    }
+    return credentials_from_token_json(integration->auth_string, config_);
+}
+
+}  // namespace vesk_server_plugins::google

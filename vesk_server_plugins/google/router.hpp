@@ -1,0 +1,81 @@
+#pragma once
+// The routes container of the Google plug-ins: it chooses the credential of each request
+// and registers the plug-in's route groups (the base registers POST /userinfo).
+//
+// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets the
+// plug-in's default credential; with none set the request fails with 503 naming the
+// plug-in, instead of an internal error. Every other caller gets a new GoogleCredentials
+// from the stored token JSON of the user's integration of `integration_name()`: the one
+// named by "x-vesk-integration", or the selected one; none gives
+// IntegrationDoesNotExistException (404, "DEFAULT" when no account was named).
+//
+// Containers are made with create<T>(...), which runs init_routes() on the complete
+// object so a subclass's route groups are the ones registered.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vesk_core/authentication/client_aware_service.hpp"
+#include "vesk_core/authentication/verify_token_service.hpp"
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/google/routes/auth_scheme_getter.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
+
+namespace vesk_server_plugins::google {
+
+// The plug-in's current default credential (null while the host has set none).
+using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>()>;
+
+class GoogleApiRoutes : public std::enable_shared_from_this<GoogleApiRoutes> {
+public:
+    static constexpr const char* INTEGRATION_NAME = "google";
+
+    GoogleApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+                    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+                    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                    std::shared_ptr<vesk_core::cache::CacheService> cache,
+                    std::shared_ptr<vesk_core::ConfigService> config);
+    virtual ~GoogleApiRoutes() = default;
+    GoogleApiRoutes(const GoogleApiRoutes&) = delete;
+    GoogleApiRoutes& operator=(const GoogleApiRoutes&) = delete;
+
+    template <class T, class... Args>
+    static std::shared_ptr<T> create(Args&&... args) {
+        auto routes = std::make_shared<T>(std::forward<Args>(args)...);
+        static_cast<GoogleApiRoutes&>(*routes).init_routes();
+        return routes;
+    }
+
+    // The credential of one request (see above).
+    std::shared_ptr<const auth::GoogleCredentials> get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const;
+    // get_auth_scheme as route groups take it; it keeps this container alive.
+    routes::GetAuthScheme auth_scheme_getter() const;
+
+    const std::string& integration_name() const noexcept { return integration_name_; }
+
+protected:
+    // Registers the route groups; the base: GoogleUserRoutes (POST /userinfo).
+    virtual void init_routes();
+
+    handler::Router& router_;
+    std::shared_ptr<vesk_core::cache::CacheService> cache_;
+    std::shared_ptr<vesk_core::ConfigService> config_;
+    common::helper::HeaderHelper header_helper_;
+    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
+    // The connector looked up; a subclass sets its own in its constructor or init_routes.
+    std::string integration_name_ = INTEGRATION_NAME;
+};
+
+// The credential of a stored Google integration: its token JSON's "access_token",
+// "refresh_token" and "expiry" (each required, each may be null). Throws
+// std::invalid_argument naming what is wrong, never quoting a token.
+std::shared_ptr<const auth::GoogleCredentials> credentials_from_token_json(
+    const std::string& auth_string, std::shared_ptr<const vesk_core::ConfigService> config);
+
+}  // namespace vesk_server_plugins::google

@@ -1,0 +1,248 @@
+#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+
+#include <cstdio>
+
+namespace vesk_server_plugins::google::utils {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_digits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
+    if (pos + count > text.size()) return false;
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (!is_digit(text[i])) return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    out = value;
+    return true;
+}
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+// ISO weekday of a date: 1 = Monday ... 7 = Sunday.
+int iso_weekday(std::int64_t days) {
+    const std::int64_t w = (days + 3) % 7;  // 1970-01-01 was a Thursday
+    return static_cast<int>((w < 0 ? w + 7 : w) + 1);
+}
+
+// Length of the date part, following the usual resolution of the week-date forms.
+std::optional<std::size_t> date_length(std::string_view text) {
+    if (text.size() < 7) return std::nullopt;
+    if (text.size() == 7) return 7;
+    if (text[4] == '-') {
+        if (text[5] != 'W') return 10;
+        if (text.size() > 8 && text[8] == '-') {
+            if (text.size() == 9) return std::nullopt;
+            return 10;
+        }
+        return 8;
+    }
+    if (text[4] == 'W') {
+        std::size_t idx = 7;
+        while (idx < text.size() && is_digit(text[idx])) ++idx;
+        if (idx < 9) return idx;
+        return idx % 2 == 0 ? 7 : 8;
+    }
+    return 8;
+}
+
+bool parse_date(std::string_view text, IsoDateTime& out) {
+    int year = 0;
+    if (!read_digits(text, 0, 4, year) || year < 1) return false;
+    const bool extended = text.size() > 4 && text[4] == '-';
+    std::size_t pos = extended ? 5 : 4;
+    if (pos < text.size() && text[pos] == 'W') {
+        ++pos;
+        int week = 0;
+        if (!read_digits(text, pos, 2, week)) return false;
+        pos += 2;
+        int weekday = 1;
+        if (pos < text.size()) {
+            if (extended) {
+                if (text[pos] != '-') return false;
+                ++pos;
+            }
+            if (!read_digits(text, pos, 1, weekday)) return false;
+            ++pos;
+        }
+        if (pos != text.size() || weekday < 1 || weekday > 7) return false;
+        const std::int64_t jan1 = days_from_civil(year, 1, 1);
+        const int jan1_weekday = iso_weekday(jan1);
+        const bool has_53 = jan1_weekday == 4 || (jan1_weekday == 3 && is_leap(year));
+        if (week < 1 || week > 53 || (week == 53 && !has_53)) return false;
+        const std::int64_t jan4 = jan1 + 3;
+        const std::int64_t week1_monday = jan4 - (iso_weekday(jan4) - 1);
+        const std::int64_t days = week1_monday + (week - 1) * 7 + (weekday - 1);
+        civil_from_days(days, out.year, out.month, out.day);
+        return out.year >= 1 && out.year <= 9999;
+    }
+    int month = 0;
+    int day = 0;
+    if (!read_digits(text, pos, 2, month)) return false;
+    pos += 2;
+    if (extended) {
+        if (pos >= text.size() || text[pos] != '-') return false;
+        ++pos;
+    }
+    if (!read_digits(text, pos, 2, day)) return false;
+    pos += 2;
+    if (pos != text.size()) return false;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    out.year = year;
+    out.month = month;
+    out.day = day;
+    return true;
+}
+
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;
+};
+
+// HH[:MM[:SS]] or HH[MM[SS]], then an optional fraction; the whole text must be used.
+bool parse_time_of_day(std::string_view text, TimeOfDay& out) {
+    int values[3] = {0, 0, 0};
+    std::size_t pos = 0;
+    bool colons = false;
+    for (int component = 0; component < 3; ++component) {
+        if (!read_digits(text, pos, 2, values[component])) return false;
+        pos += 2;
+        if (pos == text.size()) break;
+        const char next = text[pos];
+        if (next == '.' || next == ',') break;
+        if (component == 2) return false;
+        if (component == 0) colons = next == ':';
+        if (colons) {
+            if (next != ':') return false;
+            ++pos;
+        }
+    }
+    int micro = 0;
+    if (pos < text.size()) {
+        if (text[pos] != '.' && text[pos] != ',') return false;
+        ++pos;
+        const std::size_t start = pos;
+        int counted = 0;
+        while (pos < text.size() && is_digit(text[pos])) {
+            if (counted < 6) {
+                micro = micro * 10 + (text[pos] - '0');
+                ++counted;
+            }
+            ++pos;
+        }
+        if (pos == start || pos != text.size()) return false;
+        for (; counted < 6; ++counted) micro *= 10;
+    }
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59) return false;
+    out = TimeOfDay{values[0], values[1], values[2], micro};
+    return true;
+}
+
+bool parse_time_and_zone(std::string_view text, IsoDateTime& out) {
+    std::size_t zone_at = text.find_first_of("+-Z");
+    const std::string_view clock = text.substr(0, zone_at);
+    TimeOfDay time;
+    if (!parse_time_of_day(clock, time)) return false;
+    out.hour = time.hour;
+    out.minute = time.minute;
+    out.second = time.second;
+    out.microsecond = time.microsecond;
+    if (zone_at == std::string_view::npos) return true;
+    const char sign = text[zone_at];
+    const std::string_view offset = text.substr(zone_at + 1);
+    if (sign == 'Z') {
+        if (!offset.empty()) return false;
+        out.utc_offset_us = 0;
+        return true;
+    }
+    TimeOfDay delta;
+    if (!parse_time_of_day(offset, delta)) return false;
+    const std::int64_t magnitude = ((delta.hour * 60LL + delta.minute) * 60 + delta.second) * kMicrosPerSecond +
+                                   delta.microsecond;
+    out.utc_offset_us = sign == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+std::int64_t IsoDateTime::unix_micros() const {
+    const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t local = days * kMicrosPerDay +
+                               ((hour * 60LL + minute) * 60 + second) * kMicrosPerSecond + microsecond;
+    return local - utc_offset_us.value_or(0);
+}
+
+std::optional<IsoDateTime> parse_iso_datetime(std::string_view text) {
+    const auto length = date_length(text);
+    if (!length || *length > text.size()) return std::nullopt;
+    IsoDateTime value;
+    if (!parse_date(text.substr(0, *length), value)) return std::nullopt;
+    if (*length == text.size()) return value;
+    // One separator of any kind, then a time is required.
+    const std::string_view rest = text.substr(*length + 1);
+    if (rest.empty() || !parse_time_and_zone(rest, value)) return std::nullopt;
+    return value;
+}
+
+std::string format_iso_datetime(std::int64_t unix_us, int offset_minutes, std::string_view zone_suffix) {
+    const std::int64_t local = unix_us + offset_minutes * 60LL * kMicrosPerSecond;
+    std::int64_t days = local / kMicrosPerDay;
+    std::int64_t in_day = local % kMicrosPerDay;
+    if (in_day < 0) {
+        in_day += kMicrosPerDay;
+        --days;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    civil_from_days(days, year, month, day);
+    const std::int64_t seconds = in_day / kMicrosPerSecond;
+    const int micro = static_cast<int>(in_day % kMicrosPerSecond);
+    char buffer[48];
+    int written = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day,
+                                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                                static_cast<int>(seconds % 60));
+    std::string out(buffer, static_cast<std::size_t>(written));
+    if (micro != 0) {
+        written = std::snprintf(buffer, sizeof buffer, ".%06d", micro);
+        out.append(buffer, static_cast<std::size_t>(written));
+    }
+    out.append(zone_suffix);
+    return out;
+}
+
+}  // namespace vesk_server_plugins::google::utils

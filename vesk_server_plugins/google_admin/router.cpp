@@ -1,0 +1,43 @@
+#include "vesk_server_plugins/google_admin/router.hpp"
+
+#include "vesk_server_plugins/google_admin/routes/groups.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+
+namespace vesk_server_plugins::google_admin {
+
+GoogleAdminApiRoutes::GoogleAdminApiRoutes(
+    std::vector<std::string> scopes, std::shared_ptr<vesk_core::ConfigService> config,
+    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service)
+    : scopes_(std::move(scopes)),
+      config_(std::move(config)),
+      header_helper_(std::move(client_aware_service), std::move(verify_token_service)) {}
+
+std::shared_ptr<GoogleAdminApiRoutes> GoogleAdminApiRoutes::create(
+    std::vector<std::string> scopes, handler::Router& router, std::shared_ptr<vesk_core::ConfigService> config,
+    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service) {
+    auto container = std::make_shared<GoogleAdminApiRoutes>(std::move(scopes), std::move(config),
+                                                            std::move(client_aware_service),
+                                                            std::move(verify_token_service));
+    routes::GoogleAdminGroupsRoutes(router, [container](const handler::ExposedDefaultHeaders& headers) {
+        return container->get_auth_scheme(headers);
+    });
+    return container;
+}
+
+std::shared_ptr<const google::auth::GoogleCredentials> GoogleAdminApiRoutes::get_auth_scheme(
+    const handler::ExposedDefaultHeaders& headers) const {
+    if (!handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
+        (void)header_helper_.get_client_and_user_id_from_http_headers(headers);
+    }
+    return get_google_credentials();
+}
+
+std::shared_ptr<const google::auth::ServiceAccountGoogleCredentials> GoogleAdminApiRoutes::get_google_credentials()
+    const {
+    return std::make_shared<const google::auth::ServiceAccountGoogleCredentials>(
+        std::shared_ptr<const vesk_core::ConfigService>(config_), scopes_);
+}
+
+}  // namespace vesk_server_plugins::google_admin

@@ -1,0 +1,30 @@
+#include "vesk_server_plugins/google_docs/requests/comments.hpp"
+
+#include "vesk_core/exception.hpp"
+
+namespace vesk_server_plugins::google_docs::requests {
+
+std::optional<google::utils::IsoDateTime> validate_date_format(const std::optional<std::string>& date) {
+    if (!date || date->empty()) return std::nullopt;
+    auto value = google::utils::parse_iso_datetime(*date);
+    if (!value) throw vesk_core::ValueError("Date must be in RFC 3339 format");
+    return value;
+}
+
+void ListCommentsRequest::validate_dates(const ListCommentsRequest& request) {
+    const std::pair<const char*, const std::optional<std::string>*> members[] = {
+        {"start_modified_time", &request.start_modified_time},
+        {"end_modified_time", &request.end_modified_time},
+    };
+    for (const auto& [name, value] : members) {
+        try {
+            (void)validate_date_format(*value);
+        } catch (const vesk_core::ValueError& error) {
+            throw vesk_core::ValueError(std::string("Invalid date format for ") + name + ": " + error.what());
+        }
+    }
+}
+
+void ListCommentsRequest::validate_model(ListCommentsRequest& request) { validate_dates(request); }
+
+}  // namespace vesk_server_plugins::google_docs::requests

@@ -1,0 +1,46 @@
+#pragma once
+// One open database connection, used by one caller at a time.
+#include <memory>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/sql/database/dialect.hpp"
+#include "vesk_server_plugins/sql/database/settings.hpp"
+#include "vesk_server_plugins/sql/database/statement.hpp"
+
+namespace vesk_server_plugins::sql::database {
+
+struct QueryResult {
+    bool returns_rows = false;
+    // One object per row, column name to value (value_forms.hpp), in column order; when
+    // two columns share a name the member keeps the first position and the last value.
+    vesk_core::Json rows = vesk_core::Json::array();
+    long long affected_rows = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Runs the text as one transaction: committed when every statement of it succeeded
+    // and its result was read, rolled back otherwise. `variables` (an object, or null for
+    // none) gives the value of each placeholder; a placeholder without one throws
+    // DatabaseError "A value is required for bind parameter 'name'" before anything is
+    // sent. A text of several statements (allowed without placeholders) answers the last
+    // result that returns rows, or else the row count of its last statement.
+    // Failures throw DatabaseError or one of its kinds.
+    virtual QueryResult run(const ParsedStatement& statement, const vesk_core::Json* variables) = 0;
+
+    // False once a failure left the connection unfit for another statement.
+    virtual bool usable() const = 0;
+
+    // For a connection that sat idle: whether the server still holds it open, judged
+    // without a round trip (a closed or broken socket, or unsolicited data, means no).
+    virtual bool still_open() = 0;
+};
+
+// Opens a connection of the target's dialect, bounded by the connect time-out, with the
+// statement time-out in force. Throws OperationalError when the server cannot be reached
+// or refuses the login, DatabaseError for options it cannot use.
+std::unique_ptr<Connection> open_connection(const ConnectionTarget& target, const SqlSettings& settings);
+
+}  // namespace vesk_server_plugins::sql::database

@@ -1,0 +1,28 @@
+#pragma once
+// The errors of the SQL plug-in's database layer. DatabaseError is the base kind every
+// failure of a database call is reported with; the two sub-kinds tell a registration
+// why its test connection failed.
+#include <stdexcept>
+#include <string>
+
+namespace vesk_server_plugins::sql::database {
+
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The database could not be reached, refused the login, dropped the connection or did
+// not answer in time.
+class OperationalError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// The client library or the wire protocol failed (out of memory, protocol out of step).
+class InterfaceError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+}  // namespace vesk_server_plugins::sql::database

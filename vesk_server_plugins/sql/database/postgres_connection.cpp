@@ -1,0 +1,380 @@
+#include "vesk_server_plugins/sql/database/postgres_connection.hpp"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_server_plugins/sql/database/connection_support.hpp"
+#include "vesk_server_plugins/sql/database/errors.hpp"
+#include "vesk_server_plugins/sql/database/postgres_values.hpp"
+
+namespace vesk_server_plugins::sql::database {
+namespace {
+
+using vesk_core::Json;
+
+constexpr unsigned int kBoolOid = 16;
+constexpr unsigned int kInt4Oid = 23;
+constexpr unsigned int kInt8Oid = 20;
+constexpr unsigned int kNumericOid = 1700;
+
+// Connection options a URL may carry. The URL itself names host, port, user, password
+// and database; options that would read files or credentials of this server (service,
+// passfile, client certificates) or change the protocol (replication) are refused.
+constexpr std::array<std::string_view, 22> kAllowedOptions = {
+    "sslmode", "sslrootcert", "sslcrl", "sslcrldir", "sslcompression", "sslsni", "ssl_min_protocol_version",
+    "ssl_max_protocol_version", "application_name", "fallback_application_name", "options", "connect_timeout",
+    "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+    "target_session_attrs", "gssencmode", "channel_binding", "krbsrvname", "client_encoding"};
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+// "LIMIT :n" must see a whole number: integers go as int4/int8 by size (as literals
+// would), other numbers as numeric, booleans as bool, lists as array literals and
+// everything else as untyped text the statement gives a type to.
+std::string array_literal(const Json& list);
+
+std::string array_element(const Json& value) {
+    if (value.is_null()) return "NULL";
+    if (value.is_array()) return array_literal(value);
+    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string array_literal(const Json& list) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out += array_element(list[i]);
+    }
+    out.push_back('}');
+    return out;
+}
+
+struct Parameter {
+    std::optional<std::string> text;
+    unsigned int oid = 0;
+};
+
+Parameter parameter_of(const Json& value) {
+    if (value.is_null()) return {std::nullopt, 0};
+    if (value.is_string()) return {value.get<std::string>(), 0};
+    if (value.is_boolean()) return {value.get<bool>() ? "true" : "false", kBoolOid};
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return {std::to_string(n), n <= INT32_MAX ? kInt4Oid : n <= INT64_MAX ? kInt8Oid : kNumericOid};
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return {std::to_string(n), n >= INT32_MIN && n <= INT32_MAX ? kInt4Oid : kInt8Oid};
+    }
+    if (value.is_number_float()) return {value.dump(), kNumericOid};
+    if (value.is_array()) return {array_literal(value), 0};
+    return {value.dump(), 0};
+}
+
+struct PgResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using ResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
+
+struct PgConnDeleter {
+    void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+
+void ignore_notice(void*, const PGresult*) {}
+
+class PostgresConnection final : public Connection {
+public:
+    PostgresConnection(PGconn* conn, const SqlSettings& settings) : conn_(conn), settings_(settings) {
+        PQsetNoticeReceiver(conn, &ignore_notice, nullptr);
+        if (PQsetnonblocking(conn, 1) != 0) throw InterfaceError(trimmed(PQerrorMessage(conn)));
+        session_setup_ = "SET statement_timeout = " +
+                         std::to_string(std::chrono::milliseconds(settings.statement_timeout).count()) +
+                         "; SET DateStyle = 'ISO'; SET IntervalStyle = 'iso_8601'; SET bytea_output = 'hex'";
+        if (PQserverVersion(conn) < 120000) session_setup_ += "; SET extra_float_digits = 3";
+        exec_control(session_setup_);
+    }
+
+    QueryResult run(const ParsedStatement& statement, const Json* variables) override {
+        std::string text = statement.pieces.front();
+        std::vector<Parameter> parameters;
+        std::vector<std::string> distinct;
+        for (std::size_t i = 0; i < statement.names.size(); ++i) {
+            const std::string& name = statement.names[i];
+            auto found = std::find(distinct.begin(), distinct.end(), name);
+            if (found == distinct.end()) {
+                parameters.push_back(parameter_of(placeholder_value(variables, name)));
+                distinct.push_back(name);
+                found = distinct.end() - 1;
+            }
+            text += "$" + std::to_string(found - distinct.begin() + 1);
+            text += statement.pieces[i + 1];
+        }
+
+        const auto deadline = Clock::now() + settings_.statement_timeout + settings_.client_grace;
+        int sent;
+        if (parameters.empty()) {
+            sent = PQsendQuery(conn_.get(), text.c_str());
+        } else {
+            std::vector<const char*> values;
+            std::vector<unsigned int> types;
+            for (const auto& parameter : parameters) {
+                values.push_back(parameter.text ? parameter.text->c_str() : nullptr);
+                types.push_back(parameter.oid);
+            }
+            sent = PQsendQueryParams(conn_.get(), text.c_str(), static_cast<int>(parameters.size()), types.data(),
+                                     values.data(), nullptr, nullptr, 0);
+        }
+        if (sent == 0) fail_connection();
+
+        AnswerChooser answer;
+        std::optional<std::string> error;
+        bool operational = false;
+        collect(deadline, [&](PGresult* result) {
+            switch (PQresultStatus(result)) {
+                case PGRES_TUPLES_OK:
+                    if (!error) answer.add(rows_of(result));
+                    break;
+                case PGRES_COMMAND_OK:
+                case PGRES_EMPTY_QUERY:
+                    if (!error) answer.add(count_of(result));
+                    break;
+                case PGRES_COPY_IN:
+                case PGRES_COPY_OUT:
+                case PGRES_COPY_BOTH:
+                    // COPY needs a data stream this road does not have.
+                    usable_ = false;
+                    throw DatabaseError("COPY is not supported; use INSERT or SELECT");
+                default:
+                    if (!error) {
+                        error = error_text(result);
+                        operational = is_operational(result);
+                    }
+                    break;
+            }
+        });
+        finish_transaction(!error, deadline);
+        if (error) {
+            // What a failed text did inside its transaction is rolled back already;
+            // LISTEN and the like are not transactional.
+            if (usable() && !statement.leaves_no_session_state) reset_quietly(deadline);
+            if (operational) throw OperationalError(*error);
+            throw DatabaseError(*error);
+        }
+        if (!statement.leaves_no_session_state) reset_session(deadline);
+        return answer.take();
+    }
+
+    bool usable() const override { return usable_ && PQstatus(conn_.get()) == CONNECTION_OK; }
+
+    bool still_open() override { return usable() && idle_socket_is_quiet(PQsocket(conn_.get())); }
+
+private:
+    // Reads every result of the query sent last, handing each to `handle`.
+    template <class Handle>
+    void collect(Clock::time_point deadline, Handle&& handle) {
+        PGconn* conn = conn_.get();
+        for (;;) {
+            const int flushed = PQflush(conn);
+            if (flushed == 0) break;
+            if (flushed < 0) fail_connection();
+            await(POLLIN | POLLOUT, deadline);
+            if (PQconsumeInput(conn) == 0) fail_connection();
+        }
+        for (;;) {
+            while (PQisBusy(conn) != 0) {
+                await(POLLIN, deadline);
+                if (PQconsumeInput(conn) == 0) fail_connection();
+            }
+            ResultPtr result(PQgetResult(conn));
+            if (!result) break;
+            handle(result.get());
+        }
+        if (PQstatus(conn) != CONNECTION_OK) fail_connection();
+    }
+
+    void await(short events, Clock::time_point deadline) {
+        if (wait_socket(PQsocket(conn_.get()), events, deadline) == 0) {
+            usable_ = false;
+            throw OperationalError("The database did not answer within " +
+                                   std::to_string((settings_.statement_timeout + settings_.client_grace).count()) +
+                                   " seconds");
+        }
+    }
+
+    [[noreturn]] void fail_connection() {
+        usable_ = false;
+        std::string message = trimmed(PQerrorMessage(conn_.get()));
+        if (message.empty()) message = "The connection to the database was lost";
+        throw OperationalError(message);
+    }
+
+    // Runs statements of our own (setup, transaction end, reset); any failure leaves the
+    // connection unfit for reuse.
+    void exec_control(const std::string& text, std::optional<Clock::time_point> deadline = std::nullopt) {
+        const auto until = deadline.value_or(Clock::now() + settings_.connect_timeout + settings_.client_grace);
+        if (PQsendQuery(conn_.get(), text.c_str()) == 0) fail_connection();
+        std::optional<std::string> error;
+        collect(until, [&](PGresult* result) {
+            const auto status = PQresultStatus(result);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !error) error = error_text(result);
+        });
+        if (error) {
+            usable_ = false;
+            throw OperationalError(*error);
+        }
+    }
+
+    void finish_transaction(bool succeeded, Clock::time_point deadline) {
+        switch (PQtransactionStatus(conn_.get())) {
+            case PQTRANS_IDLE:
+                return;
+            case PQTRANS_INTRANS:
+                exec_control(succeeded ? "COMMIT" : "ROLLBACK", deadline);
+                return;
+            case PQTRANS_INERROR:
+                exec_control("ROLLBACK", deadline);
+                return;
+            default:
+                usable_ = false;
+                return;
+        }
+    }
+
+    void reset_quietly(Clock::time_point deadline) noexcept {
+        try {
+            reset_session(deadline);
+        } catch (...) {
+            usable_ = false;
+        }
+    }
+
+    void reset_session(Clock::time_point deadline) {
+        exec_control("DISCARD ALL", deadline);
+        exec_control(session_setup_, deadline);
+    }
+
+    static QueryResult count_of(PGresult* result) {
+        QueryResult out;
+        const char* tuples = PQcmdTuples(result);
+        out.affected_rows = (tuples != nullptr && *tuples != '\0') ? std::stoll(tuples) : 0;
+        return out;
+    }
+
+    static QueryResult rows_of(PGresult* result) {
+        const int columns = PQnfields(result);
+        const int count = PQntuples(result);
+        std::vector<std::string> names;
+        std::vector<PgColumnType> types;
+        names.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            names.emplace_back(PQfname(result, c));
+            types.push_back(pg_column_type(PQftype(result, c)));
+        }
+        const RowShaper shaper(std::move(names));
+        QueryResult out;
+        out.returns_rows = true;
+        auto& rows = out.rows.get_ref<Json::array_t&>();
+        rows.reserve(static_cast<std::size_t>(count));
+        for (int r = 0; r < count; ++r) {
+            Json row = Json::object();
+            row.get_ref<Json::object_t&>().reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                Json value = PQgetisnull(result, r, c) != 0
+                                 ? Json(nullptr)
+                                 : pg_value(types[static_cast<std::size_t>(c)],
+                                            std::string_view(PQgetvalue(result, r, c),
+                                                             static_cast<std::size_t>(PQgetlength(result, r, c))));
+                shaper.add(row, static_cast<std::size_t>(c), std::move(value));
+            }
+            rows.push_back(std::move(row));
+        }
+        out.affected_rows = count;
+        return out;
+    }
+
+    static std::string error_text(PGresult* result) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        std::string text = primary != nullptr ? primary : trimmed(PQresultErrorMessage(result));
+        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) text += "\nDETAIL: " + std::string(detail);
+        if (const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT)) text += "\nHINT: " + std::string(hint);
+        return text;
+    }
+
+    // Connection failures, shutdowns and cancellations (the statement time-out among
+    // them) are the operational kind.
+    static bool is_operational(PGresult* result) {
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        if (state == nullptr) return true;
+        const std::string_view code(state);
+        return code.substr(0, 2) == "08" || code.substr(0, 3) == "57P" || code == "57014" || code == "53300";
+    }
+
+    std::unique_ptr<PGconn, PgConnDeleter> conn_;
+    SqlSettings settings_;
+    std::string session_setup_;
+    bool usable_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> open_postgres_connection(const ConnectionTarget& target, const SqlSettings& settings) {
+    long long connect_timeout = settings.connect_timeout.count();
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const auto& [key, value] : target.options) {
+        if (std::find(kAllowedOptions.begin(), kAllowedOptions.end(), key) == kAllowedOptions.end()) {
+            throw DatabaseError("Unsupported PostgreSQL connection option '" + key + "'");
+        }
+        if (key == "client_encoding") continue;  // results are always read as UTF-8
+        if (key == "connect_timeout") {
+            // A URL may shorten the connect time-out, never lift it.
+            try {
+                const long long asked = std::stoll(value);
+                if (asked > 0) connect_timeout = std::min(connect_timeout, asked);
+            } catch (const std::exception&) {
+                throw DatabaseError("Invalid connect_timeout option '" + value + "'");
+            }
+            continue;
+        }
+        options.emplace_back(key, value);
+    }
+    const std::string port = std::to_string(target.port.value_or(5432));
+    const std::string timeout = std::to_string(connect_timeout);
+    std::vector<const char*> keys = {"host", "port", "user", "password", "dbname", "connect_timeout",
+                                     "client_encoding", "passfile"};
+    std::vector<const char*> values = {target.host.c_str(),     port.c_str(), target.username.c_str(),
+                                       target.password.c_str(), target.database.empty() ? nullptr : target.database.c_str(),
+                                       timeout.c_str(),         "UTF8",
+                                       // Never this server's own password file.
+                                       "/dev/null"};
+    for (const auto& [key, value] : options) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    std::unique_ptr<PGconn, PgConnDeleter> conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    if (!conn) throw InterfaceError("Out of memory while connecting to the database");
+    if (PQstatus(conn.get()) != CONNECTION_OK) throw OperationalError(trimmed(PQerrorMessage(conn.get())));
+    PGconn* raw = conn.release();
+    return std::make_unique<PostgresConnection>(raw, settings);
+}
+
+}  // namespace vesk_server_plugins::sql::database

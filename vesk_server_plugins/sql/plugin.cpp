@@ -1,0 +1,175 @@
+#include "vesk_server_plugins/sql/plugin.hpp"
+
+#include <cctype>
+#include <exception>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/sql/database/errors.hpp"
+#include "vesk_server_plugins/sql/service/url.hpp"
+
+namespace vesk_server_plugins::sql {
+namespace {
+
+using service::SqlUrlService;
+
+constexpr const char* kOAuthRefusal =
+    "OAuth2 authorization not supported by this plugin. Provide a custom configuration instead.";
+constexpr const char* kCallbackRefusal =
+    "OAuth2 authorization not supported by this plugin. Use success_custom_configuration instead.";
+
+database::SqlSettings settings_of(const vesk_core::plugin::PluginContext& context) {
+    return context.services.config ? database::SqlSettings::from_config(*context.services.config)
+                                   : database::SqlSettings{};
+}
+
+// The canonical text form of a UUID (either case accepted, lower case given back).
+std::string as_uuid(const std::string& text) {
+    static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+    std::string out;
+    std::size_t i = 0;
+    for (int g = 0; g < 5; ++g) {
+        if (g > 0) {
+            if (i >= text.size() || text[i] != '-') throw vesk_core::ValueError("badly formed hexadecimal UUID string");
+            out.push_back('-');
+            ++i;
+        }
+        for (int k = 0; k < kGroups[g]; ++k, ++i) {
+            if (i >= text.size() || std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+                throw vesk_core::ValueError("badly formed hexadecimal UUID string");
+            }
+            out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
+        }
+    }
+    if (i != text.size()) throw vesk_core::ValueError("badly formed hexadecimal UUID string");
+    return out;
+}
+
+}  // namespace
+
+SqlApiPlugin::SqlApiPlugin(const vesk_core::plugin::PluginContext& context)
+    : ThirdPartyIntegrationPlugin(context),
+      settings_(settings_of(context)),
+      pools_(std::make_shared<database::ConnectionPools>(settings_)),
+      header_helper_(services().client_aware_service, services().verify_token_service) {
+    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
+        name(), services().cache, services().third_party_integration_service, services().verify_token_service,
+        services().client_aware_service);
+    routes_ = std::make_unique<SqlApiRouter>(router(), services().client_aware_service,
+                                             services().third_party_integration_service,
+                                             services().verify_token_service, pools_);
+}
+
+SqlApiPlugin::~SqlApiPlugin() = default;
+
+std::string SqlApiPlugin::initialize_authorization(const std::string&, const ExposedDefaultHeaders&) {
+    throw vesk_core::NotImplementedError(kOAuthRefusal);
+}
+
+void SqlApiPlugin::success_authorize_callback(const common::AuthorizeCallback&) {
+    throw vesk_core::NotImplementedError(kCallbackRefusal);
+}
+
+Json SqlApiPlugin::initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const SqlConfig config = parse_sql_config(configuration);
+    check_if_configuration_exists(client.id, user_id, config);
+    validate_configuration(config);
+    const std::string identifier = SqlUrlService::build_configuration_hash(config);
+    try {
+        vesk_core::store::ThirdPartyIntegrationAuth record;
+        record.client_id = as_uuid(client.id);
+        record.user_id = as_uuid(user_id);
+        record.connector = name();
+        record.user_identifier = identifier;
+        record.auth_string = SqlUrlService::build_url_from_config(config);
+        const auto stored = services().third_party_integration_service->create_integration(record);
+        return Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
+    } catch (const std::exception& error) {
+        std::throw_with_nested(vesk_core::ValueError(std::string("Failed to save SQL configuration: ") + error.what()));
+    }
+}
+
+void SqlApiPlugin::check_if_configuration_exists(const std::string& client_id, const std::string& user_id,
+                                                 const SqlConfig& configuration) const {
+    const std::string identifier = SqlUrlService::build_configuration_hash(configuration);
+    bool held = false;
+    try {
+        held = services().third_party_integration_service->get_integration(client_id, user_id, name(), identifier)
+                   .has_value();
+    } catch (const vesk_core::NotFoundException&) {
+        held = false;  // the store's way of saying "not there"
+    }
+    if (held) throw common::IntegrationExistsException(name(), identifier);
+}
+
+void SqlApiPlugin::validate_configuration(const SqlConfig& configuration) const {
+    try {
+        const std::string url = SqlUrlService::build_url_from_config(configuration);
+        const auto target = database::parse_connection_target(url);
+        database::open_connection(target, settings_);  // closed again at once
+    } catch (const database::OperationalError& error) {
+        std::throw_with_nested(vesk_core::ValueError(
+            std::string("Database connection failed. This could be due to invalid credentials, incorrect database "
+                        "name, network issues, or server not whitelisting this IP address. Error: ") +
+            error.what()));
+    } catch (const database::InterfaceError& error) {
+        std::throw_with_nested(vesk_core::ValueError(
+            std::string("Database interface error. This indicates a server-side configuration issue or unsupported "
+                        "database type. Please contact administrators to verify if your database type is "
+                        "supported. Error: ") +
+            error.what()));
+    } catch (const std::exception& error) {
+        std::throw_with_nested(
+            vesk_core::ValueError(std::string("Invalid database configuration: ") + error.what()));
+    }
+}
+
+void SqlApiPlugin::remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    auto& store = *services().third_party_integration_service;
+    std::optional<vesk_core::store::ThirdPartyIntegrationAuth> record;
+    try {
+        record = store.get_integration(client.id, user_id, name(), user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+    }
+    try {
+        store.delete_integration(client.id, user_id, name(), user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
+    }
+    // Connections opened with the removed credential are not kept.
+    if (record) pools_->close(SqlUrlService::build_safe_url(record->auth_string));
+}
+
+bool SqlApiPlugin::user_has_integration(const ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    return services().third_party_integration_service->has_integration(client.id, user_id, name());
+}
+
+void SqlApiPlugin::select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    try {
+        services().third_party_integration_service->set_selected_integration(client.id, user_id, name(),
+                                                                             user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
+    }
+}
+
+Json SqlApiPlugin::get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    if (!client.can_get_integrations) {
+        throw vesk_core::UnauthorizedException("Client is not authorized to get integrations");
+    }
+    auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
+    record.auth_string = SqlUrlService::mask_secrets(record.auth_string);
+    return record.to_json();
+}
+
+VESK_REGISTER_PLUGIN(SqlApiPlugin)
+
+}  // namespace vesk_server_plugins::sql

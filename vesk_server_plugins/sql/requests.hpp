@@ -1,0 +1,3 @@
+#pragma once
+// The request bodies of the SQL plug-in.
+#include "vesk_server_plugins/sql/requests/query.hpp"

@@ -1,0 +1,45 @@
+#pragma once
+// The SQL plug-in's routes container: finds the database of the caller's active SQL
+// integration and serves POST /query on it.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/handler/header.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
+#include "vesk_server_plugins/sql/database/connection_pool.hpp"
+#include "vesk_server_plugins/sql/routes/query.hpp"
+
+namespace vesk_core::store {
+class ThirdPartyIntegrationService;
+}
+
+namespace vesk_server_plugins::sql {
+
+class SqlApiRouter {
+public:
+    static constexpr std::string_view INTEGRATION_NAME = "sql";
+
+    SqlApiRouter(std::shared_ptr<handler::Router> router,
+                 std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                 std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                 std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
+                 std::shared_ptr<database::ConnectionPools> pools);
+
+    // The stored database URL of the caller's selected SQL integration, or of the one
+    // "x-vesk-integration" names. A master key is refused before anything is looked up
+    // (UnauthorizedException); no such integration is IntegrationDoesNotExistException.
+    std::string get_active_integration(const handler::ExposedDefaultHeaders& headers) const;
+
+    // The refusal a master-key caller gets.
+    static std::string master_key_message();
+
+private:
+    std::shared_ptr<handler::Router> router_;
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
+    common::helper::HeaderHelper header_helper_;
+    std::unique_ptr<routes::SqlQueryRoutes> query_routes_;
+};
+
+}  // namespace vesk_server_plugins::sql

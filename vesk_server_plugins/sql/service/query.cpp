@@ -1,0 +1,36 @@
+#include "vesk_server_plugins/sql/service/query.hpp"
+
+#include <exception>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/sql/database/errors.hpp"
+#include "vesk_server_plugins/sql/database/statement.hpp"
+#include "vesk_server_plugins/sql/service/url.hpp"
+
+namespace vesk_server_plugins::sql::service {
+
+using vesk_core::Json;
+
+Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string, const std::string& query,
+               const std::optional<Json>& variables) {
+    if (db_url_string.empty() || query.empty()) {
+        throw vesk_core::ValueError("Database URL and query must be provided");
+    }
+    database::QueryResult result;
+    try {
+        const std::string safe_url = SqlUrlService::build_safe_url(db_url_string);
+        const database::ConnectionTarget target = database::parse_connection_target(safe_url);
+        const database::ParsedStatement statement = database::parse_statement(query, target.dialect);
+        const Json* values = variables && variables->is_object() && !variables->empty() ? &*variables : nullptr;
+        auto lease = pools.acquire(safe_url, target);
+        result = lease->run(statement, values);
+    } catch (const database::DatabaseError& error) {
+        std::throw_with_nested(database::DatabaseError(std::string("Database error: ") + error.what()));
+    } catch (const std::exception& error) {
+        std::throw_with_nested(vesk_core::ValueError(std::string("Query execution error: ") + error.what()));
+    }
+    if (result.returns_rows) return std::move(result.rows);
+    return Json{{"affected_rows", result.affected_rows}};
+}
+
+}  // namespace vesk_server_plugins::sql::service
