@@ -296,8 +296,9 @@ const FakeGoogleServer::AccessToken* FakeGoogleServer::authorize_locked(const st
 }
 
 void FakeGoogleServer::install_routes() {
-    // Every request is recorded first, under the lock the handlers then take.
-    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    // Every request is recorded once answered: httplib reads a body only after its
+    // pre-routing step, so recording earlier would lose the form of a token request.
+    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         RecordedRequest record;
         record.method = req.method;
         const auto question = req.target.find('?');
@@ -311,7 +312,6 @@ void FakeGoogleServer::install_routes() {
         record.body = req.body;
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(record));
-        return httplib::Server::HandlerResponse::Unhandled;
     });
 
     server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {

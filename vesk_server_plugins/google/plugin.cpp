@@ -12,7 +12,7 @@
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
-#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
 namespace vesk_server_plugins::google {
@@ -38,7 +38,7 @@ bool is_uuid_text(const Json& value) {
 // The stored form of an expiry: UTC, no zone designator.
 Json stored_expiry(const std::optional<std::int64_t>& expiry_us) {
     if (!expiry_us) return nullptr;
-    return utils::format_iso_datetime(*expiry_us, 0, "");
+    return handler::model::DateTime::from_unix_micros(*expiry_us).to_string();
 }
 
 Json parse_token_json(const std::string& auth_string) {

@@ -7,7 +7,7 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
-#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
 
 namespace google_test {
 namespace {
@@ -69,8 +69,8 @@ TEST_F(GooglePlugin, TheCallbackStoresTheTokenJsonAndRedirectsToTheCaller) {
     EXPECT_TRUE(host.google.is_token_active(access));
     // UTC without zone, about an hour ahead.
     EXPECT_EQ(expiry.find_first_of("Z+"), std::string::npos);
-    const auto parsed = vesk_server_plugins::google::utils::parse_iso_datetime(expiry).value();
-    EXPECT_FALSE(parsed.utc_offset_us.has_value());
+    const auto parsed = vesk_server_plugins::handler::model::DateTime::parse_iso8601(expiry).value();
+    EXPECT_TRUE(parsed.zone.empty());
     EXPECT_NEAR(static_cast<double>(parsed.unix_micros() - before), 3599e6, 60e6);
 
     // The token request carried the same redirect address; the state works once.

@@ -65,8 +65,8 @@ TEST(CommentRequests, ValidateDateFormatResults) {
     const auto midnight = validate_date_format(std::string("2022-01-01"));
     ASSERT_TRUE(midnight.has_value());
     EXPECT_EQ(midnight->hour, 0);
-    EXPECT_FALSE(midnight->utc_offset_us.has_value());
-    EXPECT_EQ(validate_date_format(std::string("2022-01-01T10:00:00Z"))->utc_offset_us, 0);
+    EXPECT_FALSE(midnight->offset_micros().has_value());
+    EXPECT_EQ(validate_date_format(std::string("2022-01-01T10:00:00Z"))->offset_micros(), 0);
     try {
         (void)validate_date_format(std::string("nope"));
         FAIL();

@@ -4,7 +4,7 @@
 
 #include "vesk_server_plugins/google/auth/service_account.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
-#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
 namespace vesk_server_plugins::google::auth {
@@ -38,7 +38,7 @@ std::optional<std::string> text_member(const Json& object, const char* name) {
 }  // namespace
 
 std::int64_t parse_expiry(std::string_view text) {
-    const auto value = utils::parse_iso_datetime(text);
+    const auto value = handler::model::DateTime::parse_iso8601(text);
     if (!value) throw std::invalid_argument("Invalid isoformat string: '" + std::string(text) + "'");
     return value->unix_micros();
 }
@@ -52,7 +52,7 @@ GoogleCredentials::GoogleCredentials(std::optional<std::string> token, std::opti
 
 std::optional<std::string> GoogleCredentials::expiry_text() const {
     if (!expiry_us_) return std::nullopt;
-    return utils::format_iso_datetime(*expiry_us_, kTimezoneOffsetMinutes, "+07:00");
+    return handler::model::DateTime::from_unix_micros(*expiry_us_, kTimezoneOffsetMinutes, "+07:00").to_string();
 }
 
 std::shared_ptr<oauth::Credentials> GoogleCredentials::get_credentials() const {

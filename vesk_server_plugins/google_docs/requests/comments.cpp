@@ -4,9 +4,9 @@
 
 namespace vesk_server_plugins::google_docs::requests {
 
-std::optional<google::utils::IsoDateTime> validate_date_format(const std::optional<std::string>& date) {
+std::optional<handler::model::DateTime> validate_date_format(const std::optional<std::string>& date) {
     if (!date || date->empty()) return std::nullopt;
-    auto value = google::utils::parse_iso_datetime(*date);
+    auto value = handler::model::DateTime::parse_iso8601(*date);
     if (!value) throw vesk_core::ValueError("Date must be in RFC 3339 format");
     return value;
 }

@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
 #include "vesk_server_plugins/handler/model.hpp"
 
 namespace vesk_server_plugins::google_docs::requests {
 
 // Absent for an absent value or the empty text; otherwise the date-time the text denotes
-// (the forms of google/utils/iso_datetime.hpp), or vesk_core::ValueError "Date must be in
+// (the forms of handler::model::DateTime::parse_iso8601), or vesk_core::ValueError "Date must be in
 // RFC 3339 format". A text of blanks is not empty and is refused.
-std::optional<google::utils::IsoDateTime> validate_date_format(const std::optional<std::string>& date);
+std::optional<handler::model::DateTime> validate_date_format(const std::optional<std::string>& date);
 
 struct BaseCommentsRequestModel : handler::BaseRequestModel {
     std::string document_id;

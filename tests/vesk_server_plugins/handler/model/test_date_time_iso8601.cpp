@@ -1,4 +1,4 @@
-#include "vesk_server_plugins/google/utils/iso_datetime.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 
 namespace {
 
-using vesk_server_plugins::google::utils::format_iso_datetime;
-using vesk_server_plugins::google::utils::parse_iso_datetime;
+using vesk_server_plugins::handler::model::DateTime;
+
+std::optional<DateTime> parse_iso_datetime(const char* text) { return DateTime::parse_iso8601(text); }
 
 // 2022-01-01T00:00:00Z
 constexpr std::int64_t kNewYear = 1640995200LL * 1000000;
@@ -20,7 +21,7 @@ struct Accepted {
     bool zoned;
 };
 
-TEST(IsoDateTime, AcceptsEveryDocumentedForm) {
+TEST(DateTimeIso8601, AcceptsEveryDocumentedForm) {
     const Accepted cases[] = {
         {"2022-01-01", kNewYear, false},
         {"20220101", kNewYear, false},
@@ -47,11 +48,11 @@ TEST(IsoDateTime, AcceptsEveryDocumentedForm) {
         const auto value = parse_iso_datetime(item.text);
         ASSERT_TRUE(value.has_value()) << item.text;
         EXPECT_EQ(value->unix_micros(), item.unix_us) << item.text;
-        EXPECT_EQ(value->utc_offset_us.has_value(), item.zoned) << item.text;
+        EXPECT_EQ(value->offset_micros().has_value(), item.zoned) << item.text;
     }
 }
 
-TEST(IsoDateTime, RefusesWhatIsNotAFullDateOrTime) {
+TEST(DateTimeIso8601, RefusesWhatIsNotAFullDateOrTime) {
     const char* refused[] = {
         "",           " ",          "2022-01",          "2022",           "2022-001",
         "01/01/2022", "2022/01/01", "01-01-2022",       " 2022-01-01",    "2022-01-01 ",
@@ -63,11 +64,35 @@ TEST(IsoDateTime, RefusesWhatIsNotAFullDateOrTime) {
     for (const char* text : refused) EXPECT_FALSE(parse_iso_datetime(text).has_value()) << '"' << text << '"';
 }
 
-TEST(IsoDateTime, FormatsWithMicrosecondsOnlyWhenPresent) {
-    EXPECT_EQ(format_iso_datetime(kNewYear, 0, ""), "2022-01-01T00:00:00");
-    EXPECT_EQ(format_iso_datetime(kNewYear + 500000, 0, ""), "2022-01-01T00:00:00.500000");
-    EXPECT_EQ(format_iso_datetime(kNewYear - 1, 7 * 60, "+07:00"), "2022-01-01T06:59:59.999999+07:00");
-    EXPECT_EQ(format_iso_datetime(-1, 0, "Z"), "1969-12-31T23:59:59.999999Z");
+TEST(DateTimeIso8601, KeepsTheZoneAsWrittenAndItsExactOffset) {
+    struct Case {
+        const char* text;
+        const char* zone;
+        std::optional<std::int64_t> offset_us;
+    };
+    const Case cases[] = {
+        {"2022-01-01T00:00:00", "", std::nullopt},
+        {"2022-01-01T00:00:00Z", "Z", 0},
+        {"2022-01-01T00:00+0530", "+05:30", 330 * 60 * 1000000LL},
+        {"2022-01-01T00:00-07", "-07:00", -7 * kHour},
+        {"2022-01-01T00:00:00-00:00:30.5", "-00:00:30.500000", -30500000},
+    };
+    for (const auto& item : cases) {
+        const auto value = DateTime::parse_iso8601(item.text).value();
+        EXPECT_EQ(value.zone, item.zone) << item.text;
+        EXPECT_EQ(value.offset_micros(), item.offset_us) << item.text;
+    }
+}
+
+TEST(DateTimeIso8601, FormatsAnInstantWithMicrosecondsOnlyWhenPresent) {
+    EXPECT_EQ(DateTime::from_unix_micros(kNewYear).to_string(), "2022-01-01T00:00:00");
+    EXPECT_EQ(DateTime::from_unix_micros(kNewYear + 500000).to_string(), "2022-01-01T00:00:00.500000");
+    EXPECT_EQ(DateTime::from_unix_micros(kNewYear - 1, 7 * 60, "+07:00").to_string(),
+              "2022-01-01T06:59:59.999999+07:00");
+    EXPECT_EQ(DateTime::from_unix_micros(-1, 0, "Z").to_string(), "1969-12-31T23:59:59.999999Z");
+    // Written and read back, an instant stays the same.
+    const auto back = DateTime::parse_iso8601(DateTime::from_unix_micros(kNewYear + 123, 7 * 60, "+07:00").to_string());
+    EXPECT_EQ(back.value().unix_micros(), kNewYear + 123);
 }
 
 }  // namespace
