@@ -1,13 +1,11 @@
 #include "vesk_server_plugins/handler/fastapi.hpp"
 
-#include <exception>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/input.hpp"
-#include "vesk_server_plugins/handler/remote_plugin.hpp"
 
 namespace vesk_server_plugins::handler {
 
@@ -133,35 +131,12 @@ FastApiHttpHandler::FastApiHttpHandler(vesk_core::http::HttpApplication& app, st
                                        std::shared_ptr<const auth::AuthenticationSchema> authentication_schema)
     : HttpHandler(std::move(base_api_prefix), std::move(authentication_schema)), app_(app) {}
 
-FastApiHttpHandler::~FastApiHttpHandler() {
-    std::vector<std::thread> loaders;
-    {
-        std::lock_guard lock(loaders_mutex_);
-        loaders.swap(loaders_);
-    }
-    for (auto& loader : loaders) {
-        if (loader.joinable()) loader.join();
-    }
-}
-
 void FastApiHttpHandler::initialize_plugin(vesk_core::plugin::Plugin& plugin) {
-    if (auto* deferred = dynamic_cast<DeferredRoutes*>(&plugin)) {
-        const std::string name = plugin.name();
-        const auto router = plugin.injected<Router>();
-        std::lock_guard lock(loaders_mutex_);
-        loaders_.emplace_back([this, deferred, name, router] {
-            try {
-                if (!deferred->ensure_tools_loaded()) {
-                    vesk_core::log::root().error("Failed to load tools for {}", name);
-                    return;
-                }
-                handle_routing(name, router);
-            } catch (const std::exception& error) {
-                vesk_core::log::root().error("Registering the tool routes of {} failed: {}", name, error.what());
-            }
-        });
-    }
+    // The routes held now first; the loaded ones can only come after.
     handle_routing(plugin.name(), plugin.injected<Router>());
+    deferred_loader_.start(plugin, [this](const std::string& name, const std::shared_ptr<Router>& router) {
+        handle_routing(name, router);
+    });
 }
 
 void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::shared_ptr<Router>& router) {

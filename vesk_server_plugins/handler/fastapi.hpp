@@ -10,15 +10,13 @@
 // background tasks; the raw request), every validation error collected into one 422;
 // then the handler runs inside the response wrapping.
 //
-// A plug-in with deferred routes (remote tools) is registered at once and again, from a
-// thread of this handler, once its tools have loaded.
+// A plug-in with deferred routes (remote tools) is registered at once and, when its
+// tools have loaded, again with the new routes (deferred_routes_loader.hpp).
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "vesk_core/http/http_application.hpp"
+#include "vesk_server_plugins/handler/deferred_routes_loader.hpp"
 #include "vesk_server_plugins/handler/fastapi_schema.hpp"
 #include "vesk_server_plugins/handler/interface.hpp"
 
@@ -28,8 +26,6 @@ class FastApiHttpHandler : public HttpHandler {
 public:
     explicit FastApiHttpHandler(vesk_core::http::HttpApplication& app, std::string base_api_prefix = "/api",
                                 std::shared_ptr<const auth::AuthenticationSchema> authentication_schema = nullptr);
-    // Waits for the route loading of deferred plug-ins still under way.
-    ~FastApiHttpHandler() override;
 
     const SchemaExtractor& get_schema_extractor() const override { return schema_extractor_; }
     void initialize_plugin(vesk_core::plugin::Plugin& plugin) override;
@@ -38,8 +34,9 @@ public:
 private:
     vesk_core::http::HttpApplication& app_;
     FastApiSchemaExtractor schema_extractor_;
-    std::mutex loaders_mutex_;
-    std::vector<std::thread> loaders_;
+    // Last, so that it is destroyed first: a load under way is waited for while what it
+    // publishes through is still there.
+    DeferredRoutesLoader deferred_loader_;
 };
 
 }  // namespace vesk_server_plugins::handler

@@ -37,9 +37,14 @@ vesk_core::plugin::PluginClass tool_class(const char* name, bool loads) {
         }};
 }
 
-std::vector<std::string> endpoint_paths(const vesk_core::http::HttpApplication& app) {
+// The endpoints under one plug-in's prefix, in the order the application holds them.
+// Loads run beside the start-up of later plug-ins, so only the order within a plug-in
+// is fixed: what it held at once, then what its loaded tools added.
+std::vector<std::string> endpoint_paths(const vesk_core::http::HttpApplication& app, const std::string& prefix) {
     std::vector<std::string> out;
-    for (const auto& endpoint : app.endpoints()) out.push_back(endpoint.method + " " + endpoint.path_template);
+    for (const auto& endpoint : app.endpoints()) {
+        if (endpoint.path_template.rfind(prefix, 0) == 0) out.push_back(endpoint.method + " " + endpoint.path_template);
+    }
     return out;
 }
 
@@ -50,9 +55,10 @@ TEST(DeferredRoutes, ToolRoutesJoinOnceLoaded) {
         h::FastApiHttpHandler handler(app, "/connectors/");
         plugins = vesk_core::plugin::load_plugins({tool_class("hub", true), tool_class("broken", false)}, {}, {&handler});
     }  // the handler waits for its loaders
-    EXPECT_EQ(endpoint_paths(app), (std::vector<std::string>{"GET /connectors/hub/integrations",
-                                                             "GET /connectors/broken/integrations",
-                                                             "POST /connectors/hub/search"}));
+    EXPECT_EQ(app.endpoints().size(), 3u);  // a route registered twice is one endpoint
+    EXPECT_EQ(endpoint_paths(app, "/connectors/hub/"),
+              (std::vector<std::string>{"GET /connectors/hub/integrations", "POST /connectors/hub/search"}));
+    EXPECT_EQ(endpoint_paths(app, "/connectors/broken/"), (std::vector<std::string>{"GET /connectors/broken/integrations"}));
     vesk_core::http::Request request("POST", "/connectors/hub/search");
     EXPECT_EQ(Json::parse(app.handle(request).body()), Json::parse(R"({"data": "found", "meta": null})"));
 }

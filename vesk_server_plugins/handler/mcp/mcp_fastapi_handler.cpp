@@ -9,7 +9,6 @@
 #include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_call.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_eligibility.hpp"
-#include "vesk_server_plugins/handler/remote_plugin.hpp"
 #include "vesk_server_plugins/package.hpp"
 
 namespace vesk_server_plugins::handler::mcp {
@@ -94,17 +93,6 @@ McpFastApiHandler::McpFastApiHandler(vesk_core::http::HttpApplication& app, std:
       mcp_name_(std::move(mcp_name)),
       mcps_(std::move(mcps)) {}
 
-McpFastApiHandler::~McpFastApiHandler() {
-    std::vector<std::thread> loaders;
-    {
-        std::lock_guard lock(loaders_mutex_);
-        loaders.swap(loaders_);
-    }
-    for (auto& loader : loaders) {
-        if (loader.joinable()) loader.join();
-    }
-}
-
 void McpFastApiHandler::initialize_mcp(vesk_core::plugin::Plugin& plugin) { setup_mcp(app_, plugin); }
 
 void McpFastApiHandler::setup_mcp(vesk_core::http::HttpApplication& app, vesk_core::plugin::Plugin& plugin) {
@@ -112,23 +100,12 @@ void McpFastApiHandler::setup_mcp(vesk_core::http::HttpApplication& app, vesk_co
     vesk_core::log::root().info("Setting up MCP for plugin {}: /{}/mcp", name, name);
     server::mount_streamable_http(app, "/" + name, mcps_->at(name));
 
-    auto router = plugin.injected<Router>();
-    if (auto* deferred = dynamic_cast<DeferredRoutes*>(&plugin)) {
-        std::lock_guard lock(loaders_mutex_);
-        loaders_.emplace_back([this, deferred, name, router] {
-            try {
-                if (!deferred->ensure_tools_loaded()) {
-                    vesk_core::log::root().error("Failed to load tools for {}", name);
-                    return;
-                }
-                create_tools(name, router);
-            } catch (const std::exception& error) {
-                vesk_core::log::root().error("Registering the tools of {} failed: {}", name, error.what());
-            }
-        });
-        return;
-    }
-    create_tools(name, router);
+    // A plug-in whose routes load later gets its tools once, when they are there.
+    const bool deferred = deferred_loader_.start(plugin, [this](const std::string& plugin_name,
+                                                                const std::shared_ptr<Router>& router) {
+        create_tools(plugin_name, router);
+    });
+    if (!deferred) create_tools(name, plugin.injected<Router>());
 }
 
 std::string first_path_segment(std::string_view path) {

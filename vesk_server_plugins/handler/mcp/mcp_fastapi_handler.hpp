@@ -12,12 +12,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/plugin/plugin.hpp"
+#include "vesk_server_plugins/handler/deferred_routes_loader.hpp"
 #include "vesk_server_plugins/handler/fastapi_schema.hpp"
 #include "vesk_server_plugins/handler/interface.hpp"
 #include "vesk_server_plugins/handler/mcp/server/mcp_server.hpp"
@@ -87,8 +87,6 @@ public:
                       std::string base_api_prefix = "/api",
                       std::shared_ptr<const auth::AuthenticationSchema> authentication_schema = nullptr,
                       std::string mcp_name = "vesk");
-    // Waits for tool loading still under way.
-    ~McpFastApiHandler() override;
 
     // Mounts the plug-in's server and registers its tools; no HTTP route of the plug-in.
     void initialize_plugin(vesk_core::plugin::Plugin& plugin) override { initialize_mcp(plugin); }
@@ -114,8 +112,9 @@ private:
     FastApiSchemaExtractor schema_extractor_;
     std::string mcp_name_;
     std::shared_ptr<McpServerMap> mcps_;
-    std::mutex loaders_mutex_;
-    std::vector<std::thread> loaders_;
+    // Last, so that it is destroyed first: a load under way is waited for while the
+    // servers it registers tools on are still there.
+    DeferredRoutesLoader deferred_loader_;
 };
 
 // "/a/b/" -> "a": the path without leading and trailing slashes, up to the next slash.

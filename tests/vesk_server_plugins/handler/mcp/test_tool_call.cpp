@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mcp_test_host.hpp"
+#include "vesk_core/http/response.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_arguments.hpp"
 
 using mcp_fixture::McpTestHost;
@@ -27,8 +28,10 @@ TEST(ToolCall, ResultFormsFollowTheWrappedResponse) {
         // keys in snake case in data only; meta as given
         {"fixture_pair", empty_request,
          Json{{"data", {{"item_count", 2}, {"items", {{{"full_name", "a"}}}}}}, {"meta", {{"nextPage", 3}}}}, false},
-        // a plain response's status does not travel
-        {"fixture_created", empty_request, Json{{"data", {{"id", 7}}}, {"meta", nullptr}}, false},
+        // a plain response's status does not travel; its body is the data as over HTTP,
+        // where the envelope carries the raw body as text
+        {"fixture_created", empty_request,
+         Json{{"data", vesk_core::http::Response::json(Json{{"id", 7}}, 201).body()}, {"meta", nullptr}}, false},
         {"fixture_redirect", empty_request, Json{{"redirect", "https://example.com/next?a=1"}, {"status", 307}}, false},
         {"fixture_stream", empty_request,
          Json{{"error", "Request is correct and response is fetched, but we do not know how to handle it."}}, true},
