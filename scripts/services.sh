@@ -55,11 +55,14 @@ vesk_start_postgres() {
   mkdir -p "$VESK_PG_DATA" "$VESK_SERVICES_DIR/pg-run"
   chown postgres "$VESK_PG_DATA" "$VESK_SERVICES_DIR/pg-run"
   chmod 755 "$VESK_SERVICES_DIR"
-  runuser -u postgres -- "$VESK_PG_BIN/initdb" -D "$VESK_PG_DATA" -A trust -U postgres > "$VESK_SERVICES_DIR/postgres.log" 2>&1
+  # Logins over TCP must prove the password, as on a real server: tests of refused logins depend on it.
+  # Only the server's own socket (used below to set the password) is trusted.
+  runuser -u postgres -- "$VESK_PG_BIN/initdb" -D "$VESK_PG_DATA" --auth-local=trust --auth-host=scram-sha-256 \
+    -U postgres > "$VESK_SERVICES_DIR/postgres.log" 2>&1
   runuser -u postgres -- "$VESK_PG_BIN/pg_ctl" -D "$VESK_PG_DATA" -w -l "$VESK_SERVICES_DIR/pg-run/postgres.log" \
     -o "-p $port -k $VESK_SERVICES_DIR/pg-run -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null
-  psql -h 127.0.0.1 -p "$port" -U postgres -c "ALTER USER postgres PASSWORD 'vesk-test'" >/dev/null
-  psql -h 127.0.0.1 -p "$port" -U postgres -c "CREATE DATABASE vesk_test" >/dev/null
+  psql -h "$VESK_SERVICES_DIR/pg-run" -p "$port" -U postgres -c "ALTER USER postgres PASSWORD 'vesk-test'" >/dev/null
+  psql -h "$VESK_SERVICES_DIR/pg-run" -p "$port" -U postgres -c "CREATE DATABASE vesk_test" >/dev/null
   export VESK_TEST_POSTGRES_URL="postgresql://postgres:vesk-test@127.0.0.1:$port/vesk_test"
   echo "postgres on 127.0.0.1:$port" >&2
 }

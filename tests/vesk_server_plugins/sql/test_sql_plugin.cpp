@@ -92,10 +92,13 @@ TEST_P(SqlPlugin, RefusesConfigurationsThatCannotWorkAndStoresNothing) {
     for (const auto& c : cases) {
         const Answer answer = host_->register_database(c.configuration, host_->user());
         EXPECT_EQ(answer.status, c.status) << c.configuration.dump() << " " << answer.body.dump();
+        // A wrong answer has no "detail": read it without asserting, so the other cases still run.
+        const Json detail = answer.body.is_object() ? answer.body.value("detail", Json()) : Json();
         if (c.status == 422) {
-            EXPECT_EQ(answer.body["detail"][0]["msg"], "Value error, Database URL must include a hostname");
+            ASSERT_TRUE(detail.is_array() && !detail.empty()) << answer.body.dump();
+            EXPECT_EQ(detail[0].value("msg", Json()), "Value error, Database URL must include a hostname");
         } else {
-            EXPECT_TRUE(starts_with(answer.body["detail"], c.detail_prefix)) << answer.body.dump();
+            EXPECT_TRUE(starts_with(detail, c.detail_prefix)) << answer.body.dump();
         }
     }
     EXPECT_EQ(host_->call("GET", "/connectors/sql/integration-exists", host_->user()).body["data"],
@@ -185,8 +188,11 @@ TEST_P(SqlPlugin, TheSameQueryOverMcp) {
     EXPECT_EQ(result["structuredContent"], Json::parse(R"({"data": [{"n": 41, "label": "x"}], "meta": null})"))
         << result.dump();
     const Json failed = host_->mcp_call("sql_query", Json{{"request", {{"query", "SELECT * FROM no_such_table"}}}}, caller);
+    // A failed handler answers the object {"error": message}, also given as its JSON text.
     EXPECT_EQ(failed["isError"], true);
-    EXPECT_TRUE(starts_with(failed["content"][0]["text"], "Database error: ")) << failed.dump();
+    ASSERT_TRUE(failed.contains("structuredContent")) << failed.dump();
+    EXPECT_TRUE(starts_with(failed["structuredContent"].value("error", Json()), "Database error: ")) << failed.dump();
+    EXPECT_EQ(Json::parse(failed["content"][0]["text"].get<std::string>()), failed["structuredContent"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SqlPlugin, ::testing::Values(vesk_sql_test::kPostgres, vesk_sql_test::kMysql),
