@@ -178,6 +178,9 @@ std::map<std::string, std::string> RecordedRequest::form() const {
 }
 
 FakeGoogleServer::FakeGoogleServer() : server_(std::make_unique<httplib::Server>()) {
+    // One request per connection: a client that keeps its connection open would hold
+    // the fake's stop for the whole keep-alive time.
+    server_->set_keep_alive_max_count(1);
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake Google server");
 }

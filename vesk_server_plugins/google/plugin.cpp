@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
@@ -12,6 +13,7 @@
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
+#include "vesk_server_plugins/google/utils/json_members.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -42,14 +44,7 @@ Json stored_expiry(const std::optional<std::int64_t>& expiry_us) {
 }
 
 Json parse_token_json(const std::string& auth_string) {
-    Json object;
-    try {
-        object = vesk_server_plugins::utils::loads(auth_string);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("The stored Google credential is not JSON");
-    }
-    if (!object.is_object()) throw std::invalid_argument("The stored Google credential is not a JSON object");
-    return object;
+    return utils::parse_json_object(auth_string, "The stored Google credential");
 }
 
 std::optional<std::string> non_empty_text(const Json& object, const char* name) {
@@ -218,7 +213,16 @@ void GoogleApiPlugin::remove_integration(const std::string& user_identifier,
         auto token = non_empty_text(tokens, "refresh_token");
         if (!token) token = non_empty_text(tokens, "access_token");
         if (token) {
-            const long status = revoke_google_token(*token);
+            long status = 0;
+            try {
+                status = revoke_google_token(*token);
+            } catch (const vesk_core::http_client::HttpClientError& error) {
+                // No answer: the grant may still be alive, so the record stays for a retry.
+                logger()->warn("Revoking the Google token of {} integration {} got no answer ({}); the "
+                               "integration is kept.",
+                               name(), integration.id, error.what());
+                throw;
+            }
             if (status < 200 || status >= 300) {
                 logger()->warn("Revoking the Google token of {} integration {} failed: Google answered {}; the "
                                   "integration is removed.",

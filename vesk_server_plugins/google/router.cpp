@@ -6,37 +6,23 @@
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/google/routes/user.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
-#include "vesk_server_plugins/utils/json_text.hpp"
+#include "vesk_server_plugins/google/utils/json_members.hpp"
 
 namespace vesk_server_plugins::google {
 namespace {
 
 using vesk_core::Json;
 
-std::optional<std::string> stored_text(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end()) {
-        throw std::invalid_argument(std::string("The stored Google credential has no member '") + name + "'");
-    }
-    if (it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw std::invalid_argument(std::string("The stored Google credential's '") + name + "' is not text");
-    return it->get<std::string>();
-}
+constexpr std::string_view kWhat = "The stored Google credential";
 
 }  // namespace
 
 std::shared_ptr<const auth::GoogleCredentials> credentials_from_token_json(
     const std::string& auth_string, std::shared_ptr<const vesk_core::ConfigService> config) {
-    Json object;
-    try {
-        object = utils::loads(auth_string);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("The stored Google credential is not JSON");
-    }
-    if (!object.is_object()) throw std::invalid_argument("The stored Google credential is not a JSON object");
-    auto access_token = stored_text(object, "access_token");
-    auto refresh_token = stored_text(object, "refresh_token");
-    auto expiry = stored_text(object, "expiry");
+    const Json object = utils::parse_json_object(auth_string, kWhat);
+    auto access_token = utils::required_nullable_text(object, "access_token", kWhat);
+    auto refresh_token = utils::required_nullable_text(object, "refresh_token", kWhat);
+    auto expiry = utils::required_nullable_text(object, "expiry", kWhat);
     return std::make_shared<const auth::GoogleCredentials>(std::move(access_token), std::move(refresh_token),
                                                            std::move(expiry), std::move(config));
 }

@@ -4,6 +4,7 @@
 
 #include "vesk_server_plugins/google/auth/service_account.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
+#include "vesk_server_plugins/google/utils/json_members.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -14,25 +15,10 @@ using vesk_core::Json;
 
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
 
-Json parse_object(std::string_view json_str) {
-    Json object;
-    try {
-        object = vesk_server_plugins::utils::loads(json_str);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("The Google credential is not JSON text");
-    }
-    if (!object.is_object()) throw std::invalid_argument("The Google credential JSON is not an object");
-    return object;
-}
+constexpr std::string_view kWhat = "The Google credential JSON";
 
 std::optional<std::string> text_member(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end()) throw std::invalid_argument(std::string("The Google credential JSON has no member '") + name + "'");
-    if (it->is_null()) return std::nullopt;
-    if (!it->is_string()) {
-        throw std::invalid_argument(std::string("The Google credential JSON member '") + name + "' is not text");
-    }
-    return it->get<std::string>();
+    return utils::required_nullable_text(object, name, kWhat);
 }
 
 }  // namespace
@@ -91,7 +77,7 @@ vesk_server_plugins::auth::Headers GoogleCredentials::to_headers() const {
 
 std::shared_ptr<const GoogleCredentials> GoogleCredentials::from_json(
     std::string_view json_str, std::shared_ptr<const vesk_core::ConfigService> config) {
-    const Json object = parse_object(json_str);
+    const Json object = utils::parse_json_object(json_str, kWhat);
     const auto type = object.find("type");
     if (type != object.end() && type->is_string() &&
         type->get_ref<const std::string&>() == ServiceAccountGoogleCredentials::kTypeName) {

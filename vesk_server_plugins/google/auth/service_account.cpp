@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
+#include "vesk_server_plugins/google/utils/json_members.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
 namespace vesk_server_plugins::google::auth {
@@ -82,13 +83,7 @@ std::string ServiceAccountGoogleCredentials::to_json() const {
 
 std::shared_ptr<const ServiceAccountGoogleCredentials> ServiceAccountGoogleCredentials::from_json(
     std::string_view json_str, ServiceAccountConfig config) {
-    Json object;
-    try {
-        object = vesk_server_plugins::utils::loads(json_str);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("The Google credential is not JSON text");
-    }
-    if (!object.is_object()) throw std::invalid_argument("The Google credential JSON is not an object");
+    const Json object = utils::parse_json_object(json_str, "The Google credential JSON");
     const auto scopes = object.find("scopes");
     if (scopes == object.end()) throw std::invalid_argument("The Google credential JSON has no member 'scopes'");
     std::vector<std::string> list;
