@@ -1,12 +1,13 @@
-// Starts the fixture plug-in's MCP server (the C++ test program in its serving mode) on
-// a free loopback port. The program stops when its standard input closes.
+// Starts the fixture plug-in's MCP server (the C++ program vesk_test_mcp_fixture_server,
+// built beside the tests) on a free loopback port. The program stops when its standard
+// input closes.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const programName = 'tests_vesk_server_plugins_handler_mcp';
+const programName = 'vesk_test_mcp_fixture_server';
 
 export function fixtureProgram() {
   if (process.env.VESK_MCP_FIXTURE_BINARY) return process.env.VESK_MCP_FIXTURE_BINARY;
@@ -19,7 +20,7 @@ export function fixtureProgram() {
 export async function startFixtureServer() {
   const program = fixtureProgram();
   if (!existsSync(program)) throw new Error(`The fixture server program is not built: ${program}`);
-  const child = spawn(program, ['--gtest_filter=McpFixtureServer.*'], {
+  const child = spawn(program, [], {
     env: { ...process.env, VESK_MCP_FIXTURE_SERVE: '1', VESK_MCP_FIXTURE_SECONDS: '120', VESK_LOG_LEVEL: 'warning' },
     stdio: ['pipe', 'pipe', 'inherit'],
   });

@@ -23,7 +23,10 @@ async function startServer() {
   const dataDir = mkdtempSync(path.join(os.tmpdir(), 'vesk-node-sql-'));
   const cli = (...words) => execFileSync(binary, [...words, '--data-dir', dataDir], { encoding: 'utf8' }).trim();
   const key = cli('client', 'create', 'node-sql');
-  const token = cli('user', 'create', 'alice@example.com', '--client-key', key).split('\n').pop().trim();
+  // `vesk user create` prints user_id=... and token=... lines.
+  const issued = cli('user', 'create', 'alice@example.com', '--client-key', key);
+  const token = /^token=(.+)$/m.exec(issued)?.[1]?.trim();
+  if (!token) throw new Error(`vesk user create gave no token: ${issued}`);
   const env = { ...process.env, VESK_LOG_LEVEL: 'info' };
   delete env.VESK_WHITELISTED_KEYS;
   const child = spawn(binary, ['serve', '--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir], {
@@ -124,8 +127,10 @@ describe('the SQL plug-in over MCP', { skip: databases.length === 0 || !existsSy
         assert.deepEqual(result.structuredContent, { data: [{ n: 41, literal: ':not' }], meta: null });
 
         const failed = await client.callTool({ name: 'sql_query', arguments: { request: { query: 'SELECT * FROM no_such_table' } } });
+        // A failed handler answers the object {"error": message}, its JSON text as the content.
         assert.equal(failed.isError, true);
-        assert.match(failed.content[0].text, /^Database error: /);
+        assert.match(failed.structuredContent.error, /^Database error: /);
+        assert.deepEqual(JSON.parse(failed.content[0].text), failed.structuredContent);
 
         const invalid = await client.callTool({ name: 'sql_query', arguments: { request: { variables: {} } } });
         assert.equal(invalid.isError, true);
