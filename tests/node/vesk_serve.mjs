@@ -1,0 +1,66 @@
+// `vesk serve` in a child process for the Node tests: a fresh data folder with one client
+// and one user token made by the CLI, on a loopback port, stopped with SIGTERM.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const binary = process.env.VESK_BINARY ?? path.resolve(here, '..', '..', 'build', 'test', 'app', 'vesk');
+
+// A loopback port that was free a moment ago, for a server that must know its own address.
+export async function freePort() {
+  const probe = createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+// `env` is added to the environment (VESK_WHITELISTED_KEYS is dropped unless given);
+// `port` 0 lets the server choose.
+export async function startServer({ name = 'node', env: extra = {}, port = 0 } = {}) {
+  const dataDir = mkdtempSync(path.join(os.tmpdir(), `vesk-${name}-`));
+  const cli = (...words) => execFileSync(binary, [...words, '--data-dir', dataDir], { encoding: 'utf8' }).trim();
+  const key = cli('client', 'create', name);
+  // The CLI prints "user_id=..." and "token=..." lines; older builds printed the bare token last.
+  const issued = cli('user', 'create', 'alice@example.com', '--client-key', key).split('\n').map((line) => line.trim());
+  const token = (issued.find((line) => line.startsWith('token=')) ?? `token=${issued.pop()}`).slice('token='.length);
+  const env = { ...process.env, VESK_LOG_LEVEL: 'info' };
+  delete env.VESK_WHITELISTED_KEYS;
+  Object.assign(env, extra);
+  const child = spawn(binary, ['serve', '--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir], {
+    env,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const bound = await new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error(`vesk serve did not start: ${seen}`)), 30000);
+    child.stderr.on('data', (chunk) => {
+      seen += chunk;
+      const match = /on http:\/\/127\.0\.0\.1:(\d+)/.exec(seen);
+      if (match) {
+        clearTimeout(timer);
+        resolve(Number(match[1]));
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`vesk serve exited (${code}): ${seen}`));
+    });
+  });
+  child.stderr.resume();
+  return {
+    base: `http://127.0.0.1:${bound}`,
+    key,
+    token,
+    async stop() {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      await exited;
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
