@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "fixture_plugin.hpp"
@@ -72,10 +73,25 @@ TEST(ToolSnapshots, EveryPluginsToolsMatchTheirSnapshot) {
     vesk_server_plugins::initialize();
     auto classes = plugin::PluginRegistry::instance().classes();
     classes.push_back(mcp_fixture::fixture_plugin_class());
+    std::set<std::string> kept;
     for (const auto& plugin_class : classes) {
         SCOPED_TRACE(plugin_class.info.name);
         const auto tools = tool_surface(plugin_class);
-        if (tools) check_snapshot(plugin_class.info.name, *tools);
+        if (!tools) continue;
+        check_snapshot(plugin_class.info.name, *tools);
+        kept.insert(plugin_class.info.name + ".json");
+    }
+    // A snapshot without its plug-in would go on claiming a tool surface nobody serves.
+    if (!std::filesystem::exists(kSnapshotDir)) return;
+    for (const auto& entry : std::filesystem::directory_iterator(kSnapshotDir)) {
+        const std::string file = entry.path().filename().string();
+        if (kept.count(file) != 0) continue;
+        if (updating()) {
+            std::filesystem::remove(entry.path());
+        } else {
+            ADD_FAILURE() << "The snapshot " << entry.path() << " belongs to no plug-in with fixed tools; "
+                          << "rerun with VESK_UPDATE_SNAPSHOTS=1 to remove it";
+        }
     }
 }
 
