@@ -1,5 +1,6 @@
 #include "vesk_core/helpers/json.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -117,6 +118,18 @@ void dump(std::string& out, const Json& value) {
         case Json::value_t::string:
             dump_string(out, value.get_ref<const std::string&>());
             break;
+        case Json::value_t::number_float: {
+            // nlohmann writes non-finite numbers as null; the stored form keeps them.
+            const double number = value.get<double>();
+            if (std::isnan(number)) {
+                out += "NaN";
+            } else if (std::isinf(number)) {
+                out += number > 0 ? "Infinity" : "-Infinity";
+            } else {
+                out += value.dump();
+            }
+            break;
+        }
         default:
             out += value.dump();
     }

@@ -40,8 +40,8 @@
 // dumps_ascii: the one compact-but-spaced JSON text form that keys and stored values
 // rely on: members in their order, ", " between items and ": " after names, no line
 // breaks, every non-ASCII character as a \uXXXX escape (UTF-16 surrogate pairs above the
-// basic plane), '/' not escaped. Throws std::invalid_argument for a string that is not
-// valid UTF-8.
+// basic plane), '/' not escaped, non-finite numbers as NaN, Infinity and -Infinity.
+// Throws std::invalid_argument for a string that is not valid UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>

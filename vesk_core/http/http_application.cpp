@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "vesk_core/http/ascii.hpp"
 #include "vesk_core/http/endpoint_table.hpp"
@@ -25,11 +27,30 @@ bool carries_body(std::string_view method) {
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
+// The library cuts a query pair at every "=" and keeps two pieces, so "state=ab==" would
+// arrive as "ab": the pairs are read from the target here, each cut at its first "=".
+void copy_query(const std::string& target, Request& out) {
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return;
+    std::string_view query(target);
+    query.remove_prefix(mark + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty()) continue;
+        const auto eq = pair.find('=');
+        const std::string name(pair.substr(0, eq));
+        const std::string value(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        out.add_query_param(httplib::detail::decode_url(name, true), httplib::detail::decode_url(value, true));
+    }
+}
+
 void copy_request_head(const httplib::Request& in, Request& out) {
     out.set_method(in.method);
     out.set_path(in.path);
     for (const auto& [name, value] : in.headers) out.add_header(name, value);
-    for (const auto& [name, value] : in.params) out.add_query_param(name, value);
+    copy_query(in.target, out);
     out.set_remote(in.remote_addr, in.remote_port);
 }
 

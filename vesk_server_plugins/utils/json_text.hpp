@@ -3,7 +3,8 @@
 // values, callback-URL lists) has one form, the one keys and stored values rely on:
 // members in insertion order, ", " between items and ": " after each member name, no
 // line breaks, every character outside ASCII as \u escapes of UTF-16 code units, the
-// solidus not escaped, and non-finite numbers as NaN, Infinity and -Infinity.
+// solidus not escaped, and non-finite numbers as NaN, Infinity and -Infinity. The
+// writer is the host's (vesk_core::helpers::dumps_ascii); this is its reader beside it.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Throws std::invalid_argument for a string member that is not valid UTF-8.
+// vesk_core::helpers::dumps_ascii under the name the plug-ins use. Throws
+// std::invalid_argument for a string member that is not valid UTF-8.
 std::string dumps(const Json& value);
 
 // Reads JSON text (also NaN, Infinity and -Infinity, as `dumps` writes them). Throws

@@ -176,7 +176,7 @@ TEST_F(IntegrationRoutes, SuccessfulCallbackRedirectsToTheCallerAndWorksOnce) {
     provider.set_next_account("octo");
     const std::string back = consent(start_authorization(callback_url));
     const Answer done = arrive(back);
-    EXPECT_EQ(done.status, 307);
+    EXPECT_EQ(done.status, 307) << done.body.dump() << " back=" << back;
     EXPECT_EQ(done.location, callback_url);
 
     ASSERT_TRUE(plugin->last_callback);
@@ -199,7 +199,7 @@ TEST_F(IntegrationRoutes, StatesThatAreMissingBrokenUnknownOrTamperedAreRefused)
     const std::string good = query_value(start_authorization(), "state");
     std::string tampered_text = *base64url_decode_padded(good);
     tampered_text[tampered_text.size() - 3] = tampered_text[tampered_text.size() - 3] == 'A' ? 'B' : 'A';
-    std::string unpadded = vesk_core::crypto::base64url_encode("{\"client_id\": \"x\"}");
+    std::string unpadded = vesk_core::crypto::base64url_encode("{\"client_id\": \"xy\"}");
     ASSERT_NE(unpadded.size() % 4, 0u);
     const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
         {{"code", "c"}},

@@ -43,10 +43,16 @@ TEST(JsonText, ReadsBackWhatItWrites) {
     EXPECT_EQ(non_finite[1].get<double>(), std::numeric_limits<double>::infinity());
     EXPECT_EQ(non_finite[2].get<double>(), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(non_finite[3], "NaN");
+    // Number texts keep their meaning beside the words, however odd they are.
+    const Json beside = loads("[-0e-31415926, NaN, 1e5, -Infinity, 7]");
+    EXPECT_EQ(beside[0].get<double>(), 0.0);
+    EXPECT_TRUE(std::isnan(beside[1].get<double>()));
+    EXPECT_EQ(beside[2].get<double>(), 1e5);
+    EXPECT_EQ(beside[4], 7);
 }
 
 TEST(JsonText, RefusesWhatIsNotJson) {
-    for (const char* text : {"", "{", "nan", "NaNa", "[1,]", "\"a\" \"b\"", "\"\xff\""}) {
+    for (const char* text : {"", "{", "nan", "NaNa", "[1NaN]", "[NaN1]", "[1,]", "\"a\" \"b\"", "\"\xff\""}) {
         EXPECT_THROW(loads(text), JsonTextError) << text;
     }
     EXPECT_THROW(dumps(Json("\xff")), std::invalid_argument);
