@@ -2,66 +2,17 @@
 // against the real PostgreSQL and MariaDB servers that scripts/test starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { binary, startServer } from './vesk_serve.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const binary = process.env.VESK_BINARY ?? path.resolve(here, '..', '..', 'build', 'test', 'app', 'vesk');
 const databases = [
   ['PostgreSQL', process.env.VESK_TEST_POSTGRES_URL],
   ['MariaDB', process.env.VESK_TEST_MYSQL_URL],
 ].filter(([, url]) => url);
 
 let server;
-
-async function startServer() {
-  const dataDir = mkdtempSync(path.join(os.tmpdir(), 'vesk-node-sql-'));
-  const cli = (...words) => execFileSync(binary, [...words, '--data-dir', dataDir], { encoding: 'utf8' }).trim();
-  const key = cli('client', 'create', 'node-sql');
-  // `vesk user create` prints user_id=... and token=... lines.
-  const issued = cli('user', 'create', 'alice@example.com', '--client-key', key);
-  const token = /^token=(.+)$/m.exec(issued)?.[1]?.trim();
-  if (!token) throw new Error(`vesk user create gave no token: ${issued}`);
-  const env = { ...process.env, VESK_LOG_LEVEL: 'info' };
-  delete env.VESK_WHITELISTED_KEYS;
-  const child = spawn(binary, ['serve', '--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir], {
-    env,
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  const port = await new Promise((resolve, reject) => {
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error(`vesk serve did not start: ${seen}`)), 30000);
-    child.stderr.on('data', (chunk) => {
-      seen += chunk;
-      const match = /on http:\/\/127\.0\.0\.1:(\d+)/.exec(seen);
-      if (match) {
-        clearTimeout(timer);
-        resolve(Number(match[1]));
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`vesk serve exited (${code}): ${seen}`));
-    });
-  });
-  child.stderr.resume();
-  return {
-    base: `http://127.0.0.1:${port}`,
-    key,
-    token,
-    async stop() {
-      const exited = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await exited;
-      rmSync(dataDir, { recursive: true, force: true });
-    },
-  };
-}
 
 async function register(configuration) {
   const answer = await fetch(`${server.base}/connectors/sql/integrations`, {
@@ -83,7 +34,7 @@ async function connect() {
 
 describe('the SQL plug-in over MCP', { skip: databases.length === 0 || !existsSync(binary) }, () => {
   before(async () => {
-    server = await startServer();
+    server = await startServer({ name: 'node-sql' });
   });
   after(async () => {
     await server?.stop();
