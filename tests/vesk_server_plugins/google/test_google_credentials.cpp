@@ -7,6 +7,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/auth/service_account.hpp"
+#include "vesk_server_plugins/google/router.hpp"
 
 namespace {
 
@@ -109,6 +110,40 @@ TEST(GoogleCredentials, FromJsonPicksTheClassByTypeAndNeedsTheUserMembers) {
         "not json",
     };
     for (const char* text : broken) EXPECT_THROW(GoogleCredentials::from_json(text, config), std::invalid_argument) << text;
+}
+
+TEST(GoogleCredentials, TheStoredTokenJsonNeedsItsThreeMembersAndNeverQuotesThem) {
+    using vesk_server_plugins::google::credentials_from_token_json;
+    const auto config = client_config();
+    const auto nulls =
+        credentials_from_token_json(R"({"access_token": "ya29.x", "refresh_token": null, "expiry": null, "extra": 1})", config);
+    EXPECT_EQ(nulls->token(), "ya29.x");
+    EXPECT_FALSE(nulls->refresh_token().has_value());
+    EXPECT_FALSE(nulls->expiry().has_value());
+
+    struct Case {
+        const char* stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"access_token": "ya29.SECRET", "refresh_token": "1//SECRET"})",
+         "The stored Google credential has no member 'expiry'"},
+        {R"({"access_token": 7, "refresh_token": null, "expiry": null})",
+         "The stored Google credential member 'access_token' is not text"},
+        {R"("ya29.SECRET")", "The stored Google credential is not a JSON object"},
+        {"ya29.SECRET", "The stored Google credential is not JSON"},
+    };
+    for (const auto& item : cases) {
+        try {
+            (void)credentials_from_token_json(item.stored, config);
+            ADD_FAILURE() << item.stored;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), item.message);
+        }
+    }
+    // An expiry that is not ISO 8601 is the credential's own refusal.
+    EXPECT_THROW(credentials_from_token_json(R"({"access_token": "a", "refresh_token": null, "expiry": "soon"})", config),
+                 std::invalid_argument);
 }
 
 TEST(GoogleCredentials, GetCredentialsReadsTheClientSettingsAtEachCall) {
