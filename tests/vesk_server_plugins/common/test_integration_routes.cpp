@@ -106,7 +106,10 @@ protected:
         return started.body["data"]["url"].get<std::string>();
     }
 
-    // The user's consent at the provider: the address the browser is sent back to.
+    // The user's consent at the provider: the address the browser is sent back to. The
+    // test client percent-decodes "Location", so the padded state comes back with a bare
+    // "=" in its query value, as some providers and browsers send it: the callback must
+    // read the value whole.
     std::string consent(const std::string& authorization_url) {
         httplib::Client browser("127.0.0.1", std::stoi(provider.base_url().substr(provider.base_url().rfind(':') + 1)));
         const auto res = browser.Get(authorization_url.substr(provider.base_url().size()).c_str());
