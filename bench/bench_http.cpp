@@ -4,7 +4,7 @@
 // the JSON body rules.
 // With --serve DIR: starts the load targets on loopback for bench/http_load.sh, writes
 // any request bodies into DIR, prints one line per target
-//   TARGET <name> <method> <url> <content-type or -> <body file or ->
+//   TARGET <name> <method> <url> <content-type or -> <body file or -> <X-Api-Key or ->
 // then READY, and serves until SIGINT/SIGTERM. To measure another route, add a target in
 // serve_targets().
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_plugin_host.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/json_body.hpp"
@@ -111,7 +112,16 @@ BENCHMARK(BM_ParseJsonUnchecked);
 struct Target {
     std::string name, method, path, content_type, body;
     int port;
+    std::string api_key = {};
 };
+
+// What the framework answers for the bench plug-in's ping, so the bare route can send the
+// very same bytes.
+std::string enveloped_ping_bytes(HttpApplication& app) {
+    Request request("GET", "/connectors/bench/ping");
+    request.add_header("X-Api-Key", vesk_bench::kBenchKey);
+    return app.handle(request).body();
+}
 
 int serve_targets(const std::string& dir) {
     std::mutex mutex;
@@ -124,17 +134,21 @@ int serve_targets(const std::string& dir) {
     });
     const auto settings = vesk_core::http::ServerSettings::from_config(vesk_core::ConfigService());
 
-    // (a) the library alone, with the same tuning.
+    HttpApplication app(settings);
+    // (d) a trivial plug-in route through the whole framework: headers, API-key check, envelope.
+    vesk_bench::PluginHost plugin_host(app);
+    const std::string enveloped = enveloped_ping_bytes(app);
+
+    // (a) the library alone, with the same tuning, sending what the enveloped route sends.
     vesk_core::http::TunedServer bare(settings);
-    bare.Get("/bare", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kFixedBody, "application/json");
+    bare.Get("/bare", [&enveloped](const httplib::Request&, httplib::Response& res) {
+        res.set_content(enveloped, "application/json");
     });
     vesk_core::http::ignore_sigpipe();
     const int bare_port = bare.bind_tuned("127.0.0.1", 0);
     std::thread bare_thread([&] { bare.listen_after_bind(); });
 
     // (b) the same bytes through the application's dispatcher, among plug-in-like routes.
-    HttpApplication app(settings);
     add_plugin_like_routes(app);
     app.add_endpoint("GET", "/app/ping", [](Request&) { return Response::plain(kFixedBody, 200, "application/json"); });
     // (c) a JSON body read with the safety rules and a JSON answer, as the MCP endpoint does.
@@ -147,6 +161,7 @@ int serve_targets(const std::string& dir) {
         {"bare_httplib", "GET", "/bare", "", "", bare_port},
         {"app_dispatch", "GET", "/app/ping", "", "", app_port},
         {"app_json_post", "POST", "/app/echo", "application/json", sample_json(), app_port},
+        {"enveloped_route", "GET", "/connectors/bench/ping", "", "", app_port, vesk_bench::kBenchKey},
     };
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto& t = targets[i];
@@ -156,7 +171,8 @@ int serve_targets(const std::string& dir) {
             std::ofstream(body_file) << t.body;
         }
         std::cout << "TARGET " << t.name << ' ' << t.method << " http://127.0.0.1:" << t.port << t.path << ' '
-                  << (t.content_type.empty() ? "-" : t.content_type) << ' ' << body_file << '\n';
+                  << (t.content_type.empty() ? "-" : t.content_type) << ' ' << body_file << ' '
+                  << (t.api_key.empty() ? "-" : t.api_key) << '\n';
     }
     std::cout << "READY" << std::endl;
 

@@ -26,15 +26,17 @@ for _ in $(seq 100); do grep -q '^READY' "$work/targets" && break; sleep 0.1; do
 grep -q '^READY' "$work/targets" || { echo "targets did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
 
 printf '%-16s %6s %14s %10s\n' target conns requests/s p99
-while read -r kind name method url content_type body_file; do
+while read -r kind name method url content_type body_file api_key; do
   [ "$kind" = TARGET ] || continue
   script=()
-  if [ "$method" != GET ]; then
+  if [ "$method" != GET ] || [ "$api_key" != - ]; then
     lua="$work/$name.lua"
     {
       echo "wrk.method = \"$method\""
       [ "$content_type" != - ] && echo "wrk.headers[\"Content-Type\"] = \"$content_type\""
+      [ "$api_key" != - ] && echo "wrk.headers[\"X-Api-Key\"] = \"$api_key\""
       [ "$body_file" != - ] && echo "local f = io.open(\"$body_file\", \"rb\"); wrk.body = f:read(\"*a\"); f:close()"
+      true
     } >"$lua"
     script=(-s "$lua")
   fi

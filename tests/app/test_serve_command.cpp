@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -50,13 +50,19 @@ protected:
                     data.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        const std::regex listening(R"(http://127\.0\.0\.1:(\d+))");
+        const std::string listening = "http://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(log);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch match;
-            if (std::regex_search(text, match, listening)) return std::stoi(match[1]);
+            // std::regex is avoided: g++ 12 warns inside it at -O2.
+            if (const auto at = text.find(listening); at != std::string::npos) {
+                const auto digits = at + listening.size();
+                auto end = digits;
+                while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+                // Only a whole line counts: the log may be read half written.
+                if (end > digits && end < text.size()) return std::stoi(text.substr(digits, end - digits));
+            }
             std::this_thread::sleep_for(50ms);
         }
         return 0;
