@@ -228,19 +228,40 @@ std::string to_snake_case(std::string_view key) {
 }
 
 Json convert_keys_to_snake_case(const Json& data) {
-    if (data.is_object()) {
-        Json result = Json::object();
-        for (auto it = data.begin(); it != data.end(); ++it) {
-            result[to_snake_case(it.key())] = convert_keys_to_snake_case(it.value());
-        }
-        return result;
+    Json copy = data;
+    convert_keys_to_snake_case_in_place(copy);
+    return copy;
+}
+
+namespace {
+
+// to_snake_case only changes '-', ' ' and upper-case letters: a key without them stays.
+bool is_snake_case_already(std::string_view key) {
+    for (const char c : key) {
+        if (c == '-' || c == ' ' || is_upper(c)) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void convert_keys_to_snake_case_in_place(Json& data) {
     if (data.is_array()) {
-        Json result = Json::array();
-        for (const auto& item : data) result.push_back(convert_keys_to_snake_case(item));
-        return result;
+        for (auto& item : data) convert_keys_to_snake_case_in_place(item);
+        return;
     }
-    return data;
+    if (!data.is_object()) return;
+    bool keys_change = false;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        convert_keys_to_snake_case_in_place(it.value());
+        keys_change = keys_change || !is_snake_case_already(it.key());
+    }
+    if (!keys_change) return;
+    // Rebuilt through operator[] so that, of two keys with one snake form, the later value
+    // wins at the position of the first.
+    Json result = Json::object();
+    for (auto it = data.begin(); it != data.end(); ++it) result[to_snake_case(it.key())] = std::move(it.value());
+    data = std::move(result);
 }
 
 Json filter_json(const Json& data, const std::vector<std::string>& paths) {

@@ -58,6 +58,9 @@ Json to_dict(const std::vector<std::uint8_t>& bytes);
 
 std::string to_snake_case(std::string_view key);
 Json convert_keys_to_snake_case(const Json& data);
+// The same rule applied to `data` itself: values are moved, not copied, and an object whose
+// keys are all snake case already is left as it is. Every answer's data passes here.
+void convert_keys_to_snake_case_in_place(Json& data);
 
 Json filter_json(const Json& data, const std::vector<std::string>& paths);
 

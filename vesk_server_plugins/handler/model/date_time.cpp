@@ -303,7 +303,7 @@ std::optional<DateTime> DateTime::parse(std::string_view text) {
         if (!digits(text, rest, 2, minutes) || rest + 2 != text.size()) return std::nullopt;
     }
     if (hours > 23 || minutes > 59) return std::nullopt;
-    char zone[8];
+    char zone[16];  // room for any int, so the compiler can see nothing is cut
     std::snprintf(zone, sizeof(zone), "%c%02d:%02d", sign, hours, minutes);
     value.zone = zone;
     return value;
