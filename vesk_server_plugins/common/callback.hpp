@@ -46,7 +46,8 @@ std::vector<std::string> parse_callback_urls(const std::optional<std::vector<std
 Json prepare_callback_payload(const Json& result);
 
 // Refuses, with vesk_core::ValueError (400) naming the first offender, any URL that is
-// not an absolute http or https URL. Call it where callers give their URLs.
+// not an absolute http or https URL. Call it where callers give their URLs; a request
+// model may name it as the field's validator instead (the refusal is then a 422 entry).
 void validate_callback_urls(const std::vector<std::string>& urls);
 
 // Queues the delivery of `result` to the URLs and returns at once; nothing when there

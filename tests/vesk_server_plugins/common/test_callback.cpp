@@ -7,6 +7,7 @@
 #include "fakes/callback_receiver.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/handler/model/model.hpp"
 
 namespace {
 
@@ -62,6 +63,26 @@ TEST(CallbackUrls, OnlyAbsoluteHttpUrlsAreAccepted) {
     for (const char* bad : {"ftp://host/x", "file:///etc/passwd", "gopher://h/", "javascript:alert(1)", "", "/relative",
                             "http://"}) {
         EXPECT_THROW(validate_callback_urls({"https://fine.example/", bad}), vesk_core::ValueError) << bad;
+    }
+}
+
+struct WorkWithCallbacks {
+    std::vector<std::string> callback_urls;
+    static constexpr auto fields = vesk_server_plugins::handler::model::fields(
+        vesk_server_plugins::handler::model::field(&WorkWithCallbacks::callback_urls, "callback_urls")
+            .validator(&validate_callback_urls));
+};
+
+TEST(CallbackUrls, ARequestModelRefusesOtherSchemesWhereTheyAreGiven) {
+    namespace model = vesk_server_plugins::handler::model;
+    EXPECT_EQ(model::parse<WorkWithCallbacks>(Json{{"callback_urls", {"https://a.example/"}}}).callback_urls.size(), 1u);
+    try {
+        model::parse<WorkWithCallbacks>(Json{{"callback_urls", {"https://a.example/", "file:///etc/passwd"}}});
+        ADD_FAILURE() << "accepted";
+    } catch (const vesk_core::RequestValidationError& error) {
+        const std::string text = error.errors().dump();
+        EXPECT_NE(text.find("callback_urls"), std::string::npos) << text;
+        EXPECT_NE(text.find("file:///etc/passwd"), std::string::npos) << text;
     }
 }
 
