@@ -271,6 +271,9 @@ void BM_SqlPluginMcpCall(benchmark::State& state) {
     auto& fixture = Fixture::get();
     httplib::Client client("127.0.0.1", fixture.ours->port());
     client.set_keep_alive(true);
+    // The client writes headers and body apart: with Nagle on, the body waits for the
+    // server's delayed ACK (about 40 ms a call).
+    client.set_tcp_nodelay(true);
     const httplib::Headers headers{{"X-Api-Key", fixture.ours->caller_key()},
                                    {"Accept", "application/json, text/event-stream"}};
     const std::string body = Json{{"jsonrpc", "2.0"},

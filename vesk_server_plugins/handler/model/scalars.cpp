@@ -325,7 +325,7 @@ std::string enum_expected_message(const std::vector<Json>& values) {
     std::string out = "Input should be ";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += i + 1 == values.size() ? " or " : ", ";
-        out += values[i].is_string() ? "'" + values[i].get<std::string>() + "'" : values[i].dump();
+        out += values[i].is_string() ? std::string("'").append(values[i].get<std::string>()).append("'") : values[i].dump();
     }
     return out;
 }

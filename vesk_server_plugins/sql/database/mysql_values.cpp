@@ -24,7 +24,9 @@ std::string fraction(unsigned long microseconds, unsigned int digits) {
     if (digits == 0 || digits > 6) return {};
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%06lu", microseconds % 1000000);
-    return "." + std::string(buffer, digits);
+    std::string out(".");
+    out.append(buffer, digits);
+    return out;
 }
 
 }  // namespace

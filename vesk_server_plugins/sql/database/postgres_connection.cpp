@@ -123,7 +123,8 @@ public:
                 distinct.push_back(name);
                 found = distinct.end() - 1;
             }
-            text += "$" + std::to_string(found - distinct.begin() + 1);
+            text += '$';
+            text += std::to_string(found - distinct.begin() + 1);
             text += statement.pieces[i + 1];
         }
 

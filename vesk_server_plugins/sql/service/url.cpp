@@ -118,7 +118,10 @@ std::string SqlUrlService::encode_url_credentials(std::string_view url) {
         out.reserve(url.size() + 16);
         if (!parts.scheme.empty()) out += parts.scheme + ":";
         out += "//" + user + ":" + password + "@" + host;
-        if (port && *port != 0) out += ":" + std::to_string(*port);
+        if (port && *port != 0) {
+            out += ':';
+            out += std::to_string(*port);
+        }
         out += parts.path;
         if (!parts.query.empty()) out += "?" + parts.query;
         if (!parts.fragment.empty()) out += "#" + parts.fragment;
