@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core {
-namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
+using vesk_core::helpers::trim;
+
+namespace {
 
 std::string unquote(const std::string& value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -62,6 +59,16 @@ long long ConfigService::get_int(const std::string& key, long long default_value
     } catch (const std::exception&) {
         throw std::runtime_error("Setting " + key + " must be a whole number, got '" + *value + "'");
     }
+}
+
+long long ConfigService::get_int_in_range(const std::string& key, long long default_value, long long min,
+                                          long long max) const {
+    const long long value = get_int(key, default_value);
+    if (value < min || value > max) {
+        throw std::runtime_error("Setting " + key + " must be between " + std::to_string(min) + " and " +
+                                 std::to_string(max) + ", got " + std::to_string(value));
+    }
+    return value;
 }
 
 bool ConfigService::get_bool(const std::string& key, bool default_value) const {

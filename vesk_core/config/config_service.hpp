@@ -19,6 +19,8 @@ public:
     // Integer and boolean settings; a value that does not parse throws std::runtime_error
     // naming the key, so a typo in a deployment fails at start rather than silently.
     long long get_int(const std::string& key, long long default_value) const;
+    // get_int that also refuses a value outside [min, max], naming the key and the bounds.
+    long long get_int_in_range(const std::string& key, long long default_value, long long min, long long max) const;
     bool get_bool(const std::string& key, bool default_value) const;
 
     // For tests and the CLI: a value that wins over the environment and the file.

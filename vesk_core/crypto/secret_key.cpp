@@ -13,16 +13,13 @@
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core::crypto {
-namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
+using vesk_core::helpers::trim;
+
+namespace {
 
 std::string read_key_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -8,19 +8,6 @@
 #include "vesk_core/config/config_service.hpp"
 
 namespace vesk_core::http {
-namespace {
-
-long long bounded(const ConfigService& config, const std::string& key, long long default_value, long long min,
-                  long long max) {
-    const long long value = config.get_int(key, default_value);
-    if (value < min || value > max) {
-        throw std::runtime_error("Setting " + key + " must be between " + std::to_string(min) + " and " +
-                                 std::to_string(max) + ", got " + std::to_string(value));
-    }
-    return value;
-}
-
-}  // namespace
 
 std::size_t ServerSettings::default_threads() {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -31,19 +18,19 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     ServerSettings defaults;
     ServerSettings s;
     s.threads = static_cast<std::size_t>(
-        bounded(config, "VESK_HTTP_THREADS", static_cast<long long>(defaults.threads), 1, 100000));
-    s.keep_alive_max_count = static_cast<std::size_t>(bounded(
-        config, "VESK_HTTP_KEEPALIVE_MAX", static_cast<long long>(defaults.keep_alive_max_count), 1, 1LL << 40));
+        config.get_int_in_range("VESK_HTTP_THREADS", static_cast<long long>(defaults.threads), 1, 100000));
+    s.keep_alive_max_count = static_cast<std::size_t>(config.get_int_in_range(
+        "VESK_HTTP_KEEPALIVE_MAX", static_cast<long long>(defaults.keep_alive_max_count), 1, 1LL << 40));
     s.keep_alive_seconds = static_cast<std::time_t>(
-        bounded(config, "VESK_HTTP_KEEPALIVE_SECONDS", defaults.keep_alive_seconds, 0, 3600));
+        config.get_int_in_range("VESK_HTTP_KEEPALIVE_SECONDS", defaults.keep_alive_seconds, 0, 3600));
     s.read_timeout_seconds = static_cast<std::time_t>(
-        bounded(config, "VESK_HTTP_READ_TIMEOUT_SECONDS", defaults.read_timeout_seconds, 1, 3600));
+        config.get_int_in_range("VESK_HTTP_READ_TIMEOUT_SECONDS", defaults.read_timeout_seconds, 1, 3600));
     s.write_timeout_seconds = static_cast<std::time_t>(
-        bounded(config, "VESK_HTTP_WRITE_TIMEOUT_SECONDS", defaults.write_timeout_seconds, 1, 3600));
+        config.get_int_in_range("VESK_HTTP_WRITE_TIMEOUT_SECONDS", defaults.write_timeout_seconds, 1, 3600));
     s.max_body_bytes = static_cast<std::size_t>(
-        bounded(config, "VESK_MAX_BODY_BYTES", static_cast<long long>(defaults.max_body_bytes), 1, 1LL << 40));
+        config.get_int_in_range("VESK_MAX_BODY_BYTES", static_cast<long long>(defaults.max_body_bytes), 1, 1LL << 40));
     s.background_threads = static_cast<std::size_t>(
-        bounded(config, "VESK_BACKGROUND_THREADS", static_cast<long long>(defaults.background_threads), 1, 1024));
+        config.get_int_in_range("VESK_BACKGROUND_THREADS", static_cast<long long>(defaults.background_threads), 1, 1024));
     return s;
 }
 

@@ -6,8 +6,12 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core::http_client {
+
+using vesk_core::helpers::trim;
+
 namespace {
 
 std::once_flag curl_once;
@@ -48,13 +52,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {

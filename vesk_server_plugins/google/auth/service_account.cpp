@@ -5,20 +5,17 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
 #include "vesk_server_plugins/google/utils/json_members.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
 namespace vesk_server_plugins::google::auth {
+
+using vesk_core::helpers::trim;
+
 namespace {
 
 using vesk_core::Json;
 using ConfigPointer = std::shared_ptr<const vesk_core::ConfigService>;
-
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string configured_subject(const vesk_core::ConfigService& config) {
     return trim(config.get_string(kServiceAccountSubjectKey, ""));

@@ -1,0 +1,12 @@
+#pragma once
+// Small text helpers the host and the plug-ins share.
+#include <string>
+#include <string_view>
+
+namespace vesk_core::helpers {
+
+// `text` without the ASCII white space (space, tab, CR, LF, form feed, vertical tab) at
+// either end.
+std::string trim(std::string_view text);
+
+}  // namespace vesk_core::helpers
