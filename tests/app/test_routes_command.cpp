@@ -1,35 +1,18 @@
 // `vesk routes` prints the catalogue as JSON alone on standard output.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/program_run.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace {
 
 using vesk_core::Json;
 
-struct CommandRun {
-    int exit_code = -1;
-    std::string out;
-};
-
-CommandRun run_vesk(const std::string& arguments) {
-    const std::string command = std::string(VESK_BINARY) + " " + arguments + " 2>/dev/null";
-    CommandRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+vesk_test::ProgramRun run_vesk(const std::string& arguments) {
+    return vesk_test::run_shell(std::string(VESK_BINARY) + " " + arguments + " 2>/dev/null");
 }
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -39,8 +22,8 @@ std::vector<std::string> keys_of(const Json& object) {
 }
 
 TEST(RoutesCommand, PrintsEveryRouteOfAPluginWithItsRecordInOrder) {
-    const CommandRun run = run_vesk("routes --plugin sql");
-    ASSERT_EQ(run.exit_code, 0);
+    const vesk_test::ProgramRun run = run_vesk("routes --plugin sql");
+    ASSERT_EQ(run.status, 0);
     const Json catalogue = Json::parse(run.out);  // nothing but JSON on standard output
     ASSERT_EQ(keys_of(catalogue), std::vector<std::string>{"sql"});
     const Json& routes = catalogue["sql"];
@@ -59,8 +42,8 @@ TEST(RoutesCommand, PrintsEveryRouteOfAPluginWithItsRecordInOrder) {
 }
 
 TEST(RoutesCommand, UnknownPluginsAndStrayArgumentsFail) {
-    EXPECT_NE(run_vesk("routes --plugin no_such_plugin").exit_code, 0);
-    EXPECT_NE(run_vesk("routes extra").exit_code, 0);
+    EXPECT_NE(run_vesk("routes --plugin no_such_plugin").status, 0);
+    EXPECT_NE(run_vesk("routes extra").status, 0);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "support/program_run.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/support/temp_dir.hpp"
@@ -13,11 +11,7 @@
 namespace vesk_core::cli {
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using vesk_test::ProgramRun;
 
 std::string quoted(const std::string& word) {
     std::string out = "'";
@@ -31,14 +25,7 @@ ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir&
     for (const auto& word : words) command += " " + quoted(word);
     const std::string err_path = (scratch.path() / "stderr.txt").string();
     command += " 2>" + quoted(err_path);
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 512> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProgramRun run = vesk_test::run_shell(command);
     std::ifstream in(err_path);
     std::stringstream text;
     text << in.rdbuf();
