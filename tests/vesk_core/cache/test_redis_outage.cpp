@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "support/free_port.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/support/temp_dir.hpp"
@@ -14,17 +15,7 @@
 namespace vesk_core::cache {
 namespace {
 
-int free_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using vesk_test::unused_loopback_port;
 
 // A redis-server of this test's own on a loopback port, stopped by its pid.
 class OwnRedis {
@@ -70,7 +61,7 @@ bool wait_until_up(CacheService& cache) {
 TEST(RedisOutage, FailsWith503WhileDownAndRecoversWhenBack) {
     if (std::system("command -v redis-server >/dev/null 2>&1") != 0) GTEST_SKIP() << "no redis-server";
     vesk_test::TempDir dir;
-    const int port = free_loopback_port();
+    const int port = unused_loopback_port();
     OwnRedis server(port, dir.str());
     const auto cache = CacheService::redis("redis://127.0.0.1:" + std::to_string(port) + "/0");
     ASSERT_TRUE(wait_until_up(*cache));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "support/free_port.hpp"
 #include "vesk_server_plugins/sql/url_split.hpp"
 
 namespace vesk_sql_test {
@@ -27,18 +28,7 @@ std::string unique_table(const std::string& stem) {
 
 namespace {
 
-int closed_port() {
-    // Bind a port, then close it: nothing listens there afterwards.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+int closed_port() { return vesk_test::unused_loopback_port(); }
 
 std::string replace_authority(const std::string& url, const std::string& user_info, const std::string& host_port) {
     const auto parts = vesk_server_plugins::sql::split_url(url);
