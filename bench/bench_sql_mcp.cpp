@@ -1,6 +1,6 @@
 // MCP tool calls per second and their 99th percentile for a one-row SELECT on the local
 // PostgreSQL, through the SQL plug-in's tool "sql_query" (streamable HTTP on loopback,
-// one keep-alive connection per caller) and through the outside MCP server for
+// one keep-alive libcurl connection per caller) and through the outside MCP server for
 // PostgreSQL (npm @modelcontextprotocol/server-postgres, its tool "query" over stdio),
 // with the same database and the same SQL text, at 1 and at 16 callers in flight.
 // Also the pooled query alone, without HTTP and MCP, for the share of the database.
@@ -8,6 +8,7 @@
 // Needs VESK_TEST_POSTGRES_URL (scripts/bench starts PostgreSQL and sets it). The
 // reference server is installed into bench/sql_reference/node_modules on first use.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -266,16 +267,56 @@ bool skip_without_database(benchmark::State& state) {
     return false;
 }
 
+// One caller's keep-alive connection to the server. libcurl writes a small request in
+// one piece, as the usual MCP clients' HTTP stacks do.
+class McpCaller {
+public:
+    McpCaller(int port, const std::string& caller_key) : curl_(curl_easy_init(), &curl_easy_cleanup) {
+        url_ = "http://127.0.0.1:" + std::to_string(port) + "/sql/mcp";
+        for (const std::string& header : {"X-Api-Key: " + caller_key, std::string("Accept: application/json, text/event-stream"),
+                                         std::string("Content-Type: application/json")}) {
+            headers_ = curl_slist_append(headers_, header.c_str());
+        }
+        CURL* curl = curl_.get();
+        curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &McpCaller::collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer_);
+    }
+    ~McpCaller() { curl_slist_free_all(headers_); }
+    McpCaller(const McpCaller&) = delete;
+    McpCaller& operator=(const McpCaller&) = delete;
+
+    // The answer's body, or none when the exchange failed or the status is not 200.
+    const std::string* post(const std::string& body) {
+        answer_.clear();
+        CURL* curl = curl_.get();
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        long status = 0;
+        if (curl_easy_perform(curl) != CURLE_OK) return nullptr;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        return status == 200 ? &answer_ : nullptr;
+    }
+
+private:
+    static std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
+        static_cast<std::string*>(into)->append(data, size * count);
+        return size * count;
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
+    curl_slist* headers_ = nullptr;
+    std::string url_;
+    std::string answer_;
+};
+
 void BM_SqlPluginMcpCall(benchmark::State& state) {
     if (skip_without_database(state)) return;
     auto& fixture = Fixture::get();
-    httplib::Client client("127.0.0.1", fixture.ours->port());
-    client.set_keep_alive(true);
-    // The client writes headers and body apart: with Nagle on, the body waits for the
-    // server's delayed ACK (about 40 ms a call).
-    client.set_tcp_nodelay(true);
-    const httplib::Headers headers{{"X-Api-Key", fixture.ours->caller_key()},
-                                   {"Accept", "application/json, text/event-stream"}};
+    McpCaller caller(fixture.ours->port(), fixture.ours->caller_key());
     const std::string body = Json{{"jsonrpc", "2.0"},
                                   {"id", 1},
                                   {"method", "tools/call"},
@@ -284,16 +325,17 @@ void BM_SqlPluginMcpCall(benchmark::State& state) {
     Latencies latencies;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto answer = client.Post("/sql/mcp", headers, body, "application/json");
+        const std::string* answer = caller.post(body);
         latencies.add(Clock::now() - start);
-        if (!answer || answer->status != 200 || answer->body.find("\"isError\":false") == std::string::npos) {
+        if (answer == nullptr || answer->find("\"isError\":false") == std::string::npos) {
             state.SkipWithError("sql_query failed");
             break;
         }
     }
     report(state, latencies);
 }
-BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
+// Three runs each, reported by their median: the machine's other work moves single runs a lot.
+BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_ReferenceServerMcpCall(benchmark::State& state) {
     if (skip_without_database(state)) return;
@@ -311,7 +353,7 @@ void BM_ReferenceServerMcpCall(benchmark::State& state) {
     }
     report(state, latencies);
 }
-BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PooledQueryAlone(benchmark::State& state) {
     if (skip_without_database(state)) return;

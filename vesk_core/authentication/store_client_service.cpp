@@ -29,17 +29,29 @@ std::optional<ClientModel> fetch_one(store::Database& database, const std::strin
 
 }  // namespace
 
-StoreClientService::StoreClientService(std::shared_ptr<store::Database> database) : database_(std::move(database)) {}
+StoreClientService::StoreClientService(std::shared_ptr<store::Database> database,
+                                       std::chrono::milliseconds cache_time_to_live)
+    : database_(std::move(database)), found_(cache_time_to_live) {}
+
+std::optional<ClientModel> StoreClientService::find(const std::string& column, const std::string& value) const {
+    const std::string key = column + '\n' + value;
+    if (auto client = found_.get(key)) return client;
+    const auto ticket = found_.ticket(key);
+    auto client = fetch_one(*database_, column, value);
+    // Only clients that exist are kept: one created by another process must be found at once.
+    if (client) found_.put(key, *client, ticket);
+    return client;
+}
 
 std::optional<ClientModel> StoreClientService::get_client_by_api_key(const std::string& api_key) const {
     // Keys are high-entropy random text, so finding one by its digest leaks nothing a
     // timing observer could use; an empty key can never match.
     if (api_key.empty()) return std::nullopt;
-    return fetch_one(*database_, "api_key_hash", crypto::sha256_hex(api_key));
+    return find("api_key_hash", crypto::sha256_hex(api_key));
 }
 
 std::optional<ClientModel> StoreClientService::get_client(const std::string& client_id) const {
-    return fetch_one(*database_, "id", client_id);
+    return find("id", client_id);
 }
 
 CreatedClient StoreClientService::create_client(const std::string& name, bool can_get_integrations) {

@@ -34,8 +34,9 @@ std::optional<UserModel> fetch_user(soci::session& sql, const std::string& where
 }  // namespace
 
 StoreUserService::StoreUserService(std::shared_ptr<store::Database> database,
-                                   std::shared_ptr<const ClientAwareService> clients)
-    : database_(std::move(database)), clients_(std::move(clients)) {}
+                                   std::shared_ptr<const ClientAwareService> clients,
+                                   std::chrono::milliseconds cache_time_to_live)
+    : database_(std::move(database)), clients_(std::move(clients)), tokens_(cache_time_to_live) {}
 
 ClientModel StoreUserService::client_for(const std::string& api_key) const {
     auto client = clients_->get_client_by_api_key(api_key);
@@ -43,27 +44,35 @@ ClientModel StoreUserService::client_for(const std::string& api_key) const {
     return std::move(*client);
 }
 
-std::string StoreUserService::verify_token_and_get_user_id(const std::string& api_key, const std::string& token) const {
-    const ClientModel client = client_for(api_key);
-    const std::string bare = bare_token(token);
-    if (bare.empty()) throw UnauthorizedException("Invalid token.");
-    const std::string hash = crypto::sha256_hex(bare);
-    std::string user_id;
-    std::string client_id;
+std::optional<StoreUserService::StoredToken> StoreUserService::find_token(const std::string& token_hash) const {
+    if (auto token = tokens_.get(token_hash)) return token;
+    const auto ticket = tokens_.ticket(token_hash);
+    StoredToken token;
     long long expires_at = 0;
     soci::indicator expiry_indicator = soci::i_null;
     bool found = false;
     database_->with_session([&](soci::session& sql) {
-        sql << "SELECT user_id, client_id, expires_at FROM user_tokens WHERE token_hash = :h", soci::use(hash),
-            soci::into(user_id), soci::into(client_id), soci::into(expires_at, expiry_indicator);
+        sql << "SELECT user_id, client_id, expires_at FROM user_tokens WHERE token_hash = :h", soci::use(token_hash),
+            soci::into(token.user_id), soci::into(token.client_id), soci::into(expires_at, expiry_indicator);
         found = sql.got_data();
     });
+    if (!found) return std::nullopt;
+    if (expiry_indicator == soci::i_ok) token.expires_at = expires_at;
+    tokens_.put(token_hash, token, ticket);
+    return token;
+}
+
+std::string StoreUserService::verify_token_and_get_user_id(const std::string& api_key, const std::string& token) const {
+    const ClientModel client = client_for(api_key);
+    const std::string bare = bare_token(token);
+    if (bare.empty()) throw UnauthorizedException("Invalid token.");
+    const auto stored = find_token(crypto::sha256_hex(bare));
     // A token of another client reads exactly like an unknown one.
-    if (!found || client_id != client.id) throw UnauthorizedException("Invalid token.");
-    if (expiry_indicator == soci::i_ok && expires_at <= store::unix_now()) {
+    if (!stored || stored->client_id != client.id) throw UnauthorizedException("Invalid token.");
+    if (stored->expires_at && *stored->expires_at <= store::unix_now()) {
         throw UnauthorizedException("Token has expired.");
     }
-    return user_id;
+    return stored->user_id;
 }
 
 UserModel StoreUserService::get_user(const std::string& api_key, const std::string& user_id) const {

@@ -5,6 +5,7 @@
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/crypto/secret_key.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/store/cached_integration_service.hpp"
 #include "vesk_core/store/sql_integration_service.hpp"
 
 namespace vesk_core::host {
@@ -24,14 +25,16 @@ StoreServices build_store_services(const ConfigService& config, const std::strin
     StoreServices services;
     services.database = store::Database::open_default(config.get_string("VESK_DATABASE_URL"), data_dir);
     auto secret_box = std::make_shared<const crypto::SecretBox>(crypto::load_secret_key(config, data_dir));
-    auto clients = std::make_shared<authentication::StoreClientService>(services.database);
-    auto users = std::make_shared<authentication::StoreUserService>(services.database, clients);
+    const std::chrono::milliseconds cache_time_to_live(
+        1000 * config.get_int_in_range("VESK_STORE_CACHE_SECONDS", 2, 0, 3600));
+    auto clients = std::make_shared<authentication::StoreClientService>(services.database, cache_time_to_live);
+    auto users = std::make_shared<authentication::StoreUserService>(services.database, clients, cache_time_to_live);
     services.client_aware_service = clients;
     services.verify_client_service = clients;
     services.verify_token_service = users;
     services.get_user_service = users;
-    services.third_party_integration_service =
-        std::make_shared<store::SqlIntegrationService>(services.database, std::move(secret_box));
+    services.third_party_integration_service = std::make_shared<store::CachedIntegrationService>(
+        std::make_shared<store::SqlIntegrationService>(services.database, std::move(secret_box)), cache_time_to_live);
     return services;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -19,8 +20,9 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        clients_ = std::make_shared<StoreClientService>(database_);
-        users_ = std::make_shared<StoreUserService>(database_, clients_);
+        // Kept as the host keeps them, so each check below also runs against what is cached.
+        clients_ = std::make_shared<StoreClientService>(database_, std::chrono::hours(1));
+        users_ = std::make_shared<StoreUserService>(database_, clients_, std::chrono::hours(1));
     }
 
     template <class Call>
@@ -58,6 +60,18 @@ TEST_P(IdentityTest, AClientKeyIsRandomShownOnceAndStoredOnlyAsItsDigest) {
     };
     for (const auto& [key, valid] : keys) EXPECT_EQ(clients_->is_api_key_valid(key), valid) << "'" << key << "'";
     EXPECT_THROW(clients_->create_client("", false), ValueError);
+}
+
+// `vesk client create` runs as a process of its own beside the server.
+TEST_P(IdentityTest, AClientAddedByAnotherProcessIsFoundAtOnce) {
+    const std::string key = "key-made-elsewhere";
+    EXPECT_FALSE(clients_->get_client_by_api_key(key));
+    EXPECT_EQ(database_->execute("INSERT INTO clients (id, name, api_key_hash, created_at) VALUES"
+                                 " ('00000000-0000-4000-8000-000000000001', 'elsewhere', :h, '2026-01-01')",
+                                 {crypto::sha256_hex(key)}),
+              1);
+    ASSERT_TRUE(clients_->get_client_by_api_key(key));
+    EXPECT_EQ(clients_->get_client_by_api_key(key)->name, "elsewhere");
 }
 
 TEST_P(IdentityTest, TokensNameTheirUserForTheirOwnClientOnly) {

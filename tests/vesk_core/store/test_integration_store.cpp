@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/store/cached_integration_service.hpp"
 #include "vesk_core/store/sql_integration_service.hpp"
 #include "vesk_core/support/store_backends.hpp"
 
@@ -18,7 +20,10 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        service_ = std::make_unique<SqlIntegrationService>(database_, box_);
+        // The store as the host builds it: every read below after a write checks that the
+        // write dropped what the cache held.
+        service_ = std::make_unique<CachedIntegrationService>(std::make_shared<SqlIntegrationService>(database_, box_),
+                                                              std::chrono::hours(1));
     }
 
     ThirdPartyIntegrationAuth record(const std::string& identifier, const std::string& connector = "github") const {
@@ -43,7 +48,7 @@ protected:
     }
 
     std::shared_ptr<const crypto::SecretBox> box_ = std::make_shared<crypto::SecretBox>(crypto::random_bytes(32));
-    std::unique_ptr<SqlIntegrationService> service_;
+    std::unique_ptr<ThirdPartyIntegrationService> service_;
     std::string client_ = crypto::random_uuid();
     std::string user_ = crypto::random_uuid();
 };
@@ -200,6 +205,27 @@ TEST_P(IntegrationStoreTest, SchemaIsVersionedAndReopeningKeepsData) {
     EXPECT_EQ(reopened->schema_version(), Database::kSchemaVersion);
     SqlIntegrationService again(reopened, box_);
     EXPECT_TRUE(again.get_integration(client_, user_, "github", "alice"));
+}
+
+// What another process writes to the shared database is seen once the time to live has
+// passed; with none, at once.
+TEST_P(IntegrationStoreTest, AnotherWritersChangesAreSeenAfterTheTimeToLive) {
+    const auto created = service_->create_integration(record("alice"));
+    SqlIntegrationService other_process(database_, box_);
+    CachedIntegrationService uncached(std::make_shared<SqlIntegrationService>(database_, box_),
+                                      std::chrono::milliseconds::zero());
+    EXPECT_EQ(service_->get_specific_or_default_integration(client_, user_, "github", std::nullopt)->auth_string,
+              "secret-of-alice");
+    EXPECT_EQ(service_->get_integration(client_, user_, "github", "alice")->auth_string, "secret-of-alice");
+
+    other_process.update_integration_auth(created, "changed elsewhere", {});
+    EXPECT_EQ(service_->get_integration(client_, user_, "github", "alice")->auth_string, "secret-of-alice");
+    EXPECT_EQ(uncached.get_integration(client_, user_, "github", "alice")->auth_string, "changed elsewhere");
+
+    // An account linked elsewhere is found at once: absent records are never kept.
+    EXPECT_FALSE(service_->get_integration(client_, user_, "github", "bob"));
+    other_process.create_integration(record("bob"));
+    EXPECT_TRUE(service_->get_integration(client_, user_, "github", "bob"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, IntegrationStoreTest, testing::Values(Backend::Sqlite, Backend::Postgresql),

@@ -1,0 +1,62 @@
+#pragma once
+// The integration store with its lookups kept in memory: every plug-in request finds
+// the caller's record, while records change seldom (linking, selecting, refreshing,
+// removing).
+//
+// What one user has of one connector is kept together and dropped together on every
+// change made through this service, so this process reads its own writes at once. A
+// change made by another process sharing the database is seen within the time to live.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vesk_core/store/expiring_cache.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+
+namespace vesk_core::store {
+
+class CachedIntegrationService : public ThirdPartyIntegrationService {
+public:
+    CachedIntegrationService(std::shared_ptr<ThirdPartyIntegrationService> store,
+                             std::chrono::milliseconds time_to_live);
+
+    ThirdPartyIntegrationAuth create_integration(const ThirdPartyIntegrationAuth& record) override;
+    std::optional<ThirdPartyIntegrationAuth> get_integration(const std::string& client_id, const std::string& user_id,
+                                                             const std::string& connector,
+                                                             const std::string& user_identifier) const override;
+    std::optional<ThirdPartyIntegrationAuth> get_specific_or_default_integration(
+        const std::string& client_id, const std::string& user_id, const std::string& connector,
+        const std::optional<std::string>& user_identifier) const override;
+    std::vector<ThirdPartyIntegrationAuth> get_integrations(const std::string& client_id, const std::string& user_id,
+                                                            const std::string& connector) const override;
+    bool has_integration(const std::string& client_id, const std::string& user_id,
+                         const std::string& connector) const override;
+    void set_selected_integration(const std::string& client_id, const std::string& user_id,
+                                  const std::string& connector, const std::string& user_identifier) override;
+    ThirdPartyIntegrationAuth update_integration_auth(const ThirdPartyIntegrationAuth& record,
+                                                      const std::string& auth_string,
+                                                      const std::vector<std::string>& auth_scopes) override;
+    void delete_integration(const std::string& client_id, const std::string& user_id, const std::string& connector,
+                            const std::string& user_identifier) override;
+    std::vector<ThirdPartyIntegrationAuth> get_integrations_by_connector(const std::string& connector) const override;
+    std::size_t delete_integrations(const std::vector<std::string>& ids) override;
+
+private:
+    // One user's records of one connector, as far as they were looked up.
+    struct OwnerRecords {
+        std::optional<ThirdPartyIntegrationAuth> selected;
+        std::map<std::string, ThirdPartyIntegrationAuth> by_identifier;
+    };
+
+    // Runs `change` and drops the owner's entry even when it fails halfway.
+    template <class Change>
+    auto changing(const std::string& client_id, const std::string& user_id, const std::string& connector,
+                  Change&& change);
+
+    std::shared_ptr<ThirdPartyIntegrationService> store_;
+    mutable ExpiringCache<OwnerRecords> owners_;
+};
+
+}  // namespace vesk_core::store
