@@ -334,8 +334,9 @@ void BM_SqlPluginMcpCall(benchmark::State& state) {
     }
     report(state, latencies);
 }
-// Three runs each, reported by their median: the machine's other work moves single runs a lot.
-BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+// Five runs each, in random order across the benchmarks and reported by their median: the
+// machine's other work moves single runs a lot, and interleaving spreads it over both servers.
+BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReferenceServerMcpCall(benchmark::State& state) {
     if (skip_without_database(state)) return;
@@ -353,7 +354,7 @@ void BM_ReferenceServerMcpCall(benchmark::State& state) {
     }
     report(state, latencies);
 }
-BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PooledQueryAlone(benchmark::State& state) {
     if (skip_without_database(state)) return;
@@ -370,4 +371,14 @@ BENCHMARK(BM_PooledQueryAlone)->Threads(1)->Threads(16)->UseRealTime()->MinTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());  // a later flag on the command line wins
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

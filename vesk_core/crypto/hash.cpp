@@ -1,16 +1,37 @@
 #include "vesk_core/crypto/hash.hpp"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
+
+#include <memory>
+#include <stdexcept>
 
 #include "vesk_core/crypto/encoding.hpp"
 
 namespace vesk_core::crypto {
 
+namespace {
+
+// OpenSSL 3's one-shot SHA256() looks the algorithm up on every call, a large share of
+// hashing a short key; fetched once, it is reused (the object is immutable and shared).
+const EVP_MD* sha256_algorithm() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> algorithm(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                          &EVP_MD_free);
+    if (!algorithm) throw std::runtime_error("SHA-256 is not available from OpenSSL");
+    return algorithm.get();
+}
+
+}  // namespace
+
 std::string sha256(std::string_view bytes) {
     std::string digest(SHA256_DIGEST_LENGTH, '\0');
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-           reinterpret_cast<unsigned char*>(digest.data()));
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()), &length,
+                   sha256_algorithm(), nullptr) != 1 ||
+        length != SHA256_DIGEST_LENGTH) {
+        throw std::runtime_error("SHA-256 failed");
+    }
     return digest;
 }
 

@@ -22,40 +22,6 @@ bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// Deepest bracket nesting outside strings, stopping early once past the limit.
-std::size_t nesting_depth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"': in_string = true; break;
-            case '[':
-            case '{':
-                if (++depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit) return deepest;
-                }
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default: break;
-        }
-    }
-    return deepest;
-}
-
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string parse_error_text(const nlohmann::json::parse_error& error) {
     std::string text = error.what();
@@ -66,6 +32,37 @@ std::string parse_error_text(const nlohmann::json::parse_error& error) {
 }
 
 }  // namespace
+
+bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth > max_depth) return true;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return false;
+}
 
 bool is_valid_utf8(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -102,7 +99,7 @@ bool is_valid_utf8(std::string_view text) noexcept {
 Json parse_json_text(std::string_view text) {
     if (is_blank(text)) return Json();
     if (!is_valid_utf8(text)) throw VeskException("Request body is not valid UTF-8.", 400);
-    if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    if (json_nesting_exceeds(text, kMaxJsonDepth)) {
         throw VeskException("JSON body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels.", 400);
     }
     try {

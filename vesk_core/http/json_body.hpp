@@ -25,6 +25,11 @@ Json parse_json_body(const Request& request);
 // The same rules (without the content type) for JSON text from any source.
 Json parse_json_text(std::string_view text);
 
+// True when an array or object in `text` opens more than `max_depth` levels deep, found
+// by a cheap scan before parsing (the parser and later walks recurse per level). Brackets
+// inside strings do not count; the text need not be valid JSON.
+bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept;
+
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text) noexcept;
 

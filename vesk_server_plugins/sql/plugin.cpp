@@ -152,12 +152,7 @@ bool SqlApiPlugin::user_has_integration(const ExposedDefaultHeaders& headers) {
 
 void SqlApiPlugin::select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) {
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    try {
-        services().third_party_integration_service->set_selected_integration(client.id, user_id, name(),
-                                                                             user_identifier);
-    } catch (const vesk_core::NotFoundException&) {
-        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
-    }
+    integration_helper->select_integration(user_identifier, client.id, user_id);
 }
 
 Json SqlApiPlugin::get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) {

@@ -88,4 +88,13 @@ vesk_core::store::ThirdPartyIntegrationAuth IntegrationHelper::get_integration_b
     return std::move(*record);
 }
 
+void IntegrationHelper::select_integration(const std::string& user_identifier, const std::string& client_id,
+                                           const std::string& user_id) const {
+    try {
+        third_party_integration_service_->set_selected_integration(client_id, user_id, connector_name_, user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+        std::throw_with_nested(IntegrationDoesNotExistException(connector_name_, user_identifier));
+    }
+}
+
 }  // namespace vesk_server_plugins::common::helper

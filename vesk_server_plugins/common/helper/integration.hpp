@@ -66,6 +66,12 @@ public:
                                                                         const std::string& client_id,
                                                                         const std::string& user_id) const;
 
+    // Makes that account the one used without "x-vesk-integration";
+    // IntegrationDoesNotExistException (404, the store's NotFoundException nested) when
+    // the user has no such account.
+    void select_integration(const std::string& user_identifier, const std::string& client_id,
+                            const std::string& user_id) const;
+
     // "<connector>-cache-state" (the "-" before the JSON text is added by the key).
     std::string cache_state_prefix() const { return connector_name_ + "-cache-state"; }
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include "vesk_core/http/json_body.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/json_rpc.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
-#include "vesk_server_plugins/handler/mcp/transport/json_limits.hpp"
 #include "vesk_server_plugins/handler/mcp/transport/media_types.hpp"
 
 namespace vesk_server_plugins::handler::mcp::transport {
@@ -84,7 +84,7 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
     if (!is_json_content_type(protocol::find_header(exchange.headers, "Content-Type"))) {
         return transport_error(415, error_code::kServerError, "Unsupported Media Type: the body must be application/json");
     }
-    if (json_nesting_exceeds(exchange.body, options_.max_json_depth)) {
+    if (vesk_core::http::json_nesting_exceeds(exchange.body, options_.max_json_depth)) {
         return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
     }
     const Json body = Json::parse(exchange.body, nullptr, /*allow_exceptions=*/false);
