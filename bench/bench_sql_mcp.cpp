@@ -99,9 +99,7 @@ public:
         generator_.generate_fastmcp(classes);
         http_ = std::make_unique<h::FastApiHttpHandler>(*app_, "/connectors/", schema);
         mcp_ = std::make_unique<h::mcp::McpFastApiHandler>(*app_, generator_.mcps(), "/connectors/", schema);
-        const vesk_core::plugin::PluginServices services{config_, vesk_core::cache::CacheService::in_memory(),
-                                                         store_.client_aware_service, store_.third_party_integration_service,
-                                                         store_.verify_token_service, store_.get_user_service};
+        const auto services = vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
         plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get(), mcp_.get()});
         lifespan_.emplace(generator_.lifespan());
         port_ = app_->start("127.0.0.1", 0);

@@ -40,12 +40,7 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
     }
     generator.generate_fastmcp(classes);
     mcp = std::make_unique<h::mcp::McpFastApiHandler>(*app, generator.mcps(), "/connectors/", schema);
-    const vesk_core::plugin::PluginServices services{config,
-                                                     cache,
-                                                     store.client_aware_service,
-                                                     store.third_party_integration_service,
-                                                     store.verify_token_service,
-                                                     store.get_user_service};
+    const auto services = vesk_core::host::plugin_services(config, cache, store);
     plugins = vesk_core::plugin::load_plugins(classes, services, {http.get(), mcp.get()});
     lifespan.emplace(generator.lifespan());
     port = app->start("127.0.0.1", 0);

@@ -10,16 +10,19 @@
 
 namespace vesk_core::host {
 
-plugin::PluginServices HostServices::plugin_services() const {
+plugin::PluginServices plugin_services(std::shared_ptr<ConfigService> config, std::shared_ptr<cache::CacheService> cache,
+                                       const StoreServices& store) {
     plugin::PluginServices services;
-    services.config = config;
-    services.cache = cache;
+    services.config = std::move(config);
+    services.cache = std::move(cache);
     services.client_aware_service = store.client_aware_service;
     services.third_party_integration_service = store.third_party_integration_service;
     services.verify_token_service = store.verify_token_service;
     services.get_user_service = store.get_user_service;
     return services;
 }
+
+plugin::PluginServices HostServices::plugin_services() const { return host::plugin_services(config, cache, store); }
 
 StoreServices build_store_services(const ConfigService& config, const std::string& data_dir) {
     StoreServices services;

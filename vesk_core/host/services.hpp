@@ -25,6 +25,10 @@ struct StoreServices {
     std::shared_ptr<store::ThirdPartyIntegrationService> third_party_integration_service;
 };
 
+// The services as plug-ins receive them, from their parts.
+plugin::PluginServices plugin_services(std::shared_ptr<ConfigService> config, std::shared_ptr<cache::CacheService> cache,
+                                       const StoreServices& store);
+
 struct HostServices {
     std::shared_ptr<ConfigService> config;
     std::shared_ptr<cache::CacheService> cache;

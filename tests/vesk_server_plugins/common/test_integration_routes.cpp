@@ -48,12 +48,7 @@ protected:
         app = std::make_unique<vesk_core::http::HttpApplication>(settings);
         handler = std::make_unique<h::FastApiHttpHandler>(
             *app, "/connectors/", std::make_shared<h::auth::ApiKeyAuthenticationSchema>(store.verify_client_service));
-        const vesk_core::plugin::PluginServices services{config,
-                                                         cache,
-                                                         store.client_aware_service,
-                                                         store.third_party_integration_service,
-                                                         store.verify_token_service,
-                                                         store.get_user_service};
+        const auto services = vesk_core::host::plugin_services(config, cache, store);
         plugins = vesk_core::plugin::load_plugins({fixture_class()}, services, {handler.get()});
         plugin = static_cast<FixtureOAuth2Plugin*>(plugins.at(0).get());
         port = app->start("127.0.0.1", 0);
