@@ -34,13 +34,7 @@ StoreClientService::StoreClientService(std::shared_ptr<store::Database> database
     : database_(std::move(database)), found_(cache_time_to_live) {}
 
 std::optional<ClientModel> StoreClientService::find(const std::string& column, const std::string& value) const {
-    const std::string key = column + '\n' + value;
-    if (auto client = found_.get(key)) return client;
-    const auto ticket = found_.ticket(key);
-    auto client = fetch_one(*database_, column, value);
-    // Only clients that exist are kept: one created by another process must be found at once.
-    if (client) found_.put(key, *client, ticket);
-    return client;
+    return found_.get_or_load(column + '\n' + value, [&] { return fetch_one(*database_, column, value); });
 }
 
 std::optional<ClientModel> StoreClientService::get_client_by_api_key(const std::string& api_key) const {

@@ -45,21 +45,21 @@ ClientModel StoreUserService::client_for(const std::string& api_key) const {
 }
 
 std::optional<StoreUserService::StoredToken> StoreUserService::find_token(const std::string& token_hash) const {
-    if (auto token = tokens_.get(token_hash)) return token;
-    const auto ticket = tokens_.ticket(token_hash);
-    StoredToken token;
-    long long expires_at = 0;
-    soci::indicator expiry_indicator = soci::i_null;
-    bool found = false;
-    database_->with_session([&](soci::session& sql) {
-        sql << "SELECT user_id, client_id, expires_at FROM user_tokens WHERE token_hash = :h", soci::use(token_hash),
-            soci::into(token.user_id), soci::into(token.client_id), soci::into(expires_at, expiry_indicator);
-        found = sql.got_data();
+    return tokens_.get_or_load(token_hash, [&]() -> std::optional<StoredToken> {
+        StoredToken token;
+        long long expires_at = 0;
+        soci::indicator expiry_indicator = soci::i_null;
+        bool found = false;
+        database_->with_session([&](soci::session& sql) {
+            sql << "SELECT user_id, client_id, expires_at FROM user_tokens WHERE token_hash = :h",
+                soci::use(token_hash), soci::into(token.user_id), soci::into(token.client_id),
+                soci::into(expires_at, expiry_indicator);
+            found = sql.got_data();
+        });
+        if (!found) return std::nullopt;
+        if (expiry_indicator == soci::i_ok) token.expires_at = expires_at;
+        return token;
     });
-    if (!found) return std::nullopt;
-    if (expiry_indicator == soci::i_ok) token.expires_at = expires_at;
-    tokens_.put(token_hash, token, ticket);
-    return token;
 }
 
 std::string StoreUserService::verify_token_and_get_user_id(const std::string& api_key, const std::string& token) const {

@@ -37,10 +37,12 @@ std::optional<ThirdPartyIntegrationAuth> CachedIntegrationService::get_integrati
     const std::string& client_id, const std::string& user_id, const std::string& connector,
     const std::string& user_identifier) const {
     const std::string key = owner_key(client_id, user_id, connector);
-    if (const auto owner = owners_.get(key)) {
-        const auto found = owner->by_identifier.find(user_identifier);
-        if (found != owner->by_identifier.end()) return found->second;
-    }
+    auto kept = owners_.find(key, [&](const OwnerRecords& owner) -> std::optional<ThirdPartyIntegrationAuth> {
+        const auto found = owner.by_identifier.find(user_identifier);
+        if (found == owner.by_identifier.end()) return std::nullopt;
+        return found->second;
+    });
+    if (kept) return kept;
     const auto ticket = owners_.ticket(key);
     auto record = store_->get_integration(client_id, user_id, connector, user_identifier);
     // Absent records are not kept: one linked by another process must be found at once.
@@ -57,7 +59,7 @@ std::optional<ThirdPartyIntegrationAuth> CachedIntegrationService::get_specific_
         return get_integration(client_id, user_id, connector, *user_identifier);
     }
     const std::string key = owner_key(client_id, user_id, connector);
-    if (auto owner = owners_.get(key); owner && owner->selected) return std::move(owner->selected);
+    if (auto kept = owners_.find(key, [](const OwnerRecords& owner) { return owner.selected; })) return kept;
     const auto ticket = owners_.ticket(key);
     auto record = store_->get_specific_or_default_integration(client_id, user_id, connector, std::nullopt);
     if (record) owners_.update(key, ticket, [&](OwnerRecords& owner) { owner.selected = *record; });

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -44,16 +45,35 @@ public:
     bool enabled() const noexcept { return time_to_live_ > Clock::duration::zero(); }
 
     std::optional<Value> get(const std::string& key) const {
-        if (!enabled()) return std::nullopt;
+        return find(key, [](const Value& value) { return std::optional<Value>(value); });
+    }
+
+    // What `pick` (const Value& -> std::optional<T>) takes from the live entry of `key`,
+    // read under the shard's lock so that only the part wanted is copied; none on a miss.
+    template <class Pick>
+    auto find(const std::string& key, Pick&& pick) const -> std::invoke_result_t<Pick, const Value&> {
+        if (!enabled()) return {};
         Shard& shard = shard_of(key);
         const std::lock_guard lock(shard.mutex);
         const auto found = shard.entries.find(key);
-        if (found == shard.entries.end()) return std::nullopt;
+        if (found == shard.entries.end()) return {};
         if (found->second.expires <= now_()) {
             shard.entries.erase(found);
-            return std::nullopt;
+            return {};
         }
-        return found->second.value;
+        return pick(found->second.value);
+    }
+
+    // The kept value of `key`, else what `load` (() -> std::optional<Value>) reads from the
+    // source, kept when there is one. Absent values are never kept, so what another
+    // process adds is found at once.
+    template <class Load>
+    std::optional<Value> get_or_load(const std::string& key, Load&& load) {
+        if (auto kept = get(key)) return kept;
+        const Ticket guard = ticket(key);
+        std::optional<Value> loaded = load();
+        if (loaded) put(key, *loaded, guard);
+        return loaded;
     }
 
     Ticket ticket(const std::string& key) const {
