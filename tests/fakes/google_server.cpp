@@ -101,10 +101,6 @@ void answer(httplib::Response& res, int status, const Json& body) {
     res.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
-void oauth_error(httplib::Response& res, int status, const std::string& error, const std::string& description) {
-    answer(res, status, Json{{"error", error}, {"error_description", description}});
-}
-
 void api_error(httplib::Response& res, int status, const std::string& message, const std::string& status_name,
                const std::string& reason) {
     answer(res, status,
@@ -327,38 +323,38 @@ void FakeGoogleServer::install_routes() {
             const std::string assertion = form["assertion"];
             const auto first = assertion.find('.');
             const auto second = first == std::string::npos ? first : assertion.find('.', first + 1);
-            if (second == std::string::npos) return oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
+            if (second == std::string::npos) return answer_oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
             const auto header_text = vesk_core::crypto::base64url_decode(assertion.substr(0, first));
             const auto claims_text = vesk_core::crypto::base64url_decode(assertion.substr(first + 1, second - first - 1));
             const auto signature = vesk_core::crypto::base64url_decode(assertion.substr(second + 1));
-            if (!header_text || !claims_text || !signature) return oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
+            if (!header_text || !claims_text || !signature) return answer_oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
             Json header;
             Json claims;
             try {
                 header = Json::parse(*header_text);
                 claims = Json::parse(*claims_text);
             } catch (const Json::exception&) {
-                return oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
+                return answer_oauth_error(res, 400, "invalid_grant", "Invalid JWT.");
             }
-            if (header.value("alg", "") != "RS256") return oauth_error(res, 400, "invalid_grant", "Invalid JWT Signature.");
+            if (header.value("alg", "") != "RS256") return answer_oauth_error(res, 400, "invalid_grant", "Invalid JWT Signature.");
             const std::string issuer = claims.value("iss", "");
             const auto account = service_accounts_.find(issuer);
             if (account == service_accounts_.end()) {
-                return oauth_error(res, 400, "invalid_grant", "Invalid grant: account not found");
+                return answer_oauth_error(res, 400, "invalid_grant", "Invalid grant: account not found");
             }
             if (!verify_rs256(account->second, assertion.substr(0, second), *signature)) {
-                return oauth_error(res, 400, "invalid_grant", "Invalid JWT Signature.");
+                return answer_oauth_error(res, 400, "invalid_grant", "Invalid JWT Signature.");
             }
             const std::int64_t now = now_seconds();
             const std::int64_t iat = claims.value("iat", std::int64_t{0});
             const std::int64_t exp = claims.value("exp", std::int64_t{0});
             if (claims.value("aud", "") != base_url() + "/token" || exp <= now || iat > now + 60 || exp - iat > 3600) {
-                return oauth_error(res, 400, "invalid_grant",
+                return answer_oauth_error(res, 400, "invalid_grant",
                                    "Invalid JWT: Token must be a short-lived token (60 minutes) and in a reasonable "
                                    "timeframe. Check your iat and exp values in the JWT claim.");
             }
             const auto scopes = split_spaces(claims.value("scope", ""));
-            if (scopes.empty()) return oauth_error(res, 400, "invalid_scope", "Empty or missing scope not allowed.");
+            if (scopes.empty()) return answer_oauth_error(res, 400, "invalid_scope", "Empty or missing scope not allowed.");
             last_claims_ = claims;
             const std::string acting = claims.contains("sub") ? claims.value("sub", "") : issuer;
             const auto pair = issue_locked(acting, scopes, false);
@@ -366,15 +362,15 @@ void FakeGoogleServer::install_routes() {
         }
 
         if (form["client_id"] != kClientId || form["client_secret"] != kClientSecret) {
-            return oauth_error(res, 401, "invalid_client", "Unauthorized");
+            return answer_oauth_error(res, 401, "invalid_client", "Unauthorized");
         }
         if (grant == "authorization_code") {
             const auto code = codes_.find(form["code"]);
-            if (code == codes_.end()) return oauth_error(res, 400, "invalid_grant", "Malformed auth code.");
+            if (code == codes_.end()) return answer_oauth_error(res, 400, "invalid_grant", "Malformed auth code.");
             const Code issued = code->second;
             codes_.erase(code);  // a code works once
             if (issued.redirect_uri != form["redirect_uri"]) {
-                return oauth_error(res, 400, "redirect_uri_mismatch", "Bad Request");
+                return answer_oauth_error(res, 400, "redirect_uri_mismatch", "Bad Request");
             }
             const std::vector<std::string> scopes{"openid", "https://www.googleapis.com/auth/userinfo.email",
                                                   "https://www.googleapis.com/auth/userinfo.profile"};
@@ -389,7 +385,7 @@ void FakeGoogleServer::install_routes() {
         if (grant == "refresh_token") {
             const auto refresh = refresh_tokens_.find(form["refresh_token"]);
             if (refresh == refresh_tokens_.end() || refresh->second.revoked) {
-                return oauth_error(res, 400, "invalid_grant", "Token has been expired or revoked.");
+                return answer_oauth_error(res, 400, "invalid_grant", "Token has been expired or revoked.");
             }
             const std::string access = new_token("ya29.fake-access-");
             access_tokens_[access] = AccessToken{refresh->second.email, refresh->second.scopes, refresh->first, false, false};
@@ -398,7 +394,7 @@ void FakeGoogleServer::install_routes() {
                                          {"scope", join_spaces(refresh->second.scopes)},
                                          {"token_type", "Bearer"}});
         }
-        return oauth_error(res, 400, "unsupported_grant_type", "Invalid grant_type: " + grant);
+        return answer_oauth_error(res, 400, "unsupported_grant_type", "Invalid grant_type: " + grant);
     });
 
     server_->Post("/revoke", [this](const httplib::Request& req, httplib::Response& res) {
@@ -419,7 +415,7 @@ void FakeGoogleServer::install_routes() {
         } else if (const auto found = refresh_tokens_.find(token); found != refresh_tokens_.end() && !found->second.revoked) {
             refresh = token;
         } else {
-            return oauth_error(res, 400, "invalid_token", "Token expired or revoked");
+            return answer_oauth_error(res, 400, "invalid_token", "Token expired or revoked");
         }
         if (refresh) {
             refresh_tokens_[*refresh].revoked = true;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 namespace vesk_test {
 
 int serve_on_loopback(httplib::Server& server, std::thread& thread, const std::string& what) {
@@ -21,6 +23,13 @@ int serve_on_loopback(httplib::Server& server, std::thread& thread, const std::s
 void stop_loopback(httplib::Server& server, std::thread& thread) {
     server.stop();
     if (thread.joinable()) thread.join();
+}
+
+void answer_oauth_error(httplib::Response& response, int status, const std::string& code,
+                        const std::string& description) {
+    response.status = status;
+    response.set_content(nlohmann::json{{"error", code}, {"error_description", description}}.dump(),
+                         "application/json; charset=UTF-8");
 }
 
 }  // namespace vesk_test

@@ -14,4 +14,8 @@ int serve_on_loopback(httplib::Server& server, std::thread& thread, const std::s
 // Stops `server` and joins its thread; safe to call on a server that never started.
 void stop_loopback(httplib::Server& server, std::thread& thread);
 
+// An OAuth2 error answer (RFC 6749 section 5.2): {"error": code, "error_description": ...}.
+void answer_oauth_error(httplib::Response& response, int status, const std::string& code,
+                        const std::string& description);
+
 }  // namespace vesk_test

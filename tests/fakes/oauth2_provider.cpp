@@ -15,11 +15,6 @@ namespace {
 
 using vesk_core::Json;
 
-void oauth_error(httplib::Response& response, int status, const std::string& code, const std::string& description) {
-    response.status = status;
-    response.set_content(Json{{"error", code}, {"error_description", description}}.dump(), "application/json");
-}
-
 // Client credentials from HTTP basic auth, else from the form (RFC 6749 section 2.3.1).
 std::pair<std::string, std::string> client_credentials(const httplib::Request& request) {
     const auto header = request.get_header_value("Authorization");
@@ -39,7 +34,7 @@ FakeOAuth2Provider::FakeOAuth2Provider() : server_(std::make_unique<httplib::Ser
         const auto state = request.get_param_value("state");
         if (request.get_param_value("response_type") != "code" || request.get_param_value("client_id") != kClientId ||
             redirect_uri.empty()) {
-            oauth_error(response, 400, "invalid_request", "response_type, client_id and redirect_uri are required");
+            answer_oauth_error(response, 400, "invalid_request", "response_type, client_id and redirect_uri are required");
             return;
         }
         std::vector<std::pair<std::string, std::string>> query;
@@ -63,16 +58,16 @@ FakeOAuth2Provider::FakeOAuth2Provider() : server_(std::make_unique<httplib::Ser
         ++token_requests_;
         const auto [client_id, client_secret] = client_credentials(request);
         if (client_id != kClientId || client_secret != kClientSecret) {
-            oauth_error(response, 401, "invalid_client", "Client authentication failed");
+            answer_oauth_error(response, 401, "invalid_client", "Client authentication failed");
             return;
         }
         if (request.get_param_value("grant_type") != "authorization_code") {
-            oauth_error(response, 400, "unsupported_grant_type", "Only authorization_code is supported");
+            answer_oauth_error(response, 400, "unsupported_grant_type", "Only authorization_code is supported");
             return;
         }
         const auto found = codes_.find(request.get_param_value("code"));
         if (found == codes_.end() || found->second.redirect_uri != request.get_param_value("redirect_uri")) {
-            oauth_error(response, 400, "invalid_grant", "The code is invalid, used or was issued for another redirect_uri");
+            answer_oauth_error(response, 400, "invalid_grant", "The code is invalid, used or was issued for another redirect_uri");
             return;
         }
         const std::string login = found->second.login;

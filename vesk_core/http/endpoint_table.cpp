@@ -7,7 +7,9 @@
 #include "vesk_core/http/ascii.hpp"
 
 namespace vesk_core::http {
-namespace {
+// Named rather than anonymous: the table's snapshot, which has external linkage, holds
+// these types.
+namespace table_detail {
 
 constexpr std::string_view kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
 
@@ -120,7 +122,9 @@ struct PathHash {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-}  // namespace
+}  // namespace table_detail
+
+using namespace table_detail;
 
 struct EndpointTable::Snapshot {
     std::vector<Route> routes;  // in order of first addition

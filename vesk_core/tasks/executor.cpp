@@ -8,14 +8,16 @@
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
+#include "vesk_core/tasks/task_log.hpp"
 
 namespace vesk_core::tasks {
-namespace {
 
-std::shared_ptr<spdlog::logger> logger() {
+spdlog::logger& task_log() {
     static const auto log = log::get("vesk_core.tasks");
-    return log;
+    return *log;
 }
+
+namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -59,17 +61,17 @@ RunOutcome run_message(TaskApp& app, const TaskMessage& message) {
         Task task(app, definition, message.id, message.retries, false);
         outcome.value = definition.body(task, arguments);
         outcome.kind = RunOutcome::Kind::Success;
-        logger()->debug("Task {}[{}] succeeded in {:.6f}s", message.task, message.id, seconds_since(start));
+        task_log().debug("Task {}[{}] succeeded in {:.6f}s", message.task, message.id, seconds_since(start));
     } catch (const RetryRequest& retry) {
         outcome.kind = RunOutcome::Kind::Retry;
         outcome.countdown = retry.countdown;
         outcome.error = describe_exception(retry.error);
-        logger()->warn("Task {}[{}] retry {} in {:.3f}s: {}", message.task, message.id, message.retries + 1,
+        task_log().warn("Task {}[{}] retry {} in {:.3f}s: {}", message.task, message.id, message.retries + 1,
                        std::chrono::duration<double>(retry.countdown).count(), outcome.error);
     } catch (...) {
         outcome.kind = RunOutcome::Kind::Failure;
         outcome.error = describe_exception(std::current_exception());
-        logger()->error("Task {}[{}] raised after {:.3f}s: {}", message.task, message.id, seconds_since(start),
+        task_log().error("Task {}[{}] raised after {:.3f}s: {}", message.task, message.id, seconds_since(start),
                         outcome.error);
     }
     return outcome;
@@ -84,7 +86,7 @@ Json apply_locally(TaskApp& app, const Signature& signature) {
         try {
             return definition.body(task, arguments);
         } catch (const RetryRequest& retry) {
-            logger()->warn("Task {}[{}] retry {} at once (run in the caller): {}", message.task, message.id,
+            task_log().warn("Task {}[{}] retry {} at once (run in the caller): {}", message.task, message.id,
                            retries + 1, describe_exception(retry.error));
         }
     }

@@ -1,16 +1,10 @@
 #include "vesk_core/tasks/local_engine.hpp"
 
-#include "vesk_core/log/log.hpp"
+#include <spdlog/logger.h>
+
+#include "vesk_core/tasks/task_log.hpp"
 
 namespace vesk_core::tasks {
-namespace {
-
-std::shared_ptr<spdlog::logger> logger() {
-    static const auto log = log::get("vesk_core.tasks");
-    return log;
-}
-
-}  // namespace
 
 LocalEngine::LocalEngine(std::size_t threads, std::size_t kept_results)
     : thread_count_(threads == 0 ? 1 : threads), kept_results_(kept_results) {}
@@ -39,7 +33,7 @@ void LocalEngine::start_chord(const ChordPlan& plan) {
 void LocalEngine::enqueue(TaskMessage message, Clock::time_point due) {
     std::lock_guard lock(queue_mutex_);
     if (stopping_) {
-        logger()->warn("Task {}[{}] dropped: the in-process task pool has stopped", message.task, message.id);
+        task_log().warn("Task {}[{}] dropped: the in-process task pool has stopped", message.task, message.id);
         return;
     }
     if (app_ == nullptr) throw std::logic_error("The in-process task engine is not attached to an application");
@@ -133,7 +127,7 @@ void LocalEngine::fail_chord(const TaskMessage& member, const std::string& error
         const auto it = chords_.find(member.chord->chord_id);
         if (it == chords_.end()) return;
         const ChordPlan& plan = it->second->plan;
-        logger()->error("Chord {} ended: member {}[{}] failed: {}", plan.id, member.task, member.id, error);
+        task_log().error("Chord {} ended: member {}[{}] failed: {}", plan.id, member.task, member.id, error);
         if (plan.error_hook) hook = plan.error_hook_with(chord_failure(plan.id, member, error));
         chords_.erase(it);
     }
@@ -152,7 +146,7 @@ void LocalEngine::shutdown() {
         wake_.notify_all();
     }
     for (auto& thread : threads) thread.join();
-    if (dropped > 0) logger()->warn("{} queued in-process tasks dropped at shutdown", dropped);
+    if (dropped > 0) task_log().warn("{} queued in-process tasks dropped at shutdown", dropped);
 }
 
 }  // namespace vesk_core::tasks

@@ -25,7 +25,7 @@ constexpr milliseconds kCleanupEvery = std::chrono::minutes(1);
 constexpr milliseconds kIdleConsumerLimit = std::chrono::hours(1);
 constexpr int kPromoteBatch = 100;
 
-std::shared_ptr<spdlog::logger> logger() {
+std::shared_ptr<spdlog::logger> worker_log() {
     static const auto log = log::get("vesk_core.tasks.worker");
     return log;
 }
@@ -98,14 +98,14 @@ bool RedisWorker::with_retries(std::unique_ptr<redis::RedisConnection>& connecti
         try {
             if (!connection || connection->broken()) connection = connect(options_.block + std::chrono::seconds(5));
             step(*connection);
-            if (attempt > 0) logger()->info("Worker {}: Redis answers again", id_);
+            if (attempt > 0) worker_log()->info("Worker {}: Redis answers again", id_);
             return true;
         } catch (const redis::RedisError& error) {
             connection.reset();
             if (attempt == 0) {
-                logger()->warn("Worker {}: cannot {}: {}; trying again", id_, doing, error.what());
+                worker_log()->warn("Worker {}: cannot {}: {}; trying again", id_, doing, error.what());
             } else {
-                logger()->debug("Worker {}: still cannot {}: {}", id_, doing, error.what());
+                worker_log()->debug("Worker {}: still cannot {}: {}", id_, doing, error.what());
             }
             pause(backoff);
             backoff = std::min(backoff * 2, milliseconds(5000));
@@ -125,7 +125,7 @@ void RedisWorker::beat(redis::RedisConnection& connection) {
 }
 
 void RedisWorker::run() {
-    logger()->info("Worker {} starting with {} threads on {}", id_, options_.concurrency, app_.engine().describe());
+    worker_log()->info("Worker {} starting with {} threads on {}", id_, options_.concurrency, app_.engine().describe());
     std::unique_ptr<redis::RedisConnection> connection;
     if (!with_retries(connection, "prepare the task stream", [this](redis::RedisConnection& c) {
             ensure_group(c);
@@ -142,9 +142,9 @@ void RedisWorker::run() {
         if (!connection || connection->broken()) connection = connect(std::chrono::seconds(2));
         connection->pipeline({{"DEL", keys_.worker(id_)}, {"SREM", keys_.workers(), id_}});
     } catch (const redis::RedisError& error) {
-        logger()->warn("Worker {}: could not remove its heartbeat: {}", id_, error.what());
+        worker_log()->warn("Worker {}: could not remove its heartbeat: {}", id_, error.what());
     }
-    logger()->info("Worker {} stopped", id_);
+    worker_log()->info("Worker {} stopped", id_);
 }
 
 std::vector<RedisWorker::Entry> RedisWorker::read_new(redis::RedisConnection& connection) {
@@ -220,7 +220,7 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     try {
         message = TaskMessage::parse(entry.payload);
     } catch (const std::exception& error) {
-        logger()->error("Worker {}: dropping unreadable message {}: {}", id_, entry.id, error.what());
+        worker_log()->error("Worker {}: dropping unreadable message {}: {}", id_, entry.id, error.what());
         with_retries(connection, "drop an unreadable message",
                      [&](redis::RedisConnection& c) { drop_entry(c, entry.id); });
         release();
@@ -254,12 +254,12 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
         if (delivered > options_.max_deliveries) {
             RunOutcome outcome;
             outcome.error = "delivered " + std::to_string(delivered) + " times without finishing; given up";
-            logger()->error("Task {}[{}] {}", message.task, message.id, outcome.error);
+            worker_log()->error("Task {}[{}] {}", message.task, message.id, outcome.error);
             end_with(connection, entry.id, message, outcome);
             release();
             return;
         }
-        logger()->info("Worker {}: taking over task {}[{}] from a silent worker", id_, message.task, message.id);
+        worker_log()->info("Worker {}: taking over task {}[{}] from a silent worker", id_, message.task, message.id);
     }
     const RunOutcome outcome = run_message(app_, message);
     end_with(connection, entry.id, message, outcome);
@@ -288,7 +288,7 @@ void RedisWorker::end_with(std::unique_ptr<redis::RedisConnection>& connection, 
         } catch (const TaskArgumentError& bad) {
             succeeded = false;
             error = std::string("the result cannot be stored: ") + bad.what();
-            logger()->error("Task {}[{}] failed: {}", message.task, message.id, error);
+            worker_log()->error("Task {}[{}] failed: {}", message.task, message.id, error);
         }
     }
     if (!succeeded) envelope = Json(TaskResult::failure(error).to_json()).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -311,13 +311,13 @@ void RedisWorker::end_with(std::unique_ptr<redis::RedisConnection>& connection, 
     if (!done || reply.elements.size() < 2) return;
     switch (reply.elements[1].integer) {
         case 1:
-            logger()->info("Chord {} complete: its callback is queued", chord_id);
+            worker_log()->info("Chord {} complete: its callback is queued", chord_id);
             break;
         case 2:
-            logger()->error("Chord {} ended: member {}[{}] failed: {}", chord_id, message.task, message.id, error);
+            worker_log()->error("Chord {} ended: member {}[{}] failed: {}", chord_id, message.task, message.id, error);
             break;
         case -1:
-            logger()->warn("Chord {} of task {}[{}] is unknown (expired); its callback will not run", chord_id,
+            worker_log()->warn("Chord {} of task {}[{}] is unknown (expired); its callback will not run", chord_id,
                            message.task, message.id);
             break;
         default:
@@ -424,11 +424,11 @@ void RedisWorker::maintain() {
                 forget_departed(*connection);
                 next_cleanup = now + kCleanupEvery;
             }
-            if (failing) logger()->info("Worker {}: Redis answers again", id_);
+            if (failing) worker_log()->info("Worker {}: Redis answers again", id_);
             failing = false;
         } catch (const redis::RedisError& error) {
             connection.reset();
-            if (!failing) logger()->warn("Worker {}: upkeep failed: {}", id_, error.what());
+            if (!failing) worker_log()->warn("Worker {}: upkeep failed: {}", id_, error.what());
             failing = true;
             pause(std::chrono::milliseconds(500));
         }

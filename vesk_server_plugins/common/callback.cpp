@@ -6,15 +6,17 @@
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/common/callback_log.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
 namespace vesk_server_plugins::common {
-namespace {
 
-const std::shared_ptr<spdlog::logger>& logger() {
+spdlog::logger& callback_log() {
     static const auto log = vesk_core::log::get("vesk_server_plugins.common.callback");
-    return log;
+    return *log;
 }
+
+namespace {
 
 std::vector<std::string> items_as_text(const Json& array) {
     std::vector<std::string> urls;
@@ -107,7 +109,7 @@ namespace detail {
 
 void log_processing_failure(const char* what) noexcept {
     try {
-        logger()->error("Error processing callbacks: {}", what);
+        callback_log().error("Error processing callbacks: {}", what);
     } catch (...) {
     }
 }

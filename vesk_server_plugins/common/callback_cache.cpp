@@ -1,22 +1,16 @@
 #include "vesk_server_plugins/common/callback_cache.hpp"
 
+#include <spdlog/logger.h>
+
 #include <exception>
 #include <stdexcept>
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
-#include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/common/callback_log.hpp"
 
 namespace vesk_server_plugins::common {
-namespace {
-
-const std::shared_ptr<spdlog::logger>& logger() {
-    static const auto log = vesk_core::log::get("vesk_server_plugins.common.callback");
-    return log;
-}
-
-}  // namespace
 
 std::string generate_callback_cache_key(std::string_view cache_key) {
     std::string key(CALLBACK_URL_CACHE_KEY_PREFIX);
@@ -34,15 +28,15 @@ std::chrono::seconds callback_urls_ttl(const vesk_core::ConfigService& config) {
 void save_callback_urls(const vesk_core::cache::CacheService& cache, const std::string& cache_key,
                         const std::vector<std::string>& urls, std::chrono::seconds ttl) {
     if (urls.empty()) {
-        logger()->debug("No URLs provided to save");
+        callback_log().debug("No URLs provided to save");
         return;
     }
     validate_callback_urls(urls);
     try {
         const auto stored = cache.append_unique(generate_callback_cache_key(cache_key), urls, ttl);
-        logger()->info("Successfully saved {} callback URLs to cache", stored.size());
+        callback_log().info("Successfully saved {} callback URLs to cache", stored.size());
     } catch (const std::exception& error) {
-        logger()->error("Failed to save callback URLs to cache: {}", error.what());
+        callback_log().error("Failed to save callback URLs to cache: {}", error.what());
     }
 }
 
@@ -50,17 +44,17 @@ std::vector<std::string> get_callback_urls(const vesk_core::cache::CacheService&
     try {
         const auto value = cache.get(generate_callback_cache_key(cache_key));
         auto urls = value ? parse_callback_urls(std::string_view(*value)) : std::vector<std::string>{};
-        logger()->debug("Retrieved {} callback URLs from cache", urls.size());
+        callback_log().debug("Retrieved {} callback URLs from cache", urls.size());
         return urls;
     } catch (const std::exception& error) {
-        logger()->error("Failed to retrieve callback URLs from cache: {}", error.what());
+        callback_log().error("Failed to retrieve callback URLs from cache: {}", error.what());
         return {};
     }
 }
 
 void delete_callback_urls(const vesk_core::cache::CacheService& cache, const std::string& cache_key) {
     cache.delete_key(generate_callback_cache_key(cache_key));
-    logger()->info("Successfully deleted callback URLs from cache");
+    callback_log().info("Successfully deleted callback URLs from cache");
 }
 
 }  // namespace vesk_server_plugins::common

@@ -1,17 +1,14 @@
 #include "vesk_server_plugins/common/callback_delivery.hpp"
 
+#include <spdlog/logger.h>
+
 #include <exception>
 
 #include "vesk_core/http_client/http_client.hpp"
-#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/common/callback_log.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
-
-const std::shared_ptr<spdlog::logger>& logger() {
-    static const auto log = vesk_core::log::get("vesk_server_plugins.common.callback");
-    return log;
-}
 
 // One POST; throws with the failure's text.
 void attempt(const std::string& url, const std::string& body, std::chrono::milliseconds timeout) {
@@ -33,7 +30,7 @@ void attempt(const std::string& url, const std::string& body, std::chrono::milli
 bool send_callback(const std::string& url, const std::string& body, const CallbackOptions& options,
                    const PauseFunction& pause) {
     if (!vesk_core::http_client::is_http_url(url)) {
-        logger()->error("Callback to {} refused: only absolute http and https URLs are delivered", url);
+        callback_log().error("Callback to {} refused: only absolute http and https URLs are delivered", url);
         return false;
     }
     const int attempts = options.max_attempts < 1 ? 1 : options.max_attempts;
@@ -41,21 +38,21 @@ bool send_callback(const std::string& url, const std::string& body, const Callba
         std::string error;
         try {
             attempt(url, body, options.timeout);
-            logger()->info("Successfully sent callback to {}", url);
+            callback_log().info("Successfully sent callback to {}", url);
             return true;
         } catch (const std::exception& failure) {
             error = failure.what();
         }
         if (k < attempts - 1) {
             const auto delay = options.base_delay * (1LL << k);
-            logger()->warn("Callback to {} failed (attempt {}/{}): {}. Retrying in {:.1f}s", url, k + 1, attempts, error,
+            callback_log().warn("Callback to {} failed (attempt {}/{}): {}. Retrying in {:.1f}s", url, k + 1, attempts, error,
                            std::chrono::duration<double>(delay).count());
             if (!pause(delay)) {
-                logger()->error("Callback to {} abandoned after {} attempts: delivery is stopping", url, k + 1);
+                callback_log().error("Callback to {} abandoned after {} attempts: delivery is stopping", url, k + 1);
                 return false;
             }
         } else {
-            logger()->error("Callback to {} failed after {} attempts: {}", url, attempts, error);
+            callback_log().error("Callback to {} failed after {} attempts: {}", url, attempts, error);
         }
     }
     return false;
@@ -69,7 +66,7 @@ struct CallbackDelivery::DeliveryState {
 };
 
 CallbackDelivery::CallbackDelivery(Settings settings) : settings_(settings) {
-    logger();  // made before the threads so that it outlives them
+    callback_log();  // made before the threads so that it outlives them
     const std::size_t count = settings_.threads == 0 ? 1 : settings_.threads;
     threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
@@ -107,7 +104,7 @@ DeliveryResult CallbackDelivery::deliver(const std::vector<std::string>& urls, s
     }
     wake_.notify_all();
     for (const auto& job : refused) {
-        logger()->error("Callback to {} dropped: the delivery queue is full or stopping", job.url);
+        callback_log().error("Callback to {} dropped: the delivery queue is full or stopping", job.url);
         finish(job, false);
     }
     return result;
@@ -126,7 +123,7 @@ void CallbackDelivery::shutdown() {
         if (thread.joinable()) thread.join();
     threads_.clear();
     for (const auto& job : dropped) {
-        logger()->error("Callback to {} dropped: delivery stopped before it was sent", job.url);
+        callback_log().error("Callback to {} dropped: delivery stopped before it was sent", job.url);
         finish(job, false);
     }
 }
@@ -146,7 +143,7 @@ void CallbackDelivery::work() {
             delivered = send_callback(job.url, *job.body, job.options,
                                       [this](std::chrono::milliseconds duration) { return pause(duration); });
         } catch (const std::exception& error) {
-            logger()->error("Error in async callback execution for {}: {}", job.url, error.what());
+            callback_log().error("Error in async callback execution for {}: {}", job.url, error.what());
         }
         finish(job, delivered);
     }

@@ -15,16 +15,30 @@ using vesk_test::ProgramRun;
 
 std::string quoted(const std::string& word) {
     std::string out = "'";
-    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
 }
 
 // Runs the real program with a clean store environment, capturing both streams.
 ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir& scratch) {
-    std::string command = "env -u VESK_DATABASE_URL -u VESK_SECRET_KEY -u VESK_REDIS_URL " + quoted(VESK_BINARY);
-    for (const auto& word : words) command += " " + quoted(word);
+    // Appends, not `" " + quoted(...)`: GCC 12 at -O3 misreads that temporary as an
+    // overlapping copy (-Wrestrict).
+    std::string command = "env -u VESK_DATABASE_URL -u VESK_SECRET_KEY -u VESK_REDIS_URL ";
+    command += quoted(VESK_BINARY);
+    for (const auto& word : words) {
+        command += ' ';
+        command += quoted(word);
+    }
     const std::string err_path = (scratch.path() / "stderr.txt").string();
-    command += " 2>" + quoted(err_path);
+    command += " 2>";
+    command += quoted(err_path);
     ProgramRun run = vesk_test::run_shell(command);
     std::ifstream in(err_path);
     std::stringstream text;

@@ -7,7 +7,8 @@
 
 namespace hc = vesk_core::http_client;
 
-namespace {
+// A named namespace: the TEST_F classes derived from the fixture have external linkage.
+namespace http_client_test {
 
 class LoopbackServer : public ::testing::Test {
 protected:
@@ -45,7 +46,9 @@ protected:
     std::thread thread_;
 };
 
-}  // namespace
+}  // namespace http_client_test
+
+using http_client_test::LoopbackServer;
 
 TEST_F(LoopbackServer, JsonBodyHeadersAndBasicAuthReachTheServer) {
     hc::HttpRequest request;

@@ -24,7 +24,7 @@ using vesk_core::Json;
 // Server error codes of a statement cut off by the server's time-out or by a kill.
 constexpr std::array<unsigned int, 4> kInterrupted = {1317, 1969, 3024, 1927};
 
-constexpr std::array<std::string_view, 9> kAllowedOptions = {
+constexpr std::array<std::string_view, 9> kMysqlOptions = {
     "charset", "connect_timeout", "read_timeout", "write_timeout", "ssl_ca",
     "ssl_capath", "ssl_cipher", "ssl_mode", "ssl_verify_cert"};
 
@@ -414,7 +414,7 @@ std::unique_ptr<Connection> open_mysql_connection(const ConnectionTarget& target
     my_bool enforce_tls = 0;
     my_bool verify_cert = 0;
     for (const auto& [key, value] : target.options) {
-        if (std::find(kAllowedOptions.begin(), kAllowedOptions.end(), key) == kAllowedOptions.end()) {
+        if (std::find(kMysqlOptions.begin(), kMysqlOptions.end(), key) == kMysqlOptions.end()) {
             throw DatabaseError("Unsupported MySQL connection option '" + key + "'");
         }
         if (key == "charset") continue;  // results are always read as utf8mb4

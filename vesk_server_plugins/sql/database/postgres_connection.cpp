@@ -27,7 +27,7 @@ constexpr unsigned int kNumericOid = 1700;
 // Connection options a URL may carry. The URL itself names host, port, user, password
 // and database; options that would read files or credentials of this server (service,
 // passfile, client certificates) or change the protocol (replication) are refused.
-constexpr std::array<std::string_view, 22> kAllowedOptions = {
+constexpr std::array<std::string_view, 22> kPostgresOptions = {
     "sslmode", "sslrootcert", "sslcrl", "sslcrldir", "sslcompression", "sslsni", "ssl_min_protocol_version",
     "ssl_max_protocol_version", "application_name", "fallback_application_name", "options", "connect_timeout",
     "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
@@ -339,7 +339,7 @@ std::unique_ptr<Connection> open_postgres_connection(const ConnectionTarget& tar
     long long connect_timeout = settings.connect_timeout.count();
     std::vector<std::pair<std::string, std::string>> options;
     for (const auto& [key, value] : target.options) {
-        if (std::find(kAllowedOptions.begin(), kAllowedOptions.end(), key) == kAllowedOptions.end()) {
+        if (std::find(kPostgresOptions.begin(), kPostgresOptions.end(), key) == kPostgresOptions.end()) {
             throw DatabaseError("Unsupported PostgreSQL connection option '" + key + "'");
         }
         if (key == "client_encoding") continue;  // results are always read as UTF-8

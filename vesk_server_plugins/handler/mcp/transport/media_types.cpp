@@ -3,14 +3,12 @@
 #include <cctype>
 #include <string>
 
+#include "vesk_core/helpers/text.hpp"
+
 namespace vesk_server_plugins::handler::mcp::transport {
 namespace {
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
+namespace helpers = vesk_core::helpers;
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -26,12 +24,12 @@ bool iequals(std::string_view a, std::string_view b) {
 bool has_zero_quality(std::string_view parameters) {
     while (!parameters.empty()) {
         const auto semicolon = parameters.find(';');
-        auto parameter = trim(parameters.substr(0, semicolon));
+        auto parameter = helpers::trim_view(parameters.substr(0, semicolon));
         parameters.remove_prefix(semicolon == std::string_view::npos ? parameters.size() : semicolon + 1);
         if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q') continue;
-        parameter = trim(parameter.substr(1));
+        parameter = helpers::trim_view(parameter.substr(1));
         if (parameter.empty() || parameter.front() != '=') continue;
-        const auto value = trim(parameter.substr(1));
+        const auto value = helpers::trim_view(parameter.substr(1));
         if (value.empty() || value.front() != '0') return false;
         for (char c : value.substr(1)) {
             if (c != '.' && c != '0') return false;
@@ -44,7 +42,7 @@ bool has_zero_quality(std::string_view parameters) {
 }  // namespace
 
 std::optional<ReplyFormat> choose_reply_format(std::optional<std::string_view> accept) {
-    if (!accept || trim(*accept).empty()) return ReplyFormat::kJson;
+    if (!accept || helpers::trim_view(*accept).empty()) return ReplyFormat::kJson;
     bool json = false;
     bool event_stream = false;
     std::string_view rest = *accept;
@@ -53,7 +51,7 @@ std::optional<ReplyFormat> choose_reply_format(std::optional<std::string_view> a
         const auto range = rest.substr(0, comma);
         rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
         const auto semicolon = range.find(';');
-        const auto media = trim(range.substr(0, semicolon));
+        const auto media = helpers::trim_view(range.substr(0, semicolon));
         if (semicolon != std::string_view::npos && has_zero_quality(range.substr(semicolon + 1))) continue;
         if (iequals(media, "application/json") || iequals(media, "application/*") || iequals(media, "*/*")) {
             json = true;
@@ -67,7 +65,7 @@ std::optional<ReplyFormat> choose_reply_format(std::optional<std::string_view> a
 
 bool is_json_content_type(std::optional<std::string_view> content_type) {
     if (!content_type) return false;
-    const auto media = trim(content_type->substr(0, content_type->find(';')));
+    const auto media = helpers::trim_view(content_type->substr(0, content_type->find(';')));
     return iequals(media, "application/json");
 }
 

@@ -4,20 +4,17 @@
 #include <cctype>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/text.hpp"
 
 namespace vesk_server_plugins::handler::mcp::transport {
 namespace {
+
+namespace helpers = vesk_core::helpers;
 
 std::string to_lower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
 }
 
 struct ParsedOrigin {
@@ -92,7 +89,7 @@ OriginPolicy OriginPolicy::from_list(std::string_view list) {
     policy.loopback_ = false;
     while (!list.empty()) {
         const auto comma = list.find(',');
-        const auto item = trim(list.substr(0, comma));
+        const auto item = helpers::trim_view(list.substr(0, comma));
         list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
         if (item.empty()) continue;
         if (item == "*") {
