@@ -1,19 +1,64 @@
-# Warnings and sanitizers for the project's own targets.
-function(vesk_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  if(VESK_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+# Warnings, sanitizers and build-cost settings for the project's own targets.
+#
+# The build budget (docs/ARCHITECTURE.md "Build budget") rests on three choices made here:
+# unity batches (the JSON, logging and model templates are instantiated once a batch instead
+# of once a source), precompiled outside headers, and a sanitizer build with line tables only
+# (-g1: enough for sanitizer stacks, half the object size) at -O1, linked by mold.
+
+option(VESK_WERROR "Treat compiler warnings as errors (scripts/test and CI turn it on)" OFF)
+option(VESK_UNITY "Compile each target's sources in unity batches" ON)
+set(VESK_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+option(VESK_PCH "Precompile the heavy outside headers" ON)
+option(VESK_FAST_LINKER "Link with mold (or lld) when one is installed" ON)
+
+if(VESK_FAST_LINKER)
+  find_program(VESK_MOLD mold)
+  find_program(VESK_LLD ld.lld)
+  if(VESK_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(VESK_LLD)
+    add_link_options(-fuse-ld=lld)
   endif()
-endfunction()
+endif()
 
 # Sanitizers must reach every object of a program, including the libraries' interfaces.
 # UBSan's vptr check is left out: SOCI's shared libraries hide the type information of
 # their internal classes, so every source that includes SOCI would fail to link with it.
 if(VESK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The outside headers nearly every source reads. Targets whose compile options match share
+# one precompiled copy (tests reuse vesk_test_support's).
+set(VESK_PCH_HEADERS
+  <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <string_view>
+  <unordered_map> <vector> <nlohmann/json.hpp> <spdlog/spdlog.h>)
+
+function(vesk_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VESK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VESK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH})
+  endif()
+endfunction()
+
+# vesk_target_pch(target [REUSE_FROM other]): precompiles VESK_PCH_HEADERS (plus extra
+# headers given after HEADERS) for `target`, or reuses another target's copy.
+function(vesk_target_pch target)
+  if(NOT VESK_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(PCH "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(PCH_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${PCH_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${VESK_PCH_HEADERS} ${PCH_HEADERS})
+  endif()
+endfunction()
 
 # One test executable per folder of tests/ that holds test_*.cpp files.
 function(vesk_add_test_folder folder)
@@ -26,6 +71,7 @@ function(vesk_add_test_folder folder)
   file(GLOB support CONFIGURE_DEPENDS "${folder}/support_*.cpp")
   add_executable(${name} ${sources} ${support})
   vesk_target_defaults(${name})
+  vesk_target_pch(${name} REUSE_FROM vesk_test_support)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE vesk_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)

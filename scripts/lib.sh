@@ -29,6 +29,9 @@ vesk_install_packages() {
   fi
 }
 
+# The sanitizer build scripts/test runs and scripts/build-cost measures.
+VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=OFF)
+
 # vesk_build DIR BUILD_TYPE [cmake options...]
 vesk_build() {
   local dir="$1" type="$2"
