@@ -28,6 +28,9 @@ constexpr const char* kConnectionFailed =
     "Database connection failed. This could be due to invalid credentials, incorrect database name, network "
     "issues, or server not whitelisting this IP address. Error: ";
 
+constexpr const char* kNulInUrl =
+    "Invalid database configuration: The database URL holds a NUL character";
+
 bool starts_with(const Json& text, const std::string& prefix) {
     return text.is_string() && text.get<std::string>().rfind(prefix, 0) == 0;
 }
@@ -95,6 +98,10 @@ TEST_P(SqlPlugin, RefusesConfigurationsThatCannotWorkAndStoresNothing) {
         {{{"url", vesk_sql_test::url_with_password(url_, "wrong")}}, 400, kConnectionFailed},
         {vesk_test::merged(parts_, {{"extra_config", {{"unix_socket", "/run/x.sock"}}}}), 400,
          "Invalid database configuration: Unsupported "},
+        // The drivers read C strings: cut at the NUL, this password would log in.
+        {{{"url", vesk_sql_test::url_with_password(url_, parts_["password"].get<std::string>() + "%00x")}}, 400,
+         kNulInUrl},
+        {{{"url", url_ + "?connect_timeout=3%00"}}, 400, kNulInUrl},
     };
     for (const auto& c : cases) {
         const Answer answer = host_->register_database(c.configuration, host_->user());
