@@ -9,6 +9,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/service/query.hpp"
+#include "vesk_server_plugins/sql/url_split.hpp"
 
 namespace {
 
@@ -20,6 +21,8 @@ using vesk_server_plugins::sql::database::SqlSettings;
 using vesk_server_plugins::sql::service::query_sql;
 using vesk_sql_test::direct_query;
 using vesk_sql_test::SqlServer;
+
+constexpr const char* kWrongPassword = "not-the-password-h2";
 
 SqlSettings quick_settings() {
     SqlSettings settings;
@@ -46,7 +49,7 @@ protected:
         return query_sql(pools_, url_, sql, variables);
     }
 
-    // The "Database error: ..." text of a failing call.
+    // The "Database error: ..." text of a call that failed on the server's side (5xx).
     std::string database_error(const std::string& sql, std::optional<Json> variables = std::nullopt) {
         try {
             run(sql, std::move(variables));
@@ -56,6 +59,22 @@ protected:
         ADD_FAILURE() << "no database error for " << sql;
         return "";
     }
+
+    // The "Database error: ..." text of a statement the database refused: bad input (400).
+    std::string refusal(const std::string& sql, std::optional<Json> variables = std::nullopt) {
+        try {
+            run(sql, std::move(variables));
+        } catch (const vesk_core::ValueError& error) {
+            return error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "not a refusal for " << sql << ": " << error.what();
+            return "";
+        }
+        ADD_FAILURE() << "no refusal for " << sql;
+        return "";
+    }
+
+    Json row_count() { return direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_)[0]["n"]; }
 
     std::string url_;
     std::string table_;
@@ -85,7 +104,7 @@ TEST_P(QuerySql, CommitsAfterSuccessAndRollsBackOnError) {
     EXPECT_EQ(direct_query(url_, "SELECT name FROM " + table_), (Json::parse(R"([{"name": "kept"}])")));
 
     // The first statement succeeds, the second fails: neither change survives.
-    const std::string error = database_error("INSERT INTO " + table_ + " (id, name) VALUES (2, 'lost'); " +
+    const std::string error = refusal("INSERT INTO " + table_ + " (id, name) VALUES (2, 'lost'); " +
                                              "INSERT INTO " + table_ + " (id, name) VALUES (1, 'duplicate')");
     EXPECT_EQ(error.rfind("Database error: ", 0), 0U) << error;
     EXPECT_EQ(direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 1}])")));
@@ -113,12 +132,73 @@ TEST_P(QuerySql, ListsBindAsCollections) {
 
 TEST_P(QuerySql, PlaceholdersNeedValues) {
     const std::string missing = "Database error: A value is required for bind parameter 'x'";
-    EXPECT_EQ(database_error("SELECT :x AS v"), missing);
-    EXPECT_EQ(database_error("SELECT :x AS v", Json::object()), missing);
-    EXPECT_EQ(database_error("SELECT :x AS v, :y AS w", Json{{"y", 1}}), missing);
+    EXPECT_EQ(refusal("SELECT :x AS v"), missing);
+    EXPECT_EQ(refusal("SELECT :x AS v", Json::object()), missing);
+    EXPECT_EQ(refusal("SELECT :x AS v, :y AS w", Json{{"y", 1}}), missing);
     // Values the text does not use are passed along and ignored; no values, no binding.
     EXPECT_EQ(run("SELECT 1 AS v", Json{{"unused", 5}}), (Json::parse(R"([{"v": 1}])")));
     EXPECT_EQ(run("SELECT 1 AS v", Json::object()), (Json::parse(R"([{"v": 1}])")));
+}
+
+TEST_P(QuerySql, RefusedStatementsAreTheCallersToFix) {
+    run("INSERT INTO " + table_ + " (id, name) VALUES (1, 'a')");
+    // Each answer carries the database's own words, which name what to fix.
+    const struct {
+        std::string sql;
+        std::optional<Json> variables;
+        std::string named;
+    } cases[] = {
+        {"SELEC 1", std::nullopt, "SELEC"},
+        {"SELECT * FROM no_such_table_h2", std::nullopt, "no_such_table_h2"},
+        {"INSERT INTO " + table_ + " (id, name) VALUES (1, 'again')", std::nullopt, "uplicate"},
+        {"INSERT INTO " + table_ + " (id, name) VALUES (:id, 'again')", Json{{"id", 1}}, "uplicate"},
+        {"SELECT :missing AS v", Json{{"other", 1}}, "'missing'"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = refusal(c.sql, c.variables);
+        EXPECT_EQ(error.rfind("Database error: ", 0), 0U) << c.sql << ": " << error;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.sql << ": " << error;
+    }
+    EXPECT_EQ(row_count(), 1);
+    // The connection that saw the refusals serves the next call.
+    EXPECT_EQ(run("SELECT 3 AS v"), (Json::parse(R"([{"v": 3}])")));
+}
+
+TEST_P(QuerySql, AnswersNeverHoldTheDatabasePassword) {
+    const std::string password = *vesk_server_plugins::sql::split_url(url_).password;
+    ASSERT_FALSE(password.empty());
+    // The database echoes the name the statement used, here the password itself.
+    const std::string quoted = postgres() ? "\"" + password + "\"" : "`" + password + "`";
+    const std::string error = refusal("SELECT * FROM " + quoted);
+    EXPECT_EQ(error.find(password), std::string::npos) << error;
+    EXPECT_NE(error.find("********"), std::string::npos) << error;
+}
+
+TEST_P(QuerySql, ANulCharacterNeverCutsTheStatement) {
+    run("INSERT INTO " + table_ + " (id, name) VALUES (1, 'a'), (2, 'b')");
+    using namespace std::string_literals;
+    const std::string nul_text = "Database error: The query holds a NUL character (\\u0000), which SQL text cannot contain";
+    // Cut at the NUL, this would delete every row.
+    EXPECT_EQ(refusal("DELETE FROM " + table_ + "\0 WHERE id = 2"s), nul_text);
+    EXPECT_EQ(refusal("DELETE FROM " + table_ + " WHERE id = :id\0 AND false"s, Json{{"id", 2}}), nul_text);
+    EXPECT_EQ(row_count(), 2);
+
+    const std::string value = "a\0b"s;
+    if (postgres()) {
+        // PostgreSQL text cannot hold a NUL at all: refused, nothing stored.
+        const std::string nul_value = "Database error: The value of bind parameter 'name' holds a NUL character "
+                                      "(\\u0000), which PostgreSQL text cannot store";
+        EXPECT_EQ(refusal("INSERT INTO " + table_ + " (id, name) VALUES (3, :name)", Json{{"name", value}}), nul_value);
+        EXPECT_EQ(refusal("SELECT id FROM " + table_ + " WHERE name = ANY(:name)", Json{{"name", {"a", value}}}),
+                  nul_value);
+        EXPECT_EQ(row_count(), 2);
+    } else {
+        // MariaDB strings hold it: bound by length, stored and read back whole.
+        run("INSERT INTO " + table_ + " (id, name) VALUES (3, :name)", Json{{"name", value}});
+        EXPECT_EQ(run("SELECT name, LENGTH(name) AS n FROM " + table_ + " WHERE name = :name", Json{{"name", value}}),
+                  (Json{{{"name", value}, {"n", 3}}}));
+        EXPECT_EQ(run("SELECT name FROM " + table_ + " WHERE id = 3"), (Json{{{"name", value}}}));
+    }
 }
 
 TEST_P(QuerySql, RefusesEmptyInputWithoutConnecting) {
@@ -137,12 +217,14 @@ TEST_P(QuerySql, RefusesEmptyInputWithoutConnecting) {
 TEST_P(QuerySql, ConnectionFailuresLeaveNothingOpen) {
     ConnectionPools pools(quick_settings());
     for (const std::string& url :
-         {vesk_sql_test::url_with_closed_port(url_), vesk_sql_test::url_with_password(url_, "wrong")}) {
+         {vesk_sql_test::url_with_closed_port(url_), vesk_sql_test::url_with_password(url_, kWrongPassword)}) {
         try {
             query_sql(pools, url, "SELECT 1");
             ADD_FAILURE() << "connected to " << url;
         } catch (const DatabaseError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Database error: ", 0), 0U) << error.what();
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("Database error: ", 0), 0U) << message;
+            EXPECT_EQ(message.find(kWrongPassword), std::string::npos) << message;
         }
         EXPECT_EQ(pools.counts().open, 0U);
     }
@@ -170,7 +252,7 @@ TEST_P(QuerySql, SessionChangesDoNotReachTheNextCaller) {
         EXPECT_EQ(query_sql(pools, url_, "SELECT @marker AS m"), (Json::parse(R"([{"m": null}])")));
         query_sql(pools, url_, "CREATE TEMPORARY TABLE scratch (a int)");
     }
-    EXPECT_THROW(query_sql(pools, url_, "SELECT * FROM scratch"), DatabaseError);
+    EXPECT_THROW(query_sql(pools, url_, "SELECT * FROM scratch"), vesk_core::ValueError);
     EXPECT_EQ(pools.counts().open, 1U);
 }
 

@@ -1,11 +1,18 @@
 // The SQL plug-in end to end over HTTP and MCP, on both real database servers.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <sstream>
+
 #include "support/json_merge.hpp"
 
 #include "sql_host.hpp"
 #include "sql_servers.hpp"
 #include "support/services_env.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/sql/database/dialect.hpp"
 #include "vesk_server_plugins/sql/url_split.hpp"
 
@@ -20,6 +27,9 @@ using vesk_sql_test::SqlServer;
 constexpr const char* kConnectionFailed =
     "Database connection failed. This could be due to invalid credentials, incorrect database name, network "
     "issues, or server not whitelisting this IP address. Error: ";
+
+constexpr const char* kNulInUrl =
+    "Invalid database configuration: The database URL holds a NUL character";
 
 bool starts_with(const Json& text, const std::string& prefix) {
     return text.is_string() && text.get<std::string>().rfind(prefix, 0) == 0;
@@ -88,6 +98,10 @@ TEST_P(SqlPlugin, RefusesConfigurationsThatCannotWorkAndStoresNothing) {
         {{{"url", vesk_sql_test::url_with_password(url_, "wrong")}}, 400, kConnectionFailed},
         {vesk_test::merged(parts_, {{"extra_config", {{"unix_socket", "/run/x.sock"}}}}), 400,
          "Invalid database configuration: Unsupported "},
+        // The drivers read C strings: cut at the NUL, this password would log in.
+        {{{"url", vesk_sql_test::url_with_password(url_, parts_["password"].get<std::string>() + "%00x")}}, 400,
+         kNulInUrl},
+        {{{"url", url_ + "?connect_timeout=3%00"}}, 400, kNulInUrl},
     };
     for (const auto& c : cases) {
         const Answer answer = host_->register_database(c.configuration, host_->user());
@@ -193,6 +207,84 @@ TEST_P(SqlPlugin, TheSameQueryOverMcp) {
     ASSERT_TRUE(failed.contains("structuredContent")) << failed.dump();
     EXPECT_TRUE(starts_with(failed["structuredContent"].value("error", Json()), "Database error: ")) << failed.dump();
     EXPECT_EQ(Json::parse(failed["content"][0]["text"].get<std::string>()), failed["structuredContent"]);
+}
+
+TEST_P(SqlPlugin, RefusedStatementsAnswer400WithTheDatabasesWordsOnBothRoads) {
+    ASSERT_EQ(register_url().status, 200);
+    vesk_sql_test::direct_query(url_, "INSERT INTO " + table_ + " (id, userName) VALUES (1, 'a'), (2, 'b')");
+    using namespace std::string_literals;
+    const std::string caller = host_->key + ":" + host_->token;
+    const struct {
+        Json body;
+        std::string named;
+    } cases[] = {
+        {{{"query", "SELEC 1"}}, "SELEC"},
+        {{{"query", "SELECT * FROM no_such_table_h2"}}, "no_such_table_h2"},
+        {{{"query", "INSERT INTO " + table_ + " (id) VALUES (:id)"}, {"variables", {{"id", 1}}}}, "uplicate"},
+        {{{"query", "SELECT :n AS n"}, {"variables", {{"m", 1}}}}, "A value is required for bind parameter 'n'"},
+        // Cut at the NUL, this would delete every row.
+        {{{"query", "DELETE FROM " + table_ + "\0 WHERE id = 2"s}}, "NUL character"},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = host_->query(c.body, host_->user());
+        EXPECT_EQ(answer.status, 400) << c.body.dump() << " " << answer.body.dump();
+        const Json detail = answer.body.is_object() ? answer.body.value("detail", Json()) : Json();
+        EXPECT_TRUE(starts_with(detail, "Database error: ")) << answer.body.dump();
+        EXPECT_NE(detail.dump().find(c.named), std::string::npos) << answer.body.dump();
+
+        const Json failed = host_->mcp_call("sql_query", Json{{"request", c.body}}, caller);
+        EXPECT_EQ(failed["isError"], true) << failed.dump();
+        EXPECT_EQ(failed["structuredContent"], (Json{{"error", detail}})) << failed.dump();
+    }
+    EXPECT_EQ(vesk_sql_test::direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 2}])")));
+}
+
+// Captures what the host's loggers write while it lives.
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
+        for (const auto& logger : loggers()) logger->sinks().push_back(sink_);
+    }
+    ~LogCapture() {
+        for (const auto& logger : loggers()) {
+            auto& sinks = logger->sinks();
+            sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+        }
+    }
+    std::string text() const { return text_.str(); }
+
+private:
+    static std::vector<std::shared_ptr<spdlog::logger>> loggers() {
+        return {spdlog::default_logger(), vesk_core::log::get("vesk_core.http")};
+    }
+    std::ostringstream text_;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+TEST_P(SqlPlugin, AnUnreachableDatabaseStays5xxAndItsPasswordIsNeverShown) {
+    // A stored integration whose database went away since it was registered.
+    const std::string password = "h2-stored-secret";
+    const auto parts = vesk_server_plugins::sql::split_url(vesk_sql_test::url_with_closed_port(url_));
+    vesk_core::store::ThirdPartyIntegrationAuth record;
+    record.client_id = host_->client_id;
+    record.user_id = host_->user_id;
+    record.connector = "sql";
+    record.user_identifier = "gone";
+    record.auth_string = parts.scheme + "://" + *parts.username + ":" + password + "@" + parts.host + ":" +
+                         parts.port_text + parts.path;
+    host_->store.third_party_integration_service->create_integration(record);
+
+    const LogCapture log;
+    const Answer answer = host_->query(Json{{"query", "SELECT 1"}}, host_->user());
+    EXPECT_EQ(answer.status, 500) << answer.body.dump();
+    EXPECT_EQ(answer.body, (Json{{"detail", "Internal Server Error"}}));
+    const Json failed = host_->mcp_call("sql_query", Json{{"request", {{"query", "SELECT 1"}}}},
+                                        host_->key + ":" + host_->token);
+    EXPECT_EQ(failed["isError"], true) << failed.dump();
+    EXPECT_TRUE(starts_with(failed["structuredContent"].value("error", Json()), "Database error: ")) << failed.dump();
+    EXPECT_EQ(failed.dump().find(password), std::string::npos) << failed.dump();
+    EXPECT_NE(log.text().find("Database error: "), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find(password), std::string::npos) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SqlPlugin, ::testing::Values(vesk_sql_test::kPostgres, vesk_sql_test::kMysql),

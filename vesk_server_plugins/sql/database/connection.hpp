@@ -24,10 +24,11 @@ public:
     // Runs the text as one transaction: committed when every statement of it succeeded
     // and its result was read, rolled back otherwise. `variables` (an object, or null for
     // none) gives the value of each placeholder; a placeholder without one throws
-    // DatabaseError "A value is required for bind parameter 'name'" before anything is
+    // StatementError "A value is required for bind parameter 'name'" before anything is
     // sent. A text of several statements (allowed without placeholders) answers the last
     // result that returns rows, or else the row count of its last statement.
-    // Failures throw DatabaseError or one of its kinds.
+    // What the server refuses throws StatementError; an unreachable, failing or slow
+    // server OperationalError; a failing client library InterfaceError.
     virtual QueryResult run(const ParsedStatement& statement, const vesk_core::Json* variables) = 0;
 
     // False once a failure left the connection unfit for another statement.

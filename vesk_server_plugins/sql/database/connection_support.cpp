@@ -33,7 +33,7 @@ const vesk_core::Json& placeholder_value(const vesk_core::Json* variables, const
         const auto it = variables->find(name);
         if (it != variables->end()) return *it;
     }
-    throw DatabaseError("A value is required for bind parameter '" + name + "'");
+    throw StatementError("A value is required for bind parameter '" + name + "'");
 }
 
 RowShaper::RowShaper(std::vector<std::string> names) : names_(std::move(names)) {

@@ -18,7 +18,7 @@ short wait_socket(int fd, short events, Clock::time_point deadline);
 // True when the socket of an idle connection has nothing to read and is not closed.
 bool idle_socket_is_quiet(int fd);
 
-// The value of a placeholder; throws DatabaseError when `variables` has none for it.
+// The value of a placeholder; throws StatementError when `variables` has none for it.
 const vesk_core::Json& placeholder_value(const vesk_core::Json* variables, const std::string& name);
 
 // Builds row objects for one result with known column names.

@@ -56,6 +56,10 @@ ConnectionTarget parse_connection_target(std::string_view url) {
         if (end == std::string_view::npos) break;
         query.remove_prefix(end + 1);
     }
+    const auto holds_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    bool nul = holds_nul(target.host) || holds_nul(target.username) || holds_nul(target.password) || holds_nul(target.database);
+    for (const auto& [key, value] : target.options) nul = nul || holds_nul(key) || holds_nul(value);
+    if (nul) throw DatabaseError("The database URL holds a NUL character");
     return target;
 }
 

@@ -26,7 +26,8 @@ struct ConnectionTarget {
 Dialect dialect_of_scheme(std::string_view scheme);
 
 // Reads a database URL (credentials percent-encoded, as stored); throws DatabaseError
-// for an unsupported dialect, a URL without host or a port that is not a number.
+// for an unsupported dialect, a URL without host, a port that is not a number, or a part
+// that decodes to a NUL character (the drivers read C strings and would cut it there).
 ConnectionTarget parse_connection_target(std::string_view url);
 
 }  // namespace vesk_server_plugins::sql::database

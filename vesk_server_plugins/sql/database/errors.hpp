@@ -1,7 +1,7 @@
 #pragma once
 // The errors of the SQL plug-in's database layer. DatabaseError is the base kind every
-// failure of a database call is reported with; the two sub-kinds tell a registration
-// why its test connection failed.
+// failure of a database call is reported with; StatementError marks what the caller
+// must fix, and the two others tell a registration why its test connection failed.
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +10,14 @@ namespace vesk_server_plugins::sql::database {
 class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The database (or this layer, before sending anything) refused the caller's statement:
+// its syntax, a missing table, a broken constraint, a placeholder without a value, a NUL
+// character. The text is the database's own message.
+class StatementError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // The database could not be reached, refused the login, dropped the connection or did

@@ -21,8 +21,9 @@ namespace {
 
 using vesk_core::Json;
 
-// Server error codes of a statement cut off by the server's time-out or by a kill.
-constexpr std::array<unsigned int, 4> kInterrupted = {1317, 1969, 3024, 1927};
+// Server error codes of a statement cut off by the server's time-out or by a kill, and
+// of a server out of memory, disk, threads or connections: not the statement's fault.
+constexpr std::array<unsigned int, 10> kServerTrouble = {1317, 1969, 3024, 1927, 1021, 1037, 1038, 1040, 1041, 1135};
 
 constexpr std::array<std::string_view, 9> kMysqlOptions = {
     "charset", "connect_timeout", "read_timeout", "write_timeout", "ssl_ca",
@@ -140,17 +141,19 @@ private:
 
     std::string error_text() const { return mysql_error(conn_.get()); }
 
-    // Throws the error the connection (or statement) reports; client-side failures and
-    // interrupted statements are the operational kind, and the first leave the
-    // connection unusable.
+    // Throws the error the connection (or statement) reports. Client-side failures, a
+    // failure of our own session statements and a server in trouble are the operational
+    // kind (the first two leave the connection unusable); any other server error refused
+    // the caller's statement.
     [[noreturn]] void raise_code(unsigned int code, const std::string& message, bool control_failure) {
         const bool client_side = code >= 2000 && code < 3000;
         if (client_side || control_failure || code == 1927) usable_ = false;
         if (code == CR_COMMANDS_OUT_OF_SYNC || code == CR_OUT_OF_MEMORY) throw InterfaceError(message);
-        if (client_side || std::find(kInterrupted.begin(), kInterrupted.end(), code) != kInterrupted.end()) {
+        if (client_side || control_failure ||
+            std::find(kServerTrouble.begin(), kServerTrouble.end(), code) != kServerTrouble.end()) {
             throw OperationalError(message);
         }
-        throw DatabaseError(message);
+        throw StatementError(message);
     }
 
     [[noreturn]] void raise(MYSQL* conn, bool control_failure = false) {

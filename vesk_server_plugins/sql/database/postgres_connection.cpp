@@ -88,6 +88,17 @@ Parameter parameter_of(const Json& value) {
     return {value.dump(), 0};
 }
 
+// libpq reads each parameter as a C string, which would end at a NUL; PostgreSQL text
+// cannot hold one anyway, so such a value is refused rather than cut short.
+Parameter text_parameter(const std::string& name, const Json& value) {
+    Parameter parameter = parameter_of(value);
+    if (parameter.text && parameter.text->find('\0') != std::string::npos) {
+        throw StatementError("The value of bind parameter '" + name +
+                             "' holds a NUL character (\\u0000), which PostgreSQL text cannot store");
+    }
+    return parameter;
+}
+
 struct PgResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -119,7 +130,7 @@ public:
             const std::string& name = statement.names[i];
             auto found = std::find(distinct.begin(), distinct.end(), name);
             if (found == distinct.end()) {
-                parameters.push_back(parameter_of(placeholder_value(variables, name)));
+                parameters.push_back(text_parameter(name, placeholder_value(variables, name)));
                 distinct.push_back(name);
                 found = distinct.end() - 1;
             }
@@ -161,7 +172,7 @@ public:
                 case PGRES_COPY_BOTH:
                     // COPY needs a data stream this road does not have.
                     usable_ = false;
-                    throw DatabaseError("COPY is not supported; use INSERT or SELECT");
+                    throw StatementError("COPY is not supported; use INSERT or SELECT");
                 default:
                     if (!error) {
                         error = error_text(result);
@@ -176,7 +187,7 @@ public:
             // LISTEN and the like are not transactional.
             if (usable() && !statement.leaves_no_session_state) reset_quietly(deadline);
             if (operational) throw OperationalError(*error);
-            throw DatabaseError(*error);
+            throw StatementError(*error);
         }
         if (!statement.leaves_no_session_state) reset_session(deadline);
         return answer.take();
@@ -318,13 +329,16 @@ private:
         return text;
     }
 
-    // Connection failures, shutdowns and cancellations (the statement time-out among
-    // them) are the operational kind.
+    // Connection failures, shutdowns, cancellations (the statement time-out among them),
+    // exhausted resources, and failures of the server itself are the operational kind;
+    // everything else the server refuses is the statement's.
     static bool is_operational(PGresult* result) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         if (state == nullptr) return true;
         const std::string_view code(state);
-        return code.substr(0, 2) == "08" || code.substr(0, 3) == "57P" || code == "57014" || code == "53300";
+        const std::string_view error_class = code.substr(0, 2);
+        return error_class == "08" || error_class == "53" || error_class == "58" || error_class == "XX" ||
+               code.substr(0, 3) == "57P" || code == "57014";
     }
 
     std::unique_ptr<PGconn, PgConnDeleter> conn_;

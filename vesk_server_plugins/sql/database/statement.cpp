@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "vesk_server_plugins/sql/database/errors.hpp"
+
 namespace vesk_server_plugins::sql::database {
 namespace {
 
@@ -196,6 +198,11 @@ private:
 
 }  // namespace
 
-ParsedStatement parse_statement(std::string_view sql, Dialect dialect) { return Scanner(sql, dialect).run(); }
+ParsedStatement parse_statement(std::string_view sql, Dialect dialect) {
+    if (sql.find('\0') != std::string_view::npos) {
+        throw StatementError("The query holds a NUL character (\\u0000), which SQL text cannot contain");
+    }
+    return Scanner(sql, dialect).run();
+}
 
 }  // namespace vesk_server_plugins::sql::database

@@ -25,6 +25,8 @@ struct ParsedStatement {
     bool leaves_no_session_state = true;
 };
 
+// Throws StatementError for a text holding a NUL character: PostgreSQL reads the text as
+// a C string and would run only what comes before it, so neither dialect takes one.
 ParsedStatement parse_statement(std::string_view sql, Dialect dialect);
 
 }  // namespace vesk_server_plugins::sql::database

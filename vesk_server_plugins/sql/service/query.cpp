@@ -8,8 +8,23 @@
 #include "vesk_server_plugins/sql/service/url.hpp"
 
 namespace vesk_server_plugins::sql::service {
+namespace {
 
 using vesk_core::Json;
+
+// A message the database wrote may echo what a statement named; the password it logged
+// in with, decoded or as stored, never leaves in it.
+std::string without_password(std::string text, const std::string& password) {
+    if (password.empty()) return text;
+    for (const std::string& form : {password, SqlUrlService::encode_credentials(password)}) {
+        for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + kMaskedSecret.size())) {
+            text.replace(at, form.size(), kMaskedSecret);
+        }
+    }
+    return text;
+}
+
+}  // namespace
 
 Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string, const std::string& query,
                const std::optional<Json>& variables) {
@@ -17,17 +32,22 @@ Json query_sql(database::ConnectionPools& pools, const std::string& db_url_strin
         throw vesk_core::ValueError("Database URL and query must be provided");
     }
     database::QueryResult result;
+    std::string password;
     try {
         const std::string safe_url = SqlUrlService::build_safe_url(db_url_string);
         const database::ConnectionTarget target = database::parse_connection_target(safe_url);
+        password = target.password;
         const database::ParsedStatement statement = database::parse_statement(query, target.dialect);
         const Json* values = variables && variables->is_object() && !variables->empty() ? &*variables : nullptr;
         auto lease = pools.acquire(safe_url, target);
         result = lease->run(statement, values);
+    } catch (const database::StatementError& error) {
+        std::throw_with_nested(vesk_core::ValueError("Database error: " + without_password(error.what(), password)));
     } catch (const database::DatabaseError& error) {
-        std::throw_with_nested(database::DatabaseError(std::string("Database error: ") + error.what()));
+        std::throw_with_nested(database::DatabaseError("Database error: " + without_password(error.what(), password)));
     } catch (const std::exception& error) {
-        std::throw_with_nested(vesk_core::ValueError(std::string("Query execution error: ") + error.what()));
+        std::throw_with_nested(
+            vesk_core::ValueError("Query execution error: " + without_password(error.what(), password)));
     }
     if (result.returns_rows) return std::move(result.rows);
     return Json{{"affected_rows", result.affected_rows}};

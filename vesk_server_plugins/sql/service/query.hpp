@@ -15,9 +15,12 @@ namespace vesk_server_plugins::sql::service {
 // {"affected_rows": n}.
 //
 // Throws ValueError "Database URL and query must be provided" for an empty URL or text
-// (nothing is opened), database::DatabaseError "Database error: ..." for a failure the
-// database layer reports, and ValueError "Query execution error: ..." for any other; the
-// caught error is the nested cause.
+// (nothing is opened); ValueError "Database error: ..." with the database's message for
+// a statement the database refused (the caller's to fix: answered 400);
+// database::DatabaseError "Database error: ..." for any other failure the database layer
+// reports (an unreachable or failing server, a busy pool: answered 500); and ValueError
+// "Query execution error: ..." for any other. The caught error is the nested cause. No
+// text holds the database password, even where the database echoed it.
 vesk_core::Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string,
                           const std::string& query, const std::optional<vesk_core::Json>& variables = std::nullopt);
 
