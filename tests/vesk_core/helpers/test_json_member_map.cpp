@@ -82,7 +82,9 @@ TEST(JsonMemberMap, EraseKeepsOrderAndLookupsOfShiftedMembers) {
     for (int i = 1; i < 200; ++i) {
         const bool erased = i >= 100 && i < 150;
         EXPECT_EQ(object.contains(key(i)), !erased) << i;
-        if (!erased && i != 10) EXPECT_EQ(object[key(i)], i);
+        if (!erased && i != 10) {
+            EXPECT_EQ(object[key(i)], i);
+        }
     }
     EXPECT_EQ(object["k10"], "back at the end");
 }

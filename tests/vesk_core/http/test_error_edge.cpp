@@ -33,7 +33,7 @@ TEST(ErrorEdgeLog, JsonLibraryErrorsAreLoggedWithoutTheTextTheyQuote) {
     // A handler that parses a caller's text and lets the library's error escape.
     std::exception_ptr error;
     try {
-        (void)Json::parse(R"({"password": "hunter2" oops})");
+        const Json parsed = Json::parse(R"({"password": "hunter2" oops})");
     } catch (...) {
         error = std::current_exception();
     }
