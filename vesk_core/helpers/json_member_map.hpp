@@ -197,7 +197,15 @@ public:
             std::construct_at(slot, std::move(members_[to + count]));
         }
         for (std::size_t i = 0; i < count; ++i) members_.pop_back();
-        if (index_.active()) index_.erase_positions(offset, count);
+        if (index_.active()) {
+            try {
+                index_.erase_positions(offset, count);
+            } catch (...) {
+                // Without memory for a new table, scanning stays correct; the next
+                // insert builds the index again.
+                index_.clear();
+            }
+        }
         return begin() + static_cast<difference_type>(offset);
     }
 
@@ -232,11 +240,19 @@ private:
         members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                               std::forward_as_tuple(std::forward<Args>(args)...));
         const std::size_t position = members_.size() - 1;
-        if (index_.active()) {
-            index_.add(hash, position);
-        } else if (members_.size() > kScannedMembers) {
-            for (std::size_t i = 0; i < position; ++i) index_.add(hash_member_key(members_[i].first), i);
-            index_.add(hash, position);
+        const bool indexed = index_.active();
+        try {
+            if (indexed) {
+                index_.add(hash, position);
+            } else if (members_.size() > kScannedMembers) {
+                for (std::size_t i = 0; i < position; ++i) index_.add(hash_member_key(members_[i].first), i);
+                index_.add(hash, position);
+            }
+        } catch (...) {
+            // No member the index does not know of: the insert did not happen.
+            members_.pop_back();
+            if (!indexed) index_.clear();
+            throw;
         }
     }
 
