@@ -16,8 +16,9 @@ constexpr const char* kRoutePrefix = "/connectors/";
 // The servers of every registered plug-in class, made before the MCP handler that
 // mounts them (a base, so that it is there when the handler is built).
 struct McpServers {
-    explicit McpServers(const vesk_core::ConfigService& config)
-        : generator(mcp::transport::TransportOptions{mcp::transport::OriginPolicy::from_config(config)}) {
+    // The body limits are the application's own, so both roads accept the same input.
+    McpServers(const vesk_core::http::HttpApplication& app, const vesk_core::ConfigService& config)
+        : generator(mcp::transport::TransportOptions::from_config(config, app.settings())) {
         generator.generate_fastmcp(vesk_core::plugin::PluginRegistry::instance().classes());
     }
     mcp::McpGenerator generator;
@@ -29,7 +30,7 @@ class ServedMcpHandler final : private McpServers, public mcp::McpFastApiHandler
 public:
     ServedMcpHandler(vesk_core::http::HttpApplication& app, const vesk_core::ConfigService& config,
                      std::shared_ptr<const handler::auth::AuthenticationSchema> schema)
-        : McpServers(config),
+        : McpServers(app, config),
           McpFastApiHandler(app, generator.mcps(), kRoutePrefix, std::move(schema)),
           lifespan_(generator.lifespan()) {}
 

@@ -1,6 +1,7 @@
 #include "vesk_core/http/error_responses.hpp"
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -87,6 +88,10 @@ Response error_response(std::exception_ptr error) {
         return detail_response(400, e.what());
     } catch (const NotImplementedError& e) {
         return detail_response(501, e.what());
+    } catch (const nlohmann::json::exception& e) {
+        // The JSON library's messages quote what it read ("last read: '...'", "number
+        // overflow parsing '...'"), which may be a caller's data: only the kind is logged.
+        return internal_error("JSON error " + std::to_string(e.id));
     } catch (const std::exception& e) {
         return internal_error(e.what());
     } catch (...) {

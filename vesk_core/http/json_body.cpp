@@ -96,11 +96,11 @@ bool is_valid_utf8(std::string_view text) noexcept {
     return true;
 }
 
-Json parse_json_text(std::string_view text) {
+Json parse_json_text(std::string_view text, std::size_t max_depth) {
     if (is_blank(text)) return Json();
     if (!is_valid_utf8(text)) throw VeskException("Request body is not valid UTF-8.", 400);
-    if (json_nesting_exceeds(text, kMaxJsonDepth)) {
-        throw VeskException("JSON body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels.", 400);
+    if (json_nesting_exceeds(text, max_depth)) {
+        throw VeskException("JSON body is nested deeper than " + std::to_string(max_depth) + " levels.", 400);
     }
     try {
         return Json::parse(text);
@@ -111,15 +111,18 @@ Json parse_json_text(std::string_view text) {
                                                        {"msg", "JSON decode error"},
                                                        {"input", Json::object()},
                                                        {"ctx", Json{{"error", parse_error_text(error)}}}}}));
+    } catch (const nlohmann::json::out_of_range&) {
+        // The parser's message quotes the whole number, which may be megabytes long.
+        throw VeskException("JSON body holds a number out of range.", 400);
     }
 }
 
-Json parse_json_body(const Request& request) {
+Json parse_json_body(const Request& request, std::size_t max_depth) {
     const std::string content_type = request.content_type();
     if (!is_blank(content_type) && !is_json_media_type(content_type)) {
         throw VeskException("Unsupported media type: expected application/json.", 415);
     }
-    return parse_json_text(request.body());
+    return parse_json_text(request.body(), max_depth);
 }
 
 }  // namespace vesk_core::http

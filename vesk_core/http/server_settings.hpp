@@ -17,6 +17,13 @@ class ConfigService;
 
 namespace vesk_core::http {
 
+// The limits of JSON request bodies, the same on every road that reads one: the plug-in
+// routes' bodies and the MCP endpoints' messages.
+inline constexpr std::size_t kDefaultMaxBodyBytes = 32u * 1024u * 1024u;
+// Deeper than any request model needs; each level is a frame in the parser and in every
+// later walk of the value (validation, envelope, JSON text).
+inline constexpr std::size_t kDefaultMaxJsonDepth = 64;
+
 struct ServerSettings {
     // VESK_HTTP_THREADS: connection threads; default max(512, 32 x cores).
     std::size_t threads = default_threads();
@@ -30,7 +37,10 @@ struct ServerSettings {
     std::time_t write_timeout_seconds = 5;
     // VESK_MAX_BODY_BYTES: largest request body accepted (after decompression); larger
     // bodies are answered 413.
-    std::size_t max_body_bytes = 32u * 1024u * 1024u;
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+    // VESK_MAX_JSON_DEPTH: deepest nesting of arrays and objects a JSON body may have;
+    // deeper bodies are answered 400 before they are parsed.
+    std::size_t max_json_depth = kDefaultMaxJsonDepth;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 

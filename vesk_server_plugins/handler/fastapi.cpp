@@ -29,6 +29,7 @@ struct Endpoint {
     std::vector<Source> sources;
     bool authenticate = false;
     const HttpHandler* owner = nullptr;
+    std::size_t max_json_depth = vesk_core::http::kDefaultMaxJsonDepth;
 
     Response operator()(Request& request) const {
         // Dependencies first: the header record, then the key check, before any body is read.
@@ -49,7 +50,7 @@ struct Endpoint {
                     slot = headers;
                     break;
                 case Source::JsonBody: {
-                    const Json body = vesk_core::http::parse_json_body(request);
+                    const Json body = vesk_core::http::parse_json_body(request, max_json_depth);
                     model::LocScope loc(context, "body");
                     if (body.is_null() && request.body().empty()) {
                         model::add_missing(context);
@@ -144,7 +145,7 @@ void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::sh
     for (const auto& route : router->get_routes()) {
         const std::string path = base_api_prefix() + prefix + route.path;
         vesk_core::log::root().info("Creating endpoint {} {}", to_string(route.method), path);
-        Endpoint endpoint{wrap_response(route.handler), {}, false, this};
+        Endpoint endpoint{wrap_response(route.handler), {}, false, this, app_.settings().max_json_depth};
         endpoint.authenticate = authentication_schema() != nullptr && !route.handler->is_public();
         for (const auto& parameter : route.handler->parameters()) endpoint.sources.push_back(source_of(parameter, path));
         app_.add_endpoint(method_name(route.method), path, std::move(endpoint));

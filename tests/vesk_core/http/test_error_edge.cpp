@@ -5,6 +5,9 @@
 #include "app_fixture.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/log/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace {
 
@@ -25,6 +28,28 @@ private:
 };
 
 class ErrorEdgeTest : public vesk_test::ServedApp {};
+
+TEST(ErrorEdgeLog, JsonLibraryErrorsAreLoggedWithoutTheTextTheyQuote) {
+    // A handler that parses a caller's text and lets the library's error escape.
+    std::exception_ptr error;
+    try {
+        const Json parsed = Json::parse(R"({"password": "hunter2" oops})");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    const auto logger = vesk_core::log::get("vesk_core.http");
+    logger->sinks().push_back(sink);
+    const auto response = vesk_core::http::error_response(error);
+    logger->sinks().pop_back();
+
+    EXPECT_EQ(response.status(), 500);
+    EXPECT_EQ(Json::parse(response.body()), Json::parse(R"({"detail": "Internal Server Error"})"));
+    const auto lines = sink->last_formatted();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("JSON error 101"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("hunter2"), std::string::npos) << lines[0];
+}
 
 TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
     struct Case {

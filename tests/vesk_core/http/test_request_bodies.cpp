@@ -11,12 +11,15 @@ using vesk_core::http::Response;
 
 class RequestBodyTest : public vesk_test::ServedApp {
 protected:
+    static constexpr std::size_t kDepth = 16;  // VESK_MAX_JSON_DEPTH of this application
+
     void SetUp() override {
         auto settings = small_settings();
         settings.max_body_bytes = 1024;
+        settings.max_json_depth = kDepth;
         restart(settings);
-        app().add_endpoint("POST", "/json", [](Request& request) {
-            return Response::json({{"parsed", vesk_core::http::parse_json_body(request)}});
+        app().add_endpoint("POST", "/json", [this](Request& request) {
+            return Response::json({{"parsed", vesk_core::http::parse_json_body(request, app().settings().max_json_depth)}});
         });
         app().add_endpoint("POST", "/raw", [](Request& request) {
             return Response::json({{"size", request.body().size()}});
@@ -61,8 +64,8 @@ TEST_F(RequestBodyTest, BodiesOverTheLimitAre413WhateverTheirFraming) {
 }
 
 TEST_F(RequestBodyTest, JsonBodiesAreRefusedClearly) {
-    std::string deep_ok(vesk_core::http::kMaxJsonDepth, '[');
-    deep_ok += std::string(vesk_core::http::kMaxJsonDepth, ']');
+    std::string deep_ok(kDepth, '[');
+    deep_ok += std::string(kDepth, ']');
     std::string too_deep = "[" + deep_ok + "]";
     // Brackets inside strings are text, not nesting.
     const std::string brackets_in_string = "{\"s\": \"" + std::string(900, '[') + "\"}";
@@ -96,6 +99,23 @@ TEST_F(RequestBodyTest, JsonBodiesAreRefusedClearly) {
         if (c.status == 200) EXPECT_TRUE(body.contains("parsed"));
         else EXPECT_TRUE(body.contains("detail"));
     }
+}
+
+TEST_F(RequestBodyTest, NumbersOutOfRangeAre400WithoutTheirText) {
+    // The parser refuses a number beyond a double's range with a message quoting it whole;
+    // that was a 500 with the number in the log.
+    const std::string digits = "9" + std::string(900, '7');
+    for (const std::string& number : {std::string("1e999999999"), digits, "-" + digits}) {
+        SCOPED_TRACE(number.substr(0, 20));
+        auto res = client().Post("/json", R"({"n": )" + number + "}", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"detail": "JSON body holds a number out of range."})"));
+    }
+    // Long numbers in range stay numbers.
+    auto res = client().Post("/json", R"({"n": 0.)" + std::string(900, '0') + "1}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(RequestBodyTest, JsonWithoutContentTypeIsParsed) {

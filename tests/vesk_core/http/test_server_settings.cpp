@@ -14,23 +14,27 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     EXPECT_GE(defaults.threads, 512u);
     EXPECT_EQ(defaults.keep_alive_max_count, 10000u);
     EXPECT_EQ(defaults.max_body_bytes, 32u * 1024u * 1024u);
+    EXPECT_EQ(defaults.max_json_depth, 64u);
 
     config.set_override("VESK_HTTP_THREADS", "12");
     config.set_override("VESK_HTTP_KEEPALIVE_MAX", "500");
     config.set_override("VESK_HTTP_KEEPALIVE_SECONDS", "0");
     config.set_override("VESK_MAX_BODY_BYTES", "1048576");
+    config.set_override("VESK_MAX_JSON_DEPTH", "20");
     const auto set = ServerSettings::from_config(config);
     EXPECT_EQ(set.threads, 12u);
     EXPECT_EQ(set.keep_alive_max_count, 500u);
     EXPECT_EQ(set.keep_alive_seconds, 0);
     EXPECT_EQ(set.max_body_bytes, 1048576u);
+    EXPECT_EQ(set.max_json_depth, 20u);
 
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"VESK_HTTP_THREADS", "0"},
              {"VESK_HTTP_THREADS", "-4"},
              {"VESK_MAX_BODY_BYTES", "lots"},
              {"VESK_HTTP_KEEPALIVE_SECONDS", "99999"},
-             {"VESK_BACKGROUND_THREADS", "0"}}) {
+             {"VESK_BACKGROUND_THREADS", "0"},
+             {"VESK_MAX_JSON_DEPTH", "0"}}) {
         ConfigService bad;
         bad.set_override(key, value);
         try {

@@ -73,7 +73,8 @@ protocol::ToolResult execute_and_process_response(const std::string& tool_name, 
             try {
                 result.structured = Json::parse(response.body());
             } catch (const Json::parse_error& error) {
-                log.info("Error parsing JSONResponse body: {}", error.what());
+                // The message quotes the body it read; only the place goes to the log.
+                log.info("Error parsing JSONResponse body at byte {}", error.byte);
                 return error_result(std::string("Could not decode JSONResponse body: ") + error.what());
             }
             return result;

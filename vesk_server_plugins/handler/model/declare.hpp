@@ -471,7 +471,7 @@ Json model_to_json(const T& value) {
     members.reserve(table.ops.size());
     for (std::size_t i = 0; i < table.ops.size(); ++i) {
         // Keys are unique by construction, so the members are appended directly.
-        members.Json::object_t::Container::emplace_back(table.info->fields[i].name, table.ops[i].to_json(&value));
+        members.append_new(table.info->fields[i].name, table.ops[i].to_json(&value));
     }
     return out;
 }

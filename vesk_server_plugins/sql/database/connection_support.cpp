@@ -44,7 +44,7 @@ RowShaper::RowShaper(std::vector<std::string> names) : names_(std::move(names)) 
 void RowShaper::add(vesk_core::Json& row, std::size_t index, vesk_core::Json value) const {
     if (unique_) {
         // Names are known to differ, so the member is appended without a lookup.
-        row.get_ref<vesk_core::Json::object_t&>().Container::emplace_back(names_[index], std::move(value));
+        row.get_ref<vesk_core::Json::object_t&>().append_new(names_[index], std::move(value));
     } else {
         row[names_[index]] = std::move(value);
     }

@@ -5,8 +5,8 @@
 
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/json_rpc.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
-#include "vesk_server_plugins/handler/mcp/transport/media_types.hpp"
 
 namespace vesk_server_plugins::handler::mcp::transport {
 namespace {
@@ -17,27 +17,43 @@ namespace error_code = protocol::error_code;
 
 std::string to_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-HttpReply reply_with(const Json& body, ReplyFormat format) {
+// Answers already written as JSON text: one message, or a batch's in order.
+HttpReply reply_with(std::vector<std::string> messages, bool batch, ReplyFormat format) {
     HttpReply reply;
     if (format == ReplyFormat::kJson) {
         reply.headers.emplace_back("Content-Type", "application/json");
-        reply.body = to_text(body);
+        if (!batch) {
+            reply.body = std::move(messages.front());
+            return reply;
+        }
+        reply.body = "[";
+        for (const auto& message : messages) {
+            if (reply.body.size() > 1) reply.body += ',';
+            reply.body += message;
+        }
+        reply.body += ']';
         return reply;
     }
     reply.headers.emplace_back("Content-Type", "text/event-stream");
     reply.headers.emplace_back("Cache-Control", "no-cache");
     // Each answer is one event; compact JSON has no line breaks, so one data line holds it.
-    const auto add_event = [&reply](const Json& message) {
+    for (const auto& message : messages) {
         reply.body += "event: message\ndata: ";
-        reply.body += to_text(message);
+        reply.body += message;
         reply.body += "\n\n";
-    };
-    if (body.is_array()) {
-        for (const auto& message : body) add_event(message);
-    } else {
-        add_event(body);
     }
     return reply;
+}
+
+HttpReply reply_with(std::string message, ReplyFormat format) {
+    std::vector<std::string> messages;
+    messages.push_back(std::move(message));
+    return reply_with(std::move(messages), false, format);
+}
+
+bool starts_batch(std::string_view body) {
+    const auto first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && body[first] == '[';
 }
 
 HttpReply accepted() {
@@ -84,9 +100,14 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
     if (!is_json_content_type(protocol::find_header(exchange.headers, "Content-Type"))) {
         return transport_error(415, error_code::kServerError, "Unsupported Media Type: the body must be application/json");
     }
-    if (vesk_core::http::json_nesting_exceeds(exchange.body, options_.max_json_depth)) {
+    // The same depth as an HTTP route's body, counted from the tool's arguments.
+    const std::size_t max_depth =
+        options_.max_json_depth + kMessageFramingDepth + (starts_batch(exchange.body) ? 1 : 0);
+    if (vesk_core::http::json_nesting_exceeds(exchange.body, max_depth)) {
         return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
     }
+    // Without exceptions, a number out of range is a parse error like any other, and no
+    // text of the body reaches a message or the log.
     const Json body = Json::parse(exchange.body, nullptr, /*allow_exceptions=*/false);
     if (body.is_discarded()) return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
 
@@ -98,41 +119,67 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         return transport_error(400, error_code::kInvalidRequest,
                                "Bad Request: unsupported protocol version: " + std::string(*header_version));
     }
+    if (body.is_array()) return handle_batch(exchange, body, version, *format);
 
     const protocol::CallContext context{&exchange.headers, exchange.after_response};
-
-    if (!body.is_array()) {
-        protocol::Message message;
-        try {
-            message = protocol::parse_message(body);
-        } catch (const JsonRpcError& error) {
-            HttpReply reply = reply_with(protocol::make_error(error), ReplyFormat::kJson);
-            reply.status = 400;
-            return reply;
-        }
-        auto answer = dispatcher_.handle(message, context);
-        return answer ? reply_with(*answer, *format) : accepted();
+    const std::string_view raw_id = protocol::numeric_id_text(exchange.body);
+    protocol::Message message;
+    try {
+        message = protocol::parse_message(body);
+    } catch (const JsonRpcError& error) {
+        HttpReply reply = reply_with(protocol::write_message(protocol::make_error(error), raw_id), ReplyFormat::kJson);
+        reply.status = 400;
+        return reply;
     }
+    auto answer = dispatcher_.handle(message, context);
+    return answer ? reply_with(protocol::write_message(*answer, raw_id), *format) : accepted();
+}
 
+HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, const Json& batch,
+                                                std::string_view version, ReplyFormat format) const {
     if (!protocol::protocol_version_allows_batches(version)) {
         return transport_error(400, error_code::kInvalidRequest,
                                "Invalid Request: batches are not part of protocol version " + std::string(version));
     }
-    if (body.empty()) return transport_error(400, error_code::kInvalidRequest, "Invalid Request: empty batch");
-    Json answers = Json::array();
-    for (const auto& element : body) {
+    if (batch.empty()) return transport_error(400, error_code::kInvalidRequest, "Invalid Request: empty batch");
+    // Refused before anything runs: each member costs a dispatch and an answer.
+    if (batch.size() > options_.max_batch_messages) {
+        return transport_error(400, error_code::kInvalidRequest,
+                               "Invalid Request: a batch may hold at most " +
+                                   std::to_string(options_.max_batch_messages) + " messages");
+    }
+    std::vector<std::string_view> element_texts = protocol::array_element_texts(exchange.body);
+    if (element_texts.size() != batch.size()) element_texts.clear();  // keep the parsed ids
+
+    const protocol::CallContext context{&exchange.headers, exchange.after_response};
+    std::vector<std::string> answers;
+    std::size_t answer_bytes = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::string_view raw_id = element_texts.empty() ? std::string_view() : protocol::numeric_id_text(element_texts[i]);
+        std::optional<Json> answer;
         try {
-            const auto message = protocol::parse_message(element);
+            const auto message = protocol::parse_message(batch[i]);
             if (message.kind == protocol::MessageKind::kRequest && message.method == "initialize") {
                 throw JsonRpcError(error_code::kInvalidRequest, "Invalid Request: initialize cannot be batched",
                                    message.id);
             }
-            if (auto answer = dispatcher_.handle(message, context)) answers.push_back(std::move(*answer));
+            if (answer_bytes >= options_.max_batch_answer_bytes) {
+                // The answer would outgrow the limit: what is left is not run, and says so.
+                if (message.kind == protocol::MessageKind::kRequest) {
+                    answer = protocol::make_error(message.id, error_code::kServerError,
+                                                  "Batch answer too large: request not run");
+                }
+            } else {
+                answer = dispatcher_.handle(message, context);
+            }
         } catch (const JsonRpcError& error) {
-            answers.push_back(protocol::make_error(error));
+            answer = protocol::make_error(error);
         }
+        if (!answer) continue;
+        answers.push_back(protocol::write_message(*answer, raw_id));
+        answer_bytes += answers.back().size();
     }
-    return answers.empty() ? accepted() : reply_with(answers, *format);
+    return answers.empty() ? accepted() : reply_with(std::move(answers), true, format);
 }
 
 }  // namespace vesk_server_plugins::handler::mcp::transport

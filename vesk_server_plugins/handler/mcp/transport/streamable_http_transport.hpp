@@ -5,8 +5,9 @@
 // that it can be driven without any HTTP server.
 //
 // POST carries one JSON-RPC message (or, for clients of the first streamable revision,
-// a batch). Requests are answered 200 with JSON, or with an event stream when the
-// client accepts only that; notifications and responses alone get 202 with no body.
+// a batch of at most max_batch_messages). Requests are answered 200 with JSON, or with an
+// event stream when the client accepts only that; notifications and responses alone get
+// 202 with no body. Numeric ids come back spelled as they were sent.
 // GET (a server-to-client stream) and DELETE (ending a session) are refused with 405,
 // since a stateless server has neither.
 #include <cstddef>
@@ -15,7 +16,8 @@
 
 #include "vesk_server_plugins/handler/mcp/protocol/dispatcher.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
-#include "vesk_server_plugins/handler/mcp/transport/origin_policy.hpp"
+#include "vesk_server_plugins/handler/mcp/transport/media_types.hpp"
+#include "vesk_server_plugins/handler/mcp/transport/transport_options.hpp"
 
 namespace vesk_server_plugins::handler::mcp::transport {
 
@@ -35,13 +37,6 @@ struct HttpReply {
     std::string body;
 };
 
-struct TransportOptions {
-    OriginPolicy origins;
-    std::size_t max_body_bytes = 4 * 1024 * 1024;
-    // Deeper than any tool argument needs, far below what would strain the stack.
-    std::size_t max_json_depth = 64;
-};
-
 inline constexpr const char* kProtocolVersionHeader = "MCP-Protocol-Version";
 
 class StreamableHttpTransport {
@@ -55,6 +50,8 @@ public:
 
 private:
     HttpReply handle_post(const HttpExchange& exchange) const;
+    HttpReply handle_batch(const HttpExchange& exchange, const protocol::Json& batch, std::string_view version,
+                           ReplyFormat format) const;
 
     const protocol::Dispatcher& dispatcher_;
     TransportOptions options_;

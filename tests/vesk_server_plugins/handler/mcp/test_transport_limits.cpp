@@ -1,0 +1,173 @@
+// What the MCP endpoint accepts from a hostile or careless client: the HTTP routes'
+// nesting limit counted from the tool's arguments, capped batches and batch answers, and
+// ids echoed exactly as they were sent.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
+#include "vesk_server_plugins/handler/mcp/server/mcp_server.hpp"
+#include "vesk_server_plugins/handler/mcp/transport/transport_options.hpp"
+
+namespace mcp = vesk_server_plugins::handler::mcp;
+using mcp::protocol::HeaderList;
+using mcp::transport::HttpReply;
+using mcp::transport::TransportOptions;
+using vesk_core::Json;
+
+namespace {
+
+const HeaderList kClientHeaders = {{"Content-Type", "application/json"},
+                                   {"Accept", "application/json, text/event-stream"}};
+
+std::string call(const std::string& id, const std::string& arguments = "{}") {
+    return R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":"count","arguments":)" +
+           arguments + "}}";
+}
+
+class LimitedServer {
+public:
+    explicit LimitedServer(TransportOptions options) : server_("vesk_limits", true, std::move(options)) {
+        server_.add_tool({"count", std::nullopt, Json{{"type", "object"}},
+                          [this](const Json& arguments, const mcp::protocol::CallContext&) {
+                              mcp::protocol::ToolResult result;
+                              result.structured = Json{{"run", ++runs_}, {"arguments", arguments}};
+                              return result;
+                          }});
+        scope_ = server_.session_manager().run();
+    }
+
+    HttpReply post(const std::string& body, const HeaderList& headers = kClientHeaders) {
+        return server_.handle_http({"POST", headers, body});
+    }
+    int runs() const { return runs_; }
+
+private:
+    std::atomic<int> runs_{0};
+    mcp::server::McpServer server_;
+    mcp::server::RunScope scope_;
+};
+
+TransportOptions options_with(void (*change)(TransportOptions&)) {
+    TransportOptions options;
+    change(options);
+    return options;
+}
+
+TEST(McpTransportLimits, NestingIsCountedFromTheArgumentsLikeAnHttpBody) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.max_json_depth = 4; }));
+    const std::string at_limit = R"({"a":{"b":{"c":[]}}})";  // 4 levels, as an HTTP body
+    const std::string too_deep = R"({"a":{"b":{"c":[[]]}}})";
+
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        const auto wrap = [batch](const std::string& message) { return batch ? "[" + message + "]" : message; };
+        const auto served = server.post(wrap(call("1", at_limit)));
+        ASSERT_EQ(served.status, 200) << served.body;
+        const Json answer = Json::parse(served.body);
+        EXPECT_EQ((batch ? answer[0] : answer)["result"]["structuredContent"]["arguments"], Json::parse(at_limit));
+
+        const auto refused = server.post(wrap(call("1", too_deep)));
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(Json::parse(refused.body)["error"]["code"], -32700);
+    }
+    EXPECT_EQ(server.runs(), 2);
+}
+
+TEST(McpTransportLimits, BatchOverTheMemberLimitIsRefusedBeforeAnythingRuns) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.max_batch_messages = 3; }));
+    const auto refused = server.post("[" + call("1") + "," + call("2") + "," + call("3") + "," + call("4") + "]");
+    EXPECT_EQ(refused.status, 400);
+    const Json error = Json::parse(refused.body);
+    EXPECT_EQ(error["id"], nullptr);
+    EXPECT_EQ(error["error"]["code"], -32600);
+    EXPECT_EQ(error["error"]["message"], "Invalid Request: a batch may hold at most 3 messages");
+    EXPECT_EQ(server.runs(), 0);
+
+    const auto served = server.post("[" + call("1") + "," + call("2") + "," + call("3") + "]");
+    ASSERT_EQ(served.status, 200);
+    EXPECT_EQ(Json::parse(served.body).size(), 3u);
+    EXPECT_EQ(server.runs(), 3);
+}
+
+TEST(McpTransportLimits, BatchAnswerOverTheByteLimitStopsRunningTheRest) {
+    // Two answers of a call stay under the limit, the third crosses it.
+    const std::size_t one_answer = LimitedServer(TransportOptions{}).post(call("1")).body.size();
+    TransportOptions options;
+    options.max_batch_answer_bytes = 2 * one_answer + one_answer / 2;
+    LimitedServer server(options);
+    const auto reply = server.post("[" + call("1") + "," + call("2") + "," + call("3") +
+                                   R"(,{"jsonrpc":"2.0","method":"notifications/initialized"},)" + call("\"five\"") +
+                                   "," + R"({"jsonrpc":"1.0","id":6})" + "]");
+    ASSERT_EQ(reply.status, 200);
+    const Json answers = Json::parse(reply.body);
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_EQ(server.runs(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(answers[i].contains("result")) << i;
+    EXPECT_EQ(answers[3], Json::parse(R"({"jsonrpc":"2.0","id":"five","error":
+                                         {"code":-32000,"message":"Batch answer too large: request not run"}})"));
+    EXPECT_EQ(answers[4]["id"], 6);  // a malformed member is still told what was wrong
+    EXPECT_EQ(answers[4]["error"]["code"], -32600);
+}
+
+TEST(McpTransportLimits, NumericIdsComeBackSpelledAsSent) {
+    LimitedServer server(TransportOptions{});
+    const std::string ids[] = {"18446744073709551616", "-0", "1.0", "1e2", "-1.5E-300", "0.10",
+                               "123456789012345678901234567890", "7", "-12"};
+    const HeaderList stream_headers = {{"Content-Type", "application/json"}, {"Accept", "text/event-stream"}};
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        const std::string echoed = "\"id\":" + id + ",";
+        const std::string ping = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})";
+        const std::string unknown = R"({"method":"nope","id":)" + id + R"(,"jsonrpc":"2.0"})";
+        const std::string malformed = R"({"id": )" + id + R"( ,"jsonrpc":"1.0"})";
+
+        EXPECT_NE(server.post(ping).body.find(echoed), std::string::npos) << server.post(ping).body;
+        EXPECT_NE(server.post(unknown).body.find(echoed), std::string::npos);
+        const auto refused = server.post(malformed);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_NE(refused.body.find(echoed), std::string::npos) << refused.body;
+        EXPECT_NE(server.post(ping, stream_headers).body.find(echoed), std::string::npos);
+
+        const std::string batch = " [" + ping + " , " + call(id) + ",\n" + malformed + "] ";
+        const auto answers = server.post(batch);
+        ASSERT_EQ(answers.status, 200) << answers.body;
+        std::size_t found = 0;
+        for (auto at = answers.body.find(echoed); at != std::string::npos; at = answers.body.find(echoed, at + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, 3u) << answers.body;
+    }
+    // The last of repeated ids counts, as the parser keeps it; an escaped name is the same name.
+    EXPECT_NE(server.post(R"({"jsonrpc":"2.0","id":1,"method":"ping","\u0069d":2.50})").body.find(R"("id":2.50,)"),
+              std::string::npos);
+    // Strings are written as before.
+    EXPECT_NE(server.post(R"({"jsonrpc":"2.0","id":"\u0041b","method":"ping"})").body.find(R"("id":"Ab",)"),
+              std::string::npos);
+}
+
+TEST(McpTransportLimits, SettingsShareTheHttpBodyLimits) {
+    vesk_core::ConfigService config;
+    config.set_override("VESK_MCP_MAX_BATCH", "7");
+    config.set_override("VESK_MCP_MAX_BATCH_ANSWER_BYTES", "4096");
+    vesk_core::http::ServerSettings server;
+    server.max_body_bytes = 1000;
+    server.max_json_depth = 9;
+    const auto options = TransportOptions::from_config(config, server);
+    EXPECT_EQ(options.max_batch_messages, 7u);
+    EXPECT_EQ(options.max_batch_answer_bytes, 4096u);
+    EXPECT_EQ(options.max_body_bytes, 1000u);
+    EXPECT_EQ(options.max_json_depth, 9u);
+
+    const TransportOptions defaults = TransportOptions::from_config(vesk_core::ConfigService(), {});
+    EXPECT_EQ(defaults.max_batch_messages, 100u);
+    EXPECT_EQ(defaults.max_body_bytes, vesk_core::http::kDefaultMaxBodyBytes);
+
+    vesk_core::ConfigService bad;
+    bad.set_override("VESK_MCP_MAX_BATCH", "0");
+    EXPECT_THROW(TransportOptions::from_config(bad, server), std::runtime_error);
+}
+
+}  // namespace

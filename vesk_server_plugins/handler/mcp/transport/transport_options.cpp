@@ -1,0 +1,21 @@
+#include "vesk_server_plugins/handler/mcp/transport/transport_options.hpp"
+
+#include "vesk_core/config/config_service.hpp"
+
+namespace vesk_server_plugins::handler::mcp::transport {
+
+TransportOptions TransportOptions::from_config(const vesk_core::ConfigService& config,
+                                               const vesk_core::http::ServerSettings& server) {
+    const TransportOptions defaults;
+    TransportOptions options;
+    options.origins = OriginPolicy::from_config(config);
+    options.max_body_bytes = server.max_body_bytes;
+    options.max_json_depth = server.max_json_depth;
+    options.max_batch_messages = static_cast<std::size_t>(config.get_int_in_range(
+        "VESK_MCP_MAX_BATCH", static_cast<long long>(defaults.max_batch_messages), 1, 100000));
+    options.max_batch_answer_bytes = static_cast<std::size_t>(config.get_int_in_range(
+        "VESK_MCP_MAX_BATCH_ANSWER_BYTES", static_cast<long long>(defaults.max_batch_answer_bytes), 1, 1LL << 40));
+    return options;
+}
+
+}  // namespace vesk_server_plugins::handler::mcp::transport
