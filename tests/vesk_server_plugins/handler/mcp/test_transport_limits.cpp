@@ -19,7 +19,7 @@ using vesk_core::Json;
 
 namespace {
 
-const HeaderList kClientHeaders = {{"Content-Type", "application/json"},
+const HeaderList kLimitsClientHeaders = {{"Content-Type", "application/json"},
                                    {"Accept", "application/json, text/event-stream"}};
 
 std::string call(const std::string& id, const std::string& arguments = "{}") {
@@ -39,7 +39,7 @@ public:
         scope_ = server_.session_manager().run();
     }
 
-    HttpReply post(const std::string& body, const HeaderList& headers = kClientHeaders) {
+    HttpReply post(const std::string& body, const HeaderList& headers = kLimitsClientHeaders) {
         return server_.handle_http({"POST", headers, body});
     }
     int runs() const { return runs_; }
