@@ -31,6 +31,8 @@ struct ServerSettings {
     // VESK_MAX_BODY_BYTES: largest request body accepted (after decompression); larger
     // bodies are answered 413.
     std::size_t max_body_bytes = 32u * 1024u * 1024u;
+    // VESK_MAX_HEADERS: most header fields one request may carry; more are answered 431.
+    std::size_t max_headers = 100;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 
