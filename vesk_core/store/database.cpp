@@ -178,7 +178,13 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
     }
     // The file holds the credentials: made 0600 before SQLite creates it with the umask's
     // mode; its -wal and -shm files take the same mode from it.
-    if (options.kind == DatabaseKind::Sqlite) helpers::ensure_private_file(options.target);
+    if (options.kind == DatabaseKind::Sqlite) {
+        try {
+            helpers::ensure_private_file(options.target);
+        } catch (const std::runtime_error& error) {
+            throw VeskException(std::string("Store unavailable: ") + error.what(), 503);
+        }
+    }
     auto database = std::make_shared<Database>(Token{}, options);
     auto& opts = database->options_;
     if (opts.pool_size == 0) opts.pool_size = 1;

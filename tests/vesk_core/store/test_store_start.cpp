@@ -117,7 +117,8 @@ TEST_P(KeyCheckTest, StoresFromBeforeTheCheckGetItAndKeepTheirCredentials) {
     EXPECT_EQ(same_key.get_integration(client, user, "github", "octo")->auth_string, "token");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, KeyCheckTest, testing::Values(vesk_test::Backend::Sqlite, vesk_test::Backend::Postgresql),
+INSTANTIATE_TEST_SUITE_P(Backends, KeyCheckTest,
+                         testing::Values(vesk_test::Backend::Sqlite, vesk_test::Backend::Postgresql),
                          vesk_test::backend_name);
 
 }  // namespace
