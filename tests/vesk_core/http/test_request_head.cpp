@@ -91,7 +91,9 @@ TEST_F(RequestHeadTest, HeaderNamesThatAreNoTokenAre400AndUnderscoresPass) {
         SCOPED_TRACE(c.line);
         const std::string reply = raw_exchange(request_with(4, "GET", c.line));
         EXPECT_EQ(status_of(reply), c.status) << reply;
-        if (c.status == 400) EXPECT_EQ(body_of(reply), (Json{{"detail", "Malformed header field name."}})) << reply;
+        if (c.status == 400) {
+            EXPECT_EQ(body_of(reply), (Json{{"detail", "Malformed header field name."}})) << reply;
+        }
     }
 }
 
