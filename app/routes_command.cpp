@@ -14,16 +14,18 @@
 
 namespace vesk_app {
 
-// vesk routes [--plugin NAME] [--prefix PREFIX] [--config FILE]
+// vesk routes [--plugin NAME] [--prefix PREFIX] [--data-dir DIR] [--config FILE]
 // Prints the route catalogue as JSON: an object from plug-in name to that plug-in's
 // route records (method, plug-in path, endpoint path, documentation, parameters,
 // request body, response). Nothing is served and no store is opened: the plug-ins are
-// built with the configuration and an in-process cache only.
+// built with the configuration and an in-process cache only, so --data-dir is taken
+// like every command's and left unused.
 int routes_command(const vesk_core::cli::Words& words) {
-    const vesk_core::cli::Arguments arguments(words, {"plugin", "prefix", "config"}, {});
+    const vesk_core::cli::Arguments arguments(words, vesk_core::cli::with_store_options({"plugin", "prefix"}), {});
     if (!arguments.positionals().empty()) throw vesk_core::cli::UsageError("routes takes no positional arguments");
     const auto only = arguments.option("plugin");
     const std::string prefix = arguments.option("prefix", "/connectors/");
+    vesk_core::cli::data_dir_of(arguments);  // refused alike when empty
 
     auto config = std::make_shared<vesk_core::ConfigService>(vesk_core::cli::load_config(arguments));
     // The registration log lines go to standard error at warning level, so the JSON on

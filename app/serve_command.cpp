@@ -16,7 +16,7 @@ namespace vesk_app {
 
 // vesk serve [--host H] [--port P] [--data-dir DIR] [--config FILE]
 int serve_command(const vesk_core::cli::Words& words) {
-    const vesk_core::cli::Arguments arguments(words, {"host", "port", "data-dir", "config"}, {});
+    const vesk_core::cli::Arguments arguments(words, vesk_core::cli::with_store_options({"host", "port"}), {});
     const std::string host = arguments.option("host", "127.0.0.1");
     const int port = arguments.int_option("port", 8080, 0, 65535);
     const std::string data_dir = vesk_core::cli::data_dir_of(arguments);

@@ -27,6 +27,19 @@ private:
     int status_code_;
 };
 
+// A failure of this server whose text names its cause (a driver's message, a record id,
+// a decryption failure): the caller only ever sees 500 "Internal Server Error", on every
+// road (the HTTP edge, a route's failure answer, an MCP tool result), because that is
+// the message; the cause goes to the log.
+class InternalError : public VeskException {
+public:
+    explicit InternalError(std::string cause) : VeskException("Internal Server Error", 500), cause_(std::move(cause)) {}
+    const std::string& cause() const noexcept { return cause_; }
+
+private:
+    std::string cause_;
+};
+
 class NotFoundException : public VeskException {
 public:
     explicit NotFoundException(std::string message = "Not found.") : VeskException(std::move(message), 404) {}

@@ -1,6 +1,9 @@
 // `vesk routes` prints the catalogue as JSON alone on standard output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,17 @@ TEST(RoutesCommand, PrintsEveryRouteOfAPluginWithItsRecordInOrder) {
         EXPECT_EQ(record["path"].get<std::string>().rfind("/connectors/sql/", 0), 0u) << record["path"];
     }
     EXPECT_TRUE(saw_body);
+}
+
+TEST(RoutesCommand, TakesTheOptionsItsUsageNames) {
+    // The usage line names --data-dir and --config, as for every command.
+    const std::string config = "/tmp/vesk-routes-" + std::to_string(::getpid()) + ".env";
+    ASSERT_EQ(vesk_test::run_shell("printf 'VESK_LOG_LEVEL=warning\\n' > " + config).status, 0);
+    const vesk_test::ProgramRun run = run_vesk("routes --plugin sql --data-dir /nonexistent/vesk --config " + config);
+    std::remove(config.c_str());
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(keys_of(Json::parse(run.out)), std::vector<std::string>{"sql"});
+    EXPECT_NE(run_vesk("routes --data-dir ''").status, 0);
 }
 
 TEST(RoutesCommand, UnknownPluginsAndStrayArgumentsFail) {

@@ -121,7 +121,7 @@ IssuedToken StoreUserService::issue_token(const std::string& client_api_key, con
                " ON CONFLICT (identifier) DO NOTHING",
             soci::use(new_id), soci::use(identifier), soci::use(now);
         auto user = fetch_user(sql, "identifier", identifier);
-        if (!user) throw VeskException("Store error: the user vanished while its token was issued", 500);
+        if (!user) throw InternalError("Store error: the user vanished while its token was issued");
         soci::indicator expiry_indicator = issued.expires_at ? soci::i_ok : soci::i_null;
         long long expires_at = issued.expires_at.value_or(0);
         sql << "INSERT INTO user_tokens (id, user_id, client_id, token_hash, created_at, expires_at)"

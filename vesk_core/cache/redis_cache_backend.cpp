@@ -15,7 +15,7 @@ constexpr int kAppendAttempts = 100;
 }
 
 const redis::RedisReply& checked(const redis::RedisReply& reply) {
-    if (reply.is_error()) throw VeskException("Cache error: " + reply.str, 500);
+    if (reply.is_error()) throw InternalError("Cache error: " + reply.str);
     return reply;
 }
 

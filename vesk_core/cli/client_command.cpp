@@ -10,7 +10,7 @@ namespace vesk_core::cli {
 // vesk client create NAME [--can-get-integrations] [--data-dir DIR] [--config FILE]
 // The key goes alone to standard output, so KEY=$(vesk client create app) works.
 int client_command(const Words& words) {
-    const Arguments arguments(words, {"data-dir", "config"}, {"can-get-integrations"});
+    const Arguments arguments(words, with_store_options({}), {"can-get-integrations"});
     const auto& positionals = arguments.positionals();
     if (positionals.empty() || positionals[0] != "create") throw UsageError("expected: client create NAME");
     if (positionals.size() != 2) throw UsageError("client create takes exactly one NAME");

@@ -3,6 +3,7 @@
 
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/commands.hpp"
+#include "vesk_core/exception.hpp"
 
 namespace vesk_core::cli {
 namespace {
@@ -17,7 +18,8 @@ constexpr const char* kUsage =
     "                                                                   create a client; prints its API key once\n"
     "  user create IDENTIFIER --client-key KEY [--expires-in SECONDS] [--data-dir DIR] [--config FILE]\n"
     "                                                                   create an end user and a bearer token\n"
-    "  routes  [--data-dir DIR] [--config FILE]                         print the route catalogue as JSON\n";
+    "  routes  [--plugin NAME] [--prefix PREFIX] [--data-dir DIR] [--config FILE]\n"
+    "                                                                   print the route catalogue as JSON\n";
 
 }  // namespace
 
@@ -40,6 +42,9 @@ int run(int argc, char** argv, const CommandTable& commands) {
     } catch (const UsageError& error) {
         std::cerr << "vesk " << argv[1] << ": " << error.what() << "\n\n" << kUsage;
         return 2;
+    } catch (const InternalError& error) {
+        std::cerr << "vesk " << argv[1] << ": " << error.cause() << "\n";  // the operator gets the cause
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "vesk " << argv[1] << ": " << error.what() << "\n";
         return 1;

@@ -2,6 +2,11 @@
 
 namespace vesk_core::cli {
 
+std::set<std::string> with_store_options(std::set<std::string> options) {
+    options.insert({"data-dir", "config"});
+    return options;
+}
+
 ConfigService load_config(const Arguments& arguments) {
     if (const auto file = arguments.option("config")) return ConfigService::from_file(*file);
     return ConfigService();

@@ -12,7 +12,7 @@ namespace vesk_core::cli {
 //                  [--config FILE]
 // Prints user_id=... and token=... on standard output. An existing user gets a new token.
 int user_command(const Words& words) {
-    const Arguments arguments(words, {"client-key", "expires-in", "data-dir", "config"}, {});
+    const Arguments arguments(words, with_store_options({"client-key", "expires-in"}), {});
     const auto& positionals = arguments.positionals();
     if (positionals.empty() || positionals[0] != "create") throw UsageError("expected: user create IDENTIFIER");
     if (positionals.size() != 2) throw UsageError("user create takes exactly one IDENTIFIER");

@@ -69,7 +69,7 @@ private:
 }  // namespace
 
 int worker_command(const Words& words) {
-    const Arguments arguments(words, {"concurrency", "config", "data-dir"}, {});
+    const Arguments arguments(words, with_store_options({"concurrency"}), {});
     if (!arguments.positionals().empty()) throw UsageError("worker takes no positional arguments");
     const int concurrency = arguments.int_option("concurrency", default_concurrency(), 1, 256);
     auto config = std::make_shared<ConfigService>(load_config(arguments));

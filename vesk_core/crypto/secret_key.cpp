@@ -13,6 +13,7 @@
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/helpers/private_files.hpp"
 #include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core::crypto {
@@ -72,7 +73,7 @@ std::string load_secret_key(const ConfigService& config, const std::string& data
             throw std::runtime_error("VESK_SECRET_KEY must be 32 bytes written as base64 or hex");
         }
     }
-    std::filesystem::create_directories(data_dir);
+    helpers::ensure_private_directory(data_dir);
     const std::string path = (std::filesystem::path(data_dir) / "secret.key").string();
     if (create_key_file(path)) {
         log::root().warn(

@@ -4,8 +4,10 @@
 #include "vesk_core/authentication/store_user_service.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/crypto/secret_key.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/cached_integration_service.hpp"
+#include "vesk_core/store/secret_key_check.hpp"
 #include "vesk_core/store/sql_integration_service.hpp"
 
 namespace vesk_core::host {
@@ -28,6 +30,12 @@ StoreServices build_store_services(const ConfigService& config, const std::strin
     StoreServices services;
     services.database = store::Database::open_default(config.get_string("VESK_DATABASE_URL"), data_dir);
     auto secret_box = std::make_shared<const crypto::SecretBox>(crypto::load_secret_key(config, data_dir));
+    const bool key_is_set = !helpers::trim(config.get_string("VESK_SECRET_KEY").value_or("")).empty();
+    store::check_secret_key(*services.database, *secret_box,
+                            std::string("The secret key does not open this store: ") +
+                                (key_is_set ? "VESK_SECRET_KEY" : "the key in " + data_dir + "/secret.key") +
+                                " is not the key its credentials were sealed with. Refusing to start; start with "
+                                "the store's own key.");
     const std::chrono::milliseconds cache_time_to_live(
         1000 * config.get_int_in_range("VESK_STORE_CACHE_SECONDS", 2, 0, 3600));
     auto clients = std::make_shared<authentication::StoreClientService>(services.database, cache_time_to_live);

@@ -39,8 +39,9 @@ struct HostServices {
 };
 
 // The store: PostgreSQL when VESK_DATABASE_URL is set, else SQLite in `data_dir`
-// (created with mode 0700 when missing). The credential key comes from VESK_SECRET_KEY
-// or <data_dir>/secret.key.
+// (created with mode 0700 when missing, vesk.db 0600). The credential key comes from
+// VESK_SECRET_KEY or <data_dir>/secret.key and must open the store's key check
+// (store/secret_key_check.hpp): a wrong key throws std::runtime_error saying so.
 StoreServices build_store_services(const ConfigService& config, const std::string& data_dir);
 
 // The cache: Redis when VESK_REDIS_URL is set (checked with a ping: VeskException 503

@@ -22,6 +22,25 @@ inline std::string ascii_upper(std::string_view text) {
     return out;
 }
 
+// A token of RFC 9110 (5.6.2): what a header name or a method must be. '_' is a token
+// character; blanks, controls, ':' and non-ASCII bytes are not.
+inline bool is_token_char(char c) noexcept {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+        case '-': case '.': case '^': case '_': case '`': case '|': case '~': return true;
+        default: return false;
+    }
+}
+
+inline bool is_token(std::string_view text) noexcept {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (!is_token_char(c)) return false;
+    }
+    return true;
+}
+
 inline std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii_lower(c);

@@ -77,6 +77,8 @@ Response error_response(std::exception_ptr error) {
         return internal_error("no error was given");
     } catch (const RequestValidationError& e) {
         return Response::json(Json{{"detail", e.errors()}}, 422);
+    } catch (const InternalError& e) {
+        return internal_error(e.cause());
     } catch (const VeskException& e) {
         try {
             return vesk_error(e);

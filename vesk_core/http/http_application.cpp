@@ -8,6 +8,7 @@
 #include "vesk_core/http/ascii.hpp"
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/http/request_head.hpp"
 #include "vesk_core/http/tuned_server.hpp"
 #include "vesk_core/log/log.hpp"
 
@@ -25,33 +26,6 @@ const std::shared_ptr<spdlog::logger>& http_log() {
 
 bool carries_body(std::string_view method) {
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
-}
-
-// The library cuts a query pair at every "=" and keeps two pieces, so "state=ab==" would
-// arrive as "ab": the pairs are read from the target here, each cut at its first "=".
-void copy_query(const std::string& target, Request& out) {
-    const auto mark = target.find('?');
-    if (mark == std::string::npos) return;
-    std::string_view query(target);
-    query.remove_prefix(mark + 1);
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty()) continue;
-        const auto eq = pair.find('=');
-        const std::string name(pair.substr(0, eq));
-        const std::string value(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-        out.add_query_param(httplib::detail::decode_url(name, true), httplib::detail::decode_url(value, true));
-    }
-}
-
-void copy_request_head(const httplib::Request& in, Request& out) {
-    out.set_method(in.method);
-    out.set_path(in.path);
-    for (const auto& [name, value] : in.headers) out.add_header(name, value);
-    copy_query(in.target, out);
-    out.set_remote(in.remote_addr, in.remote_port);
 }
 
 std::string_view reason_of(int status) {
@@ -203,7 +177,12 @@ HttpApplication::HttpApplication(ServerSettings settings)
     const auto dispatch = [this](const httplib::Request& in, httplib::Response& out,
                                  const httplib::ContentReader* reader) {
         Request request;
-        copy_request_head(in, request);
+        if (auto refusal = copy_request_head(in, request, settings_.max_headers)) {
+            // An unread body would be taken for the next request.
+            if (reader) refusal->set_header("Connection", "close");
+            write_response(std::move(*refusal), {}, *background_, out);
+            return;
+        }
         if (reader) {
             if (auto refusal = read_body(in, out, *reader, request, settings_.max_body_bytes)) {
                 write_response(std::move(*refusal), {}, *background_, out);
@@ -270,6 +249,13 @@ Response HttpApplication::handle(Request& request) const {
                 return answer;
             }
             case EndpointTable::Outcome::Found: break;
+        }
+        // A NUL cannot travel whole through C strings (messages, drivers, PostgreSQL
+        // text), so it is refused here rather than cut somewhere later.
+        for (const auto& [name, value] : match.path_params) {
+            if (value.find('\0') != std::string::npos) {
+                return detail_response(400, "Path parameter '" + name + "' must not contain a NUL character.");
+            }
         }
         request.set_path_params(std::move(match.path_params));
         return (*match.handler)(request);

@@ -31,6 +31,8 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
         config.get_int_in_range("VESK_MAX_BODY_BYTES", static_cast<long long>(defaults.max_body_bytes), 1, 1LL << 40));
     s.max_json_depth = static_cast<std::size_t>(
         config.get_int_in_range("VESK_MAX_JSON_DEPTH", static_cast<long long>(defaults.max_json_depth), 1, 10000));
+    s.max_headers = static_cast<std::size_t>(
+        config.get_int_in_range("VESK_MAX_HEADERS", static_cast<long long>(defaults.max_headers), 1, 100000));
     s.background_threads = static_cast<std::size_t>(
         config.get_int_in_range("VESK_BACKGROUND_THREADS", static_cast<long long>(defaults.background_threads), 1, 1024));
     return s;

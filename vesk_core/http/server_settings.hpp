@@ -41,6 +41,8 @@ struct ServerSettings {
     // VESK_MAX_JSON_DEPTH: deepest nesting of arrays and objects a JSON body may have;
     // deeper bodies are answered 400 before they are parsed.
     std::size_t max_json_depth = kDefaultMaxJsonDepth;
+    // VESK_MAX_HEADERS: most header fields one request may carry; more are answered 431.
+    std::size_t max_headers = 100;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 

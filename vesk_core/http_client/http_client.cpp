@@ -211,8 +211,12 @@ bool is_http_url(const std::string& url) {
     }
     if (url.size() <= host_start) return false;
     const char first = url[host_start];
-    return first != '/' && first != '?' && first != '#' && first != ':' &&
-           url.find_first_of(" \t\r\n") == std::string::npos;
+    if (first == '/' || first == '?' || first == '#' || first == ':') return false;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) return false;  // blanks and controls
+    }
+    return true;
 }
 
 }  // namespace vesk_core::http_client

@@ -60,7 +60,8 @@ std::string url_encode(const std::string& text);
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
 // Appends the query parameters to the URL with "?" or "&" as needed.
 std::string with_query(const std::string& url, const std::vector<std::pair<std::string, std::string>>& params);
-// Whether the text is an absolute http or https URL with a host.
+// Whether the text is an absolute http or https URL with a host, without blanks or
+// control characters.
 bool is_http_url(const std::string& url);
 
 }  // namespace vesk_core::http_client

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/private_files.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::store {
@@ -49,6 +50,11 @@ const std::vector<std::vector<std::string>>& migrations() {
         " updated_at VARCHAR(32) NOT NULL,"
         " UNIQUE (client_id, user_id, connector, user_identifier))",
         "CREATE INDEX integrations_by_connector ON integrations (connector)",
+    }, {
+        // One value sealed with the credential key at the first start (secret_key_check.hpp).
+        "CREATE TABLE secret_key_check ("
+        " id INTEGER PRIMARY KEY,"
+        " sealed TEXT NOT NULL)",
     }};
     return steps;
 }
@@ -170,6 +176,15 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
     if (options.schema && !is_identifier(*options.schema)) {
         throw std::invalid_argument("A database schema name may hold only letters, digits and '_'");
     }
+    // The file holds the credentials: made 0600 before SQLite creates it with the umask's
+    // mode; its -wal and -shm files take the same mode from it.
+    if (options.kind == DatabaseKind::Sqlite) {
+        try {
+            helpers::ensure_private_file(options.target);
+        } catch (const std::runtime_error& error) {
+            throw VeskException(std::string("Store unavailable: ") + error.what(), 503);
+        }
+    }
     auto database = std::make_shared<Database>(Token{}, options);
     auto& opts = database->options_;
     if (opts.pool_size == 0) opts.pool_size = 1;
@@ -203,13 +218,8 @@ std::shared_ptr<Database> Database::open_default(const std::optional<std::string
         options.target = *database_url;
         return open(options);
     }
-    // A folder we create holds the key and the credentials, so only its owner may enter;
-    // an existing folder keeps the mode its owner gave it.
-    if (!std::filesystem::exists(data_dir)) {
-        std::filesystem::create_directories(data_dir);
-        std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-    }
+    // A folder we create holds the key and the credentials, so only its owner may enter.
+    helpers::ensure_private_directory(data_dir);
     options.kind = DatabaseKind::Sqlite;
     options.target = (std::filesystem::path(data_dir) / "vesk.db").string();
     options.pool_size = 4;
@@ -234,7 +244,7 @@ void Database::with_session(const std::function<void(soci::session&)>& work) {
         work(session);
     } catch (const soci::soci_error& error) {
         const bool lost = error.get_error_category() == soci::soci_error::connection_error || !session.is_connected();
-        if (!lost) throw VeskException("Store error: " + message_of(error), 500);
+        if (!lost) throw InternalError("Store error: " + message_of(error));
         // Ready the pooled session for the next request; the server may be back by then.
         try {
             session.reconnect();
@@ -327,7 +337,7 @@ std::optional<std::string> Database::query_text(const std::string& statement,
             case soci::dt_long_long: text = std::to_string(row.get<long long>(0)); break;
             case soci::dt_unsigned_long_long: text = std::to_string(row.get<unsigned long long>(0)); break;
             case soci::dt_double: text = std::to_string(row.get<double>(0)); break;
-            default: throw VeskException("Store error: a column of a type query_text cannot show", 500);
+            default: throw InternalError("Store error: a column of a type query_text cannot show");
         }
     });
     return text;

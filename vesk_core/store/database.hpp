@@ -45,11 +45,12 @@ public:
     Database& operator=(const Database&) = delete;
 
     DatabaseKind kind() const noexcept { return options_.kind; }
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     int schema_version();
 
     // Runs `work` with a session of the pool. SOCI errors become VeskException 503
-    // "Store unavailable: ..." (connection lost) or 500 "Store error: ...".
+    // "Store unavailable: ..." (connection lost) or InternalError "Store error: ..." (a
+    // 500 whose SQL text stays in the log).
     void with_session(const std::function<void(soci::session&)>& work);
     // The same inside a transaction (BEGIN IMMEDIATE on SQLite, so that a read followed
     // by a write never fails on a concurrent writer); rolled back when `work` throws.

@@ -14,9 +14,6 @@ constexpr const char* kColumns =
     "id, client_id, user_id, connector, user_identifier, auth_string, auth_scopes, selected, created_at, updated_at";
 constexpr const char* kOwner = "client_id = :client_id AND user_id = :user_id AND connector = :connector";
 
-// A sealed credential opens only in its own row.
-std::string associated_data(const std::string& id) { return "integration:" + id; }
-
 long long integer_at(const soci::row& row, std::size_t i) {
     switch (row.get_properties(i).get_data_type()) {
         case soci::dt_integer: return row.get<int>(i);
@@ -24,7 +21,7 @@ long long integer_at(const soci::row& row, std::size_t i) {
         case soci::dt_unsigned_long_long: return static_cast<long long>(row.get<unsigned long long>(i));
         case soci::dt_double: return static_cast<long long>(row.get<double>(i));
         case soci::dt_string: return std::stoll(row.get<std::string>(i));
-        default: throw VeskException("Store error: unexpected column type", 500);
+        default: throw InternalError("Store error: unexpected column type");
     }
 }
 
@@ -36,6 +33,8 @@ struct Owner {
 };
 
 }  // namespace
+
+std::string credential_place(const std::string& integration_id) { return "integration:" + integration_id; }
 
 SqlIntegrationService::SqlIntegrationService(std::shared_ptr<Database> database,
                                              std::shared_ptr<const crypto::SecretBox> secret_box)
@@ -55,20 +54,19 @@ public:
         record.connector = row.get<std::string>(3);
         record.user_identifier = row.get<std::string>(4);
         try {
-            record.auth_string = box_.open(row.get<std::string>(5), associated_data(record.id));
+            record.auth_string = box_.open(row.get<std::string>(5), credential_place(record.id));
         } catch (const crypto::DecryptError& error) {
             log::get("vesk_core.store")->error("The credential of integration {} cannot be decrypted: {}", record.id,
                                                error.what());
-            throw VeskException("Cannot decrypt the credential of integration " + record.id + ": " + error.what() +
-                                    " (is VESK_SECRET_KEY the key it was stored with?)",
-                                500);
+            throw InternalError("Cannot decrypt the credential of integration " + record.id + ": " + error.what() +
+                                " (is VESK_SECRET_KEY the key it was stored with?)");
         }
         const Json scopes = Json::parse(row.get<std::string>(6), nullptr, false);
         if (!scopes.is_array()) {
-            throw VeskException("The scopes of integration " + record.id + " are damaged", 500);
+            throw InternalError("The scopes of integration " + record.id + " are damaged");
         }
         for (const auto& scope : scopes) {
-            if (!scope.is_string()) throw VeskException("The scopes of integration " + record.id + " are damaged", 500);
+            if (!scope.is_string()) throw InternalError("The scopes of integration " + record.id + " are damaged");
             record.auth_scopes.push_back(scope.get<std::string>());
         }
         record.selected = integer_at(row, 7) != 0;
@@ -148,7 +146,7 @@ ThirdPartyIntegrationAuth SqlIntegrationService::create_integration(const ThirdP
     ThirdPartyIntegrationAuth stored = record;
     stored.id = crypto::random_uuid();
     stored.created_at = stored.updated_at = utc_now_iso();
-    const std::string sealed = secret_box_->seal(record.auth_string, associated_data(stored.id));
+    const std::string sealed = secret_box_->seal(record.auth_string, credential_place(stored.id));
     const std::string scopes = scopes_text(record.auth_scopes);
     const Owner owner{record.client_id, record.user_id, record.connector};
     bool inserted = false;
@@ -256,7 +254,7 @@ ThirdPartyIntegrationAuth SqlIntegrationService::update_integration_auth(const T
         if (!stored) throw NotFoundException("Integration not found.");
         id = stored->id;
     }
-    const std::string sealed = secret_box_->seal(auth_string, associated_data(id));
+    const std::string sealed = secret_box_->seal(auth_string, credential_place(id));
     const std::string scopes = scopes_text(auth_scopes);
     const std::string now = utc_now_iso();
     std::optional<ThirdPartyIntegrationAuth> updated;

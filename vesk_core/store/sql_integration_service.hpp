@@ -8,6 +8,10 @@
 
 namespace vesk_core::store {
 
+// What a sealed credential is bound to: its own row, so a value copied into another row
+// does not open there.
+std::string credential_place(const std::string& integration_id);
+
 class SqlIntegrationService : public ThirdPartyIntegrationService {
 public:
     SqlIntegrationService(std::shared_ptr<Database> database, std::shared_ptr<const crypto::SecretBox> secret_box);

@@ -73,14 +73,6 @@ Json prepare_callback_payload(const Json& result) {
     return Json{{"result", result}};
 }
 
-void validate_callback_urls(const std::vector<std::string>& urls) {
-    for (const auto& url : urls) {
-        if (!vesk_core::http_client::is_http_url(url)) {
-            throw vesk_core::ValueError("Callback URL must be an absolute http or https URL: " + url);
-        }
-    }
-}
-
 DeliveryResult process_callbacks(const std::vector<std::string>& urls, const Json& result,
                                  const CallbackOptions& options) {
     if (urls.empty()) return nothing_delivered(0);

@@ -22,6 +22,7 @@
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/common/callback_cache.hpp"
 #include "vesk_server_plugins/common/callback_delivery.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
 
 namespace vesk_server_plugins::common {
 
@@ -44,11 +45,6 @@ std::vector<std::string> parse_callback_urls(const std::vector<std::string>& cal
 std::vector<std::string> parse_callback_urls(const std::optional<std::vector<std::string>>& callback_urls);
 
 Json prepare_callback_payload(const Json& result);
-
-// Refuses, with vesk_core::ValueError (400) naming the first offender, any URL that is
-// not an absolute http or https URL. Call it where callers give their URLs; a request
-// model may name it as the field's validator instead (the refusal is then a 422 entry).
-void validate_callback_urls(const std::vector<std::string>& urls);
 
 // Queues the delivery of `result` to the URLs and returns at once; nothing when there
 // are no URLs. Never throws: a failure to prepare the delivery is logged.

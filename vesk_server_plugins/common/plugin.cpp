@@ -14,6 +14,8 @@ namespace {
 std::string error_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
+    } catch (const vesk_core::VeskException& failure) {
+        return failure.message();  // whole, where what() would stop at a NUL
     } catch (const std::exception& failure) {
         return failure.what();
     } catch (...) {

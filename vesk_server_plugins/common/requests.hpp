@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "vesk_server_plugins/common/callback_url.hpp"
 #include "vesk_server_plugins/handler/model.hpp"
 
 namespace vesk_server_plugins::common {
@@ -24,13 +25,14 @@ constexpr auto describe_enum(CustomAuthType) {
 
 struct Oauth2AuthorizationRequest {
     OAuth2AuthType auth_type = OAuth2AuthType::OAUTH2;
-    // Where the browser is sent when the flow ends; the caller's own address.
+    // Where the browser is sent when the flow ends; the caller's own address, held to the
+    // rule of every callback address (callback_url.hpp).
     std::string callback_url;
 
     static constexpr const char* model_description = "Request model for authorization callback.";
     static constexpr auto fields = model::fields(
         model::field(&Oauth2AuthorizationRequest::auth_type, "auth_type").default_value(OAuth2AuthType::OAUTH2),
-        model::field(&Oauth2AuthorizationRequest::callback_url, "callback_url"));
+        model::field(&Oauth2AuthorizationRequest::callback_url, "callback_url").validator(&validate_callback_url));
 };
 
 struct CustomConfigurationRequest {

@@ -32,10 +32,12 @@ struct Endpoint {
     std::size_t max_json_depth = vesk_core::http::kDefaultMaxJsonDepth;
 
     Response operator()(Request& request) const {
-        // Dependencies first: the header record, then the key check, before any body is read.
-        auto headers = ExposedDefaultHeaders::from_headers(request.headers());
+        // Dependencies first: the header record, then the key check, before any body is read;
+        // both read one lookup, so they agree on the key.
+        const HttpHeaders raw_headers(request.headers());
+        auto headers = ExposedDefaultHeaders::from_headers(raw_headers);
         if (authenticate) {
-            if (const auto& schema = owner->authentication_schema()) schema->verify_authenticated(HttpHeaders(request.headers()));
+            if (const auto& schema = owner->authentication_schema()) schema->verify_authenticated(raw_headers);
         }
         const RouteHandler& handler = wrapped.handler();
         CallArguments arguments = handler.make_arguments();

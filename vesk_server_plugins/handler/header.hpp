@@ -1,13 +1,16 @@
 #pragma once
 // The two forms of a request's headers.
 //
-// HttpHeaders: the raw map, looked up without regard to letter case; what the API-key
-// check reads. ExposedDefaultHeaders: the record every route handler receives, built
-// from header names lower-cased with '-' written as '_' ("X-Api-Key" -> x_api_key);
-// headers it does not declare are ignored.
+// HttpHeaders: the raw map, looked up by name without regard to letter case, exactly as
+// HTTP compares names; what the API-key check reads. ExposedDefaultHeaders: the record
+// every route handler receives, each field read through that same lookup under its HTTP
+// name (x_api_key is "X-Api-Key"). So the key check and the identity step never see two
+// different keys: "X_Api_Key" or "X-Api-Key " are other names (the HTTP edge refuses the
+// latter), never the key.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +21,8 @@ namespace vesk_server_plugins::handler {
 
 class HttpHeaders {
 public:
-    // Each name is stored lower-cased; of two names equal after that, the later wins.
+    // Each name is stored lower-cased; of two names equal after that, the later value
+    // wins (kept at the place of the first). Linear in the number of pairs.
     explicit HttpHeaders(const std::vector<std::pair<std::string, std::string>>& headers);
 
     std::optional<std::string> get_header(std::string_view name) const;
@@ -30,6 +34,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> headers_;
+    std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> place in headers_
 };
 
 struct ExposedDefaultHeaders {
@@ -42,8 +47,9 @@ struct ExposedDefaultHeaders {
     std::optional<std::string> x_forwarded_for;
     std::optional<std::string> x_forwarded_proto;
 
-    // Built from header pairs: names lower-cased, '-' as '_', blanks around the name
-    // removed; of two pairs giving one name the later wins.
+    // Each field is the header of its HTTP name (the field name with '-' for '_'),
+    // found by HttpHeaders::get_header.
+    static ExposedDefaultHeaders from_headers(const HttpHeaders& headers);
     static ExposedDefaultHeaders from_headers(const std::vector<std::pair<std::string, std::string>>& headers);
 
     static constexpr const char* model_description = "Exposed default headers.";
@@ -66,8 +72,5 @@ struct ExposedDefaultHeaders {
         model::field(&ExposedDefaultHeaders::x_forwarded_proto, "x_forwarded_proto")
             .description("The x-forwarded-proto header"));
 };
-
-// "X-Api-Key" -> "x_api_key": lower case, '-' as '_', surrounding blanks removed.
-std::string header_field_name(std::string_view header_name);
 
 }  // namespace vesk_server_plugins::handler

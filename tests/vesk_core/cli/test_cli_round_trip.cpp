@@ -27,10 +27,16 @@ std::string quoted(const std::string& word) {
 }
 
 // Runs the real program with a clean store environment, capturing both streams.
-ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir& scratch) {
+ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir& scratch,
+                const std::string& secret_key = "") {
     // Appends, not `" " + quoted(...)`: GCC 12 at -O3 misreads that temporary as an
     // overlapping copy (-Wrestrict).
     std::string command = "env -u VESK_DATABASE_URL -u VESK_SECRET_KEY -u VESK_REDIS_URL ";
+    if (!secret_key.empty()) {
+        command += "VESK_SECRET_KEY=";
+        command += quoted(secret_key);
+        command += ' ';
+    }
     command += quoted(VESK_BINARY);
     for (const auto& word : words) {
         command += ' ';
@@ -110,6 +116,25 @@ TEST(CliRoundTrip, BadArgumentsExitWithAMessage) {
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_FALSE(run.err.empty());
     }
+}
+
+TEST(CliRoundTrip, AStoreRefusesToStartWithAnotherKey) {
+    vesk_test::TempDir dir;
+    const std::string data = (dir.path() / "var").string();
+    const std::string key = std::string(64, 'a');
+    const std::string other = std::string(64, 'b');
+    ASSERT_EQ(vesk({"client", "create", "first", "--data-dir", data}, dir, key).status, 0);
+    ASSERT_EQ(vesk({"client", "create", "second", "--data-dir", data}, dir, key).status, 0);
+
+    const ProgramRun refused = vesk({"client", "create", "third", "--data-dir", data}, dir, other);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_NE(refused.err.find("VESK_SECRET_KEY is not the key its credentials were sealed with"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find(other), std::string::npos) << "the key must never be printed";
+    EXPECT_EQ(refused.err.find(key), std::string::npos);
+    // The generated key file is the other way to hold the wrong key.
+    EXPECT_EQ(vesk({"client", "create", "third", "--data-dir", data}, dir).status, 1);
 }
 
 }  // namespace

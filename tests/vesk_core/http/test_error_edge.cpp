@@ -80,6 +80,8 @@ TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
         {"not-an-exception", [] { throw 42; }, 500, {{"detail", "Internal Server Error"}}},
         {"vesk-bad-status", [] { throw vesk_core::VeskException("odd", 42); }, 500,
          {{"detail", "Internal Server Error"}}},
+        {"internal", [] { throw vesk_core::InternalError("Cannot decrypt the credential of integration 42"); }, 500,
+         {{"detail", "Internal Server Error"}}},
     };
     for (const auto& c : cases) {
         app().add_endpoint("POST", "/raise/" + c.name, [raise = c.raise](Request&) -> Response {

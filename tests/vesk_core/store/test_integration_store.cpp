@@ -159,10 +159,12 @@ TEST_P(IntegrationStoreTest, CredentialsAreSealedAtRestAndAWrongKeyFailsClearly)
     try {
         wrong_key.get_integration(client_, user_, "github", "alice");
         FAIL() << "opened with the wrong key";
-    } catch (const VeskException& error) {
+    } catch (const InternalError& error) {
+        // The caller's answer is a bare 500; the cause, for the log, names the record.
         EXPECT_EQ(error.status_code(), 500);
-        EXPECT_NE(error.message().find(created.id), std::string::npos) << error.message();
-        EXPECT_EQ(error.message().find("secret-of-alice"), std::string::npos);
+        EXPECT_EQ(error.message(), "Internal Server Error");
+        EXPECT_NE(error.cause().find(created.id), std::string::npos) << error.cause();
+        EXPECT_EQ(error.cause().find("secret-of-alice"), std::string::npos);
     }
 
     // A sealed value copied into another row does not open there.

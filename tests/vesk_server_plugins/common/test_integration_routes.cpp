@@ -356,5 +356,50 @@ TEST_F(IntegrationRoutes, IdentityIsCheckedKeyFirstThenBearerToken) {
     }
 }
 
+TEST_F(IntegrationRoutes, KeyCheckAndIdentityReadOneKeyHeader) {
+    setenv("VESK_WHITELISTED_KEYS", "master-key", 1);
+    const std::string body = Json{{"callback_url", kCallback}}.dump();
+    const auto with = [&](std::initializer_list<std::pair<const std::string, std::string>> headers) {
+        return call("POST", "/integrations", httplib::Headers(headers), body);
+    };
+    // The master key passes the key check; a client's key under a name that only looks
+    // like the key header must not become the identity.
+    const Answer smuggled =
+        with({{"X-Api-Key", "master-key"}, {"X_Api_Key", reader_key}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(smuggled.status, 403) << smuggled.body.dump();
+    EXPECT_EQ(smuggled.body["detail"], "Not a valid client (are you using a master key?)");
+    EXPECT_EQ(with({{"X_Api_Key", reader_key}, {"Authorization", "Bearer " + token}}).status, 401);
+    EXPECT_EQ(with({{"x-api-key", reader_key}, {"Authorization", "Bearer " + token}}).status, 200);
+    // A blank before the colon is malformed HTTP: refused before any check.
+    const Answer spaced = with({{"X-Api-Key ", reader_key}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(spaced.status, 400);
+    EXPECT_EQ(spaced.body["detail"], "Malformed header field name.");
+}
+
+TEST_F(IntegrationRoutes, NulInTheAccountIdentifierIsRefusedWhole) {
+    ASSERT_EQ(link("octo").status, 307);
+    for (const char* method : {"POST", "GET", "DELETE"}) {
+        const Answer answer = call(method, "/integrations/oc%00to", reader());
+        EXPECT_EQ(answer.status, 400) << method << " " << answer.body.dump();
+        EXPECT_EQ(answer.body["detail"], "Path parameter 'user_identifier' must not contain a NUL character.")
+            << method;
+    }
+    EXPECT_EQ(call("GET", "/integrations/octo", reader()).status, 200);
+}
+
+TEST_F(IntegrationRoutes, CallbackAddressMustBeAnAbsoluteHttpUrl) {
+    for (const char* bad : {"javascript:alert(1)", "/relative/path", "ftp://files.example/x", "//app.example/x",
+                            "https://app.example/\r\nSet-Cookie: a=b", "https://app.example/x\ty",
+                            "https://app.example/\x01", "http://", ""}) {
+        const Answer answer = call("POST", "/integrations", reader(), Json{{"callback_url", bad}}.dump());
+        EXPECT_EQ(answer.status, 422) << bad << " " << answer.body.dump();
+        EXPECT_NE(answer.body.dump().find("Callback URL must be an absolute http or https URL"), std::string::npos)
+            << answer.body.dump();
+    }
+    for (const char* good : {"https://app.example/done?x=1#f", "http://127.0.0.1:9/cb", "HTTPS://APP.EXAMPLE/"}) {
+        EXPECT_EQ(call("POST", "/integrations", reader(), Json{{"callback_url", good}}.dump()).status, 200) << good;
+    }
+}
+
 }  // namespace
 }  // namespace vesk_test::oauth2_fixture

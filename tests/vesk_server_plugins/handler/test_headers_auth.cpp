@@ -1,6 +1,7 @@
 // Request headers in their two forms and the API-key check with master keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -25,23 +26,42 @@ TEST(Headers, RawHeadersAreFoundInAnyCaseAndLaterWins) {
     EXPECT_EQ(HttpHeaders(Pairs{{"X-Api-Key", " k "}}).get_header("x-api-key"), " k ") << "values are kept as sent";
 }
 
-TEST(Headers, RecordTakesItsFieldsByConvertedName) {
+TEST(Headers, RecordReadsEachFieldUnderItsHttpNameThroughTheSameLookup) {
     const auto none = ExposedDefaultHeaders::from_headers({});
     EXPECT_EQ(none.x_api_key, "");
     EXPECT_FALSE(none.authorization);
-    const auto record = ExposedDefaultHeaders::from_headers(Pairs{{"X-Api-Key", "a"},
-                                                                  {"x_api_key", "b"},
-                                                                  {"Authorization", "Bearer t"},
-                                                                  {"X-Vesk-Integration", "me@x"},
-                                                                  {"Host", "ignored"},
-                                                                  {"User-Agent", "ua"}});
-    EXPECT_EQ(record.x_api_key, "b") << "X-Api-Key and x_api_key give one field, the later wins";
+    const Pairs pairs{{"X-Api-Key", "a"},          {"x_api_key", "b"},        {"X-Api-Key ", "c"},
+                      {"Authorization", "Bearer t"}, {"X-Vesk-Integration", "me@x"}, {"Host", "ignored"},
+                      {"USER-AGENT", "ua"},          {"X-Forwarded-Proto", "https"}};
+    const auto record = ExposedDefaultHeaders::from_headers(pairs);
+    // "x_api_key" and "X-Api-Key " are other names to HTTP: the record and the key check
+    // both take "X-Api-Key", so neither can be handed a key the other did not see.
+    EXPECT_EQ(record.x_api_key, "a");
+    EXPECT_EQ(HttpHeaders(pairs).get_header(auth::ApiKeyAuthenticationSchema::HEADER_KEY), "a");
     EXPECT_EQ(record.authorization, "Bearer t");
     EXPECT_EQ(record.x_vesk_integration, "me@x");
     EXPECT_EQ(record.user_agent, "ua");
+    EXPECT_EQ(record.x_forwarded_proto, "https");
+    EXPECT_FALSE(record.x_forwarded_for);
     // As a model the record takes its field names only.
     const auto parsed = model::parse<ExposedDefaultHeaders>(vesk_core::Json{{"X-Api-Key", "a"}});
     EXPECT_EQ(parsed.x_api_key, "");
+}
+
+TEST(Headers, ManyHeadersBuildInLinearTime) {
+    // A name search per header took 51 s for 200,000 headers.
+    Pairs pairs;
+    pairs.reserve(200001);
+    for (int i = 0; i < 200000; ++i) pairs.emplace_back("X-Header-" + std::to_string(i), "v");
+    pairs.emplace_back("x-header-7", "last");
+    const auto start = std::chrono::steady_clock::now();
+    const HttpHeaders headers(pairs);
+    const auto record = ExposedDefaultHeaders::from_headers(pairs);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(headers.entries().size(), 200000u);
+    EXPECT_EQ(headers.entries()[7].second, "last") << "a repeated name keeps its first place, with the later value";
+    EXPECT_EQ(headers.get_header("X-HEADER-199999"), "v");
+    EXPECT_EQ(record.x_api_key, "");
 }
 
 class ApiKeys : public ::testing::Test {

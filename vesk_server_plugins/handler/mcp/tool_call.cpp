@@ -38,6 +38,7 @@ std::string message_of(const std::exception& error) {
     if (const auto* invalid = dynamic_cast<const vesk_core::RequestValidationError*>(&error)) {
         return model::format_validation_errors("request", invalid->errors(), 0);
     }
+    if (const auto* vesk = dynamic_cast<const vesk_core::VeskException*>(&error)) return vesk->message();
     return error.what();
 }
 
