@@ -81,6 +81,10 @@ void validate_callback_urls(const std::vector<std::string>& urls) {
     }
 }
 
+void validate_optional_callback_urls(const std::optional<std::vector<std::string>>& urls) {
+    if (urls) validate_callback_urls(*urls);
+}
+
 DeliveryResult process_callbacks(const std::vector<std::string>& urls, const Json& result,
                                  const CallbackOptions& options) {
     if (urls.empty()) return nothing_delivered(0);

@@ -49,6 +49,8 @@ Json prepare_callback_payload(const Json& result);
 // not an absolute http or https URL. Call it where callers give their URLs; a request
 // model may name it as the field's validator instead (the refusal is then a 422 entry).
 void validate_callback_urls(const std::vector<std::string>& urls);
+// The same for an optional list field: no list passes.
+void validate_optional_callback_urls(const std::optional<std::vector<std::string>>& urls);
 
 // Queues the delivery of `result` to the URLs and returns at once; nothing when there
 // are no URLs. Never throws: a failure to prepare the delivery is logged.
