@@ -165,6 +165,14 @@ bool answer_selected(const httplib::Request& req, httplib::Response& res, const 
     }
 }
 
+// Drive refuses to make an owner without the caller's acknowledgement; true once refused.
+bool refuses_owner_without_transfer(const httplib::Request& req, httplib::Response& res, const std::string& role) {
+    if (role != "owner" || flag(req, "transferOwnership")) return false;
+    drive_error(res, 403, "The transferOwnership parameter must be enabled when the permission role is 'owner'.",
+                "forbidden", "transferOwnership");
+    return true;
+}
+
 constexpr const char* kFileFields = "kind,id,name,mimeType";
 constexpr const char* kPermissionFields = "kind,id,type,role";
 
@@ -833,24 +841,28 @@ void FakeDriveStore::install_permissions(httplib::Server& server) {
                     entry->permissions.size() + 1, 100, "nextPageToken,kind,permissions(kind,id,type,role)");
     });
 
-    const auto find_permission = [](Entry& entry, const std::string& id) -> Json* {
-        for (auto& permission : entry.permissions) {
-            if (permission.value("id", "") == id) return &permission;
+    // The file and the permission a request names, or nulls once the refusal is answered.
+    const auto open_permission = [this](DriveRequest& call, bool to_change) -> std::pair<Entry*, Json*> {
+        Entry* entry = call.find(call.req.matches[1]);
+        if (entry == nullptr) return {nullptr, nullptr};
+        if (to_change && !can_write(role_of(*entry, call.caller))) {
+            insufficient(call.res);
+            return {nullptr, nullptr};
         }
-        return nullptr;
-    };
-    const auto permission_not_found = [](httplib::Response& res, const std::string& id) {
-        drive_error(res, 404, "Permission not found: " + id + ".", "notFound", "permissionId");
+        const std::string id = call.req.matches[2];
+        for (auto& permission : entry->permissions) {
+            if (permission.value("id", "") == id) return {entry, &permission};
+        }
+        drive_error(call.res, 404, "Permission not found: " + id + ".", "notFound", "permissionId");
+        return {nullptr, nullptr};
     };
 
     server.Get(R"(/drive/v3/files/([^/]+)/permissions/([^/]+))",
-               [this, find_permission, permission_not_found](const httplib::Request& req, httplib::Response& res) {
+               [this, open_permission](const httplib::Request& req, httplib::Response& res) {
                    DriveRequest call(*this, req, res);
                    if (!call.begin()) return;
-                   Entry* entry = call.find(req.matches[1]);
-                   if (entry == nullptr) return;
-                   const Json* permission = find_permission(*entry, req.matches[2]);
-                   if (permission == nullptr) return permission_not_found(res, req.matches[2]);
+                   const auto [entry, permission] = open_permission(call, false);
+                   if (permission == nullptr) return;
                    answer_selected(req, res, *permission, kPermissionFields);
                });
 
@@ -877,11 +889,7 @@ void FakeDriveStore::install_permissions(httplib::Server& server) {
         if (type == "domain" && body->value("domain", "").empty()) {
             return drive_error(res, 400, "The permission domain field is required.", "required", "permission.domain");
         }
-        if (role == "owner" && !flag(req, "transferOwnership")) {
-            return drive_error(res, 403,
-                               "The transferOwnership parameter must be enabled when the permission role is 'owner'.",
-                               "forbidden", "transferOwnership");
-        }
+        if (refuses_owner_without_transfer(req, res, role)) return;
         if (req.has_param("sendNotificationEmail") && (type == "domain" || type == "anyone")) {
             if (flag(req, "sendNotificationEmail")) {
                 return drive_error(res, 400, "Notification emails can only be sent to users or groups.",
@@ -902,25 +910,17 @@ void FakeDriveStore::install_permissions(httplib::Server& server) {
     });
 
     server.Patch(R"(/drive/v3/files/([^/]+)/permissions/([^/]+))",
-                 [this, find_permission, permission_not_found](const httplib::Request& req, httplib::Response& res) {
+                 [open_permission, this](const httplib::Request& req, httplib::Response& res) {
                      DriveRequest call(*this, req, res);
                      if (!call.begin()) return;
-                     Entry* entry = call.find(req.matches[1]);
-                     if (entry == nullptr) return;
-                     if (!can_write(role_of(*entry, call.caller))) return insufficient(res);
-                     Json* permission = find_permission(*entry, req.matches[2]);
-                     if (permission == nullptr) return permission_not_found(res, req.matches[2]);
+                     const auto [entry, permission] = open_permission(call, true);
+                     if (permission == nullptr) return;
                      const auto body = json_body(req, res);
                      if (!body) return;
                      if (body->contains("role")) {
                          const std::string role = body->value("role", "");
                          if (rank_of(role) < 0) return invalid_value(res, "permission.role");
-                         if (role == "owner" && !flag(req, "transferOwnership")) {
-                             return drive_error(res, 403,
-                                                "The transferOwnership parameter must be enabled when the "
-                                                "permission role is 'owner'.",
-                                                "forbidden", "transferOwnership");
-                         }
+                         if (refuses_owner_without_transfer(req, res, role)) return;
                          (*permission)["role"] = role;
                      }
                      if (body->contains("expirationTime")) (*permission)["expirationTime"] = (*body)["expirationTime"];
@@ -929,14 +929,11 @@ void FakeDriveStore::install_permissions(httplib::Server& server) {
                  });
 
     server.Delete(R"(/drive/v3/files/([^/]+)/permissions/([^/]+))",
-                  [this, find_permission, permission_not_found](const httplib::Request& req, httplib::Response& res) {
+                  [open_permission, this](const httplib::Request& req, httplib::Response& res) {
                       DriveRequest call(*this, req, res);
                       if (!call.begin()) return;
-                      Entry* entry = call.find(req.matches[1]);
-                      if (entry == nullptr) return;
-                      if (!can_write(role_of(*entry, call.caller))) return insufficient(res);
-                      const Json* permission = find_permission(*entry, req.matches[2]);
-                      if (permission == nullptr) return permission_not_found(res, req.matches[2]);
+                      const auto [entry, permission] = open_permission(call, true);
+                      if (permission == nullptr) return;
                       if (permission->value("role", "") == "owner") {
                           return drive_error(res, 403, "The owner of a file cannot be removed.",
                                              "cannotRemoveOwner");
