@@ -173,7 +173,10 @@ std::map<std::string, std::string> RecordedRequest::form() const {
     return fields;
 }
 
-FakeGoogleServer::FakeGoogleServer() : server_(std::make_unique<httplib::Server>()) {
+FakeGoogleServer::FakeGoogleServer()
+    : server_(std::make_unique<httplib::Server>()),
+      drive_(std::make_unique<FakeDriveStore>([this](const std::string& authorization) { return email_for(authorization); },
+                                              [this] { return base_url(); })) {
     // One request per connection: a client that keeps its connection open would hold
     // the fake's stop for the whole keep-alive time.
     server_->set_keep_alive_max_count(1);
@@ -292,6 +295,13 @@ const FakeGoogleServer::AccessToken* FakeGoogleServer::authorize_locked(const st
     const auto it = access_tokens_.find(authorization.substr(kPrefix.size()));
     if (it == access_tokens_.end() || it->second.expired || it->second.revoked) return nullptr;
     return &it->second;
+}
+
+std::optional<std::string> FakeGoogleServer::email_for(const std::string& authorization) const {
+    std::lock_guard lock(mutex_);
+    const auto* token = authorize_locked(authorization);
+    if (token == nullptr) return std::nullopt;
+    return token->email;
 }
 
 void FakeGoogleServer::install_routes() {
@@ -441,6 +451,8 @@ void FakeGoogleServer::install_routes() {
         }
         answer(res, 200, account->second);
     });
+
+    drive_->install(*server_);
 
     server_->Get("/admin/directory/v1/groups", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);

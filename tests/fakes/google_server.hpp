@@ -1,7 +1,8 @@
 #pragma once
 // A fake of Google's OAuth 2.0 and API endpoints on 127.0.0.1, speaking Google's wire
 // formats: POST /token (authorization_code, refresh_token and jwt-bearer grants),
-// POST /revoke, GET /oauth2/v2/userinfo and GET /admin/directory/v1/groups with paging.
+// POST /revoke, GET /oauth2/v2/userinfo, GET /admin/directory/v1/groups with paging and
+// the Drive v3 API (drive_store.hpp).
 // Service-account assertions are verified (RS256) with the account's public key.
 //
 // Tests point the plug-ins at it with settings(): every Google address setting.
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/drive_store.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace httplib {
@@ -80,6 +82,11 @@ public:
     // Directory groups of a user (the API's group objects), listed in pages.
     void set_groups(const std::string& user_key, vesk_core::Json groups);
 
+    // The Drive behind /drive/v3/ and /upload/drive/v3/.
+    FakeDriveStore& drive() noexcept { return *drive_; }
+    // The e-mail behind "Bearer <token>" while that token is valid.
+    std::optional<std::string> email_for(const std::string& authorization) const;
+
     // --- what arrived ------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_to(const std::string& path) const;
@@ -113,6 +120,7 @@ private:
 
     mutable std::mutex mutex_;
     std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<FakeDriveStore> drive_;
     std::thread thread_;
     int port_ = 0;
     std::uint64_t counter_ = 0;

@@ -15,4 +15,8 @@ void validate_callback_urls(const std::vector<std::string>& urls) {
     for (const auto& url : urls) validate_callback_url(url);
 }
 
+void validate_optional_callback_urls(const std::optional<std::vector<std::string>>& urls) {
+    if (urls) validate_callback_urls(*urls);
+}
+
 }  // namespace vesk_server_plugins::common

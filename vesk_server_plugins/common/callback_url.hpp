@@ -3,6 +3,7 @@
 // (background-result callbacks, the end of an OAuth2 link): an absolute http or https
 // URL with a host and no blanks or control characters. Anything else could send a
 // browser to script or a file, or split the Location header it is sent in.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,7 @@ namespace vesk_server_plugins::common {
 // instead (the refusal is then a 422 entry).
 void validate_callback_url(const std::string& url);
 void validate_callback_urls(const std::vector<std::string>& urls);
+// The same for an optional list field: no list passes.
+void validate_optional_callback_urls(const std::optional<std::vector<std::string>>& urls);
 
 }  // namespace vesk_server_plugins::common

@@ -79,13 +79,14 @@ GoogleApiClient::GoogleApiClient(std::string name, std::string version, std::sha
 
 std::string GoogleApiClient::url_for(const ApiCall& call) const {
     std::vector<std::string> used;
-    const std::string path = expand_path(call.path, call.params, used);
+    const std::string path = call.absolute_url.empty() ? expand_path(call.path, call.params, used) : std::string();
     std::vector<std::pair<std::string, std::string>> query;
     if (call.params.is_object()) {
         for (const auto& [name, value] : call.params.items()) {
             if (std::find(used.begin(), used.end(), name) == used.end()) add_query(query, name, value);
         }
     }
+    if (!call.absolute_url.empty()) return http::with_query(call.absolute_url, query);
     return http::with_query((call.upload ? upload_url_ : base_url_) + path, query);
 }
 

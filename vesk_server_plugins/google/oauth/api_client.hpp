@@ -28,6 +28,7 @@ struct ApiCall {
     std::optional<std::string> raw_body;               // sent with `content_type`
     std::string content_type;
     bool upload = false;                               // to the API's media-upload base
+    std::string absolute_url;                          // instead of base + path (an upload session)
     vesk_core::http_client::HeaderList headers;        // extra request headers
 };
 

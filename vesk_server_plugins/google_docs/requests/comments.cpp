@@ -11,18 +11,17 @@ std::optional<handler::model::DateTime> validate_date_format(const std::optional
     return value;
 }
 
-void ListCommentsRequest::validate_dates(const ListCommentsRequest& request) {
-    const std::pair<const char*, const std::optional<std::string>*> members[] = {
-        {"start_modified_time", &request.start_modified_time},
-        {"end_modified_time", &request.end_modified_time},
-    };
-    for (const auto& [name, value] : members) {
-        try {
-            (void)validate_date_format(*value);
-        } catch (const vesk_core::ValueError& error) {
-            throw vesk_core::ValueError(std::string("Invalid date format for ") + name + ": " + error.what());
-        }
+void validate_date_member(std::string_view name, const std::optional<std::string>& value) {
+    try {
+        (void)validate_date_format(value);
+    } catch (const vesk_core::ValueError& error) {
+        throw vesk_core::ValueError("Invalid date format for " + std::string(name) + ": " + error.what());
     }
+}
+
+void ListCommentsRequest::validate_dates(const ListCommentsRequest& request) {
+    validate_date_member("start_modified_time", request.start_modified_time);
+    validate_date_member("end_modified_time", request.end_modified_time);
 }
 
 void ListCommentsRequest::validate_model(ListCommentsRequest& request) { validate_dates(request); }

@@ -14,6 +14,10 @@ namespace vesk_server_plugins::google_docs::requests {
 // RFC 3339 format". A text of blanks is not empty and is refused.
 std::optional<handler::model::DateTime> validate_date_format(const std::optional<std::string>& date);
 
+// The check of one date member of a body: validate_date_format, its refusal reported as
+// "Invalid date format for <name>: <its message>".
+void validate_date_member(std::string_view name, const std::optional<std::string>& value);
+
 struct BaseCommentsRequestModel : handler::BaseRequestModel {
     std::string document_id;
 

@@ -1,0 +1,38 @@
+#include "vesk_server_plugins/google_drive/services/pages.hpp"
+
+#include "vesk_server_plugins/google/services/base.hpp"
+
+namespace vesk_server_plugins::google_drive::services {
+
+using vesk_core::Json;
+
+DrivePages::DrivePages(google::oauth::GoogleApiResource resource, Json params)
+    : resource_(std::move(resource)), params_(std::move(params)) {}
+
+std::optional<Json> DrivePages::next() {
+    if (!started_) {
+        started_ = true;
+        request_ = google::services::GoogleServiceBase::filter_none_params(params_);
+    }
+    if (!request_) return std::nullopt;
+    Json answer;
+    try {
+        answer = resource_.get(*request_);
+    } catch (...) {
+        request_.reset();  // an error finishes the sequence
+        throw;
+    }
+    if (!answer.is_object() || answer.empty()) {
+        request_.reset();
+        return std::nullopt;
+    }
+    const auto token = answer.find("nextPageToken");
+    if (token != answer.end() && token->is_string() && !token->get_ref<const std::string&>().empty()) {
+        (*request_)["pageToken"] = *token;
+    } else {
+        request_.reset();
+    }
+    return answer;
+}
+
+}  // namespace vesk_server_plugins::google_drive::services

@@ -1,0 +1,51 @@
+#pragma once
+// A lazy sequence of the pages of a Drive listing (files.list, comments.list).
+//
+// Made idle: nothing is read or sent until the first next(). Then the parameters are
+// filtered once and every page is asked with them, the next one with pageToken set to
+// the previous answer's nextPageToken. The sequence ends at an empty answer (not handed
+// out), at an answer without a nextPageToken or with an empty one (after handing it
+// out), or at an error, which surfaces from the next() that met it. It cannot restart.
+#include <optional>
+#include <string>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/google/oauth/api_client.hpp"
+
+namespace vesk_server_plugins::google_drive::services {
+
+class DrivePages {
+public:
+    DrivePages(google::oauth::GoogleApiResource resource, vesk_core::Json params);
+
+    // The next whole answer object, or none once the sequence has ended.
+    std::optional<vesk_core::Json> next();
+
+    // Range-for over the pages.
+    class iterator {
+    public:
+        iterator() = default;
+        explicit iterator(DrivePages* pages) : pages_(pages) { advance(); }
+        const vesk_core::Json& operator*() const { return *page_; }
+        iterator& operator++() {
+            advance();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return !page_ && !other.page_; }
+
+    private:
+        void advance() { page_ = pages_ ? pages_->next() : std::nullopt; }
+        DrivePages* pages_ = nullptr;
+        std::optional<vesk_core::Json> page_;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(); }
+
+private:
+    google::oauth::GoogleApiResource resource_;
+    vesk_core::Json params_;                    // as given until the first page
+    std::optional<vesk_core::Json> request_;    // the parameters of the next request
+    bool started_ = false;
+};
+
+}  // namespace vesk_server_plugins::google_drive::services
