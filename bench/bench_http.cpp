@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_httplib_server.hpp"
 #include "bench/bench_plugin_host.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/signal_stop.hpp"
-#include "vesk_core/http/tuned_server.hpp"
 
 namespace {
 
@@ -140,12 +140,11 @@ int serve_targets(const std::string& dir) {
     const std::string enveloped = enveloped_ping_bytes(app);
 
     // (a) the library alone, with the same tuning, sending what the enveloped route sends.
-    vesk_core::http::TunedServer bare(settings);
+    vesk_bench::BareHttplibServer bare(settings);
     bare.Get("/bare", [&enveloped](const httplib::Request&, httplib::Response& res) {
         res.set_content(enveloped, "application/json");
     });
-    vesk_core::http::ignore_sigpipe();
-    const int bare_port = bare.bind_tuned("127.0.0.1", 0);
+    const int bare_port = bare.bind_loopback();
     std::thread bare_thread([&] { bare.listen_after_bind(); });
 
     // (b) the same bytes through the application's dispatcher, among plug-in-like routes.

@@ -12,10 +12,22 @@ SERVER="$BUILD/bench/bench_mcp_tool_call"
 DURATION="${MCP_LOAD_SECONDS:-10}"
 THREADS="${MCP_LOAD_THREADS:-4}"
 CONNECTIONS="${MCP_LOAD_CONNECTIONS:-16 64 256}"
+TARGETS="${MCP_LOAD_TARGETS:-vesk_mcp vesk_route sdk_mcp}"
+# Optional CPU lists (taskset) to keep the servers and wrk apart on a shared machine.
+SERVER_CPUS="${VESK_BENCH_SERVER_CPUS:-}"
+CLIENT_CPUS="${VESK_BENCH_CLIENT_CPUS:-}"
+server_pin=()
+client_pin=()
+[ -n "$SERVER_CPUS" ] && server_pin=(taskset -c "$SERVER_CPUS")
+[ -n "$CLIENT_CPUS" ] && client_pin=(taskset -c "$CLIENT_CPUS")
 
 [ -x "$SERVER" ] || { echo "missing $SERVER: build the benchmarks first (scripts/bench)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is needed (scripts/packages.txt)" >&2; exit 1; }
-(cd "$ROOT/tests/node" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error >&2)
+wants_sdk=false
+case " $TARGETS " in *" sdk_mcp "*) wants_sdk=true ;; esac
+if $wants_sdk; then
+  (cd "$ROOT/tests/node" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error >&2)
+fi
 
 workdir="$(mktemp -d)"
 pids=()
@@ -45,7 +57,7 @@ rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # run URL SCRIPT CONNECTIONS -> "calls_per_second p99_ms errors"
 run() {
   local out
-  out="$(wrk -t"$THREADS" -c"$3" -d"${DURATION}s" --latency -s "$2" "$1")"
+  out="$("${client_pin[@]}" wrk -t"$THREADS" -c"$3" -d"${DURATION}s" --latency -s "$2" "$1")"
   echo "$out" > "$workdir/last.wrk"
   local rps p99 errors
   rps="$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")"
@@ -55,25 +67,26 @@ run() {
 }
 
 export VESK_LOG_LEVEL=warning
-# Every connection keeps a thread while it lives, so the pool must cover the largest load.
-export VESK_HTTP_THREADS=320
-start vesk "$SERVER" --serve
-start sdk node "$ROOT/tests/node/sdk_bench_server.mjs" 0
+start vesk "${server_pin[@]}" "$SERVER" --serve
 # shellcheck disable=SC2154
 vesk_mcp="http://127.0.0.1:$vesk_port/fixture/mcp"
 vesk_route="http://127.0.0.1:$vesk_port/connectors/fixture/echo"
-sdk_mcp="http://127.0.0.1:$sdk_port/fixture/mcp"
 vesk_idle="$(rss_mb "$vesk_pid")"
-sdk_idle="$(rss_mb "$sdk_pid")"
+sdk_idle="-"
+if $wants_sdk; then
+  start sdk "${server_pin[@]}" node "$ROOT/tests/node/sdk_bench_server.mjs" 0
+  sdk_mcp="http://127.0.0.1:$sdk_port/fixture/mcp"
+  sdk_idle="$(rss_mb "$sdk_pid")"
+fi
 
 # A short warm-up of each (JIT for the SDK server, allocator pools for ours).
-wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$vesk_mcp" >/dev/null
-wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$sdk_mcp" >/dev/null
+"${client_pin[@]}" wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$vesk_mcp" >/dev/null
+if $wants_sdk; then "${client_pin[@]}" wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$sdk_mcp" >/dev/null; fi
 
 printf '%-28s %6s %12s %10s  %s\n' "target" "conns" "calls/s" "p99 ms" "errors"
 declare -A RPS
 for c in $CONNECTIONS; do
-  for target in vesk_mcp vesk_route sdk_mcp; do
+  for target in $TARGETS; do
     url="${!target}"
     script="$ROOT/bench/mcp_tools_call.lua"
     [ "$target" = vesk_route ] && script="$ROOT/bench/mcp_echo_route.lua"
@@ -85,7 +98,8 @@ done
 
 echo
 printf 'resident memory (MB): vesk idle %s, after load %s; SDK server idle %s, after load %s\n' \
-  "$vesk_idle" "$(rss_mb "$vesk_pid")" "$sdk_idle" "$(rss_mb "$sdk_pid")"
+  "$vesk_idle" "$(rss_mb "$vesk_pid")" "$sdk_idle" "$($wants_sdk && rss_mb "$sdk_pid" || echo -)"
+$wants_sdk || exit 0
 for c in $CONNECTIONS; do
   awk -v c="$c" -v m="${RPS[vesk_mcp/$c]}" -v r="${RPS[vesk_route/$c]}" -v s="${RPS[sdk_mcp/$c]}" \
     'BEGIN { printf "%4d connections: vesk MCP / SDK MCP = %.1fx, vesk MCP / vesk HTTP route = %.2f\n", c, m / s, m / r }'

@@ -3,15 +3,12 @@
 // collects the tasks; the application starts them once the last byte of the response has
 // been written, on a small pool of its own, so they never hold up the answer or take a
 // connection thread. A task that throws is logged with its error and forgotten.
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "vesk_core/http/worker_pool.hpp"
 
 namespace vesk_core::http {
 
@@ -48,13 +45,7 @@ public:
     static void run_all(std::vector<BackgroundTask>& tasks) noexcept;
 
 private:
-    void work();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::vector<BackgroundTask>> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    WorkerPool pool_;
 };
 
 }  // namespace vesk_core::http

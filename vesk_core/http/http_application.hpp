@@ -1,6 +1,6 @@
 #pragma once
 // The host's HTTP application: a table of endpoints (method + path template -> handler)
-// served over HTTP/1.1 by cpp-httplib.
+// served over HTTP/1.1 by EventServer (event_server.hpp).
 //
 // - Endpoints may be added at any time, also while requests are being served; a request
 //   sees the table as it was when the request arrived. Adding the same method and path
@@ -35,7 +35,7 @@ struct EndpointInfo {
 };
 
 class EndpointTable;
-class TunedServer;
+class EventServer;
 
 class HttpApplication {
 public:
@@ -75,8 +75,7 @@ private:
     ServerSettings settings_;
     std::unique_ptr<EndpointTable> table_;
     std::unique_ptr<BackgroundRunner> background_;
-    std::unique_ptr<TunedServer> server_;
-    std::atomic<bool> serving_{false};
+    std::unique_ptr<EventServer> server_;
     std::atomic<bool> stop_requested_{false};
     std::thread serve_thread_;
     std::mutex lifecycle_mutex_;

@@ -8,33 +8,41 @@
 #include "vesk_core/config/config_service.hpp"
 
 namespace vesk_core::http {
+namespace {
 
-std::size_t ServerSettings::default_threads() {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(512, 32 * cores);
+std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::size_t read_size(const ConfigService& config, const char* key, std::size_t fallback, long long low,
+                      long long high) {
+    return static_cast<std::size_t>(config.get_int_in_range(key, static_cast<long long>(fallback), low, high));
 }
 
+std::time_t read_seconds(const ConfigService& config, const char* key, std::time_t fallback, long long low) {
+    return static_cast<std::time_t>(config.get_int_in_range(key, fallback, low, 3600));
+}
+
+}  // namespace
+
+std::size_t ServerSettings::default_threads() { return std::max<std::size_t>(512, 32 * cores()); }
+
+std::size_t ServerSettings::default_io_threads() { return std::clamp<std::size_t>(cores() / 2, 1, 4); }
+
 ServerSettings ServerSettings::from_config(const ConfigService& config) {
-    ServerSettings defaults;
+    const ServerSettings d;
     ServerSettings s;
-    s.threads = static_cast<std::size_t>(
-        config.get_int_in_range("VESK_HTTP_THREADS", static_cast<long long>(defaults.threads), 1, 100000));
-    s.keep_alive_max_count = static_cast<std::size_t>(config.get_int_in_range(
-        "VESK_HTTP_KEEPALIVE_MAX", static_cast<long long>(defaults.keep_alive_max_count), 1, 1LL << 40));
-    s.keep_alive_seconds = static_cast<std::time_t>(
-        config.get_int_in_range("VESK_HTTP_KEEPALIVE_SECONDS", defaults.keep_alive_seconds, 0, 3600));
-    s.read_timeout_seconds = static_cast<std::time_t>(
-        config.get_int_in_range("VESK_HTTP_READ_TIMEOUT_SECONDS", defaults.read_timeout_seconds, 1, 3600));
-    s.write_timeout_seconds = static_cast<std::time_t>(
-        config.get_int_in_range("VESK_HTTP_WRITE_TIMEOUT_SECONDS", defaults.write_timeout_seconds, 1, 3600));
-    s.max_body_bytes = static_cast<std::size_t>(
-        config.get_int_in_range("VESK_MAX_BODY_BYTES", static_cast<long long>(defaults.max_body_bytes), 1, 1LL << 40));
-    s.max_json_depth = static_cast<std::size_t>(
-        config.get_int_in_range("VESK_MAX_JSON_DEPTH", static_cast<long long>(defaults.max_json_depth), 1, 10000));
-    s.max_headers = static_cast<std::size_t>(
-        config.get_int_in_range("VESK_MAX_HEADERS", static_cast<long long>(defaults.max_headers), 1, 100000));
-    s.background_threads = static_cast<std::size_t>(
-        config.get_int_in_range("VESK_BACKGROUND_THREADS", static_cast<long long>(defaults.background_threads), 1, 1024));
+    s.threads = read_size(config, "VESK_HTTP_THREADS", d.threads, 1, 100000);
+    s.io_threads = read_size(config, "VESK_HTTP_IO_THREADS", d.io_threads, 1, 256);
+    s.max_connections = read_size(config, "VESK_HTTP_MAX_CONNECTIONS", d.max_connections, 1, 10000000);
+    s.keep_alive_max_count = read_size(config, "VESK_HTTP_KEEPALIVE_MAX", d.keep_alive_max_count, 1, 1LL << 40);
+    s.keep_alive_seconds = read_seconds(config, "VESK_HTTP_KEEPALIVE_SECONDS", d.keep_alive_seconds, 0);
+    s.head_timeout_seconds = read_seconds(config, "VESK_HTTP_HEAD_TIMEOUT_SECONDS", d.head_timeout_seconds, 1);
+    s.read_timeout_seconds = read_seconds(config, "VESK_HTTP_READ_TIMEOUT_SECONDS", d.read_timeout_seconds, 1);
+    s.write_timeout_seconds = read_seconds(config, "VESK_HTTP_WRITE_TIMEOUT_SECONDS", d.write_timeout_seconds, 1);
+    s.max_head_bytes = read_size(config, "VESK_HTTP_MAX_HEAD_BYTES", d.max_head_bytes, 1024, 16LL << 20);
+    s.max_headers = read_size(config, "VESK_MAX_HEADERS", d.max_headers, 1, 100000);
+    s.max_body_bytes = read_size(config, "VESK_MAX_BODY_BYTES", d.max_body_bytes, 1, 1LL << 40);
+    s.max_json_depth = read_size(config, "VESK_MAX_JSON_DEPTH", d.max_json_depth, 1, 10000);
+    s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
     return s;
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 // Tuning of the inbound HTTP server, read from the configuration service.
 //
-// The server gives every open connection a thread of its pool for as long as the
-// connection lives, idle keep-alive time included. A pool smaller than the number of
-// clients that keep connections open leaves the surplus connections waiting in the
-// queue until another connection closes (measured: 256 keep-alive clients on 64 threads
-// got under a third of the throughput of 256 threads). So the default pool is generous:
-// idle threads sleep and cost little besides their stack. Raise VESK_HTTP_THREADS above
-// the number of concurrent keep-alive clients expected.
+// Connections wait on a few I/O threads and cost no thread while idle; only a request
+// being handled takes a worker. Handlers block on outbound calls and databases, so the
+// worker bound is generous: workers are made as requests need them, and only that many
+// handlers run at once (further requests wait in order for a free worker).
 #include <cstddef>
 #include <ctime>
 
@@ -25,28 +22,41 @@ inline constexpr std::size_t kDefaultMaxBodyBytes = 32u * 1024u * 1024u;
 inline constexpr std::size_t kDefaultMaxJsonDepth = 64;
 
 struct ServerSettings {
-    // VESK_HTTP_THREADS: connection threads; default max(512, 32 x cores).
+    // VESK_HTTP_THREADS: most handlers running at once; default max(512, 32 x cores).
     std::size_t threads = default_threads();
+    // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, cores / 2).
+    std::size_t io_threads = default_io_threads();
+    // VESK_HTTP_MAX_CONNECTIONS: open connections beyond which new ones get 503 at once.
+    std::size_t max_connections = 10000;
     // VESK_HTTP_KEEPALIVE_MAX: requests served on one connection before it is closed.
     std::size_t keep_alive_max_count = 10000;
-    // VESK_HTTP_KEEPALIVE_SECONDS: how long an idle connection is kept open.
-    std::time_t keep_alive_seconds = 5;
-    // VESK_HTTP_READ_TIMEOUT_SECONDS / VESK_HTTP_WRITE_TIMEOUT_SECONDS: per socket
-    // read or write, so a stalled peer cannot hold a thread forever.
+    // VESK_HTTP_KEEPALIVE_SECONDS: how long an idle connection is kept open (0: closed
+    // after each answer).
+    std::time_t keep_alive_seconds = 30;
+    // VESK_HTTP_HEAD_TIMEOUT_SECONDS: a request's whole head must arrive within this from
+    // its first byte (from the connection's start for the first request).
+    std::time_t head_timeout_seconds = 10;
+    // VESK_HTTP_READ_TIMEOUT_SECONDS: longest wait for the next bytes of a body.
     std::time_t read_timeout_seconds = 5;
+    // VESK_HTTP_WRITE_TIMEOUT_SECONDS: longest wait for the peer to take more of an answer.
     std::time_t write_timeout_seconds = 5;
-    // VESK_MAX_BODY_BYTES: largest request body accepted (after decompression); larger
-    // bodies are answered 413.
+    // VESK_HTTP_MAX_HEAD_BYTES: a larger request head is answered 431 (414 when the
+    // request line alone is too long).
+    std::size_t max_head_bytes = 64 * 1024;
+    // VESK_MAX_HEADERS: most header fields one request may carry; more are answered 431
+    // by the engine's parser, before the body is read.
+    std::size_t max_headers = 100;
+    // VESK_MAX_BODY_BYTES: largest request body accepted; a larger one is answered 413
+    // before it is read (as soon as its length or its chunks pass the limit).
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
     // VESK_MAX_JSON_DEPTH: deepest nesting of arrays and objects a JSON body may have;
     // deeper bodies are answered 400 before they are parsed.
     std::size_t max_json_depth = kDefaultMaxJsonDepth;
-    // VESK_MAX_HEADERS: most header fields one request may carry; more are answered 431.
-    std::size_t max_headers = 100;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 
     static std::size_t default_threads();
+    static std::size_t default_io_threads();
     // Reads every setting above; a value out of range throws std::runtime_error naming
     // the key.
     static ServerSettings from_config(const ConfigService& config);

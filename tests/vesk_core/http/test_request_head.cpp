@@ -57,7 +57,7 @@ TEST_F(RequestHeadTest, HeaderFieldsOverTheLimitAre431BeforeTheBodyIsRead) {
         SCOPED_TRACE(method);
         const std::string at_limit = raw_exchange(request_with(10, method));
         EXPECT_EQ(status_of(at_limit), 200) << at_limit;
-        // The library's own entries (the peer's address) are not the client's headers.
+        // Only the client's fields are headers (no peer-address entries among them).
         EXPECT_EQ(body_of(at_limit)["headers"].size(), 10u) << at_limit;
         EXPECT_EQ(body_of(at_limit)["headers"].dump().find("REMOTE_"), std::string::npos) << at_limit;
 

@@ -1,0 +1,712 @@
+#include "vesk_core/http/event_server.hpp"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "vesk_core/http/background_tasks.hpp"
+#include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/http/request_from_wire.hpp"
+#include "vesk_core/http/request_parser.hpp"
+#include "vesk_core/http/response_wire.hpp"
+#include "vesk_core/http/worker_pool.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_core::http {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How often each I/O thread looks for connections past their deadline.
+constexpr auto kSweepEvery = 250ms;
+constexpr std::size_t kReadChunk = 16 * 1024;
+// Reads in one go before the I/O thread turns to its other connections.
+constexpr int kReadsPerTurn = 64;
+// After a refusal the rest of what the client sends is read and dropped for a while, so
+// that a client still sending its body gets the answer instead of a reset.
+constexpr std::size_t kDrainBytes = 1024 * 1024;
+constexpr auto kDrainTime = 2s;
+// A stream still running this long after stop() is cut (its writer answers false).
+constexpr auto kStopGrace = 10s;
+constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t ticks_now() { return Clock::now().time_since_epoch().count(); }
+std::int64_t ticks_after(std::chrono::seconds delay) {
+    return ticks_now() + std::chrono::duration_cast<Clock::duration>(delay).count();
+}
+
+const std::shared_ptr<spdlog::logger>& http_log() {
+    static const auto logger = log::get("vesk_core.http");
+    return logger;
+}
+
+ParserLimits limits_of(const ServerSettings& settings) {
+    return ParserLimits{settings.max_head_bytes, settings.max_headers, settings.max_body_bytes};
+}
+
+std::size_t io_threads_of(const ServerSettings& settings) { return std::max<std::size_t>(1, settings.io_threads); }
+
+// Who may touch a connection. Exactly one thread owns it at a time: the I/O thread while
+// an asynchronous wait or write is pending, the worker while its request is handled. The
+// owner hands it on by starting an asynchronous operation (whose completion runs on the
+// I/O thread) or by queueing the session on the pool. The I/O thread's sweeper reads only
+// phase and deadline, and ends a connection only through shutdown(2), which is safe
+// beside whatever its owner is doing; the descriptor is closed by the I/O thread alone.
+enum class Phase : std::uint8_t { Waiting, Handling, Writing, Closing, Closed };
+
+class Session;
+
+struct Lane {
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+    asio::steady_timer sweep_timer{context};
+    std::list<std::shared_ptr<Session>> sessions;  // touched on this lane's thread only
+    bool finishing = false;                        // likewise: no more sweeps once set
+    std::thread thread;
+};
+
+}  // namespace
+
+struct EventServer::Engine {
+    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b)
+        : settings(s), limits(limits_of(s)), dispatch(std::move(d)), background(b), workers(s.threads) {
+        for (std::size_t i = 0; i < io_threads_of(s); ++i) lanes.push_back(std::make_unique<Lane>());
+    }
+
+    void accept_next();
+    void on_accept(const boost::system::error_code& error, Socket socket, Lane& lane);
+    void arm_sweep(Lane& lane);
+    void sweep(Lane& lane);
+    void begin_stop();
+    bool stream_cut_off() const {
+        return stopping.load() && Clock::now().time_since_epoch().count() > stop_began.load() +
+                                      std::chrono::duration_cast<Clock::duration>(kStopGrace).count();
+    }
+    void connection_closed() {
+        if (connections.fetch_sub(1) == 1) {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        }
+    }
+
+    const ServerSettings settings;
+    const ParserLimits limits;
+    const Dispatch dispatch;
+    BackgroundRunner& background;
+
+    // Declared before the lanes: sessions, which the lanes destroy, report here.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::int64_t> stop_began{0};
+    std::atomic<bool> serving{false};
+    bool started = false;  // run() began (under mutex)
+
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::optional<tcp::acceptor> acceptor;  // on the first lane
+    std::optional<asio::steady_timer> accept_retry;
+    std::size_t next_lane = 0;
+    WorkerPool workers;  // after the lanes: joined first, so no job outlives them
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(EventServer::Engine& engine, Lane& lane, Socket socket)
+        : engine_(engine), lane_(lane), socket_(std::move(socket)), parser_(engine.limits) {}
+    ~Session() { engine_.connection_closed(); }
+
+    // On the lane's thread, once.
+    void start(std::list<std::shared_ptr<Session>>::iterator place) {
+        place_ = place;
+        boost::system::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);
+        socket_.non_blocking(true, ignored);
+        const auto peer = socket_.remote_endpoint(ignored);
+        if (!ignored) {
+            remote_addr_ = peer.address().to_string();
+            remote_port_ = peer.port();
+        }
+        set_deadline(engine_.settings.head_timeout_seconds);
+        if (read_requests() == Next::Dispatch) hand_to_worker();
+    }
+
+    // On the lane's thread: ends the connection when its deadline has passed (or the
+    // server stops and no request of it is being handled).
+    void sweep(std::int64_t now, bool stopping) {
+        const Phase phase = phase_.load();
+        if (phase == Phase::Handling || phase == Phase::Closed) return;
+        const bool expired = now > deadline_.load();
+        if (phase == Phase::Closing) {
+            if (expired || stopping) close_now();
+        } else if (expired || (stopping && phase == Phase::Waiting)) {
+            ::shutdown(socket_.native_handle(), SHUT_RDWR);  // the pending operation ends and closes
+        }
+    }
+
+private:
+    enum class Next { Dispatch, Waiting, Closed };
+    enum class Sent { Done, Deferred, Broken };
+
+    int fd() { return socket_.native_handle(); }
+
+    void set_deadline(std::time_t seconds) { deadline_ = ticks_after(std::chrono::seconds(seconds)); }
+
+    // Owner: parses what is held and what the socket has, until a request is whole, the
+    // socket is drained (a wait is started) or the connection ends.
+    Next read_requests() {
+        if (!pending_.empty()) {
+            const std::string held = std::exchange(pending_, {});
+            if (const auto next = consume(held)) return *next;
+        }
+        char buffer[kReadChunk];
+        for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+            const auto n = ::recv(fd(), buffer, sizeof buffer, 0);
+            if (n > 0) {
+                if (const auto next = consume(std::string_view(buffer, static_cast<std::size_t>(n)))) return *next;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                wait_readable();
+                return Next::Waiting;
+            }
+            close_on_lane();  // the peer closed, or the socket failed
+            return Next::Closed;
+        }
+        // A fast sender: give the lane's other connections a turn, then go on.
+        phase_ = Phase::Waiting;
+        asio::post(lane_.context, [self = shared_from_this()] { self->on_readable({}); });
+        return Next::Waiting;
+    }
+
+    // Feeds bytes to the parser; a result when the request is whole or refused.
+    std::optional<Next> consume(std::string_view bytes) {
+        const bool was_started = parser_.started();
+        const bool was_in_body = parser_.awaiting_body();
+        const std::size_t used = parser_.feed(bytes);
+        switch (parser_.state()) {
+            case RequestParser::State::Complete:
+                pending_.assign(bytes.substr(used));  // the next pipelined request, if any
+                return Next::Dispatch;
+            case RequestParser::State::Failed:
+                refuse();
+                return Next::Closed;
+            case RequestParser::State::Body:
+                if (!was_in_body && parser_.request().expects_continue) {
+                    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+                    ::send(fd(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                set_deadline(engine_.settings.read_timeout_seconds);
+                return std::nullopt;
+            case RequestParser::State::Head:
+                if (!was_started && parser_.started()) set_deadline(engine_.settings.head_timeout_seconds);
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    void wait_readable() {
+        phase_ = Phase::Waiting;
+        socket_.async_wait(tcp::socket::wait_read,
+                           [self = shared_from_this()](const boost::system::error_code& error) {
+                               self->on_readable(error);
+                           });
+    }
+
+    // Lane's thread.
+    void on_readable(const boost::system::error_code& error) {
+        if (!socket_.is_open()) return;
+        if (error) {
+            close_now();
+            return;
+        }
+        if (phase_ == Phase::Closing) {
+            drain();
+            return;
+        }
+        if (read_requests() == Next::Dispatch) hand_to_worker();
+    }
+
+    void hand_to_worker() {
+        phase_ = Phase::Handling;
+        deadline_ = kNoDeadline;
+        WorkerPool::Job job = [self = shared_from_this()] { self->serve(); };
+        if (!engine_.workers.submit(job)) close_on_lane();
+    }
+
+    // Worker: answers the request the parser holds, and the ones pipelined after it.
+    void serve() {
+        try {
+            serve_requests();
+        } catch (const std::exception& error) {
+            http_log()->error("Serving a connection failed: {}", error.what());
+            close_on_lane();
+        } catch (...) {
+            http_log()->error("Serving a connection failed with an unknown error");
+            close_on_lane();
+        }
+    }
+
+    void serve_requests() {
+        for (;;) {
+            WireRequest wire = std::move(parser_.request());
+            parser_.reset();
+            ++served_;
+            const int minor = wire.minor_version;
+            const bool head_only = wire.method == "HEAD";
+            bool keep_alive = wire.keep_alive && served_ < engine_.settings.keep_alive_max_count &&
+                              engine_.settings.keep_alive_seconds > 0;
+
+            Request request;
+            Response response;
+            if (const auto refusal = fill_request(std::move(wire), request)) {
+                response = detail_response(refusal->status, refusal->detail);
+                keep_alive = false;
+            } else {
+                request.set_remote(remote_addr_, remote_port_);
+                response = engine_.dispatch(request);
+            }
+            if (http_log()->should_log(spdlog::level::debug)) {
+                http_log()->debug("{} {} {} from {}", request.method(), request.path(), response.status(), remote_addr_);
+            }
+            // A stop that came while the handler ran ends the connection after this answer.
+            if (asks_to_close(response) || engine_.stopping) keep_alive = false;
+            auto tasks = request.background_tasks().take();
+
+            const Sent sent = response.is_streamed() && !head_only
+                                  ? send_stream(response, keep_alive, minor)
+                                  : send_whole(response, head_only, keep_alive, minor, tasks);
+            if (sent == Sent::Deferred) return;  // the lane finishes the write and goes on
+            engine_.background.submit(std::move(tasks));
+            if (sent == Sent::Broken) {
+                close_on_lane();
+                return;
+            }
+            if (!keep_alive) {
+                linger_on_lane();
+                return;
+            }
+            set_deadline(engine_.settings.keep_alive_seconds);
+            if (read_requests() != Next::Dispatch) return;
+        }
+    }
+
+    // The head and a known body, in one write when the socket takes it; what it does not
+    // take is left to the lane, so a slow reader holds no worker.
+    Sent send_whole(Response& response, bool head_only, bool keep_alive, int minor,
+                    std::vector<BackgroundTask>& tasks) {
+        out_body_ = response.take_body();
+        const bool with_body = status_allows_body(response.status());
+        out_head_.clear();
+        if (!append_head(out_head_, response, with_body ? out_body_.size() : 0, keep_alive, minor)) {
+            http_log()->error("An endpoint's answer holds a header that would break the response; answered 500");
+            Response fallback = detail_response(500, "Internal Server Error");
+            out_body_ = fallback.take_body();
+            out_head_.clear();
+            append_head(out_head_, fallback, out_body_.size(), keep_alive, minor);
+        }
+        if (head_only || !with_body) out_body_.clear();
+        out_sent_ = 0;
+        for (;;) {
+            const std::size_t total = out_head_.size() + out_body_.size();
+            if (out_sent_ == total) return Sent::Done;
+            const auto n = send_pending();
+            if (n > 0) {
+                out_sent_ += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            return Sent::Broken;
+        }
+        after_write_ = std::move(tasks);
+        close_after_write_ = !keep_alive;
+        write_rest();
+        return Sent::Deferred;
+    }
+
+    // One sendmsg of what is left of head and body.
+    ssize_t send_pending() {
+        std::array<iovec, 2> parts{};
+        int count = 0;
+        if (out_sent_ < out_head_.size()) {
+            parts[count++] = {out_head_.data() + out_sent_, out_head_.size() - out_sent_};
+            if (!out_body_.empty()) parts[count++] = {out_body_.data(), out_body_.size()};
+        } else {
+            const std::size_t at = out_sent_ - out_head_.size();
+            parts[count++] = {out_body_.data() + at, out_body_.size() - at};
+        }
+        msghdr message{};
+        message.msg_iov = parts.data();
+        message.msg_iovlen = static_cast<std::size_t>(count);
+        return ::sendmsg(fd(), &message, MSG_NOSIGNAL);
+    }
+
+    // Owner: waits for the socket to take more of the answer, on the lane.
+    void write_rest() {
+        phase_ = Phase::Writing;
+        set_deadline(engine_.settings.write_timeout_seconds);
+        socket_.async_wait(tcp::socket::wait_write,
+                           [self = shared_from_this()](const boost::system::error_code& error) {
+                               self->on_writable(error);
+                           });
+    }
+
+    // Lane's thread.
+    void on_writable(const boost::system::error_code& error) {
+        if (!socket_.is_open()) return;
+        const std::size_t total = out_head_.size() + out_body_.size();
+        while (!error && out_sent_ < total) {
+            const auto n = send_pending();
+            if (n > 0) {
+                out_sent_ += static_cast<std::size_t>(n);
+                set_deadline(engine_.settings.write_timeout_seconds);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                write_rest();
+                return;
+            }
+            break;
+        }
+        engine_.background.submit(std::exchange(after_write_, {}));
+        out_body_ = std::string();
+        if (error || out_sent_ < total) {
+            close_now();
+        } else if (close_after_write_) {
+            linger();
+        } else {
+            set_deadline(engine_.settings.keep_alive_seconds);
+            if (read_requests() == Next::Dispatch) hand_to_worker();
+        }
+    }
+
+    // Worker: a streamed answer, each chunk sent before the producer's write returns.
+    Sent send_stream(Response& response, bool keep_alive, int minor) {
+        // HTTP/1.0 has no chunks: the body ends where the connection does.
+        const bool chunked = minor == 1;
+        if (!chunked) keep_alive = false;
+        std::string out;
+        if (!append_head(out, response, std::nullopt, keep_alive, minor)) {
+            http_log()->error("An endpoint's answer holds a header that would break the response; answered 500");
+            Response fallback = detail_response(500, "Internal Server Error");
+            out.clear();
+            append_head(out, fallback, fallback.body().size(), false, minor);
+            send_blocking(out + fallback.body());
+            return Sent::Broken;  // closes
+        }
+        bool ok = true;
+        const StreamWriter write = [&](std::string_view chunk) {
+            if (!ok || engine_.stream_cut_off()) return ok = false;
+            if (chunk.empty()) return true;  // an empty chunk would end the body
+            if (chunked) append_chunk(out, chunk);
+            else out.append(chunk);
+            ok = send_blocking(out);
+            out.clear();
+            return ok;
+        };
+        try {
+            if (const auto& producer = response.producer(); producer && *producer) (*producer)(write);
+        } catch (const std::exception& error) {
+            http_log()->error("Streamed response failed: {}", error.what());
+            return Sent::Broken;
+        } catch (...) {
+            http_log()->error("Streamed response failed with an unknown error");
+            return Sent::Broken;
+        }
+        if (!ok) return Sent::Broken;
+        if (chunked) out.append(kLastChunk);
+        if (!send_blocking(out)) return Sent::Broken;
+        return chunked ? Sent::Done : Sent::Broken;  // without chunks, closing ends the body
+    }
+
+    // Worker: sends all of bytes, waiting at most the write timeout for each bit of progress.
+    bool send_blocking(std::string_view bytes) {
+        const int wait_ms = static_cast<int>(engine_.settings.write_timeout_seconds * 1000);
+        while (!bytes.empty()) {
+            const auto n = ::send(fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd wanted{fd(), POLLOUT, 0};
+                if (::poll(&wanted, 1, wait_ms) > 0 && !(wanted.revents & (POLLERR | POLLHUP))) continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    // Owner: answers the parser's refusal and closes.
+    void refuse() {
+        const WireRefusal refusal = parser_.refusal();
+        Response answer = detail_response(refusal.status, refusal.detail);
+        std::vector<BackgroundTask> none;
+        switch (send_whole(answer, false, false, 1, none)) {
+            case Sent::Done: linger_on_lane(); break;
+            case Sent::Deferred: break;  // the lane lingers once it is written
+            case Sent::Broken: close_on_lane(); break;
+        }
+    }
+
+    void linger_on_lane() {
+        asio::dispatch(lane_.context, [self = shared_from_this()] { self->linger(); });
+    }
+    void close_on_lane() {
+        asio::dispatch(lane_.context, [self = shared_from_this()] { self->close_now(); });
+    }
+
+    // Lane's thread: no more is sent; what the client still sends is read and dropped for
+    // a short while, then the connection closes.
+    void linger() {
+        if (!socket_.is_open()) return;
+        phase_ = Phase::Closing;
+        deadline_ = ticks_now() + std::chrono::duration_cast<Clock::duration>(kDrainTime).count();
+        ::shutdown(fd(), SHUT_WR);
+        drain();
+    }
+
+    void drain() {
+        char buffer[kReadChunk];
+        for (;;) {
+            const auto n = ::recv(fd(), buffer, sizeof buffer, 0);
+            if (n > 0) {
+                drained_ += static_cast<std::size_t>(n);
+                if (drained_ > kDrainBytes) break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                socket_.async_wait(tcp::socket::wait_read,
+                                   [self = shared_from_this()](const boost::system::error_code& error) {
+                                       self->on_readable(error);
+                                   });
+                return;
+            }
+            break;
+        }
+        close_now();
+    }
+
+    // Lane's thread.
+    void close_now() {
+        if (phase_ == Phase::Closed) return;
+        const auto self = shared_from_this();  // the lane's list may hold the last reference
+        phase_ = Phase::Closed;
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+        lane_.sessions.erase(place_);
+    }
+
+    EventServer::Engine& engine_;
+    Lane& lane_;
+    Socket socket_;
+    std::list<std::shared_ptr<Session>>::iterator place_;
+    std::string remote_addr_;
+    int remote_port_ = -1;
+
+    std::atomic<Phase> phase_{Phase::Waiting};
+    std::atomic<std::int64_t> deadline_{kNoDeadline};
+
+    // The owner's alone.
+    RequestParser parser_;
+    std::string pending_;  // bytes read past the request being handled
+    std::size_t served_ = 0;
+    std::string out_head_;
+    std::string out_body_;
+    std::size_t out_sent_ = 0;
+    std::vector<BackgroundTask> after_write_;
+    bool close_after_write_ = false;
+    std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+void EventServer::Engine::accept_next() {
+    Lane& target = *lanes[next_lane++ % lanes.size()];
+    acceptor->async_accept(target.context, [this, &target](const boost::system::error_code& error, Socket socket) {
+        on_accept(error, std::move(socket), target);
+    });
+}
+
+void EventServer::Engine::on_accept(const boost::system::error_code& error, Socket socket, Lane& lane) {
+    if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+    if (error) {
+        // Out of descriptors or memory: wait a little instead of spinning on the error.
+        http_log()->warn("Accepting a connection failed: {}", error.message());
+        accept_retry->expires_after(100ms);
+        accept_retry->async_wait([this](const boost::system::error_code& retry_error) {
+            if (!retry_error && acceptor && acceptor->is_open()) accept_next();
+        });
+        return;
+    }
+    if (connections.load() >= settings.max_connections) {
+        static constexpr std::string_view kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 40\r\n"
+            "Connection: close\r\n\r\n{\"detail\":\"Too many open connections.\"}";
+        ::send(socket.native_handle(), kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        boost::system::error_code ignored;
+        socket.close(ignored);
+    } else {
+        ++connections;
+        auto session = std::make_shared<Session>(*this, lane, std::move(socket));
+        asio::post(lane.context, [session, &lane]() mutable {
+            lane.sessions.push_front(session);
+            session->start(lane.sessions.begin());
+        });
+    }
+    accept_next();
+}
+
+void EventServer::Engine::arm_sweep(Lane& lane) {
+    lane.sweep_timer.expires_after(kSweepEvery);
+    lane.sweep_timer.async_wait([this, &lane](const boost::system::error_code& error) {
+        // A sweep already due when the lane was told to finish would otherwise re-arm.
+        if (error || lane.finishing) return;
+        sweep(lane);
+        arm_sweep(lane);
+    });
+}
+
+void EventServer::Engine::sweep(Lane& lane) {
+    const auto now = ticks_now();
+    const bool stop = stopping.load();
+    for (auto it = lane.sessions.begin(); it != lane.sessions.end();) {
+        const auto session = *it++;  // sweep() may remove this one from the list
+        session->sweep(now, stop);
+    }
+}
+
+void EventServer::Engine::begin_stop() {
+    if (stopping.exchange(true)) return;
+    stop_began = Clock::now().time_since_epoch().count();
+    if (!lanes.empty()) {
+        asio::post(lanes.front()->context, [this] {
+            boost::system::error_code ignored;
+            if (acceptor) acceptor->close(ignored);
+            if (accept_retry) accept_retry->cancel();
+        });
+    }
+    for (auto& lane : lanes) asio::post(lane->context, [this, raw = lane.get()] { sweep(*raw); });
+    std::lock_guard lock(mutex);
+    changed.notify_all();
+}
+
+EventServer::EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background)
+    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background)) {}
+
+EventServer::~EventServer() {
+    stop();
+    engine_->workers.shutdown();
+}
+
+int EventServer::bind(const std::string& host, int port) {
+    Engine& e = *engine_;
+    boost::system::error_code error;
+    tcp::endpoint endpoint;
+    const auto address = asio::ip::make_address(host, error);
+    if (!error) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver resolver(e.lanes.front()->context);
+        const auto found = resolver.resolve(host, std::to_string(port), error);
+        if (error || found.empty()) return -1;
+        endpoint = found.begin()->endpoint();
+    }
+    tcp::acceptor acceptor(e.lanes.front()->context);
+    acceptor.open(endpoint.protocol(), error);
+    // SO_REUSEADDR lets a restart bind at once past TIME_WAIT; SO_REUSEPORT is not set,
+    // so a port in use fails instead of being shared with another server.
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(SOMAXCONN, error);
+    if (error) return -1;
+    const int bound = acceptor.local_endpoint(error).port();
+    if (error) return -1;
+    e.acceptor.emplace(std::move(acceptor));
+    e.accept_retry.emplace(e.lanes.front()->context);
+    return bound;
+}
+
+void EventServer::run() {
+    Engine& e = *engine_;
+    {
+        std::lock_guard lock(e.mutex);
+        if (e.stopping || !e.acceptor) {
+            boost::system::error_code ignored;
+            if (e.acceptor) e.acceptor->close(ignored);
+            return;
+        }
+        e.started = true;
+    }
+    e.accept_next();
+    for (auto& lane : e.lanes) {
+        e.arm_sweep(*lane);
+        lane->thread = std::thread([raw = lane.get()] { raw->context.run(); });
+    }
+    e.serving = true;
+    {
+        std::unique_lock lock(e.mutex);
+        e.changed.wait(lock, [&] { return e.stopping.load(); });
+        // In-flight requests finish; idle connections are closed by the sweeps.
+        e.changed.wait(lock, [&] { return e.connections.load() == 0; });
+    }
+    for (auto& lane : e.lanes) {
+        asio::post(lane->context, [raw = lane.get()] {
+            raw->finishing = true;
+            raw->sweep_timer.cancel();
+            raw->guard.reset();
+        });
+    }
+    for (auto& lane : e.lanes) {
+        if (lane->thread.joinable()) lane->thread.join();
+    }
+    e.serving = false;
+}
+
+void EventServer::stop() {
+    Engine& e = *engine_;
+    e.begin_stop();
+    // Never served: nothing runs on the lanes, so the listening socket is closed here.
+    std::lock_guard lock(e.mutex);
+    boost::system::error_code ignored;
+    if (!e.started && e.acceptor) e.acceptor->close(ignored);
+}
+
+bool EventServer::running() const noexcept { return engine_->serving.load(); }
+
+std::size_t EventServer::open_connections() const noexcept { return engine_->connections.load(); }
+
+}  // namespace vesk_core::http

@@ -1,0 +1,58 @@
+#pragma once
+// The inbound HTTP/1.1 engine: connections wait on a few I/O threads (Boost.Asio, epoll)
+// and each complete request runs on a bounded worker pool, so an idle or slow connection
+// holds no thread. The engine's own headers stay inside event_server.cpp.
+//
+// - Requests are read by RequestParser (strict framing and limits); a refusal is answered
+//   {"detail": ...} with its status and the connection is closed: nothing after it is
+//   read as a request.
+// - Deadlines: a request's head must arrive within head_timeout_seconds of its first
+//   byte (of the connection's start), each piece of a body within read_timeout_seconds,
+//   an idle kept-alive connection closes after keep_alive_seconds, a peer that takes
+//   no bytes for write_timeout_seconds is dropped. A handler itself has no deadline.
+// - Past max_connections open connections, a new one is answered 503 and closed at once.
+// - Pipelined requests are answered in order, one at a time per connection.
+// - A known body leaves with its head in one write; a streamed body goes out chunk by
+//   chunk as the producer writes, each chunk sent before the writer returns.
+// - Background tasks of a request start once its answer has been written.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vesk_core/http/request.hpp"
+#include "vesk_core/http/response.hpp"
+#include "vesk_core/http/server_settings.hpp"
+
+namespace vesk_core::http {
+
+class BackgroundRunner;
+
+// Runs one request through the application (never throws: errors are answers).
+using Dispatch = std::function<Response(Request&)>;
+
+class EventServer {
+public:
+    EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background);
+    ~EventServer();  // stop(), then waits for what is in flight
+    EventServer(const EventServer&) = delete;
+    EventServer& operator=(const EventServer&) = delete;
+
+    // Binds and listens on host:port (port 0 picks a free port); returns the port, or -1
+    // when the address cannot be bound.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); then lets requests being handled finish and their answers
+    // go out, closes every connection and returns. Returns at once after an earlier stop().
+    void run();
+    // Safe from any thread, before run() or more than once.
+    void stop();
+
+    bool running() const noexcept;
+    std::size_t open_connections() const noexcept;
+
+    struct Engine;
+
+private:
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace vesk_core::http

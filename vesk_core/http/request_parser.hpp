@@ -1,0 +1,99 @@
+#pragma once
+// Strict, incremental reading of HTTP/1.1 requests from a byte stream. It knows nothing
+// of sockets: the server feeds it what arrives and it says when one request is whole.
+//
+// Framing is read the one safe way, so that no two readers of the same bytes (a proxy in
+// front of us, and we) can disagree on where a request ends:
+//   - Content-Length is one field of digits only; a second field, a list or a sign: 400.
+//   - Transfer-Encoding is "chunked" alone (other codings: 501; chunked not last, or
+//     beside Content-Length, or on HTTP/1.0: 400). Chunk trailers are read and dropped.
+//   - Lines end with CRLF; a bare CR or LF, a folded line, a control byte in a value or a
+//     second Host field: 400. HTTP/1.1 needs a Host field.
+//   - A header name must be an RFC 9110 token (a blank before the colon, controls,
+//     non-ASCII): 400 "Malformed header field name.".
+// Limits are applied before the bytes they guard are kept: the head's size (431, 414 for
+// a request line that alone is too long), the number of header fields (VESK_MAX_HEADERS:
+// 431 "Request Header Fields Too Large") and the body (413 as soon as Content-Length or
+// the chunk sizes pass it). After any refusal the connection must be closed: what
+// follows is not a request.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vesk_core/http/request.hpp"
+#include "vesk_core/http/server_settings.hpp"
+
+namespace vesk_core::http {
+
+struct ParserLimits {
+    std::size_t max_head_bytes = 64 * 1024;
+    std::size_t max_headers = 100;
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+};
+
+// One request as it came off the wire, before the path and query are decoded.
+struct WireRequest {
+    std::string method;
+    std::string target;      // as sent: "/path?query" (an absolute form is cut to this)
+    int minor_version = 1;   // HTTP/1.<minor>
+    NameValueList headers;   // in arrival order
+    std::string body;        // de-chunked
+    bool keep_alive = true;  // what the client asked for (version and Connection)
+    bool expects_continue = false;
+};
+
+struct WireRefusal {
+    int status = 400;
+    std::string detail;
+};
+
+class RequestParser {
+public:
+    enum class State { Head, Body, Complete, Failed };
+
+    explicit RequestParser(ParserLimits limits = {});
+
+    // Takes bytes of the current request and returns how many it used: it stops at the
+    // request's last byte (what follows belongs to the next one) and at a refusal.
+    std::size_t feed(std::string_view bytes);
+
+    State state() const noexcept { return state_; }
+    // Whether any byte of this request has arrived (empty lines before it do not count).
+    bool started() const noexcept { return started_; }
+    // Whether the head is read and more body bytes are still due (for 100 Continue).
+    bool awaiting_body() const noexcept { return state_ == State::Body; }
+
+    // The whole request, once state() is Complete; moved out by take().
+    WireRequest& request() noexcept { return request_; }
+    // Why the request was refused, once state() is Failed.
+    const WireRefusal& refusal() const noexcept { return refusal_; }
+
+    // Makes ready for the next request on the same connection.
+    void reset();
+
+private:
+    enum class BodyStep { Fixed, ChunkSize, ChunkData, ChunkEnd, Trailers };
+
+    std::size_t feed_head(std::string_view bytes);
+    std::size_t feed_body(std::string_view bytes);
+    bool parse_head(std::string_view head);
+    bool parse_request_line(std::string_view line);
+    bool apply_framing();
+    bool chunk_size_line(std::string_view line);
+    void fail(int status, std::string detail);
+
+    ParserLimits limits_;
+    State state_ = State::Head;
+    bool started_ = false;
+    std::string head_;        // bytes of the head until its empty line
+    std::size_t scanned_ = 0; // how far head_ was searched for the empty line
+    WireRequest request_;
+    WireRefusal refusal_;
+    BodyStep step_ = BodyStep::Fixed;
+    std::uint64_t remaining_ = 0;  // bytes of the body / current chunk still due
+    std::string line_;             // a chunk-size or trailer line being collected
+    std::size_t trailer_bytes_ = 0;
+};
+
+}  // namespace vesk_core::http
