@@ -10,6 +10,7 @@
 #include "vesk_core/http/signal_stop.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/plugin/plugin.hpp"
+#include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_server_plugins/package.hpp"
 
 namespace vesk_app {
@@ -23,6 +24,9 @@ int serve_command(const vesk_core::cli::Words& words) {
     if (host.empty()) throw vesk_core::cli::UsageError("--host needs an address");
 
     auto config = std::make_shared<vesk_core::ConfigService>(vesk_core::cli::load_config(arguments));
+    // Credentials handed to workers are sealed under a key found through the data folder,
+    // the same way `vesk worker` finds it.
+    config->set_override("VESK_DATA_DIR", data_dir);
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) vesk_core::log::configure(*level);
     auto& log = vesk_core::log::root();
 
@@ -37,6 +41,9 @@ int serve_command(const vesk_core::cli::Words& words) {
 
     const auto version = vesk_server_plugins::initialize();
     const auto services = vesk_core::host::build_host_services(config, data_dir);
+    // The task queue of the web process: it hands work to the workers, or runs it here
+    // when none is up, with the same cache and configuration the plug-ins use.
+    const auto task_app = vesk_core::tasks::make_task_app(config, services.cache);
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
 
     auto handlers = create_plugin_handlers(app, services);

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/sha.h>
 
 #include <memory>
@@ -36,6 +37,18 @@ std::string sha256(std::string_view bytes) {
 }
 
 std::string sha256_hex(std::string_view bytes) { return hex_encode(sha256(bytes)); }
+
+std::string hmac_sha256(std::string_view key, std::string_view message) {
+    std::string mac(SHA256_DIGEST_LENGTH, '\0');
+    unsigned int length = 0;
+    if (HMAC(sha256_algorithm(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+             reinterpret_cast<unsigned char*>(mac.data()), &length) == nullptr ||
+        length != SHA256_DIGEST_LENGTH) {
+        throw std::runtime_error("HMAC-SHA-256 failed");
+    }
+    return mac;
+}
 
 bool constant_time_equals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/log/log.hpp"
@@ -57,6 +58,11 @@ bool create_key_file(const std::string& path) {
 }
 
 }  // namespace
+
+std::string derive_key(const std::string& secret_key, std::string_view label) {
+    if (secret_key.size() != SecretBox::kKeySize) throw std::invalid_argument("the secret key must hold 32 bytes");
+    return hmac_sha256(secret_key, label);
+}
 
 std::string parse_secret_key(const std::string& text) {
     for (const auto& decoded : {hex_decode(text), base64_decode(text), base64url_decode(text)}) {

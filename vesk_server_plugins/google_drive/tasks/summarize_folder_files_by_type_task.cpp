@@ -1,0 +1,230 @@
+#include "vesk_server_plugins/google_drive/tasks/summarize_folder_files_by_type_task.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/executor.hpp"
+#include "vesk_core/tasks/task.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
+#include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/google/auth/auth.hpp"
+#include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
+#include "vesk_server_plugins/google_drive/helper/summarize_all_files.hpp"
+#include "vesk_server_plugins/google_drive/services/files.hpp"
+#include "vesk_server_plugins/google_drive/utils/auth_hand_off.hpp"
+#include "vesk_server_plugins/google_drive/utils/drive_query.hpp"
+#include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
+
+namespace vesk_server_plugins::google_drive::tasks {
+
+using vesk_core::Json;
+namespace c = constants;
+
+namespace {
+
+constexpr std::string_view kDriveFolderMime = "application/vnd.google-apps.folder";
+
+spdlog::logger& folder_task_log() {
+    static const auto logger = vesk_core::log::get("google_drive.tasks.summarize_folder_files_by_type_task");
+    return *logger;
+}
+
+bool is_folder_marker(const Json& value) {
+    return value.is_string() && value.get_ref<const std::string&>() == c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_PROCESSING_VALUE;
+}
+
+// The rebuilt hand-off, but with the credentials object the walk already holds: so a
+// token that object renewed is used again instead of being renewed once per folder.
+class HeldGoogleCredentials final : public google::auth::GoogleCredentials {
+public:
+    explicit HeldGoogleCredentials(const google::auth::GoogleCredentials& rebuilt)
+        : GoogleCredentials(rebuilt.token(), rebuilt.refresh_token(), rebuilt.expiry_text(), rebuilt.config()),
+          held_(rebuilt.get_credentials()) {}
+
+    std::shared_ptr<google::oauth::Credentials> get_credentials() const override { return held_; }
+
+private:
+    std::shared_ptr<google::oauth::Credentials> held_;
+};
+
+// One task's walk: who it counts for, where it keeps its entries, and the credential it
+// holds between folders.
+class FolderWalk {
+public:
+    FolderWalk(std::string email, vesk_core::tasks::TaskApp& app)
+        : email_(std::move(email)), app_(app), cache_(*app.cache_service()), config_(app.config_service()) {}
+
+    Json walk(const std::string& folder_id) {
+        const std::string key = utils::get_summarize_files_cache_key(email_, folder_id);
+        try {
+            cache_.set(key, std::string(c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_PROCESSING_VALUE),
+                       c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
+            const services::GoogleDriveFileService files(credentials_for_folder());
+            Json summary = Json::object();
+            auto pages = files.list_files_iterate(
+                Json{{"q", "trashed = false and " + utils::drive_query_literal(folder_id) + " in parents"},
+                     {"spaces", "drive"},
+                     {"pageSize", 100},
+                     {"fields", "nextPageToken, kind, incompleteSearch, files(id, mimeType)"}});
+            for (const Json& page : pages) {
+                const auto listed = page.find("files");
+                if (listed == page.end() || !listed->is_array()) continue;
+                for (const Json& item : *listed) {
+                    const auto mime = item.find("mimeType");
+                    const std::string_view type =
+                        mime != item.end() && mime->is_string() ? mime->get_ref<const std::string&>() : std::string_view{};
+                    if (type == kDriveFolderMime) {
+                        add_counts(summary, subfolder_summary(item.at("id").get<std::string>()));
+                    } else {
+                        add_count(summary, std::string(helper::get_file_type_category(type)), 1);
+                    }
+                }
+            }
+            cache_.set(key, common::serialize_cache_data(summary), c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
+            hand_over_callbacks(key, folder_id);
+            return summary;
+        } catch (...) {
+            try {
+                cache_.delete_key(key);
+            } catch (const std::exception& error) {
+                folder_task_log().error("Could not remove the entry of folder {}: {}", folder_id, error.what());
+            }
+            throw;
+        }
+    }
+
+private:
+    static void add_count(Json& summary, const std::string& category, long long count) {
+        if (summary.contains(category)) {
+            summary[category] = summary[category].get<long long>() + count;
+        } else {
+            summary[category] = count;
+        }
+    }
+    static void add_counts(Json& summary, const Json& counts) {
+        for (const auto& [category, count] : counts.items()) {
+            if (count.is_number_integer()) add_count(summary, category, count.get<long long>());
+        }
+    }
+
+    Json subfolder_summary(const std::string& folder_id) {
+        const auto cached =
+            read_folder_summary_waiting(cache_, utils::get_summarize_files_cache_key(email_, folder_id),
+                                        c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_COUNT,
+                                        c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS);
+        // An empty summary is listed again; so is anything that is no summary at all.
+        if (cached && cached->is_object() && !cached->empty()) return *cached;
+        return walk(folder_id);
+    }
+
+    const google::auth::GoogleCredentials& credentials_for_folder() {
+        const auto rebuilt = google::auth::GoogleCredentials::from_json(
+            utils::load_auth_hand_off(cache_, *config_, email_), config_);
+        const auto& refresh_token = rebuilt->refresh_token();
+        const bool same_grant = held_ && refresh_token && !refresh_token->empty() && held_refresh_token_ == refresh_token;
+        if (!same_grant) {
+            held_ = std::make_unique<HeldGoogleCredentials>(*rebuilt);
+            held_refresh_token_ = refresh_token;
+        }
+        return *held_;
+    }
+
+    void hand_over_callbacks(const std::string& key, const std::string& folder_id) {
+        const auto urls = common::get_callback_urls(cache_, key);
+        if (urls.empty()) return;
+        common::delete_callback_urls(cache_, key);
+        app_.send(vesk_core::tasks::signature(std::string(RETURN_FOLDER_SUMMARY_TASK), Json::array({email_, folder_id, urls})));
+    }
+
+    std::string email_;
+    vesk_core::tasks::TaskApp& app_;
+    const vesk_core::cache::CacheService& cache_;
+    std::shared_ptr<vesk_core::ConfigService> config_;
+    std::unique_ptr<HeldGoogleCredentials> held_;
+    std::optional<std::string> held_refresh_token_;
+};
+
+std::pair<Json, std::vector<std::string>> folder_summary_payload(vesk_core::tasks::Task& task, const std::string& email,
+                                                                 const std::string& folder_id,
+                                                                 const std::vector<std::string>& callback_urls) {
+    const auto& cache = *task.app().cache_service();
+    const std::string key = utils::get_summarize_files_cache_key(email, folder_id);
+    const auto cached = cache.get(key);
+    if (!cached || cached->empty()) {
+        return {Json{{"folder_id", folder_id}, {"error", "No cached result found"}, {"status", "error"}}, {}};
+    }
+    Json summary = common::deserialize_cache_data(*cached);
+    if (is_folder_marker(summary)) {
+        // A new count of this folder began after this delivery was queued: its callers
+        // wait for that count, which serves the list when it finishes.
+        if (!callback_urls.empty()) {
+            common::save_callback_urls(cache, key, callback_urls, common::callback_urls_ttl(*task.app().config_service()));
+        }
+        return {Json{{"is_processing", true}, {"folder_id", folder_id}, {"summary", Json::object()}}, {}};
+    }
+    if (!callback_urls.empty()) folder_task_log().info("Sending folder summary for folder ID: {}", folder_id);
+    return {Json{{"folder_id", folder_id}, {"summary", std::move(summary)}}, callback_urls};
+}
+
+}  // namespace
+
+std::optional<Json> read_folder_summary_waiting(const vesk_core::cache::CacheService& cache, const std::string& key,
+                                                int attempts, std::chrono::milliseconds pause) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto cached = cache.get(key);
+        if (!cached || cached->empty()) return std::nullopt;
+        Json value = common::deserialize_cache_data(*cached);
+        if (!is_folder_marker(value)) return value;
+        std::this_thread::sleep_for(pause);
+    }
+    return std::nullopt;
+}
+
+Json summarize_folder_files_by_type_task(vesk_core::tasks::Task& task, const Json& arguments) {
+    const std::string folder_id = arguments.at("folder_id").get<std::string>();
+    const std::string email = arguments.at("email").get<std::string>();
+    folder_task_log().info("Start processing folder files ID: {}", folder_id);
+    Json summary;
+    try {
+        FolderWalk walk(email, task.app());
+        summary = walk.walk(folder_id);
+    } catch (...) {
+        folder_task_log().error("Error processing folder files ID: {}: {}", folder_id,
+                                vesk_core::tasks::describe_exception(std::current_exception()));
+        throw;
+    }
+    folder_task_log().info("Finish processing folder files ID: {}", folder_id);
+    return Json{{"folder_id", folder_id}, {"summary", std::move(summary)}};
+}
+
+Json return_folder_summary(vesk_core::tasks::Task& task, const Json& arguments) {
+    const auto deliver = common::with_callbacks(&folder_summary_payload);
+    return deliver(task, arguments.at("email").get<std::string>(), arguments.at("folder_id").get<std::string>(),
+                   common::parse_callback_urls(arguments.at("callback_urls")));
+}
+
+namespace {
+
+const vesk_core::tasks::TaskRegistrar summarize_folder_task_registrar{
+    {.name = std::string(SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
+     .parameters = {"folder_id", "email"},
+     .options = {.max_retries = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TASK_MAX_RETRY,
+                 .default_retry_delay = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS},
+     .body = &summarize_folder_files_by_type_task}};
+
+const vesk_core::tasks::TaskRegistrar return_folder_summary_registrar{
+    {.name = std::string(RETURN_FOLDER_SUMMARY_TASK),
+     .parameters = {"email", "folder_id", "callback_urls"},
+     .options = {},
+     .body = &return_folder_summary}};
+
+}  // namespace
+
+}  // namespace vesk_server_plugins::google_drive::tasks
