@@ -363,6 +363,13 @@ void FakeDriveStore::fail_next(int status, std::string body, std::string content
                                std::vector<std::pair<std::string, std::string>> headers) {
     std::lock_guard lock(mutex_);
     failure_ = Failure{status, std::move(body), std::move(content_type), std::move(headers)};
+    failure_skip_ = 0;
+}
+
+void FakeDriveStore::fail_after(std::size_t skip, int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    failure_ = Failure{status, std::move(body), "application/json; charset=UTF-8", {}};
+    failure_skip_ = skip;
 }
 
 std::optional<Json> FakeDriveStore::file(const std::string& id) const {
@@ -430,7 +437,9 @@ struct DriveRequest {
     bool begin() {
         const auto who = store.caller_of_(req.get_header_value("Authorization"));
         lock = std::unique_lock<std::mutex>(store.mutex_);
-        if (store.failure_) {
+        if (store.failure_ && store.failure_skip_ > 0) {
+            --store.failure_skip_;
+        } else if (store.failure_) {
             res.status = store.failure_->status;
             res.set_content(store.failure_->body, store.failure_->content_type);
             for (const auto& [name, value] : store.failure_->headers) res.set_header(name, value);

@@ -63,6 +63,8 @@ public:
     // The next Drive request is answered with this, whatever it asks.
     void fail_next(int status, std::string body, std::string content_type = "application/json; charset=UTF-8",
                    std::vector<std::pair<std::string, std::string>> headers = {});
+    // The same for the Drive request after the next `skip` ones, which are served as usual.
+    void fail_after(std::size_t skip, int status, std::string body);
 
     // --- what it holds -----------------------------------------------------------
     std::optional<vesk_core::Json> file(const std::string& id) const;  // full metadata
@@ -118,6 +120,7 @@ private:
         std::vector<std::pair<std::string, std::string>> headers;
     };
     std::optional<Failure> failure_;
+    std::size_t failure_skip_ = 0;  // requests still served before failure_ answers
 
     friend struct DriveRequest;
 };

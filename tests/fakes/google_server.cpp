@@ -209,6 +209,11 @@ void FakeGoogleServer::add_account(const Json& userinfo) {
     accounts_[userinfo.at("email").get<std::string>()] = userinfo;
 }
 
+void FakeGoogleServer::set_userinfo(const std::string& email, Json userinfo) {
+    std::lock_guard lock(mutex_);
+    accounts_[email] = std::move(userinfo);
+}
+
 std::string FakeGoogleServer::new_token(const std::string& prefix) {
     return prefix + std::to_string(++counter_) + "-" + std::to_string(port_);
 }

@@ -66,6 +66,9 @@ public:
 
     // --- accounts and grants -----------------------------------------------------
     void add_account(const vesk_core::Json& userinfo);  // needs "email"
+    // What /userinfo answers for the tokens of `email` from now on (a profile without
+    // "email", as a grant without the e-mail scope gets).
+    void set_userinfo(const std::string& email, vesk_core::Json userinfo);
     // A single-use authorization code for that account, valid for `redirect_uri`.
     std::string issue_code(const std::string& email, const std::string& redirect_uri, bool with_refresh_token = true);
     // A token pair as an earlier consent would have left it.

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "support_processes.hpp"
+#include "support/child_processes.hpp"
 #include "support_test_tasks.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"

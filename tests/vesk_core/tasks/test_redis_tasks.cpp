@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "support/services_env.hpp"
-#include "support_processes.hpp"
+#include "support/child_processes.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
 #include "vesk_core/tasks/redis_engine.hpp"

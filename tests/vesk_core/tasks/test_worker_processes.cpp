@@ -7,7 +7,7 @@
 #include <set>
 
 #include "support/services_env.hpp"
-#include "support_processes.hpp"
+#include "support/child_processes.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
 

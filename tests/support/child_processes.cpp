@@ -1,4 +1,4 @@
-#include "support_processes.hpp"
+#include "support/child_processes.hpp"
 
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Child processes for the task-queue tests: a worker program run with extra settings,
+// Child processes for tests that run programs: a worker program run with extra settings,
 // a private redis-server in a temporary folder (for restarts and persistence), and a
 // wait for a condition with a deadline.
 #include <sys/types.h>
