@@ -85,7 +85,7 @@ GoogleDriveFilesRoutes::GoogleDriveFilesRoutes(handler::Router& router, google::
         [get_auth_scheme, cache = cache_](const requests::GetFolderTotalFileByTypeSummaryRequest& request,
                                           const ExposedDefaultHeaders& http_headers) {
             auto credentials = get_auth_scheme(http_headers);
-            return HandlerResult::value(helper::summarize_folder_total_files_by_type(request, std::move(credentials), cache));
+            return HandlerResult::value(helper::summarize_folder_total_files_by_type(request, *credentials, cache));
         },
         kRequestAndHeaderNames));
     router.post("/summarize_total_files_by_type")(handler::route(

@@ -1,0 +1,66 @@
+// The folder count handed to a real `vesk worker` process through Redis: the request
+// answers at once, the worker walks the folder with the handed-over credential and POSTs
+// the result to the callers, and a later request is answered from the shared cache.
+#include <gtest/gtest.h>
+
+#include "drive_counts_fixture.hpp"
+#include "fakes/callback_receiver.hpp"
+#include "support/child_processes.hpp"
+#include "support/services_env.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_message.hpp"
+#include "vesk_server_plugins/google_drive/helper/summarize_folder_files.hpp"
+
+namespace drive_counts_test {
+
+using namespace std::chrono_literals;
+
+TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
+    std::string redis_url;
+    VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
+    const std::string prefix = "test:" + vesk_core::tasks::new_task_id();
+    config_->set_override("VESK_REDIS_URL", redis_url);
+    config_->set_override("VESK_TASK_PREFIX", prefix);
+    cache_ = vesk_core::cache::CacheService::redis(redis_url);
+    app_ = vesk_core::tasks::make_task_app(config_, cache_);
+
+    // Ids of this run only: the Redis database is shared with other tests.
+    const std::string top = "top-" + prefix;
+    const std::string sub = "sub-" + prefix;
+    folder(top, "root");
+    file("application/vnd.google-apps.presentation", top);
+    folder(sub, top);
+    file("text/csv", sub);
+
+    std::map<std::string, std::string> env = google_.settings();
+    env["VESK_REDIS_URL"] = redis_url;
+    env["VESK_TASK_PREFIX"] = prefix;
+    vesk_test::TempDir logs;
+    vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--concurrency", "2", "--data-dir", data_.path}, env,
+                                   logs.path() + "/worker.log");
+    ASSERT_TRUE(vesk_test::wait_until([&] { return !app_->ping(1s).empty(); }, 20s)) << "the worker never answered";
+
+    vesk_test::CallbackReceiver receiver;
+    vesk_server_plugins::google_drive::requests::GetFolderTotalFileByTypeSummaryRequest body;
+    body.folder_id = top;
+    body.callback_urls = std::vector<std::string>{receiver.url("/done")};
+    const auto count = [&] {
+        return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
+    };
+    EXPECT_EQ(count(), (Json{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}}));
+
+    const Json finished{{"folder_id", top}, {"summary", {{"presentations", 1}, {"spreadsheets", 1}}}};
+    ASSERT_TRUE(receiver.wait_for(1, 30s, "/done")) << "no callback came";
+    EXPECT_EQ(Json::parse(receiver.received("/done")[0].body), finished);
+
+    google_.clear_requests();
+    body.callback_urls.reset();
+    EXPECT_EQ(count(), finished);
+    EXPECT_TRUE(drive_requests().empty());
+    for (const auto& id : {top, sub}) {
+        cache_->delete_key("google_drive_summarize_folder_total_files_ada@example.com_" + id);
+    }
+    cache_->delete_key("google_drive::auth:ada@example.com");
+}
+
+}  // namespace drive_counts_test
