@@ -117,3 +117,16 @@ TEST(SecretKey, GeneratesAPrivateKeyFileOnceAndPrefersTheSetting) {
 
 }  // namespace
 }  // namespace vesk_core::crypto
+
+TEST(SecretKey, DerivesOneKeyPerLabel) {
+    // RFC 4231, test case 2.
+    EXPECT_EQ(vesk_core::crypto::hex_encode(vesk_core::crypto::hmac_sha256("Jefe", "what do ya want for nothing?")),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    const std::string key(32, '\x07');
+    const auto first = vesk_core::crypto::derive_key(key, "purpose one");
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first, vesk_core::crypto::derive_key(key, "purpose one"));
+    EXPECT_NE(first, vesk_core::crypto::derive_key(key, "purpose two"));
+    EXPECT_NE(first, key);
+    EXPECT_THROW(vesk_core::crypto::derive_key("short", "purpose one"), std::invalid_argument);
+}
