@@ -70,15 +70,6 @@ const std::unordered_map<std::string_view, std::string_view>& file_type_index() 
     return index;
 }
 
-void count_one(Json& counts, std::string_view category) {
-    const std::string name(category);
-    if (counts.contains(name)) {
-        counts[name] = counts[name].get<long long>() + 1;
-    } else {
-        counts[name] = 1;
-    }
-}
-
 // The first parent of the first item at the top of My Drive is the root's id.
 std::optional<std::string> root_folder_id(const services::GoogleDriveFileService& files) {
     const Json page = files.list_files(Json{{"q", "'root' in parents"}, {"spaces", "drive"}, {"fields", "files(parents)"}});
@@ -145,12 +136,12 @@ Json count_files_by_type(const services::GoogleDriveFileService& files) {
             const std::string_view category =
                 get_file_type_category(mime != file.end() && mime->is_string() ? mime->get_ref<const std::string&>()
                                                                                : std::string_view{});
-            count_one(all, category);
+            add_file_type_count(all, category);
             const auto parents = file.find("parents");
             const bool mine = parents != file.end() && parents->is_array() && !parents->empty() &&
                               parents->front().is_string() &&
                               my_drive.count(parents->front().get_ref<const std::string&>()) > 0;
-            count_one(mine ? in_my_drive : shared_with_me, category);
+            add_file_type_count(mine ? in_my_drive : shared_with_me, category);
         }
     }
     return Json{{"total_all_files", std::move(all)},
@@ -182,6 +173,15 @@ void count_in_background(const services::GoogleDriveFileService& files, const ve
 const std::vector<std::pair<std::string_view, std::string_view>>& MIMETYPE_TO_FILE_TYPE() {
     static const auto table = build_file_type_table();
     return table;
+}
+
+void add_file_type_count(Json& counts, std::string_view category, long long count) {
+    const std::string name(category);
+    if (counts.contains(name)) {
+        counts[name] = counts[name].get<long long>() + count;
+    } else {
+        counts[name] = count;
+    }
 }
 
 std::string_view get_file_type_category(std::string_view mime_type) {

@@ -35,6 +35,10 @@ const std::vector<std::pair<std::string_view, std::string_view>>& MIMETYPE_TO_FI
 // every text the table does not hold exactly (no case folding, trimming or parameters).
 std::string_view get_file_type_category(std::string_view mime_type);
 
+// Adds `count` to `category` in a count map (a category not yet there is appended), so
+// categories keep the order in which they were first met.
+void add_file_type_count(vesk_core::Json& counts, std::string_view category, long long count = 1);
+
 inline constexpr std::string_view GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_CACHE_KEY =
     "google_drive_summarize_total_files_by_type";
 inline constexpr std::chrono::seconds GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_CACHE_TTL{3600};

@@ -83,7 +83,7 @@ public:
                     if (type == kDriveFolderMime) {
                         add_counts(summary, subfolder_summary(item.at("id").get<std::string>()));
                     } else {
-                        add_count(summary, std::string(helper::get_file_type_category(type)), 1);
+                        helper::add_file_type_count(summary, helper::get_file_type_category(type));
                     }
                 }
             }
@@ -101,16 +101,9 @@ public:
     }
 
 private:
-    static void add_count(Json& summary, const std::string& category, long long count) {
-        if (summary.contains(category)) {
-            summary[category] = summary[category].get<long long>() + count;
-        } else {
-            summary[category] = count;
-        }
-    }
     static void add_counts(Json& summary, const Json& counts) {
         for (const auto& [category, count] : counts.items()) {
-            if (count.is_number_integer()) add_count(summary, category, count.get<long long>());
+            if (count.is_number_integer()) helper::add_file_type_count(summary, category, count.get<long long>());
         }
     }
 
