@@ -109,15 +109,6 @@ const std::string& GoogleApiPlugin::configured_client_value(const char* member) 
     return value.get_ref<const std::string&>();
 }
 
-std::string GoogleApiPlugin::get_redirect_uri() const {
-    const auto base = config() ? config()->get_string("VESK_API_URL") : std::nullopt;
-    if (!base || base->empty()) {
-        throw vesk_core::VeskException("VESK_API_URL is not configured; the Google redirect address cannot be built.",
-                                       500);
-    }
-    return *base + authorize_callback_url();
-}
-
 std::string GoogleApiPlugin::initialize_authorization(const std::string& callback_url,
                                                       const handler::ExposedDefaultHeaders& headers) {
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
