@@ -58,13 +58,13 @@ std::optional<std::pair<std::string, std::string>> KetariSeenRequest::basic_auth
     return std::make_pair(decoded->substr(0, colon), decoded->substr(colon + 1));
 }
 
-FakeKetariServer::FakeKetariServer() : server_(std::make_unique<httplib::Server>()) {
+FakeKetariServer::FakeKetariServer(bool keep_alive) : server_(std::make_unique<httplib::Server>()) {
     // Enough workers that concurrent callers are answered side by side (the default pool
     // has as many as the machine has cores); httplib takes the queue as a raw pointer.
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
-    // One request per connection: a connection kept alive by a caller would hold the
-    // fake's shutdown for the whole keep-alive time.
-    server_->set_keep_alive_max_count(1);
+    // By default one request per connection: a connection kept alive by a caller would
+    // hold the fake's shutdown for the whole keep-alive time.
+    if (!keep_alive) server_->set_keep_alive_max_count(1);
     install_service_routes();
     install_control_routes();
     port_ = serve_on_loopback(*server_, thread_, "fake ketari server");
@@ -87,7 +87,7 @@ void FakeKetariServer::install_service_routes() {
         return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
             std::chrono::milliseconds delay{0};
             {
-                KetariSeenRequest seen{request.method, request.path, {}, request.body};
+                KetariSeenRequest seen{request.method, request.path, {}, request.body, std::chrono::steady_clock::now()};
                 for (const auto& [name, value] : request.headers) seen.headers.emplace(lower_text(name), value);
                 std::lock_guard lock(mutex_);
                 seen_.push_back(std::move(seen));
@@ -128,7 +128,7 @@ void FakeKetariServer::install_service_routes() {
 
     server_->Post("/oauth/token", serve([this](const httplib::Request& request, httplib::Response& response) {
         const KetariSeenRequest seen{
-            request.method, request.path, {{"authorization", request.get_header_value("Authorization")}}, request.body};
+            request.method, request.path, {{"authorization", request.get_header_value("Authorization")}}, request.body, {}};
         const auto client = seen.basic_auth();
         if (!client || client->first != kClientId || client->second != kClientSecret) {
             answer_message(response, 401, "Invalid client credentials");

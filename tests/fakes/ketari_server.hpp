@@ -37,6 +37,7 @@ struct KetariSeenRequest {
     std::string path;
     std::map<std::string, std::string> headers;  // names lower-cased
     std::string body;
+    std::chrono::steady_clock::time_point arrived{};
 
     std::map<std::string, std::string> form() const;
     std::optional<std::string> header(const std::string& lower_name) const;
@@ -55,7 +56,9 @@ public:
     static constexpr const char* kClientSecret = "ketari-fixture-secret";
     static constexpr const char* kScope = "users:read,employees:read";
 
-    FakeKetariServer();
+    // `keep_alive`: callers may send many requests on one connection (as for load: this
+    // httplib accepts only 5 connections waiting at once, more wait for a SYN resend).
+    explicit FakeKetariServer(bool keep_alive = false);
     ~FakeKetariServer();
     FakeKetariServer(const FakeKetariServer&) = delete;
     FakeKetariServer& operator=(const FakeKetariServer&) = delete;

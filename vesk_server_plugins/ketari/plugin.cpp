@@ -22,17 +22,6 @@ namespace {
 
 using vesk_core::Json;
 
-bool is_uuid_form(const Json& value) {
-    if (!value.is_string()) return false;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 // application/x-www-form-urlencoded as forms write it: the encoder's "%20" is "+".
 std::string form_query(const std::vector<std::pair<std::string, std::string>>& fields) {
     const std::string encoded = vesk_core::http_client::form_encode(fields);
@@ -149,7 +138,7 @@ void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& c
     const Json& state = callback.state;
     const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
     const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!is_uuid_form(client_id) || !is_uuid_form(user_id)) {
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
         throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
     }
     // An absent code is sent as empty: the service refuses it.

@@ -182,7 +182,8 @@ std::optional<Json> KetariServiceBase::refresh_record(const vesk_core::store::Th
     }
 }
 
-std::optional<Json> KetariServiceBase::refresh_token() {
+template <class Work>
+auto KetariServiceBase::with_current_record(Work work) {
     const vesk_core::store::ThirdPartyIntegrationAuth* record = nullptr;
     try {
         record = &integration();
@@ -196,37 +197,34 @@ std::optional<Json> KetariServiceBase::refresh_token() {
     } catch (...) {
         throw_refresh_failure();
     }
-    return refresh_record(current);
+    return work(current);
+}
+
+std::optional<Json> KetariServiceBase::refresh_token() {
+    return with_current_record([this](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+        return refresh_record(current);
+    });
 }
 
 std::string KetariServiceBase::renewed_access_token(const std::string& rejected, const std::string& error_message) {
-    const vesk_core::store::ThirdPartyIntegrationAuth* record = nullptr;
-    try {
-        record = &integration();
-    } catch (...) {
-        throw_refresh_failure();
-    }
-    const auto guard = refresh_locks_->lock(record->id);
-    vesk_core::store::ThirdPartyIntegrationAuth current;
-    try {
-        current = reread(*record);
-    } catch (...) {
-        throw_refresh_failure();
-    }
-    // Another request may have renewed the tokens while this one waited for the lock.
-    try {
-        const Json form = auth::parse_stored_form(current.auth_string);
-        const auto stored = form.find("access_token");
-        if (stored != form.end() && stored->is_string() && !stored->get_ref<const std::string&>().empty() &&
-            stored->get_ref<const std::string&>() != rejected) {
-            return stored->get<std::string>();
+    return with_current_record([&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+        // Another request may have renewed the tokens while this one waited for the lock.
+        try {
+            const Json form = auth::parse_stored_form(current.auth_string);
+            const auto stored = form.find("access_token");
+            if (stored != form.end() && stored->is_string() && !stored->get_ref<const std::string&>().empty() &&
+                stored->get_ref<const std::string&>() != rejected) {
+                return stored->get<std::string>();
+            }
+        } catch (const vesk_core::VeskException&) {
+            // Unreadable now: the refresh below reports it.
         }
-    } catch (const vesk_core::VeskException&) {
-        // Unreadable now: the refresh below reports it.
-    }
-    const auto renewed = refresh_record(current);
-    if (!renewed) throw KetariRequestError("Failed to automatically refresh integration token. Errors: " + error_message);
-    return (*renewed)["access_token"].get<std::string>();
+        const auto renewed = refresh_record(current);
+        if (!renewed) {
+            throw KetariRequestError("Failed to automatically refresh integration token. Errors: " + error_message);
+        }
+        return (*renewed)["access_token"].get<std::string>();
+    });
 }
 
 Json KetariServiceBase::make_request(const std::string& method, const std::string& endpoint,

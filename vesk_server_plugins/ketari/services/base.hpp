@@ -108,6 +108,10 @@ private:
     // Refreshes the tokens of `record` as stored now; the caller holds its lock.
     std::optional<Json> refresh_record(const vesk_core::store::ThirdPartyIntegrationAuth& record);
     vesk_core::store::ThirdPartyIntegrationAuth reread(const vesk_core::store::ThirdPartyIntegrationAuth& record) const;
+    // work(record as stored now), under the record's refresh lock; a missing record is
+    // a failed refresh.
+    template <class Work>
+    auto with_current_record(Work work);
 
     auth::KetariAuth credentials_;
     std::shared_ptr<const vesk_core::ConfigService> config_;
