@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/handler/decorators.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
@@ -76,6 +77,16 @@ ThirdPartyIntegrationPlugin::~ThirdPartyIntegrationPlugin() = default;
 
 std::string ThirdPartyIntegrationPlugin::authorize_callback_url() const {
     return "/connectors/" + name() + "/success-authorize-callback";
+}
+
+std::string ThirdPartyIntegrationPlugin::get_redirect_uri() const {
+    const auto base = config() ? config()->get_string("VESK_API_URL") : std::nullopt;
+    if (!base || base->empty()) {
+        throw vesk_core::VeskException("VESK_API_URL is not configured; the redirect address of " + name() +
+                                           " cannot be built.",
+                                       500);
+    }
+    return *base + authorize_callback_url();
 }
 
 VeskOAuth2ErrorEnum ThirdPartyIntegrationPlugin::oauth2_error_for_provider(std::string_view provider_error) {

@@ -62,6 +62,9 @@ public:
     // "/connectors/<name>/success-authorize-callback": prefixed with VESK_API_URL it is
     // the redirect URI the OAuth2 plug-ins give their provider.
     std::string authorize_callback_url() const;
+    // The redirect URI itself: VESK_API_URL followed directly by authorize_callback_url(),
+    // built at each use; 500 naming the setting when VESK_API_URL is unset or empty.
+    std::string get_redirect_uri() const;
 
     // The callback's error codes: "access_denied" is cancelled_error, any other
     // provider error integration_error.

@@ -26,17 +26,6 @@ constexpr const char* kMask = "********";
 
 std::shared_ptr<spdlog::logger> logger() { return vesk_core::log::get("google.plugin"); }
 
-bool is_uuid_text(const Json& value) {
-    if (!value.is_string()) return false;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 // The stored form of an expiry: UTC, no zone designator.
 Json stored_expiry(const std::optional<std::int64_t>& expiry_us) {
     if (!expiry_us) return nullptr;
@@ -109,15 +98,6 @@ const std::string& GoogleApiPlugin::configured_client_value(const char* member) 
     return value.get_ref<const std::string&>();
 }
 
-std::string GoogleApiPlugin::get_redirect_uri() const {
-    const auto base = config() ? config()->get_string("VESK_API_URL") : std::nullopt;
-    if (!base || base->empty()) {
-        throw vesk_core::VeskException("VESK_API_URL is not configured; the Google redirect address cannot be built.",
-                                       500);
-    }
-    return *base + authorize_callback_url();
-}
-
 std::string GoogleApiPlugin::initialize_authorization(const std::string& callback_url,
                                                       const handler::ExposedDefaultHeaders& headers) {
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
@@ -152,7 +132,7 @@ void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     const Json& state = callback.state;
     const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
     const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!is_uuid_text(client_id) || !is_uuid_text(user_id)) {
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
         throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
     }
     const auto code = callback.parameter("code");

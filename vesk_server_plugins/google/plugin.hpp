@@ -74,8 +74,6 @@ public:
     }
     DefaultAuthSchemeGetter default_auth_scheme_getter();
 
-    // VESK_API_URL followed by the callback path; 500 when VESK_API_URL is unset.
-    std::string get_redirect_uri() const;
     // The e-mail address of the account an access token belongs to.
     std::string get_google_user_identifier(const std::string& token) const;
 

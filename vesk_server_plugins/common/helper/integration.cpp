@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/common/helper/integration.hpp"
 
+#include <cctype>
 #include <exception>
 #include <stdexcept>
 
@@ -95,6 +96,17 @@ void IntegrationHelper::select_integration(const std::string& user_identifier, c
     } catch (const vesk_core::NotFoundException&) {
         std::throw_with_nested(IntegrationDoesNotExistException(connector_name_, user_identifier));
     }
+}
+
+bool is_uuid_text(const Json& value) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace vesk_server_plugins::common::helper

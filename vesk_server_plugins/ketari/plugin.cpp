@@ -1,0 +1,208 @@
+#include "vesk_server_plugins/ketari/plugin.hpp"
+
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/store/third_party_integration_auth.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_server_plugins/ketari/auth/auth.hpp"
+#include "vesk_server_plugins/ketari/services/base.hpp"
+#include "vesk_server_plugins/ketari/settings.hpp"
+#include "vesk_server_plugins/utils/json_text.hpp"
+
+namespace vesk_server_plugins::ketari {
+namespace {
+
+using vesk_core::Json;
+
+// application/x-www-form-urlencoded as forms write it: the encoder's "%20" is "+".
+std::string form_query(const std::vector<std::pair<std::string, std::string>>& fields) {
+    const std::string encoded = vesk_core::http_client::form_encode(fields);
+    std::string out;
+    out.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded.compare(i, 3, "%20") == 0) {
+            out.push_back('+');
+            i += 2;
+        } else {
+            out.push_back(encoded[i]);
+        }
+    }
+    return out;
+}
+
+Json answer_json(const vesk_core::http_client::HttpResponse& response, const char* what) {
+    try {
+        return response.json();
+    } catch (const std::exception&) {
+        throw vesk_core::ValueError(std::string("The ketari ") + what + " answer is not JSON");
+    }
+}
+
+std::string text_member(const Json& object, const char* name, const char* what) {
+    const auto found = object.is_object() ? object.find(name) : object.end();
+    if (!object.is_object() || found == object.end() || !found->is_string() ||
+        found->get_ref<const std::string&>().empty()) {
+        throw vesk_core::ValueError(std::string("The ketari ") + what + " answer has no '" + name + "'");
+    }
+    return found->get<std::string>();
+}
+
+std::string lenient_member(const Json& form, const char* name) {
+    const auto found = form.find(name);
+    return found != form.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+KetariPlugin::KetariPlugin(const vesk_core::plugin::PluginContext& context)
+    : ThirdPartyIntegrationPlugin(context),
+      refresh_locks_(std::make_shared<common::IntegrationRefreshLocks>()),
+      header_helper_(services().client_aware_service, services().verify_token_service) {
+    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
+        name(), cache(), services().third_party_integration_service, services().verify_token_service,
+        services().client_aware_service);
+    set_routes();
+}
+
+KetariPlugin::~KetariPlugin() = default;
+
+void KetariPlugin::set_routes() {
+    routes_ = KetariApiRoutes::create(
+        *router(), [this] { return auth_scheme(); }, services().client_aware_service,
+        services().verify_token_service, services().third_party_integration_service, config(), refresh_locks_);
+}
+
+std::string KetariPlugin::authorization_url() const { return settings::authorization_url(config().get()); }
+std::string KetariPlugin::base_url() const { return settings::base_url(config().get()); }
+std::string KetariPlugin::api_version() const { return settings::api_version(config().get()); }
+
+std::string KetariPlugin::initialize_authorization(const std::string& callback_url,
+                                                   const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    // Settings first: a link that cannot start leaves no state behind.
+    const std::string page = authorization_url();
+    const std::string redirect_uri = get_redirect_uri();
+    const std::string state =
+        integration_helper->create_state_hash(Json{{"client_id", client.id}, {"user_id", user_id}}, callback_url);
+    return page + "?" +
+           form_query({{"response_type", "code"},
+                       {"client_id", settings::client_id(config().get())},
+                       {"redirect_uri", redirect_uri},
+                       {"scope", "all"},
+                       {"state", state}});
+}
+
+Json KetariPlugin::initialize_custom_configuration(const Json&, const handler::ExposedDefaultHeaders&) {
+    throw vesk_core::NotImplementedError("Custom configuration not supported by this plugin");
+}
+
+Json KetariPlugin::get_token(const std::string& code, const std::string& tenant) const {
+    vesk_core::http_client::HttpRequest request;
+    request.method = "POST";
+    request.url = base_url() + "/oauth/token";
+    request.basic_auth = std::make_pair(settings::client_id(config().get()), settings::client_secret(config().get()));
+    request.header("Tenant", tenant);
+    request.form({{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}});
+    const auto response = services::send_to_service(std::move(request));
+    if (response.status != 200) {
+        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " + response.body);
+    }
+    Json answer = answer_json(response, "token");
+    text_member(answer, "access_token", "token");
+    return auth::stored_form(std::move(answer), tenant);
+}
+
+std::string KetariPlugin::get_user_identifier(const std::string& access_token, const std::string& tenant) const {
+    vesk_core::http_client::HttpRequest request;
+    request.method = "GET";
+    request.url = base_url() + "/" + api_version() + "/users/me";
+    request.header("Authorization", "Bearer " + access_token);
+    request.header("Tenant", tenant);
+    const auto response = services::send_to_service(std::move(request));
+    if (response.status != 200) throw vesk_core::UnauthorizedException("Failed to get user info: " + response.body);
+    return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;
+}
+
+void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {
+    const auto tenant = callback.parameter("tenant");
+    if (!tenant || tenant->empty()) throw vesk_core::UnauthorizedException("Tenant parameter missing from callback");
+    if (!auth::is_header_safe(*tenant)) throw vesk_core::ValueError("The tenant of the callback holds control characters");
+    const Json& state = callback.state;
+    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
+    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
+        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
+    }
+    // An absent code is sent as empty: the service refuses it.
+    const Json token = get_token(callback.parameter("code").value_or(""), *tenant);
+
+    vesk_core::store::ThirdPartyIntegrationAuth record;
+    record.client_id = client_id.get<std::string>();
+    record.user_id = user_id.get<std::string>();
+    record.connector = name();
+    record.user_identifier = get_user_identifier(token["access_token"].get<std::string>(), *tenant);
+    record.auth_string = vesk_server_plugins::utils::dumps(token);
+    record.auth_scopes = auth::stored_scopes(token);
+    services().third_party_integration_service->create_integration(record);
+}
+
+void KetariPlugin::remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
+    try {
+        services().third_party_integration_service->delete_integration(client.id, user_id, name(),
+                                                                        record.user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), record.user_identifier));
+    }
+}
+
+void KetariPlugin::select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    integration_helper->select_integration(user_identifier, client.id, user_id);
+}
+
+bool KetariPlugin::user_has_integration(const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    return services().third_party_integration_service->has_integration(client.id, user_id, name());
+}
+
+Json KetariPlugin::get_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    if (!client.can_get_integrations) {
+        throw vesk_core::UnauthorizedException("Client is not authorized to get integrations");
+    }
+    auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
+    const Json form = auth::parse_stored_form(record.auth_string);
+    auth::KetariCredentials credentials(lenient_member(form, "access_token"), lenient_member(form, "refresh_token"),
+                                        lenient_member(form, "tenant"), record);
+    services::KetariServiceBase client_of_service(std::move(credentials), config(),
+                                                  services().third_party_integration_service, refresh_locks_);
+    if (const auto renewed = client_of_service.refresh_token(); renewed && !renewed->empty()) {
+        record.auth_string = vesk_server_plugins::utils::dumps(*renewed);
+        record.auth_scopes = auth::stored_scopes(*renewed);
+    }
+    return record.to_json();
+}
+
+void KetariPlugin::with_authentication_scheme(std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme) {
+    std::lock_guard lock(auth_scheme_mutex_);
+    auth_scheme_ = std::move(scheme);
+}
+
+std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> KetariPlugin::auth_scheme() const {
+    std::lock_guard lock(auth_scheme_mutex_);
+    return auth_scheme_;
+}
+
+VESK_REGISTER_PLUGIN(KetariPlugin)
+
+}  // namespace vesk_server_plugins::ketari

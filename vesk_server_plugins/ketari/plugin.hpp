@@ -1,0 +1,84 @@
+#pragma once
+// The ketari plug-in "ketari": links a user's account of the ketari HR and payroll
+// service through OAuth2, in which the service names the tenant on its redirect, and
+// reads the user's own record (POST /userinfo).
+//
+// Linking: POST /integrations gives KETARI_AUTHORIZATION_URL with exactly
+// response_type=code, client_id, redirect_uri, scope=all and state, form-encoded. The
+// state holds the client and user only: the tenant arrives with the callback
+// (`tenant`), which exchanges the code at KETARI_BASE_URL + "/oauth/token" (HTTP Basic
+// with KETARI_CLIENT_ID and KETARI_CLIENT_SECRET, header "Tenant"), reads the account's
+// e-mail from /<version>/users/me and stores the record
+//   user_identifier  "<email>_<tenant>" (one account per tenant)
+//   auth_string      the token answer with "tenant" (auth/auth.hpp)
+//   auth_scopes      its "scope" cut at commas
+// A tenant that is missing, empty or holds control characters fails the callback; so
+// does any failure of the two requests, and nothing is stored then.
+//
+// Reading an integration (for clients that may read integrations) refreshes its tokens
+// every time and answers the record with the new stored form, tokens included: that is
+// what such a client reads it for. Removal deletes the record and calls nothing at the
+// service.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/plugin.hpp"
+#include "vesk_server_plugins/ketari/router.hpp"
+
+namespace vesk_server_plugins::common {
+class IntegrationRefreshLocks;
+}
+
+namespace vesk_server_plugins::ketari {
+
+class KetariPlugin : public common::ThirdPartyIntegrationPlugin {
+public:
+    static constexpr const char* kName = "ketari";
+    static constexpr const char* kVersion = "0.1.0";
+    static constexpr const char* kDescription = "Ketari API plugin";
+    static constexpr std::chrono::seconds DEFAULT_TIMEOUT{10};
+
+    explicit KetariPlugin(const vesk_core::plugin::PluginContext& context);
+    ~KetariPlugin() override;
+
+    std::string authorization_url() const;
+    std::string base_url() const;
+    std::string api_version() const;
+
+    std::string initialize_authorization(const std::string& callback_url,
+                                         const handler::ExposedDefaultHeaders& headers) override;
+    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
+                                                    const handler::ExposedDefaultHeaders& headers) override;
+    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
+    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
+    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
+    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
+    vesk_core::Json get_integration(const std::string& user_identifier,
+                                    const handler::ExposedDefaultHeaders& headers) override;
+
+    // The default credential master-key callers get; the next such request sees it.
+    void with_authentication_scheme(std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme);
+    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme() const;
+
+    const std::shared_ptr<KetariApiRoutes>& routes() const noexcept { return routes_; }
+    const std::shared_ptr<common::IntegrationRefreshLocks>& refresh_locks() const noexcept { return refresh_locks_; }
+
+private:
+    void set_routes();
+    // The token answer with "tenant"; UnauthorizedException unless the service answers 200.
+    vesk_core::Json get_token(const std::string& code, const std::string& tenant) const;
+    // "<email>_<tenant>" of the account the access token belongs to.
+    std::string get_user_identifier(const std::string& access_token, const std::string& tenant) const;
+
+    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks_;
+    mutable std::mutex auth_scheme_mutex_;
+    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme_;
+    std::shared_ptr<KetariApiRoutes> routes_;
+    common::helper::HeaderHelper header_helper_;
+};
+
+}  // namespace vesk_server_plugins::ketari

@@ -1,0 +1,66 @@
+#include "vesk_server_plugins/ketari/router.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+
+namespace vesk_server_plugins::ketari {
+
+std::shared_ptr<KetariApiRoutes> KetariApiRoutes::create(
+    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks) {
+    auto routes = std::make_shared<KetariApiRoutes>(router, std::move(get_default_auth_scheme),
+                                                    std::move(client_aware_service), std::move(verify_token_service),
+                                                    std::move(third_party_integration_service), std::move(config),
+                                                    std::move(refresh_locks));
+    routes->init_routes();
+    return routes;
+}
+
+KetariApiRoutes::KetariApiRoutes(
+    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks)
+    : router_(router),
+      config_(std::move(config)),
+      header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
+      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      third_party_integration_service_(std::move(third_party_integration_service)),
+      refresh_locks_(std::move(refresh_locks)) {}
+
+void KetariApiRoutes::init_routes() {
+    routes::KetariUserRoutes(
+        router_,
+        [self = shared_from_this()](const handler::ExposedDefaultHeaders& headers) {
+            return self->get_auth_scheme(headers);
+        },
+        config_, third_party_integration_service_, refresh_locks_);
+}
+
+auth::KetariAuth KetariApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const {
+    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
+        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
+        if (!scheme) {
+            throw vesk_core::VeskException(
+                std::string("No default Ketari credential is set for master-key requests on ") + INTEGRATION_NAME + ".",
+                503);
+        }
+        return scheme;
+    }
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
+        client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);
+    if (!integration) {
+        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
+    }
+    return auth::credentials_from_record(*integration);
+}
+
+}  // namespace vesk_server_plugins::ketari

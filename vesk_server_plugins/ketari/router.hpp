@@ -1,0 +1,82 @@
+#pragma once
+// The routes container of the ketari plug-in: it chooses the credential of each request
+// and registers POST /userinfo.
+//
+// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets the
+// plug-in's current default credential, nothing else looked at; with none set the
+// request is 503. Every other caller gets the tokens of the user's ketari integration
+// named by "x-vesk-integration", or of the selected one; none is 404 naming the account
+// ("DEFAULT" when none was named), and a stored form that is not JSON or lacks
+// "access_token", "refresh_token" or "tenant" is 500, before the service is called.
+#include <functional>
+#include <memory>
+
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/ketari/auth/auth.hpp"
+#include "vesk_server_plugins/ketari/routes/user.hpp"
+
+namespace vesk_core {
+class ConfigService;
+namespace authentication {
+class ClientAwareService;
+class VerifyTokenService;
+}  // namespace authentication
+namespace store {
+class ThirdPartyIntegrationService;
+}
+}  // namespace vesk_core
+
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+
+namespace vesk_server_plugins::handler {
+class Router;
+}
+
+namespace vesk_server_plugins::common {
+class IntegrationRefreshLocks;
+}
+
+namespace vesk_server_plugins::ketari {
+
+// The plug-in's default credential at the moment of the call (null while none is set).
+using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>()>;
+
+class KetariApiRoutes : public std::enable_shared_from_this<KetariApiRoutes> {
+public:
+    static constexpr const char* INTEGRATION_NAME = "ketari";
+
+    // Builds the container and registers its routes on `router`.
+    static std::shared_ptr<KetariApiRoutes> create(
+        handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+        std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+        std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+        std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+        std::shared_ptr<const vesk_core::ConfigService> config,
+        std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+
+    KetariApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+                    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+                    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                    std::shared_ptr<const vesk_core::ConfigService> config,
+                    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+    KetariApiRoutes(const KetariApiRoutes&) = delete;
+    KetariApiRoutes& operator=(const KetariApiRoutes&) = delete;
+
+    // The credential of one request (see above).
+    auth::KetariAuth get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const;
+
+private:
+    void init_routes();
+
+    handler::Router& router_;
+    std::shared_ptr<const vesk_core::ConfigService> config_;
+    common::helper::HeaderHelper header_helper_;
+    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
+    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks_;
+};
+
+}  // namespace vesk_server_plugins::ketari

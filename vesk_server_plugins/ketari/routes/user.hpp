@@ -1,0 +1,37 @@
+#pragma once
+// POST /userinfo: the calling user's own record at the ketari service, as UserInfo.
+#include <functional>
+#include <memory>
+
+#include "vesk_server_plugins/handler/header.hpp"
+#include "vesk_server_plugins/ketari/auth/auth.hpp"
+
+namespace vesk_core {
+class ConfigService;
+namespace store {
+class ThirdPartyIntegrationService;
+}
+}  // namespace vesk_core
+
+namespace vesk_server_plugins::handler {
+class Router;
+}
+
+namespace vesk_server_plugins::common {
+class IntegrationRefreshLocks;
+}
+
+namespace vesk_server_plugins::ketari::routes {
+
+using GetAuthScheme = std::function<auth::KetariAuth(const handler::ExposedDefaultHeaders& headers)>;
+
+class KetariUserRoutes {
+public:
+    // Registers POST /userinfo on `router`; the handler keeps what it needs.
+    KetariUserRoutes(handler::Router& router, GetAuthScheme get_auth_scheme,
+                     std::shared_ptr<const vesk_core::ConfigService> config,
+                     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                     std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+};
+
+}  // namespace vesk_server_plugins::ketari::routes
