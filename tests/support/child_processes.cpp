@@ -95,7 +95,7 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
 Finished run_program(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, std::chrono::milliseconds timeout) {
     TempDir dir;
-    const std::string log = dir.path() + "/output.log";
+    const std::string log = dir.str() + "/output.log";
     int status = -1;
     {
         ChildProcess child(program, args, env, log);
@@ -105,17 +105,6 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
     std::stringstream text;
     text << in.rdbuf();
     return Finished{status, text.str()};
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-tasks-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!std::getenv("VESK_TEST_KEEP_TEMP")) std::filesystem::remove_all(path_, ignored);
 }
 
 int free_port() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace vesk_test {
 
 // A spawned program; killed with SIGKILL and reaped when it goes out of scope.
@@ -44,17 +46,6 @@ struct Finished {
 };
 Finished run_program(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, std::chrono::milliseconds timeout);
-
-// A fresh temporary folder, removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
-};
 
 // redis-server on a free loopback port, with its data in `dir`, append-only file on
 // and every write synced, so a kill and a restart keep whatever was acknowledged.

@@ -10,7 +10,7 @@
 #include "support/free_port.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
-#include "vesk_core/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk_core::cache {
 namespace {

@@ -6,7 +6,7 @@
 #include "support/program_run.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/host/services.hpp"
-#include "vesk_core/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk_core::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/crypto/secret_key.hpp"
-#include "vesk_core/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk_core::crypto {
 namespace {

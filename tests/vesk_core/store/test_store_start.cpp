@@ -16,7 +16,7 @@
 #include "vesk_core/store/secret_key_check.hpp"
 #include "vesk_core/store/sql_integration_service.hpp"
 #include "vesk_core/support/store_backends.hpp"
-#include "vesk_core/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk_core::store {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "support/services_env.hpp"
 #include "vesk_core/store/database.hpp"
-#include "vesk_core/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk_test {
 

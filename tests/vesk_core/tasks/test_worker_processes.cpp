@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<vesk_test::ChildProcess> spawn_worker(const std::string& name, int concurrency = 1) {
         return std::make_unique<vesk_test::ChildProcess>(
             kWorkerProgram, std::vector<std::string>{"worker", "--concurrency", std::to_string(concurrency)},
-            queue_->worker_env(), logs_.path() + "/" + name + ".log");
+            queue_->worker_env(), logs_.str() + "/" + name + ".log");
     }
 
     bool wait_for_workers(std::size_t count) {
@@ -140,10 +140,10 @@ TEST(WorkerCommand, RefusesToStartWithoutRedisOrWithBadOptions) {
 // tasks, then started again; every task still finishes.
 TEST(RedisRestart, LosesNoQueuedTask) {
     vesk_test::TempDir dir;
-    vesk_test::RedisServer server(dir.path());
+    vesk_test::RedisServer server(dir.str());
     vesk_test::RedisQueue queue(server.url(), 2);
     vesk_test::ChildProcess worker(kWorkerProgram, {"worker", "--concurrency", "2"}, queue.worker_env(),
-                                   dir.path() + "/worker.log");
+                                   dir.str() + "/worker.log");
     ASSERT_TRUE(vesk_test::wait_until([&] { return queue.app().ping(3s).size() == 1; }, 20s));
 
     std::vector<std::string> ids;

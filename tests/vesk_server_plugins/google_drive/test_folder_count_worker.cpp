@@ -37,7 +37,7 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     env["VESK_TASK_PREFIX"] = prefix;
     vesk_test::TempDir logs;
     vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--concurrency", "2", "--data-dir", data_.path}, env,
-                                   logs.path() + "/worker.log");
+                                   logs.str() + "/worker.log");
     ASSERT_TRUE(vesk_test::wait_until([&] { return !app_->ping(1s).empty(); }, 20s)) << "the worker never answered";
 
     vesk_test::CallbackReceiver receiver;

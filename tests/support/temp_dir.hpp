@@ -1,5 +1,7 @@
 #pragma once
-// A folder under the system's temporary directory, removed with everything in it.
+// A folder under the system's temporary directory, removed with everything in it
+// (kept when VESK_TEST_KEEP_TEMP is set, to read a failed run's logs).
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +19,7 @@ public:
     }
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        if (!std::getenv("VESK_TEST_KEEP_TEMP")) std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
