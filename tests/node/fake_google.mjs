@@ -42,7 +42,6 @@ export async function startCppFakeGoogle() {
   return {
     settings,
     consent: (email, redirectUri) => ask(`code ${email} ${redirectUri}`, 'CODE='),
-    addFile: (metadata) => ask(`file ${JSON.stringify(metadata)}`, 'FILE='),
     async close() {
       const exited = new Promise((resolve) => child.once('exit', resolve));
       child.stdin.end();

@@ -3,7 +3,6 @@
 // "VESK_FAKE_GOOGLE=<settings JSON>" once it serves, then answers commands on standard
 // input, one per line, and stops when standard input closes:
 //   code <email> <redirect_uri>   prints "CODE=<code>": the consent of that account
-//   file <metadata JSON>          adds a Drive file; prints "FILE=<id>"
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -26,11 +25,6 @@ int main() {
             std::string email, redirect_uri;
             words >> email >> redirect_uri;
             std::cout << "CODE=" << google.issue_code(email, redirect_uri) << std::endl;
-        } else if (command == "file") {
-            std::string metadata;
-            std::getline(words >> std::ws, metadata);
-            const auto parsed = vesk_core::Json::parse(metadata, nullptr, false);
-            std::cout << "FILE=" << (parsed.is_object() ? google.drive().add_file(parsed) : "") << std::endl;
         } else if (!command.empty()) {
             std::cout << "UNKNOWN=" << command << std::endl;
         }
