@@ -115,6 +115,7 @@ struct HttpStream::Transfer {
     bool head_done = false;
     bool paused = false;
     bool finished = false;
+    bool handed = false;  // `body` was given to the reader
     CURLcode result = CURLE_OK;
     HttpResponse response;  // status and headers; the body is read through `body`
     std::string body;
@@ -145,9 +146,11 @@ std::optional<std::uint64_t> HttpStream::content_length() const {
 
 std::string_view HttpStream::next() {
     Transfer& t = *transfer_;
-    t.body.clear();
+    // What arrived with the head is still to hand over; a piece handed over is done with.
+    if (t.handed) t.body.clear();
     t.pump([&t] { return !t.body.empty(); });
     if (t.body.empty()) t.throw_if_failed();  // what arrived before a failure is handed over first
+    t.handed = true;
     return t.body;
 }
 
