@@ -1,0 +1,15 @@
+#include "vesk_server_plugins/google_drive/helper/delete_file.hpp"
+
+#include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
+
+namespace vesk_server_plugins::google_drive::helper {
+
+vesk_core::Json delete_file(const requests::DeleteFileRequest& request,
+                            const services::GoogleDriveFileService& service) {
+    vesk_core::Json params = vesk_core::Json::object();
+    params["fileId"] = request.id;
+    params["supportsAllDrives"] = param(request.supports_all_drives);
+    return service.delete_file(params);
+}
+
+}  // namespace vesk_server_plugins::google_drive::helper

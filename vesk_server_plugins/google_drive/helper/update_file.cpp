@@ -1,0 +1,51 @@
+#include "vesk_server_plugins/google_drive/helper/update_file.hpp"
+
+#include "vesk_server_plugins/google_drive/helper/create_file.hpp"
+#include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
+
+namespace vesk_server_plugins::google_drive::helper {
+namespace {
+
+vesk_core::Json update_body(const std::optional<std::string>& name, const std::optional<std::string>& description) {
+    vesk_core::Json body = vesk_core::Json::object();
+    if (given(name)) body["name"] = *name;
+    if (given(description)) body["description"] = *description;
+    return body.empty() ? vesk_core::Json() : body;
+}
+
+}  // namespace
+
+vesk_core::Json update_file(const requests::UpdateFileRequest& request,
+                            const services::GoogleDriveFileService& service) {
+    vesk_core::Json params = vesk_core::Json::object();
+    params["fileId"] = request.id;
+    params["body"] = update_body(request.name, request.description);
+    params["addParents"] = param(request.add_parents);
+    params["removeParents"] = param(request.remove_parents);
+    params["keepRevisionForever"] = param(request.keep_revision_forever);
+    params["ocrLanguage"] = param(request.ocr_language);
+    params["useContentAsIndexableText"] = param(request.use_content_as_indexable_text);
+    params["supportsAllDrives"] = param(request.supports_all_drives);
+    params["includePermissionsForView"] = param(request.include_permissions_for_view);
+    params["includeLabels"] = param(request.include_labels);
+    params["fields"] = "*";
+    std::optional<services::MediaBody> media;
+    if (request.file) media = media_body_of(*request.file, request.resumable.value_or(false));
+    return service.update_file(params, media);
+}
+
+vesk_core::Json update_folder(const requests::UpdateFolderRequest& request,
+                              const services::GoogleDriveFileService& service) {
+    vesk_core::Json params = vesk_core::Json::object();
+    params["fileId"] = request.id;
+    params["body"] = update_body(request.name, request.description);
+    params["addParents"] = param(request.add_parents);
+    params["removeParents"] = param(request.remove_parents);
+    params["supportsAllDrives"] = param(request.supports_all_drives);
+    params["includePermissionsForView"] = param(request.include_permissions_for_view);
+    params["includeLabels"] = param(request.include_labels);
+    params["fields"] = "*";
+    return service.update_file(params);
+}
+
+}  // namespace vesk_server_plugins::google_drive::helper
