@@ -93,13 +93,19 @@ void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime
         res.set_content(blob.data, mime_type);
         return;
     }
+    // generated_byte repeats every 26 * 251 bytes, so any piece is a slice of one period
+    // followed by a piece's length: copied, not computed byte by byte, so that the fake
+    // sends as fast as a real server would.
+    static constexpr std::size_t kPeriod = 26 * 251;
+    static constexpr std::size_t kPiece = 256 * 1024;
+    static const std::string pattern = [] {
+        std::string out(kPeriod + kPiece, '\0');
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = FakeDriveStore::generated_byte(i);
+        return out;
+    }();
     res.set_content_provider(static_cast<std::size_t>(*blob.generated), mime_type,
                              [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 std::string chunk(std::min<std::size_t>(length, 256 * 1024), '\0');
-                                 for (std::size_t i = 0; i < chunk.size(); ++i) {
-                                     chunk[i] = FakeDriveStore::generated_byte(offset + i);
-                                 }
-                                 return sink.write(chunk.data(), chunk.size());
+                                 return sink.write(pattern.data() + offset % kPeriod, std::min(length, kPiece));
                              });
 }
 
