@@ -2,20 +2,16 @@
 
 #include <cstdint>
 
+#include "vesk_core/http_client/http_client.hpp"
+
 namespace vesk_server_plugins::common {
 namespace {
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// Its unreserved characters are attr-chars of RFC 8187, so its output is a valid
+// extended value.
+using vesk_core::http_client::url_encode;
 
-// attr-char of RFC 8187: kept as they are in an extended value.
-bool is_attr_char(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '!': case '#': case '$': case '&': case '+': case '-': case '.':
-        case '^': case '_': case '`': case '|': case '~': return true;
-        default: return false;
-    }
-}
+bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when there is none.
 std::size_t utf8_sequence(std::string_view text, std::size_t at) {
@@ -40,20 +36,6 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
     return length;
 }
 
-void percent_encode(std::string& out, std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_attr_char(c)) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-}
-
 }  // namespace
 
 std::string attachment_disposition(std::string_view file_name) {
@@ -64,16 +46,16 @@ std::string attachment_disposition(std::string_view file_name) {
         const auto c = static_cast<unsigned char>(file_name[at]);
         if (c < 0x80) {
             ++at;
-            if (is_control(c)) continue;
+            if (is_control_byte(c)) continue;
             if (c == '"' || c == '\\') fallback.push_back('\\');
             fallback.push_back(static_cast<char>(c));
-            percent_encode(extended, std::string_view(file_name).substr(at - 1, 1));
+            extended += url_encode(std::string(1, static_cast<char>(c)));
             continue;
         }
         beyond_ascii = true;
         const std::size_t length = utf8_sequence(file_name, at);
         fallback.push_back('_');
-        percent_encode(extended, length == 0 ? std::string_view("\xEF\xBF\xBD") : file_name.substr(at, length));
+        extended += url_encode(length == 0 ? std::string("\xEF\xBF\xBD") : std::string(file_name.substr(at, length)));
         at += length == 0 ? 1 : length;
     }
     if (fallback.empty()) return "attachment; filename=\"file\"";
