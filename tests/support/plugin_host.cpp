@@ -29,6 +29,8 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
 
     vesk_core::http::ServerSettings settings;
     settings.threads = 8;
+    // The body limit follows VESK_MAX_BODY_BYTES as the server's does.
+    settings.max_body_bytes = vesk_core::http::ServerSettings::from_config(*config).max_body_bytes;
     app = std::make_unique<vesk_core::http::HttpApplication>(settings);
     const auto schema = std::make_shared<h::auth::ApiKeyAuthenticationSchema>(store.verify_client_service);
     http = std::make_unique<h::FastApiHttpHandler>(*app, "/connectors/", schema);
@@ -102,7 +104,11 @@ Json PluginTestHost::mcp_call(const std::string& plugin, const std::string& tool
     const httplib::Headers headers{{"X-Api-Key", api_key}, {"Accept", "application/json, text/event-stream"}};
     const auto result = client.Post(("/" + plugin + "/mcp").c_str(), headers, message.dump(), "application/json");
     if (!result) return nullptr;
-    return Json::parse(result->body, nullptr, false).value("result", Json());
+    // Not value("result", Json()): with a JSON default it can hand back the destroyed
+    // temporary when the answer has no result (a JSON-RPC error).
+    const Json answer = Json::parse(result->body, nullptr, false);
+    const auto found = answer.is_object() ? answer.find("result") : answer.end();
+    return found != answer.end() ? *found : Json();
 }
 
 vesk_core::plugin::Plugin& PluginTestHost::plugin(const std::string& name) {

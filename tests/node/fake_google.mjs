@@ -1,0 +1,51 @@
+// Starts the C++ fake Google (the program vesk_test_fake_google, built beside the tests):
+// its address settings, and the consent of an account as a one-line command.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export function fakeGoogleProgram() {
+  if (process.env.VESK_FAKE_GOOGLE_BINARY) return process.env.VESK_FAKE_GOOGLE_BINARY;
+  const build = process.env.VESK_BINARY
+    ? path.resolve(path.dirname(process.env.VESK_BINARY), '..')
+    : path.resolve(here, '..', '..', 'build', 'test');
+  return path.join(build, 'tests', 'vesk_test_fake_google');
+}
+
+export async function startCppFakeGoogle() {
+  const program = fakeGoogleProgram();
+  if (!existsSync(program)) throw new Error(`The fake Google program is not built: ${program}`);
+  const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  let settings;
+  const ready = new Promise((resolve, reject) => {
+    child.once('exit', (code) => reject(new Error(`The fake Google exited (${code})`)));
+    lines.on('line', (line) => {
+      if (line.startsWith('VESK_FAKE_GOOGLE=')) {
+        settings = JSON.parse(line.slice('VESK_FAKE_GOOGLE='.length));
+        resolve();
+      } else {
+        waiting.shift()?.(line);
+      }
+    });
+  });
+  await ready;
+  const ask = (command, prefix) => new Promise((resolve, reject) => {
+    waiting.push((line) => (line.startsWith(prefix) ? resolve(line.slice(prefix.length)) : reject(new Error(line))));
+    child.stdin.write(`${command}\n`);
+  });
+  return {
+    settings,
+    consent: (email, redirectUri) => ask(`code ${email} ${redirectUri}`, 'CODE='),
+    async close() {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
