@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "fakes/google_server.hpp"
-#include "support/plugin_host.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include <tuple>
+
+#include "drive_host.hpp"
 #include "vesk_server_plugins/google_drive/helper/download_file.hpp"
 #include "vesk_server_plugins/handler/fastapi.hpp"
 
@@ -15,54 +15,25 @@ namespace drive_download_test {
 using vesk_core::Json;
 using Store = vesk_test::FakeDriveStore;
 
-constexpr const char* kDownloadPath = "/connectors/google_drive/download_file";
 constexpr std::uint64_t kHeldLimit = 1u << 20;  // this host's GOOGLE_DRIVE_MAX_EXPORT_BYTES
 
-struct FakeFirst {
-    vesk_test::FakeGoogleServer google;
-};
-
-// The Drive plug-in with the account of ada@example.com linked through its own consent road.
-class DriveDownloadHost : public FakeFirst, public vesk_test::PluginTestHost {
+// Downloads answer bytes, not the envelope the shared host reads: the raw answer here.
+class DriveDownloadHost : public drive_test::DriveHost {
 public:
-    DriveDownloadHost() : vesk_test::PluginTestHost(options(google)) {
-        config->set_override("VESK_API_URL", base_url());
-        google.add_account(Json{{"id", "1001"}, {"email", "ada@example.com"}, {"verified_email", true}});
-        const auto started = call("POST", "/connectors/google_drive/integrations", user(),
-                                  Json{{"callback_url", "https://app.example/linked"}});
-        const std::string url = started.body["data"]["url"].get<std::string>();
-        httplib::Params query;
-        httplib::detail::parse_query_text(url.substr(url.find('?') + 1), query);
-        const auto param = [&query](const char* name) { return query.find(name)->second; };
-        const std::string code = google.issue_code("ada@example.com", param("redirect_uri"));
-        httplib::Client browser("127.0.0.1", port);
-        browser.Get(vesk_core::http_client::with_query("/connectors/google_drive/success-authorize-callback",
-                                                       {{"state", param("state")}, {"code", code}})
-                        .c_str());
-    }
+    DriveDownloadHost() : DriveHost({{"GOOGLE_DRIVE_MAX_EXPORT_BYTES", std::to_string(kHeldLimit)}}) { link(); }
 
     httplib::Result download(const Json& body) {
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(60, 0);
-        return client.Post(kDownloadPath, user(), body.dump(), "application/json");
+        return client.Post(std::string(drive_test::kDriveBase) + "/download_file", user(), body.dump(),
+                           "application/json");
     }
     // The Drive calls after the metadata read.
     std::vector<vesk_test::RecordedRequest> content_calls() const {
         std::vector<vesk_test::RecordedRequest> out;
-        for (auto& request : google.requests()) {
-            if (request.path.rfind("/drive/v3/", 0) == 0 && request.query_param("fields") != "id,name,mimeType,size") {
-                out.push_back(request);
-            }
+        for (auto& request : drive_requests()) {
+            if (request.query_param("fields") != "id,name,mimeType,size") out.push_back(request);
         }
-        return out;
-    }
-
-private:
-    static vesk_test::PluginHostOptions options(const vesk_test::FakeGoogleServer& google) {
-        vesk_test::PluginHostOptions out;
-        out.plugins = {"google_drive"};
-        out.settings = google.settings();
-        out.settings["GOOGLE_DRIVE_MAX_EXPORT_BYTES"] = std::to_string(kHeldLimit);
         return out;
     }
 };
@@ -70,7 +41,7 @@ private:
 class DriveDownload : public ::testing::Test {
 protected:
     DriveDownloadHost host;
-    Store& drive = host.google.drive();
+    Store& drive = host.drive();
 };
 
 }  // namespace drive_download_test
