@@ -1,5 +1,7 @@
 #include "fakes/drive_store.hpp"
 
+#include <atomic>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -87,7 +89,8 @@ bool is_workspace(const Json& meta) {
 }
 
 // Sends a blob as a sized body; a generated one is produced piece by piece.
-void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime_type) {
+void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime_type,
+               std::atomic<std::uint64_t>& generated_sent) {
     res.status = 200;
     if (!blob.generated) {
         res.set_content(blob.data, mime_type);
@@ -104,8 +107,11 @@ void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime
         return out;
     }();
     res.set_content_provider(static_cast<std::size_t>(*blob.generated), mime_type,
-                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(pattern.data() + offset % kPeriod, std::min(length, kPiece));
+                             [&generated_sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t piece = std::min(length, kPiece);
+                                 if (!sink.write(pattern.data() + offset % kPeriod, piece)) return false;
+                                 generated_sent += piece;
+                                 return true;
                              });
 }
 
@@ -649,7 +655,8 @@ void FakeDriveStore::install_files(httplib::Server& server) {
                                    "files.",
                                    "fileNotDownloadable", "alt");
             }
-            return send_blob(res, entry->content, entry->meta.value("mimeType", "application/octet-stream"));
+            return send_blob(res, entry->content, entry->meta.value("mimeType", "application/octet-stream"),
+                             generated_sent_);
         }
         answer_selected(req, res, entry->meta, kFileFields);
     });
@@ -812,7 +819,7 @@ void FakeDriveStore::install_content(httplib::Server& server) {
         if (it->second.size() > kExportLimit) {
             return drive_error(res, 403, "This file is too large to be exported.", "exportSizeLimitExceeded");
         }
-        send_blob(res, it->second, mime);
+        send_blob(res, it->second, mime, generated_sent_);
     });
 
     server.Get(R"(/drive/v3/files/([^/]+)/revisions/([^/]+))",
@@ -827,7 +834,9 @@ void FakeDriveStore::install_content(httplib::Server& server) {
                        return drive_error(res, 404, "Revision not found: " + revision + ".", "notFound",
                                           "revisionId");
                    }
-                   if (param(req, "alt") == "media") return send_blob(res, it->second, "application/octet-stream");
+                   if (param(req, "alt") == "media") {
+                       return send_blob(res, it->second, "application/octet-stream", generated_sent_);
+                   }
                    answer_selected(req, res,
                                    Json{{"kind", "drive#revision"},
                                         {"id", revision},

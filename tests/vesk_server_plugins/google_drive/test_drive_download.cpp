@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #include "drive_host.hpp"
@@ -83,6 +85,35 @@ TEST_F(DriveDownload, AFileLargerThanAnyHeldAnswerStreamsWhole) {
     std::uint64_t wrong = 0;
     for (std::uint64_t i = 0; i < size; ++i) wrong += res->body[i] != Store::generated_byte(i);
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(DriveDownload, ACallerThatLeavesEndsTheTransferFromDrive) {
+    const auto id = drive.add_generated_file(Json{{"name", "endless.bin"}}, std::uint64_t{1} << 40);
+    {
+        httplib::Client client("127.0.0.1", host.port);
+        std::size_t got = 0;
+        httplib::Request request;
+        request.method = "POST";
+        request.path = std::string(drive_test::kDriveBase) + "/download_file";
+        request.headers = host.user();
+        request.set_header("Content-Type", "application/json");
+        request.body = Json{{"id", id}}.dump();
+        request.content_receiver = [&got](const char*, std::size_t length, std::uint64_t, std::uint64_t) {
+            return (got += length) < (8u << 20);
+        };
+        const auto res = client.send(request);
+        EXPECT_FALSE(res);  // the caller hung up
+    }
+    // Drive stops being read: what it sent settles, far below the file's size.
+    std::uint64_t before = 0;
+    std::uint64_t after = drive.generated_bytes_sent();
+    for (int i = 0; i < 50 && after != before; ++i) {
+        before = after;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        after = drive.generated_bytes_sent();
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_LT(after, std::uint64_t{512} << 20);
 }
 
 TEST_F(DriveDownload, EachKindOfDownloadAsksDriveForItsOwnContentAndNamesItSo) {
