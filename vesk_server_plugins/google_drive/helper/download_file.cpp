@@ -9,38 +9,38 @@ namespace {
 using vesk_core::Json;
 using vesk_core::http_client::HttpStream;
 
-constexpr std::string_view kWorkspacePrefix = "application/vnd.google-apps.";
-constexpr const char* kOctetStream = "application/octet-stream";
+constexpr std::string_view kWorkspaceTypePrefix = "application/vnd.google-apps.";
+constexpr const char* kDownloadOctetStream = "application/octet-stream";
 
-vesk_core::VeskException too_large(std::uint64_t limit) {
+vesk_core::VeskException download_too_large(std::uint64_t limit) {
     return vesk_core::VeskException(
         "Google Drive's content is larger than the " + std::to_string(limit) + " bytes a download may hold.", 502);
 }
 
 // The whole body of an answer, refused as soon as it passes the limit.
-std::string hold(HttpStream& stream, std::uint64_t limit) {
-    if (const auto length = stream.content_length(); length && *length > limit) throw too_large(limit);
+std::string hold_whole(HttpStream& stream, std::uint64_t limit) {
+    if (const auto length = stream.content_length(); length && *length > limit) throw download_too_large(limit);
     std::string out;
     for (auto piece = stream.next(); !piece.empty(); piece = stream.next()) {
-        if (out.size() + piece.size() > limit) throw too_large(limit);
+        if (out.size() + piece.size() > limit) throw download_too_large(limit);
         out.append(piece);
     }
     return out;
 }
 
 // Drive's answer as the content: passed through at its announced length, or held.
-void take_content(DownloadResult& result, HttpStream stream, std::uint64_t limit) {
+void take_drive_content(DownloadResult& result, HttpStream stream, std::uint64_t limit) {
     if (const auto length = stream.content_length(); length && *length > 0) {
         result.size = *length;
         result.content = DownloadContent::streamed(std::move(stream));
         return;
     }
-    std::string bytes = hold(stream, limit);
+    std::string bytes = hold_whole(stream, limit);
     result.size = bytes.size();
     result.content = DownloadContent::held(std::move(bytes));
 }
 
-std::string text_member(const Json& metadata, const char* name, const char* fallback) {
+std::string metadata_text(const Json& metadata, const char* name, const char* fallback) {
     const auto it = metadata.find(name);
     return it != metadata.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
 }
@@ -95,7 +95,7 @@ bool DownloadContent::write_to(const Writer& write) const {
     return true;
 }
 
-bool is_google_workspace_file(const std::string& mime_type) { return mime_type.starts_with(kWorkspacePrefix); }
+bool is_google_workspace_file(const std::string& mime_type) { return mime_type.starts_with(kWorkspaceTypePrefix); }
 
 std::string get_default_export_format(const std::string& mime_type) {
     const auto it = GOOGLE_WORKSPACE_FILE_MIMETYPE_EXTENSION.find(mime_type);
@@ -123,10 +123,10 @@ DownloadResult download_file(const requests::DownloadFileRequest& request,
     meta_params["supportsAllDrives"] = param(request.supports_all_drives);
     const Json metadata = file_service.get_file(meta_params);
 
-    const std::string drive_type = text_member(metadata, "mimeType", "");
+    const std::string drive_type = metadata_text(metadata, "mimeType", "");
     DownloadResult result;
-    result.filename = text_member(metadata, "name", "file");
-    result.mimetype = text_member(metadata, "mimeType", kOctetStream);
+    result.filename = metadata_text(metadata, "name", "file");
+    result.mimetype = metadata_text(metadata, "mimeType", kDownloadOctetStream);
 
     if (is_google_workspace_file(drive_type) && !given(request.revision_id)) {
         const std::string extension =
@@ -139,22 +139,22 @@ DownloadResult download_file(const requests::DownloadFileRequest& request,
         params["mimeType"] = export_type;
         params["supportsAllDrives"] = param(request.supports_all_drives);
         auto stream = download_service.open_export(params);
-        std::string bytes = hold(stream, max_held_bytes);
+        std::string bytes = hold_whole(stream, max_held_bytes);
         result.size = bytes.size();
         result.content = DownloadContent::held(std::move(bytes));
     } else if (given(request.revision_id)) {
-        result.mimetype = kOctetStream;
+        result.mimetype = kDownloadOctetStream;
         Json params = Json::object();
         params["fileId"] = request.id;
         params["revisionId"] = *request.revision_id;
         params["acknowledgeAbuse"] = param(request.acknowledge_abuse);
-        take_content(result, download_service.open_revision_media(params), max_held_bytes);
+        take_drive_content(result, download_service.open_revision_media(params), max_held_bytes);
     } else {
         Json params = Json::object();
         params["fileId"] = request.id;
         params["acknowledgeAbuse"] = param(request.acknowledge_abuse);
         params["supportsAllDrives"] = param(request.supports_all_drives);
-        take_content(result, download_service.open_file_media(params), max_held_bytes);
+        take_drive_content(result, download_service.open_file_media(params), max_held_bytes);
     }
     return result;
 }

@@ -14,13 +14,13 @@ namespace {
 using vesk_core::http::Response;
 using vesk_core::http::StreamWriter;
 
-std::uint64_t max_export_bytes_of(const std::shared_ptr<const vesk_core::ConfigService>& config) {
+std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::ConfigService>& config) {
     if (!config) return helper::kDefaultMaxHeldDownloadBytes;
     return static_cast<std::uint64_t>(config->get_int_in_range(
         kMaxExportBytesKey, static_cast<long long>(helper::kDefaultMaxHeldDownloadBytes), 1, 1LL << 40));
 }
 
-Response download_response(const helper::DownloadResult& result) {
+Response download_answer(const helper::DownloadResult& result) {
     const auto [headers, status] =
         GoogleDriveDownloadRoutes::prepare_download_response_metadata(result.filename, result.size);
     const helper::DownloadContent content = result.content;
@@ -47,7 +47,7 @@ std::pair<std::map<std::string, std::string>, int> GoogleDriveDownloadRoutes::pr
 GoogleDriveDownloadRoutes::GoogleDriveDownloadRoutes(handler::Router& router,
                                                      google::routes::GetAuthScheme get_auth_scheme,
                                                      const std::shared_ptr<const vesk_core::ConfigService>& config) {
-    const std::uint64_t max_export_bytes = max_export_bytes_of(config);
+    const std::uint64_t max_export_bytes = download_max_export_bytes(config);
     auto download = router.post("/download_file")(handler::route(
         "download_file",
         drive_route_doc("Download a file from Google Drive.", {DocParameter::Request, DocParameter::HttpHeaders}),
@@ -56,7 +56,7 @@ GoogleDriveDownloadRoutes::GoogleDriveDownloadRoutes(handler::Router& router,
             const auto credentials = get_auth_scheme(http_headers);
             const services::GoogleDriveFileService file_service(*credentials);
             const services::GoogleDriveDownloadService download_service(*credentials);
-            return handler::HandlerResult::response(download_response(
+            return handler::HandlerResult::response(download_answer(
                 helper::download_file(request, file_service, download_service, max_export_bytes)));
         },
         {"request", "http_headers"}));
