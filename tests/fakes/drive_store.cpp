@@ -1,5 +1,7 @@
 #include "fakes/drive_store.hpp"
 
+#include <atomic>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -87,19 +89,29 @@ bool is_workspace(const Json& meta) {
 }
 
 // Sends a blob as a sized body; a generated one is produced piece by piece.
-void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime_type) {
+void send_blob(httplib::Response& res, const Blob& blob, const std::string& mime_type,
+               std::atomic<std::uint64_t>& generated_sent) {
     res.status = 200;
     if (!blob.generated) {
         res.set_content(blob.data, mime_type);
         return;
     }
+    // generated_byte repeats every 26 * 251 bytes, so any piece is a slice of one period
+    // followed by a piece's length: copied, not computed byte by byte, so that the fake
+    // sends as fast as a real server would.
+    static constexpr std::size_t kPeriod = 26 * 251;
+    static constexpr std::size_t kPiece = 256 * 1024;
+    static const std::string pattern = [] {
+        std::string out(kPeriod + kPiece, '\0');
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = FakeDriveStore::generated_byte(i);
+        return out;
+    }();
     res.set_content_provider(static_cast<std::size_t>(*blob.generated), mime_type,
-                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 std::string chunk(std::min<std::size_t>(length, 256 * 1024), '\0');
-                                 for (std::size_t i = 0; i < chunk.size(); ++i) {
-                                     chunk[i] = FakeDriveStore::generated_byte(offset + i);
-                                 }
-                                 return sink.write(chunk.data(), chunk.size());
+                             [&generated_sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t piece = std::min(length, kPiece);
+                                 if (!sink.write(pattern.data() + offset % kPeriod, piece)) return false;
+                                 generated_sent += piece;
+                                 return true;
                              });
 }
 
@@ -652,7 +664,8 @@ void FakeDriveStore::install_files(httplib::Server& server) {
                                    "files.",
                                    "fileNotDownloadable", "alt");
             }
-            return send_blob(res, entry->content, entry->meta.value("mimeType", "application/octet-stream"));
+            return send_blob(res, entry->content, entry->meta.value("mimeType", "application/octet-stream"),
+                             generated_sent_);
         }
         answer_selected(req, res, entry->meta, kFileFields);
     });
@@ -815,7 +828,7 @@ void FakeDriveStore::install_content(httplib::Server& server) {
         if (it->second.size() > kExportLimit) {
             return drive_error(res, 403, "This file is too large to be exported.", "exportSizeLimitExceeded");
         }
-        send_blob(res, it->second, mime);
+        send_blob(res, it->second, mime, generated_sent_);
     });
 
     server.Get(R"(/drive/v3/files/([^/]+)/revisions/([^/]+))",
@@ -830,7 +843,9 @@ void FakeDriveStore::install_content(httplib::Server& server) {
                        return drive_error(res, 404, "Revision not found: " + revision + ".", "notFound",
                                           "revisionId");
                    }
-                   if (param(req, "alt") == "media") return send_blob(res, it->second, "application/octet-stream");
+                   if (param(req, "alt") == "media") {
+                       return send_blob(res, it->second, "application/octet-stream", generated_sent_);
+                   }
                    answer_selected(req, res,
                                    Json{{"kind", "drive#revision"},
                                         {"id", revision},

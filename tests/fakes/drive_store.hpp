@@ -16,6 +16,7 @@
 // access through the permissions, Google's error JSON. Files may be generated rather
 // than held: byte i of such a file is generated_byte(i), served at its full length
 // without ever being in memory.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,6 +72,9 @@ public:
     std::optional<std::string> content(const std::string& id) const;
     std::vector<vesk_core::Json> permissions(const std::string& id) const;
     std::size_t file_count() const;
+    // Bytes of generated content the sockets have taken so far: a reader that leaves
+    // stops this from growing.
+    std::uint64_t generated_bytes_sent() const { return generated_sent_.load(); }
 
     struct Blob {
         std::string data;
@@ -121,6 +125,7 @@ private:
     };
     std::optional<Failure> failure_;
     std::size_t failure_skip_ = 0;  // requests still served before failure_ answers
+    std::atomic<std::uint64_t> generated_sent_{0};
 
     friend struct DriveRequest;
 };

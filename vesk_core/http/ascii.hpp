@@ -41,6 +41,16 @@ inline bool is_token(std::string_view text) noexcept {
     return true;
 }
 
+// Whether text may stand as a header field value (RFC 9110 5.5): visible bytes, blanks
+// and tabs; no CR, LF, NUL or other control, which would end or split the field.
+inline bool is_field_value(std::string_view text) noexcept {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c == 0x7F)) return false;
+    }
+    return true;
+}
+
 inline std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii_lower(c);

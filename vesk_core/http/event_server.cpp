@@ -327,7 +327,10 @@ private:
         out_body_ = response.take_body();
         const bool with_body = status_allows_body(response.status());
         out_head_.clear();
-        if (!append_head(out_head_, response, with_body ? out_body_.size() : 0, keep_alive, minor)) {
+        // A sized stream answering HEAD announces the length its GET would send.
+        const std::size_t length = response.stream_length() ? static_cast<std::size_t>(*response.stream_length())
+                                                            : out_body_.size();
+        if (!append_head(out_head_, response, with_body ? length : 0, keep_alive, minor)) {
             http_log()->error("An endpoint's answer holds a header that would break the response; answered 500");
             Response fallback = detail_response(500, "Internal Server Error");
             out_body_ = fallback.take_body();
@@ -411,13 +414,17 @@ private:
         }
     }
 
-    // Worker: a streamed answer, each chunk sent before the producer's write returns.
+    // Worker: a streamed answer, each chunk sent before the producer's write returns, so
+    // the socket's pace holds the producer back and nothing piles up in memory. A sized
+    // stream goes out as it is under its Content-Length; any other one is chunked.
     Sent send_stream(Response& response, bool keep_alive, int minor) {
-        // HTTP/1.0 has no chunks: the body ends where the connection does.
-        const bool chunked = minor == 1;
-        if (!chunked) keep_alive = false;
+        const bool sized = response.stream_length().has_value();
+        // HTTP/1.0 has no chunks: an unsized body ends where the connection does.
+        const bool chunked = !sized && minor == 1;
+        if (!sized && !chunked) keep_alive = false;
         std::string out;
-        if (!append_head(out, response, std::nullopt, keep_alive, minor)) {
+        const auto framing = sized ? std::optional<std::size_t>(*response.stream_length()) : std::nullopt;
+        if (!append_head(out, response, framing, keep_alive, minor)) {
             http_log()->error("An endpoint's answer holds a header that would break the response; answered 500");
             Response fallback = detail_response(500, "Internal Server Error");
             out.clear();
@@ -425,10 +432,24 @@ private:
             send_blocking(out + fallback.body());
             return Sent::Broken;  // closes
         }
+        if (!status_allows_body(response.status())) return send_blocking(out) ? Sent::Done : Sent::Broken;
         bool ok = true;
+        bool overran = false;
+        std::uint64_t remaining = sized ? *response.stream_length() : 0;
         const StreamWriter write = [&](std::string_view chunk) {
             if (!ok || engine_.stream_cut_off()) return ok = false;
-            if (chunk.empty()) return true;  // an empty chunk would end the body
+            if (chunk.empty()) return true;  // an empty chunk would end a chunked body
+            if (sized) {
+                if (chunk.size() > remaining) {
+                    overran = true;
+                    chunk = chunk.substr(0, static_cast<std::size_t>(remaining));
+                }
+                remaining -= chunk.size();
+                // The head leaves with the first chunk; the chunk itself is never copied.
+                ok = (out.empty() || send_blocking(out)) && send_blocking(chunk);
+                out.clear();
+                return ok = ok && !overran;
+            }
             if (chunked) append_chunk(out, chunk);
             else out.append(chunk);
             ok = send_blocking(out);
@@ -444,7 +465,20 @@ private:
             http_log()->error("Streamed response failed with an unknown error");
             return Sent::Broken;
         }
+        if (overran) {
+            http_log()->error("A sized stream wrote more than its announced length; the connection is closed");
+            return Sent::Broken;
+        }
         if (!ok) return Sent::Broken;
+        if (sized) {
+            if (remaining != 0) {
+                http_log()->error("A sized stream ended {} bytes short of its announced length; the connection "
+                                  "is closed",
+                                  remaining);
+                return Sent::Broken;
+            }
+            return out.empty() || send_blocking(out) ? Sent::Done : Sent::Broken;
+        }
         if (chunked) out.append(kLastChunk);
         if (!send_blocking(out)) return Sent::Broken;
         return chunked ? Sent::Done : Sent::Broken;  // without chunks, closing ends the body

@@ -13,7 +13,9 @@
 // - Past max_connections open connections, a new one is answered 503 and closed at once.
 // - Pipelined requests are answered in order, one at a time per connection.
 // - A known body leaves with its head in one write; a streamed body goes out chunk by
-//   chunk as the producer writes, each chunk sent before the writer returns.
+//   chunk as the producer writes, each chunk sent before the writer returns (chunked, or
+//   under its Content-Length for a sized stream, whose producer must write exactly that
+//   many bytes: more are cut, fewer end the connection).
 // - Background tasks of a request start once its answer has been written.
 #include <functional>
 #include <memory>

@@ -4,6 +4,15 @@
 #include "vesk_core/http/ascii.hpp"
 
 namespace vesk_core::http {
+namespace {
+
+void check_field(std::string_view name, std::string_view value) {
+    if (!is_token(name)) throw ValueError("Header name is not a valid field name.");
+    if (!is_field_value(value)) throw ValueError("Header value of " + std::string(name) +
+                                                 " must not contain line breaks or control characters.");
+}
+
+}  // namespace
 
 Response Response::json(const Json& content, int status) {
     Response response;
@@ -17,6 +26,7 @@ Response Response::json(const Json& content, int status) {
 }
 
 Response Response::plain(std::string body, int status, std::string content_type) {
+    check_field("Content-Type", content_type);
     Response response;
     response.kind_ = Kind::Plain;
     response.status_ = status;
@@ -37,6 +47,7 @@ Response Response::redirect(std::string url, int status) {
 }
 
 Response Response::streamed(std::string content_type, StreamProducer producer, int status) {
+    check_field("Content-Type", content_type);
     Response response;
     response.kind_ = Kind::Streamed;
     response.status_ = status;
@@ -45,13 +56,27 @@ Response Response::streamed(std::string content_type, StreamProducer producer, i
     return response;
 }
 
+Response Response::sized_stream(std::string content_type, std::uint64_t length, StreamProducer producer, int status) {
+    Response response = streamed(std::move(content_type), std::move(producer), status);
+    response.stream_length_ = length;
+    return response;
+}
+
+Response& Response::set_content_type(std::string content_type) {
+    check_field("Content-Type", content_type);
+    content_type_ = std::move(content_type);
+    return *this;
+}
+
 Response& Response::set_header(std::string name, std::string value) {
+    check_field(name, value);
     std::erase_if(headers_, [&](const auto& pair) { return iequals(pair.first, name); });
     headers_.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
 Response& Response::add_header(std::string name, std::string value) {
+    check_field(name, value);
     headers_.emplace_back(std::move(name), std::move(value));
     return *this;
 }

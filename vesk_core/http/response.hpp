@@ -1,6 +1,12 @@
 #pragma once
 // What an endpoint answers: a status, headers and either a body held in memory or a
-// stream produced while the response is written (chunked transfer).
+// stream produced while the response is written (chunked, or sized when its length is
+// known beforehand).
+//
+// Header names must be tokens and values must hold no control character (CR, LF, NUL):
+// set_header, add_header and set_content_type refuse others with ValueError, as redirect
+// does, so text from outside (a file name, an address) can never add a header line.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +45,12 @@ public:
     static Response redirect(std::string url, int status = 307);
     // A chunked response produced while it is written (file download, server-sent events).
     static Response streamed(std::string content_type, StreamProducer producer, int status = 200);
+    // A response of exactly `length` bytes produced while it is written: framed by
+    // Content-Length, never chunked. A producer that writes more is cut at the length; one
+    // that stops short ends the connection, so the client sees a truncated answer, never
+    // a wrong one.
+    static Response sized_stream(std::string content_type, std::uint64_t length, StreamProducer producer,
+                                 int status = 200);
 
     Kind kind() const noexcept { return kind_; }
     bool is_redirect() const noexcept { return kind_ == Kind::Redirect; }
@@ -56,7 +68,7 @@ public:
     std::optional<std::string> header(std::string_view name) const;
 
     const std::string& content_type() const noexcept { return content_type_; }
-    Response& set_content_type(std::string content_type) { content_type_ = std::move(content_type); return *this; }
+    Response& set_content_type(std::string content_type);
 
     // The body of a non-streamed response.
     const std::string& body() const noexcept { return body_; }
@@ -66,6 +78,8 @@ public:
 
     // The producer of a streamed response, or null.
     const std::shared_ptr<const StreamProducer>& producer() const noexcept { return producer_; }
+    // The announced length of a sized stream; none for a chunked one.
+    const std::optional<std::uint64_t>& stream_length() const noexcept { return stream_length_; }
 
 private:
     Kind kind_ = Kind::Plain;
@@ -74,6 +88,7 @@ private:
     std::string content_type_;
     std::string body_;
     std::shared_ptr<const StreamProducer> producer_;
+    std::optional<std::uint64_t> stream_length_;
 };
 
 }  // namespace vesk_core::http

@@ -18,13 +18,6 @@ bool safe_name(std::string_view name) noexcept {
     });
 }
 
-bool safe_value(std::string_view value) noexcept {
-    return std::all_of(value.begin(), value.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c == '\t' || (c >= 0x20 && c != 0x7F);
-    });
-}
-
 void append_number(std::string& out, std::size_t value, int base = 10) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
@@ -93,9 +86,9 @@ bool asks_to_close(const Response& response) noexcept {
 
 bool append_head(std::string& out, const Response& response, std::optional<std::size_t> body_length,
                  bool keep_alive, int minor_version) {
-    if (!safe_value(response.content_type())) return false;
+    if (!is_field_value(response.content_type())) return false;
     for (const auto& [name, value] : response.headers()) {
-        if (!safe_name(name) || !safe_value(value)) return false;
+        if (!safe_name(name) || !is_field_value(value)) return false;
     }
     const int status = response.status();
     out.append(minor_version == 0 ? "HTTP/1.0 " : "HTTP/1.1 ");

@@ -1,31 +1,95 @@
 #include "vesk_core/http_client/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
+
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/curl_request.hpp"
 
 namespace vesk_core::http_client {
 
 using vesk_core::helpers::trim;
 
+namespace detail {
+
+namespace {
+std::once_flag curl_once;
+}  // namespace
+
+void ensure_curl_initialised() {
+    std::call_once(curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlHeaders build_headers(const HttpRequest& request) {
+    CurlHeaders headers;
+    const auto append = [&headers](const std::string& line) {
+        curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+        if (appended == nullptr) throw HttpClientError("Out of memory building request headers");
+        headers.release();
+        headers.reset(appended);
+    };
+    for (const auto& [name, value] : request.headers) append(value.empty() ? name + ";" : name + ": " + value);
+    append("Expect:");
+    return headers;
+}
+
+void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers) {
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const std::string& method = request.method;
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+    }
+    if (request.basic_auth) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->first.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->second.c_str());
+    }
+}
+
+std::string lower_name(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool parse_header_line(const std::string& line, HeaderList& into) {
+    const auto colon = line.find(':');
+    if (line.rfind("HTTP/", 0) == 0 || colon == std::string::npos) return false;
+    into.emplace_back(lower_name(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    return true;
+}
+
+}  // namespace detail
+
 namespace {
 
-std::once_flag curl_once;
+using detail::lower_name;
 
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // One easy handle per thread keeps connections alive between calls to the same host.
 CURL* thread_handle() {
-    std::call_once(curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    detail::ensure_curl_initialised();
     thread_local std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
     curl_easy_reset(handle.get());
@@ -49,18 +113,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* collected = static_cast<Collected*>(user);
     const std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         collected->response.headers.clear();  // a new response (after 100 Continue or a redirect)
-    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
-        collected->response.headers.emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    } else {
+        detail::parse_header_line(line, collected->response.headers);
     }
     return size * count;
 }
@@ -83,7 +142,7 @@ HttpRequest& HttpRequest::form(const std::vector<std::pair<std::string, std::str
 }
 
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
-    const std::string wanted = lower(name);
+    const std::string wanted = lower_name(name);
     for (const auto& [key, value] : headers) {
         if (key == wanted) return value;
     }
@@ -104,52 +163,14 @@ HttpResponse send(const HttpRequest& request) {
     Collected collected;
     collected.limit = request.max_response_bytes;
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const auto& [name, value] : request.headers) {
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
-        if (appended == nullptr) throw HttpClientError("Out of memory building request headers");
-        headers.release();
-        headers.reset(appended);
-    }
-    // Let curl send small bodies at once instead of waiting for 100 Continue.
-    curl_slist* appended = curl_slist_append(headers.get(), "Expect:");
-    headers.release();
-    headers.reset(appended);
-
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    const auto headers = detail::build_headers(request);
+    detail::set_request_options(curl, request, headers.get());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &collected);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-
-    const std::string method = request.method;
-    if (method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        }
-    }
-    if (request.basic_auth) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->first.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->second.c_str());
-    }
 
     const CURLcode code = curl_easy_perform(curl);
     if (collected.overflow) {
@@ -200,7 +221,7 @@ std::string with_query(const std::string& url, const std::vector<std::pair<std::
 }
 
 bool is_http_url(const std::string& url) {
-    const std::string lowered = lower(url.substr(0, 8));
+    const std::string lowered = lower_name(url.substr(0, 8));
     std::size_t host_start = 0;
     if (lowered.rfind("http://", 0) == 0) {
         host_start = 7;

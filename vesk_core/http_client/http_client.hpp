@@ -27,6 +27,11 @@ struct HttpRequest {
     std::optional<std::pair<std::string, std::string>> basic_auth{};  // user, password
     bool follow_redirects = false;
     std::size_t max_response_bytes = 64u << 20;
+    // A streamed call (open_stream) has no total time-out: it fails when fewer than
+    // low_speed_bytes arrive per second for low_speed_time, so a large transfer may take
+    // as long as it needs while a stalled one is still cut.
+    std::size_t low_speed_bytes = 1024;
+    std::chrono::seconds low_speed_time{60};
 
     HttpRequest& header(std::string name, std::string value);
     // Sets the body to the JSON text and the content type to application/json.

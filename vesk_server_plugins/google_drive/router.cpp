@@ -11,7 +11,7 @@ namespace vesk_server_plugins::google_drive {
 void GoogleDriveApiRoutes::init_routes() {
     routes::GoogleDriveFilesRoutes(router_, auth_scheme_getter(), cache_);
     routes::GoogleDrivePermissionsRoutes(router_, auth_scheme_getter());
-    routes::GoogleDriveDownloadRoutes(router_, auth_scheme_getter());
+    routes::GoogleDriveDownloadRoutes(router_, auth_scheme_getter(), config_);
 }
 
 }  // namespace vesk_server_plugins::google_drive

@@ -52,7 +52,10 @@ void add_query(std::vector<std::pair<std::string, std::string>>& query, const st
     query.emplace_back(name, query_text(value));
 }
 
-http::HttpResponse send_once(const GoogleApiClient& client, const ApiCall& call, const std::string& token) {
+// An error answer is read to report Google's message; more than this is not a message.
+constexpr std::size_t kErrorBodyLimit = 1u << 20;
+
+http::HttpRequest request_for(const GoogleApiClient& client, const ApiCall& call, const std::string& token) {
     http::HttpRequest request;
     request.method = call.method;
     request.url = client.url_for(call);
@@ -65,7 +68,16 @@ http::HttpResponse send_once(const GoogleApiClient& client, const ApiCall& call,
         request.body = *call.raw_body;
         if (!call.content_type.empty()) request.header("Content-Type", call.content_type);
     }
-    return http::send(request);
+    return request;
+}
+
+http::HttpResponse send_once(const GoogleApiClient& client, const ApiCall& call, const std::string& token) {
+    return http::send(request_for(client, call, token));
+}
+
+void log_renewal(const GoogleApiClient& client) {
+    vesk_core::log::get("google.api")->debug("Google {} {} answered 401; renewing the access token once.",
+                                             client.name(), client.version());
 }
 
 }  // namespace
@@ -93,13 +105,23 @@ std::string GoogleApiClient::url_for(const ApiCall& call) const {
 http::HttpResponse GoogleApiClient::execute_raw(const ApiCall& call) const {
     auto response = send_once(*this, call, credentials_->token());
     if (response.status == 401 && credentials_->can_refresh()) {
-        vesk_core::log::get("google.api")->debug("Google {} {} answered 401; renewing the access token once.", name_,
-                                                 version_);
+        log_renewal(*this);
         credentials_->refresh();
         response = send_once(*this, call, credentials_->token());
     }
     if (!response.ok()) throw GoogleApiError::from_response(response);
     return response;
+}
+
+http::HttpStream GoogleApiClient::execute_stream(const ApiCall& call) const {
+    auto stream = http::open_stream(request_for(*this, call, credentials_->token()));
+    if (stream.status() == 401 && credentials_->can_refresh()) {
+        log_renewal(*this);
+        credentials_->refresh();
+        stream = http::open_stream(request_for(*this, call, credentials_->token()));  // the refused one closes
+    }
+    if (!stream.ok()) throw GoogleApiError::from_response(stream.into_response(kErrorBodyLimit));
+    return stream;
 }
 
 Json GoogleApiClient::execute(const ApiCall& call) const {

@@ -9,6 +9,10 @@
 // dropped. Every call carries "Authorization: Bearer <token>"; when Google answers 401
 // and the credentials can obtain a new token, the call is sent once more with it.
 // Error statuses raise GoogleApiError; a missing answer the HTTP client's error.
+//
+// execute_stream is the same call with the answer read while it arrives (a download of
+// any size): the renewal after a 401 and the error of a failed status happen before it
+// returns, so what the caller gets is always a success whose body is still to be read.
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/http_stream.hpp"
 #include "vesk_server_plugins/google/oauth/credentials.hpp"
 
 namespace vesk_server_plugins::google::oauth {
@@ -45,6 +50,8 @@ public:
     vesk_core::Json execute(const ApiCall& call) const;
     // The raw successful answer (downloads, exports).
     vesk_core::http_client::HttpResponse execute_raw(const ApiCall& call) const;
+    // The successful answer with its body still to read.
+    vesk_core::http_client::HttpStream execute_stream(const ApiCall& call) const;
 
     // The full address of a call, without sending it.
     std::string url_for(const ApiCall& call) const;

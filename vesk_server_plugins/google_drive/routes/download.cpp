@@ -1,7 +1,66 @@
 #include "vesk_server_plugins/google_drive/routes/download.hpp"
 
-namespace vesk_server_plugins::google_drive::routes {
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/response.hpp"
+#include "vesk_server_plugins/common/content_disposition.hpp"
+#include "vesk_server_plugins/google_drive/helper/download_file.hpp"
+#include "vesk_server_plugins/google_drive/routes/route_doc.hpp"
+#include "vesk_server_plugins/handler/decorators.hpp"
+#include "vesk_server_plugins/handler/route.hpp"
 
-GoogleDriveDownloadRoutes::GoogleDriveDownloadRoutes(handler::Router&, google::routes::GetAuthScheme) {}
+namespace vesk_server_plugins::google_drive::routes {
+namespace {
+
+using vesk_core::http::Response;
+using vesk_core::http::StreamWriter;
+
+std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::ConfigService>& config) {
+    if (!config) return helper::kDefaultMaxHeldDownloadBytes;
+    return static_cast<std::uint64_t>(config->get_int_in_range(
+        kMaxExportBytesKey, static_cast<long long>(helper::kDefaultMaxHeldDownloadBytes), 1, 1LL << 40));
+}
+
+Response download_answer(const helper::DownloadResult& result) {
+    const auto [headers, status] =
+        GoogleDriveDownloadRoutes::prepare_download_response_metadata(result.filename, result.size);
+    const helper::DownloadContent content = result.content;
+    const auto produce = [content](const StreamWriter& write) { content.write_to(write); };
+    // Content-Length and chunks together would be malformed: a sized stream carries the
+    // length itself, and nothing to send goes out as an empty chunked body.
+    Response response = result.size == 0 ? Response::streamed(result.mimetype, produce, status)
+                                         : Response::sized_stream(result.mimetype, result.size, produce, status);
+    for (const auto& [name, value] : headers) {
+        if (name != "Content-Length") response.set_header(name, value);
+    }
+    return response;
+}
+
+}  // namespace
+
+std::pair<std::map<std::string, std::string>, int> GoogleDriveDownloadRoutes::prepare_download_response_metadata(
+    const std::string& file_name, std::uint64_t file_size) {
+    std::map<std::string, std::string> headers{{"Content-Disposition", common::attachment_disposition(file_name)}};
+    if (file_size != 0) headers["Content-Length"] = std::to_string(file_size);
+    return {std::move(headers), 200};
+}
+
+GoogleDriveDownloadRoutes::GoogleDriveDownloadRoutes(handler::Router& router,
+                                                     google::routes::GetAuthScheme get_auth_scheme,
+                                                     const std::shared_ptr<const vesk_core::ConfigService>& config) {
+    const std::uint64_t max_export_bytes = download_max_export_bytes(config);
+    auto download = router.post("/download_file")(handler::route(
+        "download_file",
+        drive_route_doc("Download a file from Google Drive.", {DocParameter::Request, DocParameter::HttpHeaders}),
+        [get_auth_scheme, max_export_bytes](const requests::DownloadFileRequest& request,
+                                            const handler::ExposedDefaultHeaders& http_headers) {
+            const auto credentials = get_auth_scheme(http_headers);
+            const services::GoogleDriveFileService file_service(*credentials);
+            const services::GoogleDriveDownloadService download_service(*credentials);
+            return handler::HandlerResult::response(download_answer(
+                helper::download_file(request, file_service, download_service, max_export_bytes)));
+        },
+        {"request", "http_headers"}));
+    handler::exclude_from_mcp(download);
+}
 
 }  // namespace vesk_server_plugins::google_drive::routes
