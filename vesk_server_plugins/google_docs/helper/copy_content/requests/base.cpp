@@ -35,6 +35,14 @@ std::string field_mask(const Json& style) {
     return mask;
 }
 
+Json location_request_json(const char* kind, int index, const SegmentId& segment_id) {
+    Json body = Json::object();
+    body["location"] = location_json(index, segment_id);
+    Json request = Json::object();
+    request[kind] = std::move(body);
+    return request;
+}
+
 Json style_request_json(const char* kind, const char* member, const Json& style, int index, int length,
                         const SegmentId& segment_id) {
     Json body = Json::object();

@@ -31,6 +31,8 @@ public:
 vesk_core::Json location_json(int index, const SegmentId& segment_id);
 // {"startIndex", "endIndex", "segmentId"} over [index, index + length).
 vesk_core::Json range_json(int index, int length, const SegmentId& segment_id);
+// {kind: {"location": location}}, the form of the requests that need nothing else.
+vesk_core::Json location_request_json(const char* kind, int index, const SegmentId& segment_id);
 // {kind: {member: style, "range": range, "fields": mask}}, the form of the two style
 // requests; the mask is built from the style as it is now.
 vesk_core::Json style_request_json(const char* kind, const char* member, const vesk_core::Json& style, int index,
