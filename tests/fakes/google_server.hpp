@@ -2,7 +2,7 @@
 // A fake of Google's OAuth 2.0 and API endpoints on 127.0.0.1, speaking Google's wire
 // formats: POST /token (authorization_code, refresh_token and jwt-bearer grants),
 // POST /revoke, GET /oauth2/v2/userinfo, GET /admin/directory/v1/groups with paging and
-// the Drive v3 API (drive_store.hpp).
+// the Drive v3 API (drive_store.hpp) and the Docs v1 API (docs_store.hpp).
 // Service-account assertions are verified (RS256) with the account's public key.
 //
 // Tests point the plug-ins at it with settings(): every Google address setting.
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/docs_store.hpp"
 #include "fakes/drive_store.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -87,6 +88,8 @@ public:
 
     // The Drive behind /drive/v3/ and /upload/drive/v3/.
     FakeDriveStore& drive() noexcept { return *drive_; }
+    // The Docs behind /v1/documents.
+    FakeDocsStore& docs() noexcept { return *docs_; }
     // The e-mail behind "Bearer <token>" while that token is valid.
     std::optional<std::string> email_for(const std::string& authorization) const;
 
@@ -124,6 +127,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<FakeDriveStore> drive_;
+    std::unique_ptr<FakeDocsStore> docs_;
     std::thread thread_;
     int port_ = 0;
     std::uint64_t counter_ = 0;

@@ -1,8 +1,10 @@
 #include "vesk_server_plugins/google_drive/services/files.hpp"
 
-#include "vesk_server_plugins/google_drive/services/body_param.hpp"
+#include "vesk_server_plugins/google/services/body_param.hpp"
 
 namespace vesk_server_plugins::google_drive::services {
+
+using google::services::split_body;
 
 using vesk_core::Json;
 

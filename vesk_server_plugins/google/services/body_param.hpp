@@ -6,7 +6,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 
-namespace vesk_server_plugins::google_drive::services {
+namespace vesk_server_plugins::google::services {
 
 // (the parameters without "body", the body or none).
 inline std::pair<vesk_core::Json, std::optional<vesk_core::Json>> split_body(vesk_core::Json params) {
@@ -18,4 +18,4 @@ inline std::pair<vesk_core::Json, std::optional<vesk_core::Json>> split_body(ves
     return {std::move(params), std::move(body)};
 }
 
-}  // namespace vesk_server_plugins::google_drive::services
+}  // namespace vesk_server_plugins::google::services
