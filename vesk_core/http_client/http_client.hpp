@@ -27,6 +27,12 @@ struct HttpRequest {
     std::optional<std::pair<std::string, std::string>> basic_auth{};  // user, password
     bool follow_redirects = false;
     std::size_t max_response_bytes = 64u << 20;
+    // A PEM bundle trusted instead of the system's (tests and benchmarks that serve TLS
+    // with a certificate made for the run); empty for the system's trust store.
+    std::string ca_file{};
+    // Opens a new connection for this call and closes it afterwards instead of reusing
+    // the thread's kept-alive one (a benchmark's baseline).
+    bool fresh_connection = false;
 
     HttpRequest& header(std::string name, std::string value);
     // Sets the body to the JSON text and the content type to application/json.
@@ -51,6 +57,15 @@ struct HttpResponse {
 class HttpClientError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    HttpClientError(const std::string& what, bool no_connection)
+        : std::runtime_error(what), no_connection_(no_connection) {}
+
+    // No connection could be opened (refused, no such host): nothing reached the peer,
+    // so the call can be tried again safely.
+    bool no_connection() const noexcept { return no_connection_; }
+
+private:
+    bool no_connection_ = false;
 };
 
 HttpResponse send(const HttpRequest& request);
