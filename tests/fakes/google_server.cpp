@@ -152,27 +152,6 @@ ServiceAccountKey make_service_account_key(const std::string& client_email, cons
     return out;
 }
 
-std::optional<std::string> RecordedRequest::query_param(const std::string& name) const {
-    for (const auto& [key, value] : query) {
-        if (key == name) return value;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> RecordedRequest::header(const std::string& name) const {
-    std::string lowered;
-    for (const char c : name) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    const auto it = headers.find(lowered);
-    if (it == headers.end()) return std::nullopt;
-    return it->second;
-}
-
-std::map<std::string, std::string> RecordedRequest::form() const {
-    std::map<std::string, std::string> fields;
-    for (auto& [key, value] : parse_pairs(body)) fields[key] = value;
-    return fields;
-}
-
 FakeGoogleServer::FakeGoogleServer()
     : server_(std::make_unique<httplib::Server>()),
       drive_(std::make_unique<FakeDriveStore>([this](const std::string& authorization) { return email_for(authorization); },
@@ -308,17 +287,7 @@ void FakeGoogleServer::install_routes() {
     // Every request is recorded once answered: httplib reads a body only after its
     // pre-routing step, so recording earlier would lose the form of a token request.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        RecordedRequest record;
-        record.method = req.method;
-        const auto question = req.target.find('?');
-        record.path = req.target.substr(0, question);
-        if (question != std::string::npos) record.query = parse_pairs(req.target.substr(question + 1));
-        for (const auto& [name, value] : req.headers) {
-            std::string lowered;
-            for (const char c : name) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-            record.headers[lowered] = value;
-        }
-        record.body = req.body;
+        RecordedRequest record = record_request(req);
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(record));
     });

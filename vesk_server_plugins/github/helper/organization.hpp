@@ -17,7 +17,7 @@ struct GithubAddresses;
 
 namespace vesk_server_plugins::github::helper {
 
-inline constexpr const char* kOrganizationIdQuery = "query($login: String!) { organization(login: $login) { id } }";
+inline constexpr const char* kOrganizationIdQuery = "query OrganizationId($login: String!) { organization(login: $login) { id } }";
 
 // GraphQLError (400) for an organisation GitHub does not know; nothing is cached then.
 std::string get_organization_node_id_from_name(const auth::AuthenticationScheme& auth_scheme,
