@@ -570,6 +570,11 @@ void FakeGithubServer::install_routes() {
                Json{{"errors", Json::array({Json{{"message", "No such operation in this fake: " + operation},
                                                  {"extensions", Json{{"code", "undefinedOperation"}}}}})}});
     });
+
+    // Any other address: GitHub's 404, unless a test scripted its answer.
+    for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {
+        on(method, ".*", [](const httplib::Request&, httplib::Response& res) { github_fake::message(res, 404, "Not Found"); });
+    }
 }
 
 }  // namespace vesk_test
