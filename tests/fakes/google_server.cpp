@@ -35,45 +35,6 @@ std::string bio_text(BIO* bio) {
     return std::string(data, static_cast<std::size_t>(length));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> parse_pairs(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        if (!piece.empty()) {
-            const auto equals = piece.find('=');
-            pairs.emplace_back(percent_decode(piece.substr(0, equals)),
-                               equals == std::string::npos ? std::string() : percent_decode(piece.substr(equals + 1)));
-        }
-        start = end + 1;
-    }
-    return pairs;
-}
-
 std::vector<std::string> split_spaces(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -294,7 +255,7 @@ void FakeGoogleServer::install_routes() {
 
     server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
         std::map<std::string, std::string> form;
-        for (auto& [key, value] : parse_pairs(req.body)) form[key] = value;
+        for (auto& [key, value] : decode_form_pairs(req.body)) form[key] = value;
         const std::string grant = form["grant_type"];
         std::lock_guard lock(mutex_);
 
@@ -380,7 +341,7 @@ void FakeGoogleServer::install_routes() {
         const auto question = req.target.find('?');
         std::string token;
         if (question != std::string::npos) {
-            for (auto& [key, value] : parse_pairs(req.target.substr(question + 1))) {
+            for (auto& [key, value] : decode_form_pairs(req.target.substr(question + 1))) {
                 if (key == "token") token = value;
             }
         }
@@ -437,7 +398,7 @@ void FakeGoogleServer::install_routes() {
         std::map<std::string, std::string> query;
         const auto question = req.target.find('?');
         if (question != std::string::npos) {
-            for (auto& [key, value] : parse_pairs(req.target.substr(question + 1))) query[key] = value;
+            for (auto& [key, value] : decode_form_pairs(req.target.substr(question + 1))) query[key] = value;
         }
         const auto user = groups_.find(query["userKey"]);
         if (user == groups_.end()) return api_error(res, 404, "Resource Not Found: userKey", "NOT_FOUND", "notFound");

@@ -11,6 +11,7 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/revoke.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -24,17 +25,6 @@ namespace http_client = vesk_core::http_client;
 constexpr const char* kMask = "********";
 
 std::shared_ptr<spdlog::logger> plugin_logger() { return vesk_core::log::get("vesk_server_plugins.github.plugin"); }
-
-bool is_uuid(const Json& value) {
-    if (!value.is_string()) return false;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
 
 // application/x-www-form-urlencoded as a browser writes a form: a blank is "+", every
 // other character but the unreserved ones is %XX.
@@ -169,7 +159,7 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     const Json& state = callback.state;
     const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
     const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!is_uuid(client_id) || !is_uuid(user_id)) {
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
         throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
     }
     const auto code = callback.parameter("code");

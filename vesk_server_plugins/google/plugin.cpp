@@ -10,6 +10,7 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
@@ -25,17 +26,6 @@ using vesk_core::Json;
 constexpr const char* kMask = "********";
 
 std::shared_ptr<spdlog::logger> logger() { return vesk_core::log::get("google.plugin"); }
-
-bool is_uuid_text(const Json& value) {
-    if (!value.is_string()) return false;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
 
 // The stored form of an expiry: UTC, no zone designator.
 Json stored_expiry(const std::optional<std::int64_t>& expiry_us) {
@@ -152,7 +142,7 @@ void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     const Json& state = callback.state;
     const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
     const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!is_uuid_text(client_id) || !is_uuid_text(user_id)) {
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
         throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
     }
     const auto code = callback.parameter("code");
