@@ -13,9 +13,17 @@ class VeskException : public std::runtime_error {
 public:
     explicit VeskException(std::string message, int status_code = 500)
         : std::runtime_error(message), message_(std::move(message)), status_code_(status_code) {}
+    // With extra information (a JSON object) that the edge writes beside "detail".
+    VeskException(std::string message, int status_code, Json extra_info)
+        : std::runtime_error(message),
+          message_(std::move(message)),
+          status_code_(status_code),
+          extra_info_(std::move(extra_info)) {}
 
     int status_code() const noexcept { return status_code_; }
     const std::string& message() const noexcept { return message_; }
+    // Null when there is none; otherwise an object whose members join the answer.
+    const Json& extra_info() const noexcept { return extra_info_; }
 
     // An error that sends the browser back to the caller (OAuth2 callbacks) names the
     // address and the error code; the edge answers it with a redirect.
@@ -25,6 +33,7 @@ public:
 private:
     std::string message_;
     int status_code_;
+    Json extra_info_;
 };
 
 // A failure of this server whose text names its cause (a driver's message, a record id,

@@ -35,45 +35,6 @@ std::string bio_text(BIO* bio) {
     return std::string(data, static_cast<std::size_t>(length));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> parse_pairs(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        if (!piece.empty()) {
-            const auto equals = piece.find('=');
-            pairs.emplace_back(percent_decode(piece.substr(0, equals)),
-                               equals == std::string::npos ? std::string() : percent_decode(piece.substr(equals + 1)));
-        }
-        start = end + 1;
-    }
-    return pairs;
-}
-
 std::vector<std::string> split_spaces(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -150,27 +111,6 @@ ServiceAccountKey make_service_account_key(const std::string& client_email, cons
                         {"auth_uri", "https://accounts.google.com/o/oauth2/auth"},
                         {"token_uri", token_uri}};
     return out;
-}
-
-std::optional<std::string> RecordedRequest::query_param(const std::string& name) const {
-    for (const auto& [key, value] : query) {
-        if (key == name) return value;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> RecordedRequest::header(const std::string& name) const {
-    std::string lowered;
-    for (const char c : name) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    const auto it = headers.find(lowered);
-    if (it == headers.end()) return std::nullopt;
-    return it->second;
-}
-
-std::map<std::string, std::string> RecordedRequest::form() const {
-    std::map<std::string, std::string> fields;
-    for (auto& [key, value] : parse_pairs(body)) fields[key] = value;
-    return fields;
 }
 
 FakeGoogleServer::FakeGoogleServer()
@@ -314,24 +254,14 @@ void FakeGoogleServer::install_routes() {
     // Every request is recorded once answered: httplib reads a body only after its
     // pre-routing step, so recording earlier would lose the form of a token request.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        RecordedRequest record;
-        record.method = req.method;
-        const auto question = req.target.find('?');
-        record.path = req.target.substr(0, question);
-        if (question != std::string::npos) record.query = parse_pairs(req.target.substr(question + 1));
-        for (const auto& [name, value] : req.headers) {
-            std::string lowered;
-            for (const char c : name) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-            record.headers[lowered] = value;
-        }
-        record.body = req.body;
+        RecordedRequest record = record_request(req);
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(record));
     });
 
     server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
         std::map<std::string, std::string> form;
-        for (auto& [key, value] : parse_pairs(req.body)) form[key] = value;
+        for (auto& [key, value] : decode_form_pairs(req.body)) form[key] = value;
         const std::string grant = form["grant_type"];
         std::lock_guard lock(mutex_);
 
@@ -417,7 +347,7 @@ void FakeGoogleServer::install_routes() {
         const auto question = req.target.find('?');
         std::string token;
         if (question != std::string::npos) {
-            for (auto& [key, value] : parse_pairs(req.target.substr(question + 1))) {
+            for (auto& [key, value] : decode_form_pairs(req.target.substr(question + 1))) {
                 if (key == "token") token = value;
             }
         }
@@ -475,7 +405,7 @@ void FakeGoogleServer::install_routes() {
         std::map<std::string, std::string> query;
         const auto question = req.target.find('?');
         if (question != std::string::npos) {
-            for (auto& [key, value] : parse_pairs(req.target.substr(question + 1))) query[key] = value;
+            for (auto& [key, value] : decode_form_pairs(req.target.substr(question + 1))) query[key] = value;
         }
         const auto user = groups_.find(query["userKey"]);
         if (user == groups_.end()) return api_error(res, 404, "Resource Not Found: userKey", "NOT_FOUND", "notFound");

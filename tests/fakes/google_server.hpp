@@ -18,6 +18,7 @@
 
 #include "fakes/docs_store.hpp"
 #include "fakes/drive_store.hpp"
+#include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace httplib {
@@ -34,20 +35,6 @@ struct ServiceAccountKey {
     vesk_core::Json key_file;  // what GOOGLE_SERVICE_ACCOUNT_CREDENTIAL holds
 };
 ServiceAccountKey make_service_account_key(const std::string& client_email, const std::string& token_uri);
-
-struct RecordedRequest {
-    std::string method;
-    std::string path;
-    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
-    std::map<std::string, std::string> headers;               // names lower-cased
-    std::string body;
-
-    std::optional<std::string> query_param(const std::string& name) const;
-    bool has_query_param(const std::string& name) const { return query_param(name).has_value(); }
-    std::optional<std::string> header(const std::string& name) const;
-    // The decoded fields of a form body.
-    std::map<std::string, std::string> form() const;
-};
 
 class FakeGoogleServer {
 public:

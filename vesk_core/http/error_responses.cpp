@@ -45,6 +45,14 @@ Response vesk_error(const VeskException& error) {
     }
     if (status < 100 || status > 599) return internal_error(error.message());
     if (status >= 500) log::get("vesk_core.http")->error("Request failed with {}: {}", status, error.message());
+    if (error.extra_info().is_object() && !error.extra_info().empty()) {
+        // The extra members stand beside "detail", which they never replace.
+        Json body{{"detail", error.message()}};
+        for (const auto& [name, value] : error.extra_info().items()) {
+            if (name != "detail") body[name] = value;
+        }
+        return Response::json(std::move(body), status);
+    }
     return detail_response(status, error.message());
 }
 

@@ -63,6 +63,7 @@ void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* hea
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->first.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->second.c_str());
     }
+    if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
 }
 
 std::string lower_name(std::string text) {
@@ -171,6 +172,10 @@ HttpResponse send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &collected);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.fresh_connection) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
 
     const CURLcode code = curl_easy_perform(curl);
     if (collected.overflow) {
@@ -178,7 +183,9 @@ HttpResponse send(const HttpRequest& request) {
     }
     if (code != CURLE_OK) {
         // The text names the failure (refused, time-out, name lookup), never the URL's query.
-        throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(code));
+        const bool no_connection =
+            code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+        throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(code), no_connection);
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &collected.response.status);
     return std::move(collected.response);

@@ -32,6 +32,12 @@ struct HttpRequest {
     // as long as it needs while a stalled one is still cut.
     std::size_t low_speed_bytes = 1024;
     std::chrono::seconds low_speed_time{60};
+    // A PEM bundle trusted instead of the system's (tests and benchmarks that serve TLS
+    // with a certificate made for the run); empty for the system's trust store.
+    std::string ca_file{};
+    // Opens a new connection for this call and closes it afterwards instead of reusing
+    // the thread's kept-alive one (a benchmark's baseline).
+    bool fresh_connection = false;
 
     HttpRequest& header(std::string name, std::string value);
     // Sets the body to the JSON text and the content type to application/json.
@@ -56,6 +62,15 @@ struct HttpResponse {
 class HttpClientError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    HttpClientError(const std::string& what, bool no_connection)
+        : std::runtime_error(what), no_connection_(no_connection) {}
+
+    // No connection could be opened (refused, no such host): nothing reached the peer,
+    // so the call can be tried again safely.
+    bool no_connection() const noexcept { return no_connection_; }
+
+private:
+    bool no_connection_ = false;
 };
 
 HttpResponse send(const HttpRequest& request);

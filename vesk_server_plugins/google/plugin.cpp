@@ -10,6 +10,7 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"

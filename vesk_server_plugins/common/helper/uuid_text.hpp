@@ -1,0 +1,10 @@
+#pragma once
+// Whether a value is UUID text (8-4-4-4-12 hexadecimal digits): how the OAuth2 callbacks
+// check the client and user ids their state brings back before storing anything.
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_server_plugins::common::helper {
+
+bool is_uuid_text(const vesk_core::Json& value);
+
+}  // namespace vesk_server_plugins::common::helper

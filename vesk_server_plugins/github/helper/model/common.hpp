@@ -1,0 +1,19 @@
+#pragma once
+// The ordering direction of GitHub REST list and search results.
+#include <optional>
+#include <string_view>
+
+namespace vesk_server_plugins::github::helper::model {
+
+enum class Direction { ASC, DESC };
+
+constexpr std::string_view to_string(Direction direction) noexcept { return direction == Direction::ASC ? "asc" : "desc"; }
+
+// Only the exact lower-case texts name a direction.
+constexpr std::optional<Direction> parse_direction(std::string_view text) noexcept {
+    if (text == "asc") return Direction::ASC;
+    if (text == "desc") return Direction::DESC;
+    return std::nullopt;
+}
+
+}  // namespace vesk_server_plugins::github::helper::model

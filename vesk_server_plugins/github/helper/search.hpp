@@ -1,0 +1,36 @@
+#pragma once
+// One page of GitHub's issue search restricted to issues or to pull requests:
+// GET /search/issues with q = "(" + query + ") AND " + the qualifier, then sort and
+// order when given, the sanitised page and page size, and advanced_search "true".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vesk_server_plugins/github/entities/response.hpp"
+
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+namespace vesk_server_plugins::github::http {
+struct GithubAddresses;
+}
+
+namespace vesk_server_plugins::github::helper {
+
+// Search type of github search.
+enum class SearchType { IS_ISSUE, IS_PR };
+constexpr std::string_view to_string(SearchType type) noexcept { return type == SearchType::IS_ISSUE ? "is:issue" : "is:pr"; }
+
+struct SearchOptions {
+    std::optional<std::string> sort;
+    std::optional<std::string> order;
+    std::optional<std::int64_t> page;
+    std::optional<std::int64_t> per_page;
+};
+
+entities::GithubAPIResponse github_search(const std::string& query, SearchType search_type,
+                                          const auth::AuthenticationScheme& auth_scheme,
+                                          const http::GithubAddresses& addresses, const SearchOptions& options = {});
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,50 @@
+#include "vesk_server_plugins/github/http/github_error.hpp"
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/google/oauth/google_errors.hpp"
+
+namespace vesk_server_plugins::github::http {
+namespace {
+
+int status_for(long github_status) {
+    return github_status >= 400 && github_status < 500 ? static_cast<int>(github_status) : 502;
+}
+
+std::string text_member(const vesk_core::Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+GithubApiError::GithubApiError(long github_status, std::string github_message, std::string documentation_url)
+    : VeskException("GitHub API error " + std::to_string(github_status) + ": " + github_message,
+                    status_for(github_status)),
+      github_status_(github_status),
+      github_message_(std::move(github_message)),
+      documentation_url_(std::move(documentation_url)) {}
+
+GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpResponse& response) {
+    std::string message;
+    std::string documentation;
+    try {
+        const auto body = vesk_core::Json::parse(response.body);
+        if (body.is_object()) {
+            message = text_member(body, "message");
+            documentation = text_member(body, "documentation_url");
+        }
+    } catch (const vesk_core::Json::exception&) {
+    }
+    if (message.empty()) {
+        message = response.body.empty() ? "no details" : google::oauth::body_excerpt(response.body);
+    }
+    return GithubApiError(response.status, std::move(message), std::move(documentation));
+}
+
+GithubApiError GithubApiError::unreadable(long github_status) {
+    GithubApiError error(github_status, "the answer is not JSON");
+    return error;
+}
+
+}  // namespace vesk_server_plugins::github::http

@@ -1,0 +1,34 @@
+#pragma once
+// GitHub answered an error status: the error carries GitHub's status and message
+// ({"message", "documentation_url"}). Its own status is GitHub's for a 4xx answer (the
+// caller asked for something GitHub refuses) and 502 for anything else, including an
+// answer that cannot be read (GitHub failed, not the caller).
+#include <string>
+
+#include "vesk_core/exception.hpp"
+
+namespace vesk_core::http_client {
+struct HttpResponse;
+}
+
+namespace vesk_server_plugins::github::http {
+
+class GithubApiError : public vesk_core::VeskException {
+public:
+    GithubApiError(long github_status, std::string github_message, std::string documentation_url = {});
+
+    static GithubApiError from_response(const vesk_core::http_client::HttpResponse& response);
+    // A success status whose body is not the JSON GitHub promises.
+    static GithubApiError unreadable(long github_status);
+
+    long github_status() const noexcept { return github_status_; }
+    const std::string& github_message() const noexcept { return github_message_; }
+    const std::string& documentation_url() const noexcept { return documentation_url_; }
+
+private:
+    long github_status_;
+    std::string github_message_;
+    std::string documentation_url_;
+};
+
+}  // namespace vesk_server_plugins::github::http

@@ -1,0 +1,247 @@
+#include "vesk_server_plugins/github/plugin.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <exception>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/store/third_party_integration_auth.hpp"
+#include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/revoke.hpp"
+#include "vesk_server_plugins/github/http/github_error.hpp"
+
+namespace vesk_server_plugins::github {
+namespace {
+
+using vesk_core::Json;
+namespace http_client = vesk_core::http_client;
+
+constexpr const char* kMask = "********";
+
+std::shared_ptr<spdlog::logger> plugin_logger() { return vesk_core::log::get("vesk_server_plugins.github.plugin"); }
+
+// application/x-www-form-urlencoded as a browser writes a form: a blank is "+", every
+// other character but the unreserved ones is %XX.
+std::string web_form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out.push_back('&');
+        const auto encode = [](const std::string& text) {
+            std::string encoded = http_client::url_encode(text);
+            std::string plus;
+            for (std::size_t i = 0; i < encoded.size(); ++i) {
+                if (encoded.compare(i, 3, "%20") == 0) {
+                    plus.push_back('+');
+                    i += 2;
+                } else {
+                    plus.push_back(encoded[i]);
+                }
+            }
+            return plus;
+        };
+        out += encode(name) + "=" + encode(value);
+    }
+    return out;
+}
+
+std::vector<std::string> split_scopes(const std::string& scope) {
+    std::vector<std::string> scopes;
+    if (scope.empty()) return scopes;
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = scope.find(',', start);
+        scopes.push_back(scope.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return scopes;
+}
+
+}  // namespace
+
+const std::vector<std::string>& GithubApiPlugin::auth_scopes() {
+    static const std::vector<std::string> scopes{"repo", "project", "read:user", "read:org"};
+    return scopes;
+}
+
+GithubApiPlugin::GithubApiPlugin(const vesk_core::plugin::PluginContext& context)
+    : ThirdPartyIntegrationPlugin(context),
+      header_helper_(services().client_aware_service, services().verify_token_service) {
+    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
+        name(), cache(), services().third_party_integration_service, services().verify_token_service,
+        services().client_aware_service, common::helper::IntegrationHelper::DEFAULT_TOKEN_LENGTH,
+        GITHUB_STATE_CACHE_TTL);
+    const auto api_key = config() ? config()->get_string(kApiKeyKey) : std::nullopt;
+    if (api_key && !api_key->empty()) {
+        auth_scheme_ = std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(*api_key);
+    }
+    routes_ = GithubApiRoutes::create(*router(), [this] { return auth_scheme(); }, services().client_aware_service,
+                                      services().verify_token_service, services().third_party_integration_service,
+                                      cache(), config());
+}
+
+http::GithubAddresses GithubApiPlugin::addresses() const {
+    return config() ? http::GithubAddresses::from_config(*config()) : http::GithubAddresses();
+}
+
+std::string GithubApiPlugin::get_redirect_uri() const {
+    return helper::required_github_setting(*config(), "VESK_API_URL") + authorize_callback_url();
+}
+
+std::string GithubApiPlugin::initialize_authorization(const std::string& callback_url,
+                                                      const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const std::string client_id = helper::required_github_setting(*config(), helper::kClientIdKey);
+    const std::string redirect_uri = get_redirect_uri();
+    const std::string state =
+        integration_helper->create_state_hash(Json{{"client_id", client.id}, {"user_id", user_id}}, callback_url);
+    std::string scope;
+    for (const auto& entry : auth_scopes()) scope += (scope.empty() ? "" : " ") + entry;
+    return addresses().web_url + "/login/oauth/authorize?" +
+           web_form_encode({{"client_id", client_id}, {"redirect_uri", redirect_uri}, {"scope", scope}, {"state", state}});
+}
+
+Json GithubApiPlugin::initialize_custom_configuration(const Json&, const handler::ExposedDefaultHeaders&) {
+    throw vesk_core::NotImplementedError("Custom configuration not supported by this plugin");
+}
+
+Json GithubApiPlugin::get_github_access_token(const std::string& code) const {
+    // RFC 6749 section 2.3.1: the client secret travels in the body, never in the address.
+    const std::string client_id = helper::required_github_setting(*config(), helper::kClientIdKey);
+    const std::string client_secret = helper::required_github_setting(*config(), helper::kClientSecretKey);
+    const std::string redirect_uri = get_redirect_uri();
+    http_client::HttpRequest request;
+    request.method = "POST";
+    request.url = addresses().web_url + "/login/oauth/access_token";
+    request.form({{"client_id", client_id}, {"client_secret", client_secret}, {"code", code}, {"redirect_uri", redirect_uri}});
+    request.header("Accept", "application/json");
+    request.timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
+    request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
+    const auto response = http_client::send(request);
+    if (!response.ok()) throw http::GithubApiError::from_response(response);
+    try {
+        return Json::parse(response.body);
+    } catch (const Json::parse_error&) {
+        throw http::GithubApiError::unreadable(response.status);
+    }
+}
+
+std::string GithubApiPlugin::get_github_user_identifier(const std::string& token) const {
+    http_client::HttpRequest request;
+    request.url = addresses().api_url + "/user";
+    request.header("Accept", "application/vnd.github+json");
+    request.header("Authorization", "Bearer " + token);
+    request.header("X-GitHub-Api-Version", CURRENT_API_VERSION);
+    request.timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
+    request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
+    const auto response = http_client::send(request);
+    if (!response.ok()) throw http::GithubApiError::from_response(response);
+    Json user;
+    try {
+        user = Json::parse(response.body);
+    } catch (const Json::parse_error&) {
+        throw http::GithubApiError::unreadable(response.status);
+    }
+    const auto login = user.is_object() ? user.find("login") : user.end();
+    if (!user.is_object() || login == user.end() || !login->is_string() || login->get_ref<const std::string&>().empty()) {
+        throw vesk_core::VeskException("GitHub's user answer holds no login.", 502);
+    }
+    return login->get<std::string>();
+}
+
+void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {
+    const Json& state = callback.state;
+    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
+    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
+    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
+        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
+    }
+    const auto code = callback.parameter("code");
+    if (!code || code->empty()) throw vesk_core::ValueError("The OAuth2 callback carries no authorization code.");
+
+    const Json grant = get_github_access_token(*code);
+    const auto token = grant.is_object() ? grant.find("access_token") : grant.end();
+    if (!grant.is_object() || token == grant.end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
+        // GitHub answers a refused code with 200 and an error object; only its code is kept.
+        const std::string error = grant.is_object() ? grant.value("error", std::string("no access_token")) : "no object";
+        throw vesk_core::VeskException("GitHub issued no token (" + error + ").", 502);
+    }
+    const std::string access_token = token->get<std::string>();
+    try {
+        const auto scope = grant.find("scope");
+        if (scope == grant.end() || !scope->is_string()) throw vesk_core::VeskException("GitHub's token answer has no scope.", 502);
+        vesk_core::store::ThirdPartyIntegrationAuth record;
+        record.client_id = client_id.get<std::string>();
+        record.user_id = user_id.get<std::string>();
+        record.connector = name();
+        record.user_identifier = get_github_user_identifier(access_token);
+        record.auth_string = access_token;
+        record.auth_scopes = split_scopes(scope->get<std::string>());
+        services().third_party_integration_service->create_integration(record);
+    } catch (...) {
+        revoke_unused_token(access_token);
+        throw;
+    }
+}
+
+void GithubApiPlugin::revoke_unused_token(const std::string& token) const {
+    try {
+        helper::revoke_github_token(*config(), token, addresses());
+    } catch (const std::exception& error) {
+        plugin_logger()->warn("Revoking the GitHub token of a failed {} sign-in failed: {}", name(), error.what());
+    }
+}
+
+void GithubApiPlugin::remove_integration(const std::string& user_identifier,
+                                         const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const auto integration = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
+    try {
+        helper::revoke_github_access_token(*config(), integration.auth_string, addresses());
+    } catch (const http::GithubApiError& error) {
+        if (error.github_status() != constant::STATUS_CODE_NOT_FOUND) throw;
+    }
+    services().third_party_integration_service->delete_integration(client.id, user_id, name(),
+                                                                    integration.user_identifier);
+}
+
+bool GithubApiPlugin::user_has_integration(const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    return services().third_party_integration_service->has_integration(client.id, user_id, name());
+}
+
+void GithubApiPlugin::select_integration(const std::string& user_identifier,
+                                         const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    integration_helper->select_integration(user_identifier, client.id, user_id);
+}
+
+Json GithubApiPlugin::get_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    if (!client.can_get_integrations) {
+        throw vesk_core::UnauthorizedException("Client is not authorized to get integrations");
+    }
+    auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
+    record.auth_string = kMask;  // the answer never shows a token
+    return record.to_json();
+}
+
+void GithubApiPlugin::with_authentication_scheme(AuthScheme scheme) {
+    std::lock_guard lock(auth_scheme_mutex_);
+    auth_scheme_ = std::move(scheme);
+}
+
+AuthScheme GithubApiPlugin::auth_scheme() const {
+    std::lock_guard lock(auth_scheme_mutex_);
+    return auth_scheme_;
+}
+
+VESK_REGISTER_PLUGIN(GithubApiPlugin)
+
+}  // namespace vesk_server_plugins::github

@@ -1,0 +1,66 @@
+#include "vesk_server_plugins/github/router.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/github/routes/admin.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+
+namespace vesk_server_plugins::github {
+
+std::shared_ptr<GithubApiRoutes> GithubApiRoutes::create(
+    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
+    std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+    std::shared_ptr<vesk_core::cache::CacheService> cache, std::shared_ptr<vesk_core::ConfigService> config) {
+    auto routes = std::make_shared<GithubApiRoutes>(router, std::move(get_default_auth_scheme),
+                                                    std::move(client_aware_service), std::move(token_service),
+                                                    std::move(third_party_integration_service), std::move(cache),
+                                                    std::move(config));
+    routes->init_routes();
+    return routes;
+}
+
+GithubApiRoutes::GithubApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+                                 std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
+                                 std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
+                                 std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
+                                 std::shared_ptr<vesk_core::cache::CacheService> cache,
+                                 std::shared_ptr<vesk_core::ConfigService> config)
+    : router_(router),
+      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      third_party_integration_service_(std::move(third_party_integration_service)),
+      cache_(std::move(cache)),
+      config_(std::move(config)),
+      header_helper_(std::move(client_aware_service), std::move(token_service)) {}
+
+void GithubApiRoutes::init_routes() { routes::GithubAdminRoutes(router_, third_party_integration_service_, config_); }
+
+GetAuthScheme GithubApiRoutes::auth_scheme_getter() const {
+    return [self = shared_from_this()](const handler::ExposedDefaultHeaders& headers) {
+        return self->get_auth_scheme(headers);
+    };
+}
+
+AuthScheme GithubApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const {
+    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
+        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
+        if (!scheme) {
+            throw vesk_core::VeskException(
+                std::string("No default GitHub credential (GITHUB_API_KEY) is set for master-key requests on ") +
+                    INTEGRATION_NAME + ".",
+                503);
+        }
+        return scheme;
+    }
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
+        client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);
+    if (!integration) {
+        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
+    }
+    return std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(integration->auth_string);
+}
+
+}  // namespace vesk_server_plugins::github
