@@ -98,15 +98,4 @@ void IntegrationHelper::select_integration(const std::string& user_identifier, c
     }
 }
 
-bool is_uuid_text(const Json& value) {
-    if (!value.is_string()) return false;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 }  // namespace vesk_server_plugins::common::helper

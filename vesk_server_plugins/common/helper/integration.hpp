@@ -87,10 +87,6 @@ private:
     std::int64_t state_ttl_;
 };
 
-// Whether a state member is a UUID in its text form (8-4-4-4-12 hexadecimal digits), as
-// the client and user ids the callback hooks read from the state are.
-bool is_uuid_text(const Json& value);
-
 // base64url with "=" padding, and its strict reverse (complete padding required).
 std::string base64url_encode_padded(std::string_view bytes);
 std::optional<std::string> base64url_decode_padded(std::string_view text);
