@@ -23,7 +23,27 @@ const EVP_MD* sha256_algorithm() {
     return algorithm.get();
 }
 
+const EVP_MD* sha512_algorithm() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> algorithm(EVP_MD_fetch(nullptr, "SHA512", nullptr),
+                                                                          &EVP_MD_free);
+    if (!algorithm) throw std::runtime_error("SHA-512 is not available from OpenSSL");
+    return algorithm.get();
+}
+
 }  // namespace
+
+std::string sha512(std::string_view bytes) {
+    std::string digest(SHA512_DIGEST_LENGTH, '\0');
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()), &length,
+                   sha512_algorithm(), nullptr) != 1 ||
+        length != SHA512_DIGEST_LENGTH) {
+        throw std::runtime_error("SHA-512 failed");
+    }
+    return digest;
+}
+
+std::string sha512_hex(std::string_view bytes) { return hex_encode(sha512(bytes)); }
 
 std::string sha256(std::string_view bytes) {
     std::string digest(SHA256_DIGEST_LENGTH, '\0');

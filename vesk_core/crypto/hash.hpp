@@ -10,6 +10,8 @@ std::string sha256(std::string_view bytes);      // 32 raw bytes
 std::string sha256_hex(std::string_view bytes);  // 64 lower-case hex characters
 // HMAC-SHA-256 of `message` under `key`: 32 raw bytes.
 std::string hmac_sha256(std::string_view key, std::string_view message);
+std::string sha512(std::string_view bytes);      // 64 raw bytes
+std::string sha512_hex(std::string_view bytes);  // 128 lower-case hex characters
 // Compares in time that depends only on the lengths.
 bool constant_time_equals(std::string_view a, std::string_view b);
 

@@ -1,0 +1,59 @@
+#include "vesk_server_plugins/github/gql/fragments/base.hpp"
+
+#include "vesk_server_plugins/handler/model/date_time.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+bool is_empty_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return true;
+        case Json::value_t::boolean: return !value.get<bool>();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return value.get<double>() == 0;
+        case Json::value_t::string: return value.get_ref<const std::string&>().empty();
+        case Json::value_t::array:
+        case Json::value_t::object: return value.empty();
+        default: return false;
+    }
+}
+
+const Json& member(const Json& node, std::string_view key) {
+    static const Json kNull = nullptr;
+    if (!node.is_object()) return kNull;
+    const auto it = node.find(std::string(key));
+    return it == node.end() ? kNull : *it;
+}
+
+const Json& member_at(const Json& node, std::initializer_list<std::string_view> keys) {
+    const Json* at = &node;
+    for (const auto key : keys) at = &member(*at, key);
+    return *at;
+}
+
+std::optional<std::string> read_date_time(const Json& value, std::string_view record, std::string_view field) {
+    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return std::nullopt;
+    if (!value.is_string()) throw http::GithubAnswerError(record, field, "Input should be a valid datetime");
+    std::string text;
+    for (const char ch : value.get_ref<const std::string&>()) {
+        if (ch == 'Z') {
+            text += "+00:00";
+        } else {
+            text.push_back(ch);
+        }
+    }
+    const auto parsed = handler::model::DateTime::parse_iso8601(text);
+    if (!parsed) throw http::GithubAnswerError(record, field, "Invalid isoformat string: '" + text + "'");
+    return parsed->to_string();
+}
+
+void put_date_time(Json& out, const Json& node, const char* key, const char* field, std::string_view record) {
+    if (auto text = read_date_time(member(node, key), record, field)) out[field] = std::move(*text);
+}
+
+const Json* connection_nodes(const Json& connection) {
+    const Json& nodes = member(connection, "nodes");
+    return nodes.is_array() && !nodes.empty() ? &nodes : nullptr;
+}
+
+}  // namespace vesk_server_plugins::github::gql::fragments

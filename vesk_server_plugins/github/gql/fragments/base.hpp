@@ -1,0 +1,69 @@
+#pragma once
+// Base GQL model for fragments. A fragment record T declares its fields (the model
+// layer's table) and a static `mapping(node)` that turns one camel-case node of a
+// GraphQL result into the JSON of its snake-case fields; from_dict<T> validates that
+// JSON as T. Nested records are mapped into the same JSON (mapped<T>), so one
+// validation builds the whole record and a failure names the member's whole path.
+//
+// Reading rules every mapping follows: a missing key reads as null; an empty node (null,
+// false, 0, "", [] or {}) gives no record; date-times: missing, null or "" leave the
+// field at its default, otherwise every "Z" becomes "+00:00" and the text must be an
+// ISO 8601 date-time (its offset kept, none stays none). A node GitHub sent that cannot
+// be read is GitHub's failure: http::GithubAnswerError (502) naming record and member.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+using vesk_core::Json;
+
+// Null, false, 0, "", [] and {}.
+bool is_empty_value(const Json& value);
+
+// The member `key` of an object; null when missing or when `node` is no object.
+const Json& member(const Json& node, std::string_view key);
+// The member at a path of keys.
+const Json& member_at(const Json& node, std::initializer_list<std::string_view> keys);
+
+// The date-time reading rule: nothing for missing, null or ""; else the text with "Z"
+// replaced by "+00:00", checked to parse (GithubAnswerError naming `record` and
+// `field` otherwise).
+std::optional<std::string> read_date_time(const Json& value, std::string_view record, std::string_view field);
+// Sets out[field] when the node's `key` holds a date-time.
+void put_date_time(Json& out, const Json& node, const char* key, const char* field, std::string_view record);
+
+// The non-empty "nodes" list of a connection, or nothing.
+const Json* connection_nodes(const Json& connection);
+
+// The mapped JSON of a nested record, null for an empty node.
+template <class T>
+Json mapped(const Json& node) {
+    if (is_empty_value(node)) return nullptr;
+    return T::mapping(node);
+}
+
+// Each non-empty node of a connection mapped as T, in order; null when none is left.
+template <class T>
+Json mapped_nodes(const Json& connection) {
+    Json out = Json::array();
+    if (const Json* nodes = connection_nodes(connection)) {
+        for (const auto& node : *nodes) {
+            if (!is_empty_value(node)) out.push_back(T::mapping(node));
+        }
+    }
+    return out.empty() ? Json(nullptr) : out;
+}
+
+// Create a GQLBaseModel from a dictionary: nothing for an empty node, else the record
+// of T built from T::mapping(data).
+template <class T>
+std::optional<T> from_dict(const Json& data) {
+    if (is_empty_value(data)) return std::nullopt;
+    return http::read_answer<T>(T::mapping(data));
+}
+
+}  // namespace vesk_server_plugins::github::gql::fragments

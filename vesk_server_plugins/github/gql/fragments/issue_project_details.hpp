@@ -1,0 +1,42 @@
+#pragma once
+// The number and project details of an issue (the sweep over a repository's issues).
+#include <cstdint>
+#include <optional>
+
+#include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/github/gql/project_details.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+inline constexpr const char* ISSUE_PROJECT_DETAILS_FRAGMENT = R"(fragment IssueProjectDetails on Issue {
+  number
+  projectItems(first: 10) {
+    nodes {
+      ...ProjectItemFragment
+    }
+  }
+  projectsV2(first: 10) {
+    nodes {
+      ...ProjectFragment
+    }
+  }
+})";
+
+// number and project_details of a node, the same for issues and pull requests.
+Json map_number_and_project_details(const Json& data);
+
+struct GQLIssueProjectDetails {
+    std::int64_t number = 0;
+    std::optional<GQLProjectDetails> project_details;
+
+    static constexpr const char* model_name = "GQLIssueProjectDetails";
+    static constexpr auto fields = handler::model::fields(
+        handler::model::field(&GQLIssueProjectDetails::number, "number").description("The number of the issue"),
+        handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
+            .description("The project details of the issue"));
+
+    static Json mapping(const Json& data) { return map_number_and_project_details(data); }
+    friend bool operator==(const GQLIssueProjectDetails&, const GQLIssueProjectDetails&) = default;
+};
+
+}  // namespace vesk_server_plugins::github::gql::fragments

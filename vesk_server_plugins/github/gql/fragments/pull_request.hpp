@@ -1,0 +1,84 @@
+#pragma once
+// GQL Pull Requests models and fragments: the short pull request with the issues it
+// closes, its repository and its comment count.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "vesk_server_plugins/github/gql/fragments/issue_simple.hpp"
+#include "vesk_server_plugins/github/gql/fragments/pull_request_simple.hpp"
+#include "vesk_server_plugins/github/gql/fragments/repository.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+inline constexpr const char* PULL_REQUEST_FRAGMENT = R"(fragment PullRequestFragment on PullRequest {
+  assignees(first: 10) {
+    nodes {
+      login
+    }
+  }
+  author {
+    login
+  }
+  body
+  bodyHTML
+  bodyText
+  closed
+  isDraft
+  closedAt
+  createdAt
+  updatedAt
+  mergedAt
+  number
+  title
+  url
+  state
+  labels(first: 10) {
+    nodes {
+      ...LabelFragment
+    }
+  }
+  closingIssuesReferences(first: 10) {
+    nodes {
+      ...IssueSimpleFragment
+    }
+  }
+  projectItems(first: 10) {
+    nodes {
+      ...ProjectItemFragment
+    }
+  }
+  projectsV2(first: 10) {
+    nodes {
+      ...ProjectFragment
+    }
+  }
+  repository {
+    ...RepositoryFragment
+  }
+  comments {
+    totalCount
+  }
+})";
+
+struct GQLPullRequest : GQLPullRequestSimple {
+    std::vector<GQLIssueSimple> closing_issues_references;
+    std::optional<GQLRepository> repository;
+    std::int64_t comments = 0;
+
+    static constexpr const char* model_name = "GQLPullRequest";
+    static constexpr const char* model_description = "Pull request complete model.";
+    static constexpr auto fields = handler::model::fields<GQLPullRequestSimple>(
+        handler::model::field(&GQLPullRequest::closing_issues_references, "closing_issues_references")
+            .default_factory([] { return std::vector<GQLIssueSimple>{}; })
+            .description("The issues that are closed by the pull request"),
+        handler::model::field(&GQLPullRequest::repository, "repository")
+            .description("The repository of the pull request"),
+        handler::model::field(&GQLPullRequest::comments, "comments")
+            .description("The number of comments on the pull request"));
+
+    static Json mapping(const Json& data);
+    friend bool operator==(const GQLPullRequest&, const GQLPullRequest&) = default;
+};
+
+}  // namespace vesk_server_plugins::github::gql::fragments

@@ -1,0 +1,40 @@
+#pragma once
+// The number and project details of a pull request (the sweep over a repository's
+// pull requests).
+#include <cstdint>
+#include <optional>
+
+#include "vesk_server_plugins/github/gql/fragments/issue_project_details.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+inline constexpr const char* PULL_REQUEST_PROJECT_DETAILS_FRAGMENT = R"(fragment PullRequestProjectDetails on PullRequest {
+  number
+  projectItems(first: 10) {
+    nodes {
+      ...ProjectItemFragment
+    }
+  }
+  projectsV2(first: 10) {
+    nodes {
+      ...ProjectFragment
+    }
+  }
+})";
+
+struct GQLPullRequestProjectDetails {
+    std::int64_t number = 0;
+    std::optional<GQLProjectDetails> project_details;
+
+    static constexpr const char* model_name = "GQLPullRequestProjectDetails";
+    static constexpr auto fields = handler::model::fields(
+        handler::model::field(&GQLPullRequestProjectDetails::number, "number")
+            .description("The number of the pull request"),
+        handler::model::field(&GQLPullRequestProjectDetails::project_details, "project_details")
+            .description("The project details of the pull request"));
+
+    static Json mapping(const Json& data) { return map_number_and_project_details(data); }
+    friend bool operator==(const GQLPullRequestProjectDetails&, const GQLPullRequestProjectDetails&) = default;
+};
+
+}  // namespace vesk_server_plugins::github::gql::fragments

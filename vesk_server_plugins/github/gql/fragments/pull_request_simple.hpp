@@ -1,0 +1,107 @@
+#pragma once
+// The short pull request: assignees, author, texts, state, dates, labels and project
+// details (the pull requests that closed an issue).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/github/gql/fragments/label.hpp"
+#include "vesk_server_plugins/github/gql/project_details.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+inline constexpr const char* PULL_REQUEST_SIMPLE_FRAGMENT = R"(fragment PullRequestSimpleFragment on PullRequest {
+  assignees(first: 10) {
+    nodes {
+      login
+    }
+  }
+  author {
+    login
+  }
+  body
+  bodyHTML
+  bodyText
+  closed
+  isDraft
+  closedAt
+  createdAt
+  updatedAt
+  mergedAt
+  number
+  title
+  url
+  state
+  labels(first: 10) {
+    nodes {
+      ...LabelFragment
+    }
+  }
+  projectsV2(first: 10) {
+    nodes {
+      ...ProjectFragment
+    }
+  }
+})";
+
+struct GQLPullRequestSimple {
+    using DateTime = handler::model::DateTime;
+    std::optional<std::vector<std::string>> assignees;
+    std::optional<std::string> author;
+    std::string body;
+    std::string body_html;
+    std::string body_text;
+    bool closed = false;
+    std::optional<bool> draft;
+    std::optional<DateTime> closed_at;
+    DateTime created_at;
+    DateTime updated_at;
+    std::optional<DateTime> merged_at;
+    std::int64_t number = 0;
+    std::string title;
+    std::string url;
+    std::string state;
+    std::optional<std::vector<GQLLabel>> labels;
+    std::optional<GQLProjectDetails> project_details;
+
+    static constexpr const char* model_name = "GQLPullRequestSimple";
+    static constexpr const char* model_description = "Pull request model.";
+    static constexpr auto fields = handler::model::fields(
+        handler::model::field(&GQLPullRequestSimple::assignees, "assignees")
+            .description("The assignees of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::author, "author").description("The author of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::body, "body").description("The body of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::body_html, "body_html")
+            .description("The HTML body of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::body_text, "body_text")
+            .description("The text body of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::closed, "closed").description("Whether the pull request is closed"),
+        handler::model::field(&GQLPullRequestSimple::draft, "draft").description("Whether the pull request is a draft"),
+        handler::model::field(&GQLPullRequestSimple::closed_at, "closed_at")
+            .description("The date and time the pull request was closed"),
+        handler::model::field(&GQLPullRequestSimple::created_at, "created_at")
+            .description("The date and time the pull request was created"),
+        handler::model::field(&GQLPullRequestSimple::updated_at, "updated_at")
+            .description("The date and time the pull request was updated"),
+        handler::model::field(&GQLPullRequestSimple::merged_at, "merged_at")
+            .description("The date and time the pull request was merged"),
+        handler::model::field(&GQLPullRequestSimple::number, "number").description("The number of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::title, "title").description("The title of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::url, "url").description("The URL of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::state, "state").description("The state of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::labels, "labels").description("The labels of the pull request"),
+        handler::model::field(&GQLPullRequestSimple::project_details, "project_details")
+            .description("The project details of the pull request"));
+
+    static Json mapping(const Json& data);
+    friend bool operator==(const GQLPullRequestSimple&, const GQLPullRequestSimple&) = default;
+};
+
+// The logins of a connection's nodes, empty logins and empty nodes skipped.
+Json assignee_logins(const Json& connection);
+// `login` of the node's "author" when it is a non-empty text, else null.
+Json author_login(const Json& data);
+
+}  // namespace vesk_server_plugins::github::gql::fragments

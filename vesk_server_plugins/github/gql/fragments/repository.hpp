@@ -1,0 +1,31 @@
+#pragma once
+// Repository GQL model and fragment: a repository's name and its owner's login.
+#include <string>
+
+#include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/handler/model/model.hpp"
+
+namespace vesk_server_plugins::github::gql::fragments {
+
+inline constexpr const char* REPOSITORY_FRAGMENT = R"(fragment RepositoryFragment on Repository {
+  name
+  owner {
+    login
+  }
+})";
+
+struct GQLRepository {
+    std::string name;
+    std::string owner;
+
+    static constexpr const char* model_name = "GQLRepository";
+    static constexpr const char* model_description = "Repository model.";
+    static constexpr auto fields = handler::model::fields(
+        handler::model::field(&GQLRepository::name, "name").description("The name of the repository"),
+        handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository"));
+
+    static Json mapping(const Json& data);
+    friend bool operator==(const GQLRepository&, const GQLRepository&) = default;
+};
+
+}  // namespace vesk_server_plugins::github::gql::fragments

@@ -1,0 +1,158 @@
+#include "vesk_server_plugins/github/gql/issue.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/fragments/label.hpp"
+#include "vesk_server_plugins/github/gql/fragments/milestone.hpp"
+#include "vesk_server_plugins/github/gql/page_arguments.hpp"
+#include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+
+namespace vesk_server_plugins::github::gql {
+
+using vesk_core::Json;
+using namespace fragments;
+
+namespace {
+
+std::string issue_document(const std::string& operation) {
+    std::string document;
+    for (const char* fragment : {LABEL_FRAGMENT, MILESTONE_FRAGMENT, CONTENTLESS_PROJECT_ITEM_FRAGMENT,
+                                 PROJECT_FRAGMENT, REPOSITORY_FRAGMENT, PULL_REQUEST_SIMPLE_FRAGMENT, ISSUE_FRAGMENT}) {
+        document += fragment;
+        document += "\n\n";
+    }
+    return document + operation;
+}
+
+std::string camel_case(std::string_view name) {
+    std::string out;
+    bool upper = false;
+    bool first_part = true;
+    for (const char ch : name) {
+        if (ch == '_') {
+            upper = true;
+            first_part = false;
+            continue;
+        }
+        if (upper) {
+            out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+            upper = false;
+        } else {
+            out.push_back(first_part ? ch : static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::string GQL_GET_ISSUE_QUERY = issue_document(R"(query Issue($owner: String!, $repo: String!, $issueId: Int!) {
+  repository(owner: $owner, name: $repo) {
+    issue(number: $issueId) {
+      ...Issue
+    }
+  }
+})");
+
+const std::string GQL_GET_LIST_ISSUE_QUERY = issue_document(
+    std::string("query Issues($owner: String!, $repo: String!, $orderBy: IssueOrder!, $filterBy: IssueFilters, ") +
+    PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
+    PAGE_CONNECTION_ARGUMENTS + R"(, orderBy: $orderBy, filterBy: $filterBy) {
+      totalCount
+      nodes {
+        ...Issue
+      }
+      pageInfo {
+        hasNextPage
+        hasPreviousPage
+        startCursor
+        endCursor
+      }
+    }
+  }
+})");
+
+const std::string GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY =
+    std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
+    ISSUE_PROJECT_DETAILS_FRAGMENT + "\n\n" + "query IssueProjectDetails($owner: String!, $repo: String!, " +
+    PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
+    PAGE_CONNECTION_ARGUMENTS + R"() {
+      nodes {
+        ...IssueProjectDetails
+      }
+      pageInfo {
+        hasNextPage
+        endCursor
+      }
+    }
+  }
+})";
+
+GQLIssueOrderBy parse_issue_order_by(const std::string& text) {
+    for (const auto member : {GQLIssueOrderBy::CREATED_AT, GQLIssueOrderBy::UPDATED_AT, GQLIssueOrderBy::COMMENTS}) {
+        if (to_string(member) == text) return member;
+    }
+    throw vesk_core::ValueError("'" + text + "' is not a valid GQLIssueOrderBy");
+}
+
+Json GQLIssueFilter::to_dict() const {
+    const Json all = handler::model::model_to_json(*this);
+    Json out = Json::object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!it.value().is_null()) out[camel_case(it.key())] = it.value();
+    }
+    return out;
+}
+
+std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_scheme,
+                                      const http::GithubAddresses& addresses, const std::string& owner,
+                                      const std::string& repo, std::int64_t issue_id) {
+    const Json data = helper::query_github_gql(auth_scheme, GQL_GET_ISSUE_QUERY,
+                                               Json{{"owner", owner}, {"repo", repo}, {"issueId", issue_id}}, addresses);
+    return from_dict<GQLIssue>(require_object(data, {"repository"}, "Issue").value("issue", Json(nullptr)));
+}
+
+Json list_issues_variables(const ListIssuesParams& params) {
+    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    const GQLIssueOrderBy order_by = params.order_by && !params.order_by->empty()
+                                         ? parse_issue_order_by(*params.order_by)
+                                         : GQLIssueOrderBy::UPDATED_AT;
+    GQLIssueOrder order{order_by, params.direction && !params.direction->empty()
+                                      ? *params.direction
+                                      : std::string(to_string(GQLDirection::DESC))};
+    Json variables{{"owner", params.owner},
+                   {"repo", params.repo},
+                   {"orderBy", handler::model::model_to_json(order)},
+                   {"filterBy", params.filter_by ? params.filter_by->to_dict() : Json(nullptr)}};
+    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
+    return variables;
+}
+
+std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
+    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+    const ListIssuesParams& params) {
+    const Json variables = list_issues_variables(params);
+    const Json data = helper::query_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
+    const Json& issues = require_object(data, {"repository", "issues"}, "Issues");
+    std::vector<std::optional<GQLIssue>> out;
+    if (const Json& nodes = member(issues, "nodes"); nodes.is_array()) {
+        for (const auto& node : nodes) out.push_back(from_dict<GQLIssue>(node));
+    }
+    return {std::move(out), cursor_meta_of(issues, helper::get_sanitized_per_page(params.per_page))};
+}
+
+std::vector<std::optional<GQLIssueProjectDetails>> gql_get_all_issues_project_details(
+    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,
+    const std::string& repo) {
+    std::vector<std::optional<GQLIssueProjectDetails>> out;
+    for (const auto& node :
+         sweep_connection(auth_scheme, addresses, GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY,
+                          Json{{"owner", owner}, {"repo", repo}}, {"repository", "issues"}, "IssueProjectDetails")) {
+        out.push_back(from_dict<GQLIssueProjectDetails>(node));
+    }
+    return out;
+}
+
+}  // namespace vesk_server_plugins::github::gql

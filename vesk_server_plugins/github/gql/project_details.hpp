@@ -1,0 +1,33 @@
+#pragma once
+// Container for project-related data that can be used by GitHub entities: the project
+// items and projects of one issue or pull request, or nothing when it has neither.
+#include <optional>
+#include <vector>
+
+#include "vesk_server_plugins/github/gql/project.hpp"
+
+namespace vesk_server_plugins::github::gql {
+
+struct GQLProjectDetails {
+    std::vector<GQLProjectItemBasic> project_items;
+    std::vector<GQLProjectBasic> projects;
+
+    static constexpr const char* model_name = "GQLProjectDetails";
+    static constexpr const char* model_description =
+        "Container for project-related data that can be used by GitHub entities.";
+    static constexpr auto fields = handler::model::fields(
+        handler::model::field(&GQLProjectDetails::project_items, "project_items")
+            .default_factory([] { return std::vector<GQLProjectItemBasic>{}; })
+            .description("The project items of the project"),
+        handler::model::field(&GQLProjectDetails::projects, "projects")
+            .default_factory([] { return std::vector<GQLProjectBasic>{}; })
+            .description("The projects of the project"));
+
+    // The mapped JSON of the node's "projectItems" and "projectsV2" nodes; null when
+    // both are empty, never two empty lists.
+    static Json mapping(const Json& data);
+    static std::optional<GQLProjectDetails> from_dict(const Json& data);
+    friend bool operator==(const GQLProjectDetails&, const GQLProjectDetails&) = default;
+};
+
+}  // namespace vesk_server_plugins::github::gql

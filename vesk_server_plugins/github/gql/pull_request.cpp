@@ -1,0 +1,133 @@
+#include "vesk_server_plugins/github/gql/pull_request.hpp"
+
+#include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/fragments/label.hpp"
+#include "vesk_server_plugins/github/gql/page_arguments.hpp"
+#include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+
+namespace vesk_server_plugins::github::gql {
+
+using vesk_core::Json;
+
+namespace {
+
+std::string pull_request_document(const std::string& operation) {
+    std::string document;
+    for (const char* fragment :
+         {fragments::LABEL_FRAGMENT, CONTENTLESS_PROJECT_ITEM_FRAGMENT, PROJECT_FRAGMENT,
+          fragments::REPOSITORY_FRAGMENT, fragments::ISSUE_SIMPLE_FRAGMENT, fragments::PULL_REQUEST_FRAGMENT}) {
+        document += fragment;
+        document += "\n\n";
+    }
+    return document + operation;
+}
+
+Json text_or_default(const std::optional<std::string>& value, std::string_view fallback) {
+    return value && !value->empty() ? Json(*value) : Json(std::string(fallback));
+}
+
+}  // namespace
+
+const std::string GQL_GET_PULL_REQUEST_QUERY =
+    pull_request_document(R"(query PullRequest($owner: String!, $repo: String!, $pullRequestId: Int!) {
+  repository(owner: $owner, name: $repo) {
+    pullRequest(number: $pullRequestId) {
+      ...PullRequestFragment
+    }
+  }
+})");
+
+const std::string GQL_LIST_PULL_REQUESTS_QUERY = pull_request_document(
+    std::string("query PullRequests($owner: String!, $repo: String!, $orderBy: IssueOrder!, "
+                "$states: [PullRequestState!], $headRefName: String, $baseRefName: String, $labels: [String!], ") +
+    PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" +
+    PAGE_CONNECTION_ARGUMENTS +
+    R"(, orderBy: $orderBy, states: $states, headRefName: $headRefName, baseRefName: $baseRefName, labels: $labels) {
+      totalCount
+      nodes {
+        ...PullRequestFragment
+      }
+      pageInfo {
+        hasNextPage
+        hasPreviousPage
+        startCursor
+        endCursor
+      }
+    }
+  }
+})");
+
+const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY =
+    std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
+    fragments::PULL_REQUEST_PROJECT_DETAILS_FRAGMENT + "\n\n" +
+    "query PullRequestProjectDetails($owner: String!, $repo: String!, " + PAGE_VARIABLE_DEFINITIONS +
+    ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" + PAGE_CONNECTION_ARGUMENTS + R"() {
+      nodes {
+        ...PullRequestProjectDetails
+      }
+      pageInfo {
+        hasNextPage
+        endCursor
+      }
+    }
+  }
+})";
+
+std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
+                                                   const http::GithubAddresses& addresses, const std::string& owner,
+                                                   const std::string& repo, std::int64_t pull_request_id) {
+    const Json data =
+        helper::query_github_gql(auth_scheme, GQL_GET_PULL_REQUEST_QUERY,
+                                 Json{{"owner", owner}, {"repo", repo}, {"pullRequestId", pull_request_id}}, addresses);
+    return fragments::from_dict<GQLPullRequest>(
+        require_object(data, {"repository"}, "PullRequest").value("pullRequest", Json(nullptr)));
+}
+
+Json list_pull_requests_variables(const ListPullRequestsParams& params) {
+    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    Json states = nullptr;
+    if (params.states) {
+        states = Json::array();
+        for (const auto state : *params.states) states.push_back(handler::model::ValueTraits<GQLPullRequestState>::to_json(state));
+    }
+    Json variables{
+        {"owner", params.owner},
+        {"repo", params.repo},
+        {"orderBy", Json{{"field", text_or_default(params.order_by, to_string(GQLIssueOrderBy::UPDATED_AT))},
+                         {"direction", text_or_default(params.direction, to_string(GQLDirection::DESC))}}},
+        {"states", std::move(states)},
+        {"labels", params.labels ? Json(*params.labels) : Json(nullptr)},
+        {"headRefName", params.head ? Json(*params.head) : Json(nullptr)},
+        {"baseRefName", params.base ? Json(*params.base) : Json(nullptr)}};
+    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
+    return variables;
+}
+
+std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
+    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+    const ListPullRequestsParams& params) {
+    const Json data =
+        helper::query_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
+    const Json& connection = require_object(data, {"repository", "pullRequests"}, "PullRequests");
+    std::vector<std::optional<GQLPullRequest>> out;
+    if (const Json& nodes = fragments::member(connection, "nodes"); nodes.is_array()) {
+        for (const auto& node : nodes) out.push_back(fragments::from_dict<GQLPullRequest>(node));
+    }
+    return {std::move(out), cursor_meta_of(connection, helper::get_sanitized_per_page(params.per_page))};
+}
+
+std::vector<std::optional<GQLPullRequestProjectDetails>> gql_get_all_pull_request_project_details(
+    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,
+    const std::string& repo) {
+    std::vector<std::optional<GQLPullRequestProjectDetails>> out;
+    for (const auto& node : sweep_connection(auth_scheme, addresses, GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY,
+                                             Json{{"owner", owner}, {"repo", repo}}, {"repository", "pullRequests"},
+                                             "PullRequestProjectDetails")) {
+        out.push_back(fragments::from_dict<GQLPullRequestProjectDetails>(node));
+    }
+    return out;
+}
+
+}  // namespace vesk_server_plugins::github::gql
