@@ -2,6 +2,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -98,6 +99,10 @@ Response error_response(std::exception_ptr error) {
         return detail_response(400, e.what());
     } catch (const NotImplementedError& e) {
         return detail_response(501, e.what());
+    } catch (const http_client::HttpClientError& e) {
+        // An outside service that could not be reached or answered out of bounds: the
+        // gateway's fault, not ours. The text names the failure, never the address.
+        return detail_response(502, e.what());
     } catch (const nlohmann::json::exception& e) {
         // The JSON library's messages quote what it read ("last read: '...'", "number
         // overflow parsing '...'"), which may be a caller's data: only the kind is logged.

@@ -5,6 +5,7 @@
 #include "app_fixture.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -72,6 +73,9 @@ TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
          {{"detail", "Not supported by this connector."}}},
         {"validation", [validation] { throw vesk_core::RequestValidationError(validation); }, 422,
          {{"detail", validation}}},
+        {"outside-service-unreachable",
+         [] { throw vesk_core::http_client::HttpClientError("HTTP request failed: Couldn't connect to server", true); },
+         502, {{"detail", "HTTP request failed: Couldn't connect to server"}}},
         // Causes the caller must not see.
         {"runtime", [] { throw std::runtime_error("password=hunter2 leaked"); }, 500,
          {{"detail", "Internal Server Error"}}},

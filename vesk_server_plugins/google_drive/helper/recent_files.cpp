@@ -88,7 +88,7 @@ std::string yesterday_threshold(std::chrono::system_clock::time_point now) {
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     std::string out(text, length);
     if (micros != 0) {
-        char fraction[8];
+        char fraction[24];  // room for any long long, so the compiler sees no truncation
         std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
         out += fraction;
     }
