@@ -6,6 +6,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/handler/decorators.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 
@@ -45,6 +46,15 @@ std::optional<std::string> AuthorizeCallback::parameter(const std::string& name)
     const auto found = parameters.find(name);
     if (found == parameters.end()) return std::nullopt;
     return found->second;
+}
+
+AuthorizeCallback::StateIds AuthorizeCallback::state_ids() const {
+    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
+    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
+    if (!helper::is_uuid_text(client_id) || !helper::is_uuid_text(user_id)) {
+        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
+    }
+    return {client_id.get<std::string>(), user_id.get<std::string>()};
 }
 
 ThirdPartyIntegrationPlugin::ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context)

@@ -49,6 +49,15 @@ struct AuthorizeCallback {
     std::map<std::string, std::string> parameters;
 
     std::optional<std::string> parameter(const std::string& name) const;
+
+    // The client and user ids the state brings back, checked to be UUID texts before
+    // anything is stored for them; ValueError "The OAuth2 state does not name a client
+    // and a user." otherwise.
+    struct StateIds {
+        std::string client_id;
+        std::string user_id;
+    };
+    StateIds state_ids() const;
 };
 
 class ThirdPartyIntegrationPlugin : public vesk_core::plugin::Plugin {

@@ -11,7 +11,6 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/revoke.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -156,12 +155,7 @@ std::string GithubApiPlugin::get_github_user_identifier(const std::string& token
 }
 
 void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {
-    const Json& state = callback.state;
-    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
-    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
-        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
-    }
+    const auto ids = callback.state_ids();
     const auto code = callback.parameter("code");
     if (!code || code->empty()) throw vesk_core::ValueError("The OAuth2 callback carries no authorization code.");
 
@@ -177,8 +171,8 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
         const auto scope = grant.find("scope");
         if (scope == grant.end() || !scope->is_string()) throw vesk_core::VeskException("GitHub's token answer has no scope.", 502);
         vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = client_id.get<std::string>();
-        record.user_id = user_id.get<std::string>();
+        record.client_id = ids.client_id;
+        record.user_id = ids.user_id;
         record.connector = name();
         record.user_identifier = get_github_user_identifier(access_token);
         record.auth_string = access_token;

@@ -3,6 +3,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/github/routes/admin.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
@@ -54,13 +55,9 @@ AuthScheme GithubApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders
         }
         return scheme;
     }
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);
-    if (!integration) {
-        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
-    }
-    return std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(integration->auth_string);
+    const auto integration =
+        common::helper::callers_integration(header_helper_, *third_party_integration_service_, INTEGRATION_NAME, headers);
+    return std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(integration.auth_string);
 }
 
 }  // namespace vesk_server_plugins::github

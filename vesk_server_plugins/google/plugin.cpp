@@ -10,7 +10,6 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
@@ -130,12 +129,7 @@ std::string GoogleApiPlugin::get_google_user_identifier(const std::string& token
 }
 
 void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {
-    const Json& state = callback.state;
-    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
-    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
-        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
-    }
+    const auto ids = callback.state_ids();
     const auto code = callback.parameter("code");
     if (!code || code->empty()) throw vesk_core::ValueError("The OAuth2 callback carries no authorization code.");
 
@@ -150,8 +144,8 @@ void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback
         token_json["expiry"] = stored_expiry(grant.expiry_us);
 
         vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = client_id.get<std::string>();
-        record.user_id = user_id.get<std::string>();
+        record.client_id = ids.client_id;
+        record.user_id = ids.user_id;
         record.connector = name();
         record.user_identifier = get_google_user_identifier(grant.access_token);
         record.auth_string = vesk_server_plugins::utils::dumps(token_json);

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/google/routes/user.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 #include "vesk_server_plugins/google/utils/json_members.hpp"
@@ -60,13 +61,9 @@ std::shared_ptr<const auth::GoogleCredentials> GoogleApiRoutes::get_auth_scheme(
         // Any other scheme stands for a fixed access token.
         return std::make_shared<const auth::GoogleCredentials>(scheme->get_token(), std::nullopt, std::nullopt, config_);
     }
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, integration_name_, headers.x_vesk_integration);
-    if (!integration) {
-        throw common::IntegrationDoesNotExistException(integration_name_, headers.x_vesk_integration.value_or("DEFAULT"));
-    }
-    return credentials_from_token_json(integration->auth_string, config_);
+    const auto integration =
+        common::helper::callers_integration(header_helper_, *third_party_integration_service_, integration_name_, headers);
+    return credentials_from_token_json(integration.auth_string, config_);
 }
 
 }  // namespace vesk_server_plugins::google

@@ -10,9 +10,7 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 #include "vesk_server_plugins/ketari/services/base.hpp"
@@ -137,18 +135,13 @@ void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& c
     const auto tenant = callback.parameter("tenant");
     if (!tenant || tenant->empty()) throw vesk_core::UnauthorizedException("Tenant parameter missing from callback");
     if (!auth::is_header_safe(*tenant)) throw vesk_core::ValueError("The tenant of the callback holds control characters");
-    const Json& state = callback.state;
-    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
-    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
-    if (!common::helper::is_uuid_text(client_id) || !common::helper::is_uuid_text(user_id)) {
-        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
-    }
+    const auto ids = callback.state_ids();
     // An absent code is sent as empty: the service refuses it.
     const Json token = get_token(callback.parameter("code").value_or(""), *tenant);
 
     vesk_core::store::ThirdPartyIntegrationAuth record;
-    record.client_id = client_id.get<std::string>();
-    record.user_id = user_id.get<std::string>();
+    record.client_id = ids.client_id;
+    record.user_id = ids.user_id;
     record.connector = name();
     record.user_identifier = get_user_identifier(token["access_token"].get<std::string>(), *tenant);
     record.auth_string = vesk_server_plugins::utils::dumps(token);

@@ -4,6 +4,7 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::ketari {
@@ -54,13 +55,9 @@ auth::KetariAuth KetariApiRoutes::get_auth_scheme(const handler::ExposedDefaultH
         }
         return scheme;
     }
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);
-    if (!integration) {
-        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
-    }
-    return auth::credentials_from_record(*integration);
+    const auto integration =
+        common::helper::callers_integration(header_helper_, *third_party_integration_service_, INTEGRATION_NAME, headers);
+    return auth::credentials_from_record(integration);
 }
 
 }  // namespace vesk_server_plugins::ketari
