@@ -16,16 +16,16 @@ using vesk_core::Json;
 constexpr const char* kEnvdPortText = "49983";
 constexpr const char* kRunnerPortText = "49999";
 
-void answer_json(httplib::Response& response, int status, const Json& body) {
+void e2b_answer_json(httplib::Response& response, int status, const Json& body) {
     response.status = status;
     response.set_content(body.dump(), "application/json");
 }
 
-void answer_error(httplib::Response& response, int status, const std::string& code, const std::string& message) {
-    answer_json(response, status, Json{{"code", code}, {"message", message}});
+void e2b_answer_error(httplib::Response& response, int status, const std::string& code, const std::string& message) {
+    e2b_answer_json(response, status, Json{{"code", code}, {"message", message}});
 }
 
-Json body_json(const httplib::Request& request) {
+Json e2b_body_json(const httplib::Request& request) {
     try {
         return Json::parse(request.body);
     } catch (const std::exception&) {
@@ -33,7 +33,7 @@ Json body_json(const httplib::Request& request) {
     }
 }
 
-std::string connect_envelope(const Json& message, unsigned char flags = 0) {
+std::string e2b_envelope(const Json& message, unsigned char flags = 0) {
     const std::string payload = message.dump();
     std::string out(1, static_cast<char>(flags));
     const auto size = static_cast<std::uint32_t>(payload.size());
@@ -150,15 +150,15 @@ void FakeE2BServer::install_service_routes() {
                 const auto found = sandboxes_.find(request.get_header_value("E2b-Sandbox-Id"));
                 if (found != sandboxes_.end() && !found->second.killed) sandbox = &found->second;
                 if (sandbox == nullptr) {
-                    answer_error(response, 502, "unavailable", "The sandbox was not found");
+                    e2b_answer_error(response, 502, "unavailable", "The sandbox was not found");
                     return;
                 }
                 if (request.get_header_value("E2b-Sandbox-Port") != port) {
-                    answer_error(response, 502, "unavailable", "Nothing listens on that port of the sandbox");
+                    e2b_answer_error(response, 502, "unavailable", "Nothing listens on that port of the sandbox");
                     return;
                 }
                 if (request.get_header_value("X-Access-Token") != sandbox->access_token) {
-                    answer_error(response, 401, "unauthenticated", "invalid access token");
+                    e2b_answer_error(response, 401, "unauthenticated", "invalid access token");
                     return;
                 }
             }
@@ -169,14 +169,14 @@ void FakeE2BServer::install_service_routes() {
     server_->Post("/v2/sandboxes", serve(nullptr, [this](const httplib::Request& request, httplib::Response& response,
                                                          E2BSandboxRecord*) {
         const std::string key = request.get_header_value("X-API-KEY");
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         const std::lock_guard lock(mutex_);
         if (keys_.count(key) == 0) {
-            answer_json(response, 401, Json{{"code", 401}, {"message", "Invalid API key"}});
+            e2b_answer_json(response, 401, Json{{"code", 401}, {"message", "Invalid API key"}});
             return;
         }
         if (!body.is_object() || !body.contains("templateID") || !body["templateID"].is_string()) {
-            answer_json(response, 400, Json{{"code", 400}, {"message", "templateID is required"}});
+            e2b_answer_json(response, 400, Json{{"code", 400}, {"message", "templateID is required"}});
             return;
         }
         E2BSandboxRecord sandbox;
@@ -187,7 +187,7 @@ void FakeE2BServer::install_service_routes() {
         sandbox.lifetime = body.value("timeout", 15LL);
         sandbox.dirs = {"/", "/home", "/home/user", "/files"};
         sandbox_order_.push_back(sandbox.id);
-        answer_json(response, 201,
+        e2b_answer_json(response, 201,
                     Json{{"sandboxID", sandbox.id},
                          {"templateID", sandbox.template_id},
                          {"clientID", "6532622b"},
@@ -203,13 +203,13 @@ void FakeE2BServer::install_service_routes() {
         const std::lock_guard lock(mutex_);
         const auto found = sandboxes_.find(id);
         if (found == sandboxes_.end() || keys_.count(request.get_header_value("X-API-KEY")) == 0) {
-            answer_json(response, found == sandboxes_.end() ? 404 : 401,
+            e2b_answer_json(response, found == sandboxes_.end() ? 404 : 401,
                         Json{{"code", 404}, {"message", "sandbox \"" + id + "\" not found"}});
             return;
         }
         ++found->second.kills;
         if (found->second.killed) {
-            answer_json(response, 404, Json{{"code", 404}, {"message", "sandbox \"" + id + "\" not found"}});
+            e2b_answer_json(response, 404, Json{{"code", 404}, {"message", "sandbox \"" + id + "\" not found"}});
             return;
         }
         found->second.killed = true;
@@ -223,7 +223,7 @@ void FakeE2BServer::install_service_routes() {
                                                                         httplib::Response& response,
                                                                         E2BSandboxRecord* sandbox) {
         if (request.get_header_value("Content-Type") != "application/connect+json" || request.body.size() < 5) {
-            answer_error(response, 415, "invalid_argument", "a Connect stream of JSON is expected");
+            e2b_answer_error(response, 415, "invalid_argument", "a Connect stream of JSON is expected");
             return;
         }
         const Json start = Json::parse(request.body.substr(5), nullptr, false);
@@ -240,15 +240,15 @@ void FakeE2BServer::install_service_routes() {
         }
         const std::string out = exit_code == 0 ? "Successfully installed\n" : "";
         const std::string err = exit_code == 0 ? "" : "ERROR: No matching distribution found\n";
-        std::string body = connect_envelope(Json{{"event", {{"start", {{"pid", 7}}}}}});
-        if (!out.empty()) body += connect_envelope(Json{{"event", {{"data", {{"stdout", vesk_core::crypto::base64_encode(out)}}}}}});
-        if (!err.empty()) body += connect_envelope(Json{{"event", {{"data", {{"stderr", vesk_core::crypto::base64_encode(err)}}}}}});
-        body += connect_envelope(Json{{"event",
+        std::string body = e2b_envelope(Json{{"event", {{"start", {{"pid", 7}}}}}});
+        if (!out.empty()) body += e2b_envelope(Json{{"event", {{"data", {{"stdout", vesk_core::crypto::base64_encode(out)}}}}}});
+        if (!err.empty()) body += e2b_envelope(Json{{"event", {{"data", {{"stderr", vesk_core::crypto::base64_encode(err)}}}}}});
+        body += e2b_envelope(Json{{"event",
                                        {{"end",
                                          {{"exitCode", exit_code},
                                           {"exited", true},
                                           {"status", "exit status " + std::to_string(exit_code)}}}}}});
-        body += connect_envelope(Json::object(), 0x02);
+        body += e2b_envelope(Json::object(), 0x02);
         response.status = 200;
         response.set_content(body, "application/connect+json");
     }));
@@ -256,46 +256,46 @@ void FakeE2BServer::install_service_routes() {
     server_->Post("/filesystem.Filesystem/MakeDir", serve(kEnvdPortText, [this](const httplib::Request& request,
                                                                                httplib::Response& response,
                                                                                E2BSandboxRecord* sandbox) {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         if (!body.is_object() || !body.contains("path") || !body["path"].is_string()) {
-            answer_error(response, 400, "invalid_argument", "path is required");
+            e2b_answer_error(response, 400, "invalid_argument", "path is required");
             return;
         }
         const std::string path = absolute(body["path"].get<std::string>());
         const std::lock_guard lock(mutex_);
         if (sandbox->files.count(path) > 0 || sandbox->dirs.count(path) > 0) {
-            answer_error(response, 409, "already_exists", "directory already exists: " + path);
+            e2b_answer_error(response, 409, "already_exists", "directory already exists: " + path);
             return;
         }
         for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
             sandbox->dirs.insert(path.substr(0, at));
         }
         sandbox->dirs.insert(path);
-        answer_json(response, 200, Json{{"entry", {{"name", path.substr(path.rfind('/') + 1)},
+        e2b_answer_json(response, 200, Json{{"entry", {{"name", path.substr(path.rfind('/') + 1)},
                                                    {"type", "FILE_TYPE_DIRECTORY"}, {"path", path}}}});
     }));
 
     server_->Post("/filesystem.Filesystem/CreateWatcher", serve(kEnvdPortText, [this](const httplib::Request& request,
                                                                                      httplib::Response& response,
                                                                                      E2BSandboxRecord* sandbox) {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         if (!body.is_object() || !body.contains("path") || !body["path"].is_string()) {
-            answer_error(response, 400, "invalid_argument", "path is required");
+            e2b_answer_error(response, 400, "invalid_argument", "path is required");
             return;
         }
         const std::string path = absolute(body["path"].get<std::string>());
         const std::lock_guard lock(mutex_);
         if (sandbox->dirs.count(path) == 0) {
-            answer_error(response, 404, "not_found", "directory not found: " + path);
+            e2b_answer_error(response, 404, "not_found", "directory not found: " + path);
             return;
         }
         const std::string id = "watch-" + std::to_string(++counter_);
         watchers_[id] = Watcher{sandbox->id, path, body.value("recursive", false), false, {}};
-        answer_json(response, 200, Json{{"watcherId", id}});
+        e2b_answer_json(response, 200, Json{{"watcherId", id}});
     }));
 
     const auto watcher_of = [this](const httplib::Request& request, E2BSandboxRecord* sandbox) -> Watcher* {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         if (!body.is_object() || !body.contains("watcherId") || !body["watcherId"].is_string()) return nullptr;
         const auto found = watchers_.find(body["watcherId"].get<std::string>());
         if (found == watchers_.end() || found->second.removed || found->second.sandbox_id != sandbox->id) return nullptr;
@@ -307,13 +307,13 @@ void FakeE2BServer::install_service_routes() {
                       const std::lock_guard lock(mutex_);
                       Watcher* watcher = watcher_of(request, sandbox);
                       if (watcher == nullptr) {
-                          answer_error(response, 404, "not_found", "watcher not found");
+                          e2b_answer_error(response, 404, "not_found", "watcher not found");
                           return;
                       }
                       Json events = Json::array();
                       for (auto& event : watcher->pending) events.push_back(std::move(event));
                       watcher->pending.clear();
-                      answer_json(response, 200, Json{{"events", std::move(events)}});
+                      e2b_answer_json(response, 200, Json{{"events", std::move(events)}});
                   }));
     server_->Post("/filesystem.Filesystem/RemoveWatcher",
                   serve(kEnvdPortText, [this, watcher_of](const httplib::Request& request, httplib::Response& response,
@@ -321,23 +321,23 @@ void FakeE2BServer::install_service_routes() {
                       const std::lock_guard lock(mutex_);
                       Watcher* watcher = watcher_of(request, sandbox);
                       if (watcher == nullptr) {
-                          answer_error(response, 404, "not_found", "watcher not found");
+                          e2b_answer_error(response, 404, "not_found", "watcher not found");
                           return;
                       }
                       watcher->removed = true;
-                      answer_json(response, 200, Json::object());
+                      e2b_answer_json(response, 200, Json::object());
                   }));
 
     server_->Post("/files", serve(kEnvdPortText, [this](const httplib::Request& request, httplib::Response& response,
                                                         E2BSandboxRecord* sandbox) {
         if (!request.has_param("path") || !request.has_file("file")) {
-            answer_json(response, 400, Json{{"code", 400}, {"message", "a path and a multipart field file are required"}});
+            e2b_answer_json(response, 400, Json{{"code", 400}, {"message", "a path and a multipart field file are required"}});
             return;
         }
         const std::string path = absolute(request.get_param_value("path"));
         const std::lock_guard lock(mutex_);
         write_locked(*sandbox, path, request.get_file_value("file").content);
-        answer_json(response, 200, Json::array({{{"name", path.substr(path.rfind('/') + 1)}, {"type", "file"}, {"path", path}}}));
+        e2b_answer_json(response, 200, Json::array({{{"name", path.substr(path.rfind('/') + 1)}, {"type", "file"}, {"path", path}}}));
     }));
 
     server_->Get("/files", serve(nullptr, [this](const httplib::Request& request, httplib::Response& response,
@@ -349,21 +349,21 @@ void FakeE2BServer::install_service_routes() {
             if (sandbox.killed || signature_of(path, sandbox.access_token) != signature) continue;
             const auto found = sandbox.files.find(absolute(path));
             if (found == sandbox.files.end()) {
-                answer_json(response, 404, Json{{"code", 404}, {"message", "file not found: " + path}});
+                e2b_answer_json(response, 404, Json{{"code", 404}, {"message", "file not found: " + path}});
                 return;
             }
             response.status = 200;
             response.set_content(found->second, "application/octet-stream");
             return;
         }
-        answer_json(response, 401, Json{{"code", 401}, {"message", "invalid signature"}});
+        e2b_answer_json(response, 401, Json{{"code", 401}, {"message", "invalid signature"}});
     }));
 
     server_->Post("/execute", serve(kRunnerPortText, [this](const httplib::Request& request,
                                                             httplib::Response& response, E2BSandboxRecord* sandbox) {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         if (!body.is_object() || !body.contains("code") || !body["code"].is_string()) {
-            answer_json(response, 400, Json{{"code", 400}, {"message", "code is required"}});
+            e2b_answer_json(response, 400, Json{{"code", 400}, {"message", "code is required"}});
             return;
         }
         const std::string code = body["code"].get<std::string>();
@@ -399,22 +399,22 @@ void FakeE2BServer::install_service_routes() {
 }
 
 void FakeE2BServer::install_control_routes() {
-    const auto ok = [](httplib::Response& response) { answer_json(response, 200, Json{{"ok", true}}); };
+    const auto ok = [](httplib::Response& response) { e2b_answer_json(response, 200, Json{{"ok", true}}); };
     server_->Post("/_fake/keys", [this, ok](const httplib::Request& request, httplib::Response& response) {
-        add_api_key(body_json(request).value("key", ""));
+        add_api_key(e2b_body_json(request).value("key", ""));
         ok(response);
     });
     server_->Post("/_fake/script", [this, ok](const httplib::Request& request, httplib::Response& response) {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         script(body.value("code", ""), E2BScript::from_json(body.value("script", Json::object())));
         ok(response);
     });
     server_->Post("/_fake/delay", [this, ok](const httplib::Request& request, httplib::Response& response) {
-        set_delay(std::chrono::milliseconds(body_json(request).value("ms", 0)));
+        set_delay(std::chrono::milliseconds(e2b_body_json(request).value("ms", 0)));
         ok(response);
     });
     server_->Post("/_fake/fail-next", [this, ok](const httplib::Request& request, httplib::Response& response) {
-        const Json body = body_json(request);
+        const Json body = e2b_body_json(request);
         fail_next(body.value("path", ""), body.value("status", 500), body.value("body", "{}"), body.value("times", 1));
         ok(response);
     });
@@ -427,7 +427,7 @@ void FakeE2BServer::install_control_routes() {
                                {"lifetime", sandbox.lifetime}, {"killed", sandbox.killed}, {"kills", sandbox.kills},
                                {"commands", sandbox.commands}, {"codes", sandbox.codes}, {"files", files}});
         }
-        answer_json(response, 200, out);
+        e2b_answer_json(response, 200, out);
     });
     server_->Post("/_fake/clear", [this, ok](const httplib::Request&, httplib::Response& response) {
         clear();

@@ -198,7 +198,7 @@ TEST(CodeInterpreterExecute, AFailedRunThatMadeFilesSaysSoInItsSummary) {
 }
 
 TEST(CodeInterpreterExecute, AFileThatFailsToComeDownIsLeftOutAndTheOthersStillCome) {
-    CodeInterpreterHost host({{"CODE_INTERPRETER_MAX_FILE_BYTES", "1024"}});
+    CodeInterpreterHost host(std::map<std::string, std::string>{{"CODE_INTERPRETER_MAX_FILE_BYTES", "1024"}});
     host.e2b.script("write()", E2BScript{{}, {}, std::nullopt,
                                          {{"/out/1.txt", "one"}, {"/out/big.bin", std::string(4096, 'x')},
                                           {"/out/3.txt", "three"}},
@@ -238,20 +238,20 @@ TEST(CodeInterpreterExecute, OverMcpTheToolAnswersLikeTheRoute) {
     CodeInterpreterHost host;
     host.e2b.script("print(40 + 2)", E2BScript{{"42\n"}, {}, std::nullopt, {}, {}, {}});
     const Json result = host.mcp_call("code_interpreter", "code_interpreter_execute_code",
-                                      Json{{"code", "print(40 + 2)"}, {"data_source", {{{"n", 1}}}}}, kMasterKey);
+                                      Json{{"request", {{"code", "print(40 + 2)"}, {"data_source", {{{"n", 1}}}}}}}, kMasterKey);
     ASSERT_FALSE(result.is_null());
     EXPECT_FALSE(result.value("isError", false)) << result.dump();
     EXPECT_EQ(result["structuredContent"]["data"]["stdout"], "42\n");
     EXPECT_EQ(host.only_sandbox().codes.front(), kPreload);
 
     const Json invalid = host.mcp_call("code_interpreter", "code_interpreter_execute_code",
-                                       Json{{"code", "x"}, {"output_dirs", {"/"}}}, kMasterKey);
+                                       Json{{"request", {{"code", "x"}, {"output_dirs", {"/"}}}}}, kMasterKey);
     EXPECT_TRUE(invalid.value("isError", false)) << invalid.dump();
 
     // A user's own key over MCP, with the key and the token joined by a colon.
     ASSERT_EQ(host.register_key("work", kUserSandboxKey).status, 200);
     host.e2b.clear();
-    const Json own = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"code", "print(1)"}},
+    const Json own = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"request", {{"code", "print(1)"}}}},
                                    host.key + ":" + host.token);
     EXPECT_FALSE(own.value("isError", false)) << own.dump();
     EXPECT_EQ(host.only_sandbox().api_key, kUserSandboxKey);

@@ -67,7 +67,7 @@ TEST(CodeInterpreterShapes, TheSandboxOutlivesTheInstallThePreloadAndTheRun) {
 TEST(CodeInterpreterShapes, RecordsBecomeCsvWithTheUnionOfTheirKeys) {
     std::vector<vesk_server_plugins::handler::model::JsonObject> records{
         {Json{{"b", "quote \"me\""}, {"a", nullptr}}}, {Json{{"a", false}, {"c", Json{{"n", 1}}}}}};
-    EXPECT_EQ(ci::helper::records_to_csv(records), "b,a,c\n\"quote \"\"me\"\"\",,\nFalse,,\"{\"\"n\"\":1}\"\n");
+    EXPECT_EQ(ci::helper::records_to_csv(records), "b,a,c\n\"quote \"\"me\"\"\",,\n,False,\"{\"\"n\"\":1}\"\n");
 }
 
 TEST(CodeInterpreterShapes, TheRunRecordFillsItsTextAndExitCodeFromStatusAndError) {
