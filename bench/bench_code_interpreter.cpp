@@ -69,7 +69,7 @@ public:
         std::vector<std::string> run = sandbox;
         run[1] = "E2b-Sandbox-Port: 49999";
         run.push_back("Content-Type: application/json");
-        if (call("POST", "/execute", run, R"({"code":"print(1)"})", body) != 200) return false;
+        if (call("POST", "/execute", run, R"j({"code":"print(1)"})j", body) != 200) return false;
         return call("DELETE", "/sandboxes/" + id, {"X-API-KEY: " + std::string(kServerKey)}, "", body) == 204;
     }
 
@@ -158,7 +158,7 @@ public:
                     return;
                 }
                 const auto answer = clients[i]->Post("/connectors/code_interpreter/execute_code",
-                                                     {{"X-Api-Key", kMasterKey}}, R"({"code":"print(1)"})",
+                                                     {{"X-Api-Key", kMasterKey}}, R"j({"code":"print(1)"})j",
                                                      "application/json");
                 if (!answer || answer->status != 200 || answer->body.find("\"success\"") == std::string::npos) ++failed;
             });
