@@ -404,6 +404,10 @@ void FakeE2BServer::install_control_routes() {
         add_api_key(e2b_body_json(request).value("key", ""));
         ok(response);
     });
+    server_->Post("/_fake/forget-key", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        remove_api_key(e2b_body_json(request).value("key", ""));
+        ok(response);
+    });
     server_->Post("/_fake/script", [this, ok](const httplib::Request& request, httplib::Response& response) {
         const Json body = e2b_body_json(request);
         script(body.value("code", ""), E2BScript::from_json(body.value("script", Json::object())));
@@ -438,6 +442,11 @@ void FakeE2BServer::install_control_routes() {
 void FakeE2BServer::add_api_key(const std::string& key) {
     const std::lock_guard lock(mutex_);
     keys_.insert(key);
+}
+
+void FakeE2BServer::remove_api_key(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    keys_.erase(key);
 }
 
 void FakeE2BServer::script(const std::string& code, E2BScript script) {

@@ -89,6 +89,8 @@ public:
     std::map<std::string, std::string> settings() const;
 
     void add_api_key(const std::string& key);
+    // The key stops working, as a revoked one does.
+    void remove_api_key(const std::string& key);
     void script(const std::string& code, E2BScript script);
     // Every service answer waits this long first.
     void set_delay(std::chrono::milliseconds delay);

@@ -107,7 +107,7 @@ describe('the code interpreter plug-in over HTTP and MCP', { skip: !existsSync(b
       assert.equal(ok.structuredContent.data.message, 'No new files were created during execution');
       assert.equal((await e2b.sandboxes())[0].api_key, API_KEY);
 
-      await e2b.clear();  // the fake forgets the key
+      await e2b.forgetKey(API_KEY);  // revoked at the service
       const refused = await client.callTool({ name: TOOL, arguments: { request: { code: 'print(1)' } } });
       assert.equal(refused.isError ?? false, false, JSON.stringify(refused));
       const text = refused.structuredContent.data;

@@ -49,6 +49,7 @@ export async function startFakeE2B() {
     base,
     settings: () => ({ E2B_API_URL: base, E2B_SANDBOX_URL: base }),
     addKey: (key) => control('keys', { key }),
+    forgetKey: (key) => control('forget-key', { key }),
     script: (code, script) => control('script', { code, script }),
     setDelay: (ms) => control('delay', { ms }),
     failNext: (path, status, body, times = 1) => control('fail-next', { path, status, body, times }),
