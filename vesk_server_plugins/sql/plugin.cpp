@@ -1,6 +1,5 @@
 #include "vesk_server_plugins/sql/plugin.hpp"
 
-#include <cctype>
 #include <exception>
 
 #include "vesk_core/config/config_service.hpp"
@@ -8,6 +7,7 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/service/url.hpp"
 
@@ -24,28 +24,6 @@ constexpr const char* kCallbackRefusal =
 database::SqlSettings settings_of(const vesk_core::plugin::PluginContext& context) {
     return context.services.config ? database::SqlSettings::from_config(*context.services.config)
                                    : database::SqlSettings{};
-}
-
-// The canonical text form of a UUID (either case accepted, lower case given back).
-std::string as_uuid(const std::string& text) {
-    static constexpr int kGroups[] = {8, 4, 4, 4, 12};
-    std::string out;
-    std::size_t i = 0;
-    for (int g = 0; g < 5; ++g) {
-        if (g > 0) {
-            if (i >= text.size() || text[i] != '-') throw vesk_core::ValueError("badly formed hexadecimal UUID string");
-            out.push_back('-');
-            ++i;
-        }
-        for (int k = 0; k < kGroups[g]; ++k, ++i) {
-            if (i >= text.size() || std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-                throw vesk_core::ValueError("badly formed hexadecimal UUID string");
-            }
-            out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
-        }
-    }
-    if (i != text.size()) throw vesk_core::ValueError("badly formed hexadecimal UUID string");
-    return out;
 }
 
 }  // namespace
@@ -81,8 +59,8 @@ Json SqlApiPlugin::initialize_custom_configuration(const Json& configuration, co
     const std::string identifier = SqlUrlService::build_configuration_hash(config);
     try {
         vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = as_uuid(client.id);
-        record.user_id = as_uuid(user_id);
+        record.client_id = common::helper::canonical_uuid(client.id);
+        record.user_id = common::helper::canonical_uuid(user_id);
         record.connector = name();
         record.user_identifier = identifier;
         record.auth_string = SqlUrlService::build_url_from_config(config);

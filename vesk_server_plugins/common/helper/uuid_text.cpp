@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "vesk_core/exception.hpp"
+
 namespace vesk_server_plugins::common::helper {
 
 bool is_uuid_text(const vesk_core::Json& value) {
@@ -13,6 +15,13 @@ bool is_uuid_text(const vesk_core::Json& value) {
         if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     }
     return true;
+}
+
+std::string canonical_uuid(const std::string& text) {
+    if (!is_uuid_text(vesk_core::Json(text))) throw vesk_core::ValueError("badly formed hexadecimal UUID string");
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 }  // namespace vesk_server_plugins::common::helper

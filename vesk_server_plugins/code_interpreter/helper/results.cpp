@@ -1,0 +1,116 @@
+#include "vesk_server_plugins/code_interpreter/helper/results.hpp"
+
+#include <exception>
+#include <functional>
+
+#include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/file_types.hpp"
+
+namespace vesk_server_plugins::code_interpreter::helper {
+
+Json convert_execution_result_to_dict(const sandbox::ExecutionResult& result) {
+    Json out = Json::object();
+    out["status"] = std::string(sandbox::value_of(result.status));
+    out["code"] = result.code;
+    out["stdout"] = result.stdout_text;
+    out["stderr"] = result.stderr_text;
+    out["error"] = result.error;
+    out["duration_ms"] = result.duration_ms ? Json(*result.duration_ms) : Json(nullptr);
+    return out;
+}
+
+std::string extract_filename(const std::string& file_path) {
+    const auto slash = file_path.rfind('/');
+    std::string name = slash == std::string::npos ? file_path : file_path.substr(slash + 1);
+    if (name.empty()) name = "sandbox_file_" + std::to_string(std::hash<std::string>{}(file_path) % 10000);
+    return name;
+}
+
+std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox,
+                                                 const std::string& file_path) {
+    auto& log = vesk_core::log::root();
+    try {
+        const auto content = sandbox.download_file(file_path);
+        if (!content) {
+            log.warn("Failed to download file: {}", file_path);
+            return std::nullopt;
+        }
+        const std::string filename = extract_filename(file_path);
+        const std::string description = "File created during execution: " + file_path;
+        Json artifact{{"name", filename},
+                      {"mime_type", get_mime_type_from_filename(filename)},
+                      {"description", description},
+                      {"data", vesk_core::crypto::base64_encode(*content)}};
+        log.info("Successfully downloaded newly created file: {} ({} bytes)", file_path, content->size());
+        return artifact;
+    } catch (const std::exception& error) {
+        log.warn("Failed to download file {}: {}", file_path, error.what());
+        return std::nullopt;
+    }
+}
+
+std::vector<Json> create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
+                                              const std::vector<std::string>& file_paths) {
+    std::vector<Json> artifacts;
+    try {
+        for (const auto& path : file_paths) {
+            vesk_core::log::root().debug("Processing newly created file: {}", path);
+            if (auto artifact = download_and_create_artifact(sandbox, path)) artifacts.push_back(std::move(*artifact));
+        }
+    } catch (const std::exception& error) {
+        vesk_core::log::root().error("Error creating artifacts from files: {}", error.what());
+    }
+    return artifacts;
+}
+
+std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files) {
+    const std::string status = result_dict.value("status", "");
+    std::string summary = status == sandbox::value_of(sandbox::ExecutionStatus::SUCCESS)
+                              ? "Code executed successfully (status: " + status + ").\n"
+                              : "Code execution failed (status: " + status + ").\n";
+    const std::string output = result_dict.value("stdout", "");
+    if (!output.empty()) summary += "Output: " + output + "\n";
+    summary += "Downloaded " + std::to_string(created_files.size()) + " file(s) created during execution:\n\n";
+    for (const auto& path : created_files) {
+        const std::string filename = extract_filename(path);
+        const std::string mime_type = get_mime_type_from_filename(filename);
+        if (mime_type.rfind("image/", 0) == 0) {
+            summary += "- **" + filename + "** (Image): ![" + filename + "](" + filename + ")\n";
+        } else {
+            summary += "- **" + filename + "** (" + mime_type + "): `" + path + "`\n";
+        }
+    }
+    return summary;
+}
+
+Json process_execution_result(const sandbox::E2BRemoteSandbox& sandbox, const sandbox::ExecutionResult& result) {
+    Json result_dict = convert_execution_result_to_dict(result);
+    const auto created_files = sandbox.get_created_files();
+    if (created_files.empty()) {
+        result_dict["message"] = kNoNewFilesMessage;
+        return result_dict;
+    }
+    auto artifacts = create_artifacts_from_files(sandbox, created_files);
+    if (artifacts.empty()) {
+        vesk_core::log::root().warn("Files were detected but could not be downloaded");
+        return result_dict;
+    }
+    Json response = result_dict;
+    response["result"] = create_execution_summary(result_dict, created_files);
+    response["artifacts"] = std::move(artifacts);
+    return response;
+}
+
+std::string create_error_result(const std::string& code, const std::string& error_message, long long duration_ms) {
+    Json out = Json::object();
+    out["status"] = "error";
+    out["code"] = code;
+    out["stdout"] = "";
+    out["stderr"] = "";
+    out["error"] = error_message;
+    out["duration_ms"] = duration_ms;
+    return out.dump(2, ' ', true, Json::error_handler_t::replace);
+}
+
+}  // namespace vesk_server_plugins::code_interpreter::helper

@@ -1,0 +1,42 @@
+#pragma once
+// The answer forms of /execute_code.
+//
+// Result mapping: status, code, stdout, stderr, error, duration_ms, and "message" "No
+// new files were created during execution" when the run created no file.
+//
+// Artifacts response (the run created files and at least one came down): the result
+// mapping's members (without "message"), then "result", a Markdown summary, and
+// "artifacts", one per downloaded file in the order of creation:
+//   {"name": file name, "mime_type": ..., "description": "File created during
+//    execution: <path>", "data": the bytes in standard base64}
+// The summary's first line is "Code executed successfully (status: success)." for a
+// successful run and "Code execution failed (status: <status>)." otherwise; it counts
+// and lists every created file, also those that did not come down.
+//
+// Error result (a call that failed outside the run): a JSON text of status "error",
+// code, empty stdout and stderr, error, duration_ms, indented by two spaces, ASCII only.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/models.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox.hpp"
+
+namespace vesk_server_plugins::code_interpreter::helper {
+
+using vesk_core::Json;
+
+inline constexpr const char* kNoNewFilesMessage = "No new files were created during execution";
+
+Json process_execution_result(const sandbox::E2BRemoteSandbox& sandbox, const sandbox::ExecutionResult& result);
+Json convert_execution_result_to_dict(const sandbox::ExecutionResult& result);
+std::vector<Json> create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
+                                              const std::vector<std::string>& file_paths);
+std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox, const std::string& file_path);
+std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files);
+// The last path component; "sandbox_file_<0..9999>" (a hash of the path) when empty.
+std::string extract_filename(const std::string& file_path);
+std::string create_error_result(const std::string& code, const std::string& error_message, long long duration_ms = 0);
+
+}  // namespace vesk_server_plugins::code_interpreter::helper

@@ -1,0 +1,141 @@
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/code_interpreter/constant.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/utils.hpp"
+
+namespace vesk_server_plugins::code_interpreter::helper::sandbox {
+namespace {
+
+std::shared_ptr<const e2b::Sandbox> create_remote(const RemoteSandboxOptions& options) {
+    return e2b::Sandbox::create(options.connection, options.lifetime);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// POSIX single quotes: the text verbatim, each ' written as '\''.
+std::string shell_quote(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out.push_back(c);
+    }
+    return out + "'";
+}
+
+std::string joined_chunks(const std::vector<std::string>& chunks) {
+    std::string out;
+    for (const auto& chunk : chunks) out += chunk;
+    return out;
+}
+
+}  // namespace
+
+E2BRemoteSandbox::E2BRemoteSandbox(RemoteSandboxOptions options)
+    : language_(std::move(options.language)),
+      additional_packages_(std::move(options.additional_packages)),
+      sandbox_(create_remote(options)),
+      file_watcher_(sandbox_) {
+    install_language_dependencies();
+}
+
+E2BRemoteSandbox::~E2BRemoteSandbox() = default;
+
+std::string E2BRemoteSandbox::install_command(const std::vector<std::string>& packages) {
+    std::string command = "pip install";
+    for (const auto& package : packages) command += " " + shell_quote(package);
+    return command;
+}
+
+void E2BRemoteSandbox::install_language_dependencies() {
+    const std::string language = lower(language_);
+    if (language != "python" && language != "py" && language != "python3") return;
+    if (additional_packages_.empty()) return;
+    try {
+        sandbox_->run_command(install_command(additional_packages_), kInstallTimeout);
+    } catch (const std::exception& error) {
+        vesk_core::log::root().warn("Failed to install dependencies: {}", error.what());
+    }
+}
+
+void E2BRemoteSandbox::upload_files(const std::optional<std::vector<Attachment>>& files) const {
+    if (!files) return;
+    for (const auto& file : *files) {
+        try {
+            sandbox_->write_file("/files/" + file.filename, file.data);
+        } catch (const std::exception& error) {
+            vesk_core::log::root().warn("Failed to upload file {}: {}", file.filename, error.what());
+        }
+    }
+}
+
+ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long long timeout,
+                                               const std::optional<std::vector<Attachment>>& files,
+                                               const std::optional<std::vector<std::string>>& output_dirs) {
+    if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
+    auto& log = vesk_core::log::root();
+    const double start = wall_clock_seconds();
+    const std::chrono::seconds limit{timeout};
+    try {
+        file_watcher_.reset_created_files();
+        file_watcher_.setup_monitoring(output_dirs.value_or(std::vector<std::string>{}));
+        upload_files(files);
+        if (files && !files->empty()) {
+            log.info("Pre-populating the variable `df` with the data from the file.");
+            // An error inside this run only leaves `df` undefined for the caller's code.
+            sandbox_->run_code("import pandas as pd; df = pd.read_csv('" + std::string(DATA_FILE_PATH) + "')", limit);
+        }
+        const e2b::Execution execution = sandbox_->run_code(code, limit);
+        const long long duration_ms = calculate_duration_ms(start);
+        const ExecutionStatus status = execution.error ? ExecutionStatus::ERROR : ExecutionStatus::SUCCESS;
+        file_watcher_.process_events();
+        log.info("File monitoring detected {} newly created files", file_watcher_.get_created_files().size());
+        return ExecutionResult::create(status, code, joined_chunks(execution.stdout_chunks),
+                                       joined_chunks(execution.stderr_chunks),
+                                       execution.error ? execution.error->text() : std::string(), duration_ms);
+    } catch (const std::exception& error) {
+        log.warn("Error executing code in {} sandbox: {}", language_, error.what());
+        return ExecutionResult::create(ExecutionStatus::ERROR, code, {}, {}, error.what(), calculate_duration_ms(start));
+    }
+}
+
+std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& file_path) const {
+    if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
+    auto& log = vesk_core::log::root();
+    try {
+        log.info("Downloading {} via download_url method", file_path);
+        const std::string url = sandbox_->download_url(file_path);
+        // The address is signed: it is a credential, so it is not logged.
+        long status = 0;
+        auto body = sandbox_->download(url, kDownloadTimeout, status);
+        if (!body) {
+            log.warn("URL download failed with status {}", status);
+            return std::nullopt;
+        }
+        log.info("Successfully downloaded {} bytes via URL", body->size());
+        return body;
+    } catch (const std::exception& error) {
+        log.warn("Failed to download file {}: {}", file_path, error.what());
+        return std::nullopt;
+    }
+}
+
+void E2BRemoteSandbox::terminate() noexcept {
+    try {
+        if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
+        sandbox_->kill();
+    } catch (const std::exception& error) {
+        vesk_core::log::root().warn("Error during sandbox shutdown: {}", error.what());
+    }
+    sandbox_.reset();
+}
+
+}  // namespace vesk_server_plugins::code_interpreter::helper::sandbox

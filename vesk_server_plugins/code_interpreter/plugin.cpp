@@ -1,0 +1,122 @@
+#include "vesk_server_plugins/code_interpreter/plugin.hpp"
+
+#include <exception>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/store/third_party_integration_auth.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/code_interpreter/settings.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
+
+namespace vesk_server_plugins::code_interpreter {
+namespace {
+
+using vesk_core::Json;
+
+// A member that must be present and a non-empty text.
+const std::string& required_text(const Json& configuration, const char* key, const char* missing,
+                                 const char* not_text) {
+    const auto found = configuration.is_object() ? configuration.find(key) : configuration.end();
+    if (!configuration.is_object() || found == configuration.end()) throw vesk_core::ValueError(missing);
+    if (!found->is_string() || found->get_ref<const std::string&>().empty()) throw vesk_core::ValueError(not_text);
+    return found->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+CodeInterpreterPlugin::CodeInterpreterPlugin(const vesk_core::plugin::PluginContext& context)
+    : ThirdPartyIntegrationPlugin(context),
+      auth_scheme_(std::make_shared<auth::BearerTokenAuthentication>(
+          settings::value(config().get(), CODE_INTERPRETER_MASTER_KEY_ENV).value_or(""))),
+      header_helper_(services().client_aware_service, services().verify_token_service) {
+    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
+        name(), cache(), services().third_party_integration_service, services().verify_token_service,
+        services().client_aware_service);
+    routes_ = std::make_unique<CodeInterpreterApiRoutes>(
+        router(), config(), [this] { return auth_scheme(); }, services().client_aware_service,
+        services().verify_token_service, services().third_party_integration_service);
+}
+
+CodeInterpreterPlugin::~CodeInterpreterPlugin() = default;
+
+std::shared_ptr<const auth::AuthenticationScheme> CodeInterpreterPlugin::auth_scheme() const {
+    const std::lock_guard lock(auth_scheme_mutex_);
+    return auth_scheme_;
+}
+
+void CodeInterpreterPlugin::with_authentication_scheme(std::shared_ptr<const auth::AuthenticationScheme> scheme) {
+    const std::lock_guard lock(auth_scheme_mutex_);
+    auth_scheme_ = std::move(scheme);
+}
+
+std::string CodeInterpreterPlugin::initialize_authorization(const std::string&, const handler::ExposedDefaultHeaders&) {
+    throw vesk_core::NotImplementedError(
+        "OAuth2 authorization not supported by this plugin. Provide a custom configuration instead.");
+}
+
+void CodeInterpreterPlugin::success_authorize_callback(const common::AuthorizeCallback&) {
+    throw vesk_core::NotImplementedError(
+        "OAuth2 authorization not supported by this plugin. Use success_custom_configuration instead.");
+}
+
+Json CodeInterpreterPlugin::initialize_custom_configuration(const Json& configuration,
+                                                            const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    const std::string& user_identifier = required_text(configuration, "user_identifier", "Missing user_identifier",
+                                                       "User identifier must be a non-empty string");
+    const std::string& api_key =
+        required_text(configuration, "api_key", "Missing api_key", "API key must be a non-empty string");
+    try {
+        vesk_core::store::ThirdPartyIntegrationAuth record;
+        record.client_id = common::helper::canonical_uuid(client.id);
+        record.user_id = common::helper::canonical_uuid(user_id);
+        record.connector = name();
+        record.user_identifier = user_identifier;
+        record.auth_string = api_key;
+        record.auth_scopes = {};
+        const auto stored = services().third_party_integration_service->create_integration(record);
+        return Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
+    } catch (const std::exception& error) {
+        std::throw_with_nested(
+            vesk_core::ValueError(std::string("Failed to save Code Interpreter configuration: ") + error.what()));
+    }
+}
+
+void CodeInterpreterPlugin::remove_integration(const std::string& user_identifier,
+                                               const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    try {
+        services().third_party_integration_service->delete_integration(client.id, user_id, name(), user_identifier);
+    } catch (const vesk_core::NotFoundException&) {
+        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
+    }
+}
+
+bool CodeInterpreterPlugin::user_has_integration(const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    return services().third_party_integration_service->has_integration(client.id, user_id, name());
+}
+
+void CodeInterpreterPlugin::select_integration(const std::string& user_identifier,
+                                               const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    integration_helper->select_integration(user_identifier, client.id, user_id);
+}
+
+Json CodeInterpreterPlugin::get_integration(const std::string& user_identifier,
+                                            const handler::ExposedDefaultHeaders& headers) {
+    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
+    if (!client.can_get_integrations) {
+        throw vesk_core::UnauthorizedException("Client is not authorized to get integrations");
+    }
+    Json record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id).to_json();
+    record.erase("auth_string");
+    return record;
+}
+
+VESK_REGISTER_PLUGIN(CodeInterpreterPlugin)
+
+}  // namespace vesk_server_plugins::code_interpreter

@@ -1,0 +1,55 @@
+#pragma once
+// The code interpreter plug-in "code_interpreter": runs a caller's Python in a fresh
+// remote E2B sandbox per POST /execute_code (router.hpp, helper/execute_code.hpp).
+//
+// An integration is one sandbox API key of one user, registered as a custom
+// configuration {"user_identifier": <name of the user's choosing>, "api_key": <key>}
+// (other members ignored), stored unchanged without a trial call; OAuth2 is refused.
+// Reading an integration answers the record without its key. Master-key callers run
+// with the server's key, CODE_INTERPRETER_MASTER_KEY, read once at construction.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/code_interpreter/router.hpp"
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/plugin.hpp"
+
+namespace vesk_server_plugins::code_interpreter {
+
+class CodeInterpreterPlugin : public common::ThirdPartyIntegrationPlugin {
+public:
+    static constexpr const char* kName = "code_interpreter";
+    static constexpr const char* kVersion = "0.1.0";
+    static constexpr const char* kDescription = "Code Interpreter plugin";
+    static constexpr const char* CODE_INTERPRETER_MASTER_KEY_ENV = "CODE_INTERPRETER_MASTER_KEY";
+
+    explicit CodeInterpreterPlugin(const vesk_core::plugin::PluginContext& context);
+    ~CodeInterpreterPlugin() override;
+
+    std::string initialize_authorization(const std::string& callback_url,
+                                         const handler::ExposedDefaultHeaders& headers) override;
+    // {"configuration_id", "configuration_name"} of the stored record.
+    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
+                                                    const handler::ExposedDefaultHeaders& headers) override;
+    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
+    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
+    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
+    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
+    vesk_core::Json get_integration(const std::string& user_identifier,
+                                    const handler::ExposedDefaultHeaders& headers) override;
+
+    // The default credential master-key callers get; the next such request sees a
+    // replacement.
+    std::shared_ptr<const auth::AuthenticationScheme> auth_scheme() const;
+    void with_authentication_scheme(std::shared_ptr<const auth::AuthenticationScheme> scheme);
+
+private:
+    mutable std::mutex auth_scheme_mutex_;
+    std::shared_ptr<const auth::AuthenticationScheme> auth_scheme_;
+    common::helper::HeaderHelper header_helper_;
+    std::unique_ptr<CodeInterpreterApiRoutes> routes_;
+};
+
+}  // namespace vesk_server_plugins::code_interpreter
