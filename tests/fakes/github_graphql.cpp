@@ -67,7 +67,8 @@ Json not_found(const std::string& path, const std::string& message, Json data) {
 }
 
 bool has_label(const Json& node, const std::string& name) {
-    for (const auto& label : node["labels"]["nodes"]) {
+    const Json labels = node.value("labels", Json::object()).value("nodes", Json::array());
+    for (const auto& label : labels) {
         if (label.value("name", "") == name) return true;
     }
     return false;
@@ -77,7 +78,7 @@ bool has_label(const Json& node, const std::string& name) {
 std::vector<Json> listed(std::vector<Json> nodes, const Json& states, const Json& labels, const Json& order) {
     std::erase_if(nodes, [&](const Json& node) {
         if (states.is_array() && !states.empty() &&
-            std::find(states.begin(), states.end(), node["state"]) == states.end()) {
+            std::find(states.begin(), states.end(), node.value("state", Json(nullptr))) == states.end()) {
             return true;
         }
         if (labels.is_array()) {
@@ -90,9 +91,9 @@ std::vector<Json> listed(std::vector<Json> nodes, const Json& states, const Json
     const std::string field = order.is_object() ? order.value("field", "UPDATED_AT") : "UPDATED_AT";
     const bool descending = !order.is_object() || order.value("direction", "DESC") != "ASC";
     const auto key = [&](const Json& node) -> Json {
-        if (field == "CREATED_AT") return node["createdAt"];
-        if (field == "COMMENTS") return node["comments"]["totalCount"];
-        return node["updatedAt"];
+        if (field == "CREATED_AT") return node.value("createdAt", Json(nullptr));
+        if (field == "COMMENTS") return node.value("comments", Json::object()).value("totalCount", Json(0));
+        return node.value("updatedAt", Json(nullptr));
     };
     std::stable_sort(nodes.begin(), nodes.end(),
                      [&](const Json& a, const Json& b) { return descending ? key(b) < key(a) : key(a) < key(b); });
@@ -100,7 +101,9 @@ std::vector<Json> listed(std::vector<Json> nodes, const Json& states, const Json
 }
 
 Json project_details_of(const Json& node) {
-    return Json{{"number", node["number"]}, {"projectItems", node["projectItems"]}, {"projectsV2", node["projectsV2"]}};
+    return Json{{"number", node.value("number", Json(nullptr))},
+                {"projectItems", node.value("projectItems", Json(nullptr))},
+                {"projectsV2", node.value("projectsV2", Json(nullptr))}};
 }
 
 Json empty_connection() { return Json{{"nodes", Json::array()}}; }
@@ -306,7 +309,7 @@ Json FakeGithubGraphql::repository_answer(const std::string& operation, const Js
         const char* field = pulls ? "pullRequest" : "issue";
         const Json number = variables.value(pulls ? "pullRequestId" : "issueId", Json(nullptr));
         for (const auto& node : nodes) {
-            if (node["number"] == number) return Json{{"data", Json{{"repository", Json{{field, node}}}}}};
+            if (node.value("number", Json(nullptr)) == number) return Json{{"data", Json{{"repository", Json{{field, node}}}}}};
         }
         return gf::not_found(std::string("repository.") + field,
                              std::string("Could not resolve to ") + (pulls ? "a PullRequest" : "an Issue") +
@@ -344,7 +347,7 @@ Json FakeGithubGraphql::project_list_answer(const std::string& document, const J
     std::vector<Json> nodes;
     const Json query = variables.value("query", Json(nullptr));
     for (const auto& node : found->second) {
-        if (query.is_string() && node["title"].get<std::string>().find(query.get<std::string>()) == std::string::npos) {
+        if (query.is_string() && node.value("title", "").find(query.get<std::string>()) == std::string::npos) {
             continue;
         }
         nodes.push_back(node);
