@@ -1,7 +1,7 @@
 #include "fakes/github_graphql.hpp"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 
 namespace vesk_test {
 
@@ -125,22 +125,48 @@ constexpr KindField kKinds[] = {{"commit", "commitContributionsByRepository"},
                                 {"pull_request", "pullRequestContributionsByRepository"},
                                 {"pull_request_review", "pullRequestReviewContributionsByRepository"}};
 
-// The page arguments written inline in a connection's argument list.
+// A GraphQL string literal starting at text[at] (the opening quote), unescaped; `at`
+// ends past the closing quote.
+std::string read_string_literal(const std::string& text, std::size_t& at) {
+    std::string out;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        out.push_back(text[at]);
+    }
+    ++at;
+    return out;
+}
+
+// The page arguments written inline in a connection's argument list ("name: value"
+// pairs; strings are skipped whole, so a cursor holding "first: 5" stays a cursor).
 PageRequest inline_page_arguments(const std::string& arguments) {
     PageRequest out;
-    static const std::regex count(R"(\b(first|last):\s*(\d+))");
-    static const std::regex cursor(R"re(\b(after|before):\s*"((?:[^"\\]|\\.)*)")re");
-    for (std::sregex_iterator it(arguments.begin(), arguments.end(), count), end; it != end; ++it) {
-        ((*it)[1] == "first" ? out.first : out.last) = std::stoll((*it)[2]);
-    }
-    for (std::sregex_iterator it(arguments.begin(), arguments.end(), cursor), end; it != end; ++it) {
-        std::string text;
-        const std::string raw = (*it)[2];
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
-            text.push_back(raw[i]);
+    std::size_t at = 0;
+    std::string name;
+    while (at < arguments.size()) {
+        const char ch = arguments[at];
+        if (ch == '"') {
+            read_string_literal(arguments, at);
+        } else if (std::isalpha(static_cast<unsigned char>(ch))) {
+            name.clear();
+            while (at < arguments.size() && std::isalnum(static_cast<unsigned char>(arguments[at]))) name += arguments[at++];
+            while (at < arguments.size() && arguments[at] == ' ') ++at;
+            if (at >= arguments.size() || arguments[at] != ':') continue;
+            ++at;
+            while (at < arguments.size() && arguments[at] == ' ') ++at;
+            if (at < arguments.size() && arguments[at] == '"') {
+                const std::string value = read_string_literal(arguments, at);
+                if (name == "after") out.after = value;
+                if (name == "before") out.before = value;
+            } else {
+                std::string digits;
+                while (at < arguments.size() && std::isdigit(static_cast<unsigned char>(arguments[at]))) digits += arguments[at++];
+                if (!digits.empty() && name == "first") out.first = std::stoll(digits);
+                if (!digits.empty() && name == "last") out.last = std::stoll(digits);
+            }
+        } else {
+            ++at;
         }
-        ((*it)[1] == "after" ? out.after : out.before) = text;
     }
     return out;
 }
@@ -341,9 +367,17 @@ Json FakeGithubGraphql::project_list_answer(const std::string& document, const J
         return gf::not_found("organization", "Could not resolve to an Organization with the login of '" + org + "'.",
                              Json{{"organization", nullptr}});
     }
-    const auto open = document.find("projectsV2(");
-    const auto close = document.find(')', open);
-    const auto request = gf::inline_page_arguments(document.substr(open, close - open));
+    // The argument list up to its closing parenthesis, strings skipped whole.
+    const std::size_t open = document.find("projectsV2(");
+    std::size_t close = open == std::string::npos ? document.size() : open;
+    while (close < document.size() && document[close] != ')') {
+        if (document[close] == '"') {
+            gf::read_string_literal(document, close);
+        } else {
+            ++close;
+        }
+    }
+    const auto request = gf::inline_page_arguments(open == std::string::npos ? "" : document.substr(open, close - open));
     std::vector<Json> nodes;
     const Json query = variables.value("query", Json(nullptr));
     for (const auto& node : found->second) {

@@ -9,6 +9,7 @@
 
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/entities/project.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace github_project_entities_test {
 namespace {
@@ -36,6 +37,15 @@ private:
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
 
+// The content's dictionary form, all nine members, from the ones given.
+Json content_json(Json given) {
+    Json out{{"title", ""},        {"body", nullptr},      {"number", nullptr},
+             {"state", nullptr},   {"url", nullptr},       {"labels", Json::array()},
+             {"assignees", Json::array()}, {"milestone", nullptr}, {"repository", nullptr}};
+    for (const auto& [key, value] : given.items()) out[key] = value;
+    return out;
+}
+
 Json item_map() {
     return Json{{"id", "PVTI_1"},   {"type", "ISSUE"},       {"title", "t"},
                 {"status", ""},     {"content", Json{{"title", "t"}}}, {"field_values", Json::array()},
@@ -44,8 +54,11 @@ Json item_map() {
 
 TEST(GithubProjectRecords, PresenceRulesAndDefaults) {
     const auto content = read_answer<ent::Content>(Json{{"title", ""}, {"unknown", 1}});
-    EXPECT_EQ(content, (ent::Content{.title = ""}));
-    EXPECT_TRUE(content.labels.empty() && content.assignees.empty() && !content.body && !content.number);
+    EXPECT_EQ(model_to_json(content), content_json(Json::object()));
+    // Each record has lists of its own.
+    auto other = read_answer<ent::Content>(Json{{"title", ""}});
+    other.labels.push_back("bug");
+    EXPECT_TRUE(content.labels.empty());
 
     struct Refused {
         const char* name;
@@ -136,24 +149,25 @@ TEST(GithubProjectItems, ReadFromGithubsNode) {
     EXPECT_EQ(std::get<gql::GQLProjectItemFieldNumberValue>(item.field_values[5].record).value, 3.0);
 
     // An empty "issueState" takes "prState"; an empty milestone is none.
-    EXPECT_EQ(item.content, (ent::Content{.title = "Login fails", .body = "", .number = 42, .state = "OPEN",
-                                          .url = "https://github.com/acme/api/pull/42", .labels = {"bug"},
-                                          .assignees = {"octocat"}, .repository = "api"}));
+    EXPECT_EQ(model_to_json(item.content),
+              content_json(Json{{"title", "Login fails"}, {"body", ""}, {"number", 42}, {"state", "OPEN"},
+                                {"url", "https://github.com/acme/api/pull/42"}, {"labels", {"bug"}},
+                                {"assignees", {"octocat"}}, {"repository", "api"}}));
 
     struct ContentCase {
         const char* name;
         Json node;
-        ent::Content expected;
+        Json expected;
     };
     const std::vector<ContentCase> contents = {
-        {"null", nullptr, ent::Content{.title = ""}},
-        {"empty", Json::object(), ent::Content{.title = ""}},
+        {"null", nullptr, content_json(Json::object())},
+        {"empty", Json::object(), content_json(Json::object())},
         {"draft", Json{{"title", "Idea"}, {"body", "b"}, {"assignees", Json{{"nodes", Json::array({Json{{"login", "a"}}})}}}},
-         ent::Content{.title = "Idea", .body = "b", .assignees = {"a"}}},
+         content_json(Json{{"title", "Idea"}, {"body", "b"}, {"assignees", {"a"}}})},
         {"issue", Json{{"title", "T"}, {"issueState", "CLOSED"}, {"prState", "OPEN"}, {"milestone", Json{{"title", "v1"}}}},
-         ent::Content{.title = "T", .body = "", .state = "CLOSED", .milestone = "v1"}},
+         content_json(Json{{"title", "T"}, {"body", ""}, {"state", "CLOSED"}, {"milestone", "v1"}})},
     };
-    for (const auto& c : contents) EXPECT_EQ(ent::Content::from_github(c.node), c.expected) << c.name;
+    for (const auto& c : contents) EXPECT_EQ(model_to_json(ent::Content::from_github(c.node)), c.expected) << c.name;
 
     const auto bare = ent::ProjectItem::from_github(Json{{"id", "PVTI_2"}, {"fieldValues", Json{{"nodes", Json::array()}}}});
     EXPECT_TRUE(bare.field_values.empty());
@@ -168,8 +182,10 @@ TEST(GithubProjectItems, ReadFromGithubsNode) {
 TEST(GithubProjectItems, TheDictionaryFormReadsBackExactly) {
     auto item = ent::ProjectItem::from_github(board_node());
     // A zone-aware date and a fraction of a second travel too.
-    item.field_values.push_back(ent::ProjectItemField{gql::GQLProjectItemFieldDateValue{
-        .name = "Shipped", .value = vesk_server_plugins::handler::model::DateTime::parse("2024-03-20T08:30:00.250+02:00")}});
+    gql::GQLProjectItemFieldDateValue shipped;
+    shipped.name = "Shipped";
+    shipped.value = vesk_server_plugins::handler::model::DateTime::parse("2024-03-20T08:30:00.250+02:00");
+    item.field_values.push_back(ent::ProjectItemField{shipped});
     const Json dumped = item.model_dump();
     EXPECT_EQ(dumped["field_values"][1],
               (Json{{"name", "Status"}, {"value", "In progress"}, {"field_type", "single_select"}, {"option_id", "opt1"}}));
@@ -209,7 +225,7 @@ TEST(GithubProjectItems, ReadingBackLogsAndDropsEntriesItCannotType) {
     EXPECT_FALSE(std::get<gql::GQLProjectItemFieldNumberValue>(item.field_values[1].record).value);
     EXPECT_FALSE(std::get<gql::GQLProjectItemFieldDateValue>(item.field_values[2].record).value);
     EXPECT_EQ(std::get<gql::GQLProjectItemFieldTextValue>(item.field_values[3].record).name, "Owner");
-    EXPECT_EQ(item.content, ent::Content{.title = ""});  // no content reads as an empty one
+    EXPECT_EQ(model_to_json(item.content), content_json(Json{{"body", ""}}));  // no content: title and body empty
     const std::string text = log.text();
     EXPECT_NE(text.find("Failed to convert number value for field: Size. Value: large"), std::string::npos) << text;
     EXPECT_NE(text.find("Unsupported field type: None for field: Notes"), std::string::npos) << text;
