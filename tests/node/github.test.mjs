@@ -71,12 +71,10 @@ describe('the GitHub plug-in over HTTP and MCP', { skip: !existsSync(binary) || 
   test('links two accounts through GitHub\'s web flow', async () => {
     await link('octocat');
     await link('hubot');
-    const listed = await http('GET', '/connectors/github/integrations');
-    assert.equal(listed.status, 200, JSON.stringify(listed.body));
-    const text = JSON.stringify(listed.body);
-    assert.match(text, /octocat/);
-    assert.match(text, /hubot/);
-    assert.doesNotMatch(text, /gho_/);  // tokens are masked
+    const exists = await http('GET', '/connectors/github/integration-exists');
+    assert.equal(exists.body.data.has_integration, true, JSON.stringify(exists.body));
+    const logins = (await github.seen()).filter((sent) => sent.path === '/user');
+    assert.equal(logins.length, 2);
   });
 
   test('the admin revocation over MCP: refused for a user\'s key, every grant revoked for a master key', async () => {

@@ -21,18 +21,24 @@ using vesk_server_plugins::github::http::GithubAnswerError;
 using vesk_server_plugins::github::http::read_answer;
 using vesk_server_plugins::handler::model::model_to_json;
 
-class RootLogCapture {
+// The root logger (the item's own warnings) and the date reader's logger.
+class ItemLogCapture {
 public:
-    RootLogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
-        vesk_core::log::root().sinks().push_back(sink_);
+    ItemLogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
+        for (auto* logger : loggers()) logger->sinks().push_back(sink_);
     }
-    ~RootLogCapture() {
-        auto& sinks = vesk_core::log::root().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    ~ItemLogCapture() {
+        for (auto* logger : loggers()) {
+            auto& sinks = logger->sinks();
+            sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+        }
     }
     std::string text() const { return text_.str(); }
 
 private:
+    static std::vector<spdlog::logger*> loggers() {
+        return {&vesk_core::log::root(), vesk_core::log::get("github.helper.common").get()};
+    }
     std::ostringstream text_;
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
@@ -73,8 +79,9 @@ TEST(GithubProjectRecords, PresenceRulesAndDefaults) {
 
     // Every one of the item's eight keys is required; an empty list and status are not refused.
     EXPECT_NO_THROW(read_answer<ent::ProjectItem>(item_map()));
-    for (const auto& [key, value] : item_map().items()) {
-        Json input = item_map();
+    const Json full = item_map();
+    for (const auto& [key, value] : full.items()) {
+        Json input = full;
         input.erase(key);
         EXPECT_THROW(read_answer<ent::ProjectItem>(input), GithubAnswerError) << key;
     }
@@ -218,7 +225,7 @@ TEST(GithubProjectItems, ReadingBackLogsAndDropsEntriesItCannotType) {
         Json{{"name", "Due"}, {"value", "not a date"}, {"field_type", "date"}},
         Json{{"name", "Owner"}, {"value", "dev"}, {"field_type", "text"}},
     });
-    const RootLogCapture log;
+    const ItemLogCapture log;
     const auto item = ent::ProjectItem::from_dict(input);
     ASSERT_EQ(item.field_values.size(), 4u);
     EXPECT_EQ(std::get<gql::GQLProjectItemFieldNumberValue>(item.field_values[0].record).value, 12.5);
