@@ -3,9 +3,11 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createInterface } from 'node:readline';
-import { testProgram } from './fake_program.mjs';
+import { fakeProgramPath } from './fake_program.mjs';
 
-export const fakeGoogleProgram = () => testProgram('vesk_test_fake_google', 'VESK_FAKE_GOOGLE_BINARY');
+export function fakeGoogleProgram() {
+  return fakeProgramPath('vesk_test_fake_google', process.env.VESK_FAKE_GOOGLE_BINARY);
+}
 
 export async function startCppFakeGoogle() {
   const program = fakeGoogleProgram();

@@ -1,14 +1,16 @@
 // Starts the fake GitHub (the C++ program vesk_test_github_server, built beside the
 // tests) on a free loopback port and steers it through its /_fake/ routes.
-import { startFakeProgram, testProgram } from './fake_program.mjs';
+import { fakeProgramPath, startFakeProgram } from './fake_program.mjs';
 
 export const CLIENT_ID = 'Iv1.fake0github0app';
 export const CLIENT_SECRET = 'fake-github-client-secret';
 
-export const githubProgram = () => testProgram('vesk_test_github_server', 'VESK_GITHUB_FAKE_BINARY');
+export function githubProgram() {
+  return fakeProgramPath('vesk_test_github_server', process.env.VESK_GITHUB_FAKE_BINARY);
+}
 
 export async function startFakeGithub() {
-  const { base, control, close } = await startFakeProgram(githubProgram(), 'github');
+  const { base, control, close } = await startFakeProgram(githubProgram(), 'github', 'GitHub');
   return {
     base,
     settings: () => ({

@@ -1,14 +1,16 @@
 // Starts the fake ketari HR service (the C++ program vesk_test_ketari_server, built beside
 // the tests) on a free loopback port and steers it through its /_fake/ routes.
-import { startFakeProgram, testProgram } from './fake_program.mjs';
+import { fakeProgramPath, startFakeProgram } from './fake_program.mjs';
 
 export const CLIENT_ID = 'ketari-fixture-client';
 export const CLIENT_SECRET = 'ketari-fixture-secret';
 
-export const ketariProgram = () => testProgram('vesk_test_ketari_server', 'VESK_KETARI_FAKE_BINARY');
+export function ketariProgram() {
+  return fakeProgramPath('vesk_test_ketari_server', process.env.VESK_KETARI_FAKE_BINARY);
+}
 
 export async function startFakeKetari() {
-  const { base, control, close } = await startFakeProgram(ketariProgram(), 'ketari');
+  const { base, control, close } = await startFakeProgram(ketariProgram(), 'ketari', 'ketari');
   return {
     base,
     settings: () => ({
