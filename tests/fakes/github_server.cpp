@@ -569,9 +569,33 @@ void FakeGithubServer::install_routes() {
             }
             return github_fake::answer(res, 200, Json{{"data", Json{{"organization", Json{{"id", id->second}}}}}});
         }
+        if (auto seeded = graphql_.answer(operation, document, variables)) return github_fake::answer(res, 200, *seeded);
         github_fake::answer(res, 200,
                Json{{"errors", Json::array({Json{{"message", "No such operation in this fake: " + operation},
                                                  {"extensions", Json{{"code", "undefinedOperation"}}}}})}});
+    });
+
+    // Steering for the program form (tests/node): seeds and what arrived, as JSON.
+    server_->Post("/_fake/users", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        add_user(body.value("login", ""), body.value("id", 0));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
+    server_->Post("/_fake/next-login", [this](const httplib::Request& req, httplib::Response& res) {
+        set_next_login(Json::parse(req.body, nullptr, false).value("login", ""));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
+    server_->Post("/_fake/issues", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        graphql_.add_issues(body.value("owner", ""), body.value("repo", ""), body.value("count", 0));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
+    server_->Get("/_fake/requests", [this](const httplib::Request&, httplib::Response& res) {
+        Json out = Json::array();
+        for (const auto& request : requests()) {
+            if (request.path.rfind("/_fake/", 0) != 0) out.push_back(Json{{"method", request.method}, {"path", request.path}});
+        }
+        github_fake::answer(res, 200, out);
     });
 
     // Any other address: GitHub's 404, unless a test scripted its answer.

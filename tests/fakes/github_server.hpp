@@ -15,6 +15,7 @@
 //   GET    /repos/{owner}/{repo}/issues    issues, paged with "Link"
 //   GET    /search/issues                  {"total_count", "incomplete_results", "items"}
 //   POST   /graphql                        answers by operation name from seeded data
+//                                          (github_graphql.hpp)
 //
 // Tests can script the next answers of a path (status and body, or a connection cut
 // short), and read every request that arrived. With tls the fake serves HTTPS with a
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -93,8 +95,11 @@ public:
     // Issue-search items every search answers, paged by per_page and page.
     void set_search_items(vesk_core::Json items);
     void set_organization_id(const std::string& login, const std::string& node_id);
-    // The whole answer {"data", "errors"} of a named GraphQL operation.
+    // The whole answer {"data", "errors"} of a named GraphQL operation, in place of the
+    // answer from the seeded data.
     void set_graphql_answer(const std::string& operation, vesk_core::Json answer);
+    // The seeded GraphQL data: issues, pull requests, projects, contributions.
+    FakeGithubGraphql& graphql() noexcept { return graphql_; }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -151,6 +156,7 @@ private:
     vesk_core::Json search_items_ = vesk_core::Json::array();
     std::map<std::string, std::string> organization_ids_;
     std::map<std::string, vesk_core::Json> graphql_answers_;
+    FakeGithubGraphql graphql_;
     std::vector<RecordedRequest> requests_;
     std::set<int> remote_ports_;
 };

@@ -2,18 +2,11 @@
 // its address settings, and the consent of an account as a one-line command.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
+import { fakeProgramPath } from './fake_program.mjs';
 
 export function fakeGoogleProgram() {
-  if (process.env.VESK_FAKE_GOOGLE_BINARY) return process.env.VESK_FAKE_GOOGLE_BINARY;
-  const build = process.env.VESK_BINARY
-    ? path.resolve(path.dirname(process.env.VESK_BINARY), '..')
-    : path.resolve(here, '..', '..', 'build', 'test');
-  return path.join(build, 'tests', 'vesk_test_fake_google');
+  return fakeProgramPath('vesk_test_fake_google', process.env.VESK_FAKE_GOOGLE_BINARY);
 }
 
 export async function startCppFakeGoogle() {

@@ -1,5 +1,7 @@
 // The GitHub GraphQL queries against the fake GitHub: the variables a list sends, the
-// sweep's pages, and the contributions collector's single first query and cache.
+// sweep's pages, and the contributions collector's single first query and cache; then
+// the same operations against seeded repositories, boards and contributions, paged by
+// what the queries send.
 #include <gtest/gtest.h>
 
 #include "fakes/github_server.hpp"
@@ -8,6 +10,9 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/github/gql/contributions.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
+#include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/gql/pull_request.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
 
 namespace github_queries_test {
 namespace {
@@ -120,6 +125,143 @@ TEST_F(GithubQueries, ContributionsAskOnceForTheMissingKindsAndThenComeFromTheCa
     EXPECT_THROW(gql::get_user_contributions(credential, *cache, addresses, "dev", "someday", "2024-01-31",
                                              {gql::FragmentTypes::ISSUE}),
                  vesk_core::ValueError);
+}
+
+TEST_F(GithubQueries, SweepsReadSeededRepositoriesAHundredAPage) {
+    github.graphql().add_issues("acme", "api", 250);
+    const auto issues = gql::gql_get_all_issues_project_details(credential, addresses, "acme", "api");
+    ASSERT_EQ(issues.size(), 250u);
+    EXPECT_EQ(github.requests_to("/graphql").size(), 3u);
+    for (const auto& issue : issues) {
+        ASSERT_TRUE(issue);
+        // Only issues on a board carry project details; the rest have none at all.
+        EXPECT_EQ(issue->project_details.has_value(), issue->number % 5 == 0) << issue->number;
+    }
+    EXPECT_EQ(issues[9]->project_details->projects[0].title, "Roadmap");
+    EXPECT_EQ(issues[9]->project_details->project_items[0].created_at.zone, "+00:00");
+
+    github.clear_requests();
+    github.graphql().add_pull_requests("acme", "api", 100);
+    EXPECT_EQ(gql::gql_get_all_pull_request_project_details(credential, addresses, "acme", "api").size(), 100u);
+    EXPECT_EQ(github.requests_to("/graphql").size(), 1u);  // hasNextPage false after exactly one full page
+
+    EXPECT_THROW(gql::gql_get_all_issues_project_details(credential, addresses, "acme", "nothing"), std::exception);
+}
+
+TEST_F(GithubQueries, ListPagesFollowTheirCursorsBothWays) {
+    github.graphql().add_issues("acme", "api", 70);
+    gql::ListIssuesParams params;
+    params.owner = "acme";
+    params.repo = "api";
+    params.per_page = 20;
+    params.order_by = "CREATED_AT";
+    params.direction = "ASC";
+    params.filter_by = gql::GQLIssueFilter{};
+    params.filter_by->states = std::vector{gql::GQLIssueState::OPEN};
+    const auto [first, meta] = gql::gql_list_issues(credential, addresses, params);
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_EQ(meta.total, 47);  // every third of 70 is closed
+    EXPECT_EQ(meta.total_page, 3);
+    EXPECT_TRUE(meta.has_next);
+    EXPECT_EQ(first[0]->number, 1);
+    EXPECT_EQ(first[2]->number, 4);
+
+    params.cursor = meta.forwards_cursor;
+    const auto [second, second_meta] = gql::gql_list_issues(credential, addresses, params);
+    EXPECT_EQ(first.back()->number, 29);
+    EXPECT_EQ(second[0]->number, 31);
+    EXPECT_TRUE(second_meta.has_prev);
+
+    params.cursor = std::nullopt;
+    params.from_last = true;
+    const auto [last, last_meta] = gql::gql_list_issues(credential, addresses, params);
+    EXPECT_EQ(last.back()->number, 70);
+    EXPECT_FALSE(last_meta.has_next);
+
+    const auto one = gql::gql_get_issue(credential, addresses, "acme", "api", 10);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->labels->at(0).name, "bug");
+    EXPECT_EQ(one->project_details->project_items[0].field_values.size(), 2u);
+    EXPECT_THROW(gql::gql_get_issue(credential, addresses, "acme", "api", 999), std::exception);
+
+    github.graphql().add_pull_requests("acme", "api", 9);
+    gql::ListPullRequestsParams pulls;
+    pulls.owner = "acme";
+    pulls.repo = "api";
+    pulls.states = std::vector{gql::GQLPullRequestState::MERGED};
+    const auto [merged, merged_meta] = gql::gql_list_pull_requests(credential, addresses, pulls);
+    EXPECT_EQ(merged_meta.total, 4);
+    EXPECT_EQ(merged[0]->number, 8);  // newest update first by default
+    EXPECT_EQ(gql::gql_get_pull_request(credential, addresses, "acme", "api", 3)->state, "OPEN");
+}
+
+TEST_F(GithubQueries, TheProjectListPagesByItsInlineCursor) {
+    for (int number = 1; number <= 5; ++number) {
+        github.graphql().add_project("acme", vesk_test::FakeGithubGraphql::project_node("acme", number));
+    }
+    std::optional<std::string> cursor;
+    std::vector<std::int64_t> numbers;
+    for (int page = 0; page < 3; ++page) {
+        const Json data = vesk_server_plugins::github::helper::query_github_gql(
+            credential, gql::get_project_list_query(2, cursor, false), Json{{"org", "acme"}}, addresses);
+        const auto response = gql::GQLProjectListResponse::from_dict(data, 2);
+        for (const auto& project : response.data) numbers.push_back(project.number);
+        EXPECT_EQ(response.meta.total_page, 3);
+        EXPECT_EQ(response.meta.has_next, page < 2);
+        cursor = response.meta.forwards_cursor;
+    }
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    // A cursor holding quotes stays one string argument: GitHub reads it and finds nothing after it.
+    const Json odd = vesk_server_plugins::github::helper::query_github_gql(
+        credential, gql::get_project_list_query(2, std::string(R"(x\", after: \")"), false), Json{{"org", "acme"}},
+        addresses);
+    EXPECT_EQ(odd["organization"]["projectsV2"]["totalCount"], 5);
+}
+
+TEST_F(GithubQueries, ContributionsPageEachRepositoryToItsEnd) {
+    const auto cache = vesk_core::cache::CacheService::in_memory();
+    github.graphql().add_issue_contributions("dev", "acme/api", 250);
+    github.graphql().add_issue_contributions("dev", "acme/web", 3);
+    for (const char* repository : {"acme/api", "acme/web"}) {
+        for (int i = 0; i < 120; ++i) {
+            github.graphql().add_contribution("dev", "commit", repository,
+                                              Json{{"commitCount", 1}, {"occurredAt", "2024-01-02T00:00:00Z"}});
+        }
+    }
+    github.graphql().add_contribution(
+        "dev", "pull_request_review", "acme/api",
+        Json{{"pullRequest", Json{{"number", 8}}}, {"pullRequestReview", Json{{"state", "APPROVED"}, {"comments", Json{{"totalCount", 2}}}}}});
+    const auto result = gql::get_user_contributions(credential, *cache, addresses, "dev", "2024-01-01", "2024-12-31",
+                                                    {gql::FragmentTypes::ISSUE, gql::FragmentTypes::COMMIT,
+                                                     gql::FragmentTypes::PULL_REQUEST_REVIEW});
+    // One first query; issues of acme/api two later pages; commits one each for both repositories.
+    const auto bodies = graphql_bodies();
+    ASSERT_EQ(bodies.size(), 5u);
+    // Each later page starts from the end cursor of the page before.
+    EXPECT_EQ(bodies[1]["variables"]["fragmentCursor"], "Y3Vyc29yOnYyOpHO99");
+    EXPECT_EQ(bodies[2]["variables"]["fragmentCursor"], "Y3Vyc29yOnYyOpHO199");
+    const Json& api = result["issue"][0];
+    EXPECT_EQ(api["repository"], "acme/api");
+    EXPECT_EQ(api["total_count"], 250);
+    ASSERT_EQ(api["additional_data"].size(), 250u);
+    for (int i = 0; i < 250; ++i) ASSERT_EQ(api["additional_data"][i]["number"], i + 1) << i;
+    EXPECT_EQ(result["issue"][1]["additional_data"].size(), 3u);
+    EXPECT_EQ(result["commit"].size(), 2u);
+    EXPECT_EQ(result["commit"][0]["total_count"], 120);
+    EXPECT_EQ(result["commit"][0]["additional_data"], Json::array());
+    EXPECT_EQ(result["pull_request_review"][0]["additional_data"][0],
+              (Json{{"number", 8}, {"state", "APPROVED"}, {"comments", 2}}));
+
+    github.clear_requests();
+    EXPECT_EQ(gql::get_user_contributions(credential, *cache, addresses, "dev", "2024-01-01", "2024-12-31",
+                                          {gql::FragmentTypes::COMMIT, gql::FragmentTypes::PULL_REQUEST}),
+              (Json{{"commit", result["commit"]}, {"pull_request", Json::array()}}));
+    // Only the missing kind was asked, once.
+    const auto asked = graphql_bodies();
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string document = asked[0]["query"];
+    EXPECT_NE(document.find("pullRequestContributionsByRepository"), std::string::npos);
+    EXPECT_EQ(document.find("commitContributionsByRepository"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/github/gql/exception.hpp"
+#include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
 
 namespace vesk_server_plugins::github::gql {
@@ -98,9 +99,7 @@ std::string graphql_string_literal(std::string_view text) {
 }
 
 std::string construct_page_query(bool from_last, std::int64_t per_page, const std::optional<std::string>& cursor) {
-    std::string out = (from_last ? ", last: " : ", first: ") + std::to_string(per_page);
-    if (cursor && !cursor->empty()) out += (from_last ? ", before: " : ", after: ") + graphql_string_literal(*cursor);
-    return out;
+    return inline_page_arguments(decide_page_arguments(from_last, per_page, cursor));
 }
 
 }  // namespace vesk_server_plugins::github::gql

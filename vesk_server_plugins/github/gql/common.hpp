@@ -30,8 +30,9 @@ void handle_graphql_error(const vesk_core::Json& response);
 // "Unsupported datetime format: <text>" for text in no such form.
 std::string to_datetime_string(const std::string& date_time);
 
-// ", first: N" or ", last: N", then ", after: "/", before: " and the cursor as a
-// GraphQL string literal when a cursor is given.
+// The inline form of the page arguments (page_arguments.hpp decides them for both
+// forms): ", first: N" or ", last: N", then ", after: "/", before: " and the cursor as
+// a GraphQL string literal when a cursor is given.
 std::string construct_page_query(bool from_last, std::int64_t per_page, const std::optional<std::string>& cursor);
 
 // A GraphQL string literal of any text, quotes included.

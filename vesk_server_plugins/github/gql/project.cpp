@@ -1,7 +1,7 @@
 #include "vesk_server_plugins/github/gql/project.hpp"
 
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
-#include "vesk_server_plugins/github/gql/page_arguments.hpp"
+#include "vesk_server_plugins/github/gql/common.hpp"
 
 namespace vesk_server_plugins::github::gql {
 
@@ -69,8 +69,7 @@ std::string get_project_list_query(std::int64_t per_page, const std::optional<st
     static const std::string kPlaceholder = "{page_query}";
     std::string document = GQL_PROJECT_LIST_QUERY;
     const auto at = document.find(kPlaceholder);
-    document.replace(at, kPlaceholder.size(),
-                     inline_page_arguments(decide_page_arguments(from_last.value_or(false), per_page, cursor)));
+    document.replace(at, kPlaceholder.size(), construct_page_query(from_last.value_or(false), per_page, cursor));
     return document;
 }
 
