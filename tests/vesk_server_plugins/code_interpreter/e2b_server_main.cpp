@@ -1,23 +1,15 @@
 // The fake E2B sandbox service as a program, for the Node tests and by hand: prints
 // "e2b fake on http://127.0.0.1:<port>" and serves until SIGTERM or SIGINT. It is
 // steered through its /_fake/ routes (tests/fakes/e2b_server.cpp).
-#include <signal.h>
-
-#include <cstdio>
 #include <iostream>
 
 #include "fakes/e2b_server.hpp"
+#include "support/stop_signals.hpp"
 
 int main() {
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    // Blocked before the server's threads start, so only sigwait below receives them.
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    vesk_test::StopSignals stop;
     vesk_test::FakeE2BServer server;
     std::cout << "e2b fake on " << server.base_url() << std::endl;
-    int received = 0;
-    sigwait(&stop_signals, &received);
+    stop.wait();
     return 0;
 }
