@@ -34,7 +34,7 @@ StructuralElementPtr ending_page_break() {
 
 }  // namespace
 
-Json copy_content(const requests::CopyRequest& request, const services::GoogleDocsDocumentsService& service) {
+Json copy_content(const google_docs::requests::CopyRequest& request, const services::GoogleDocsDocumentsService& service) {
     const DocumentPasteWriter writer(service);
     const DocumentCopyReader reader;
 

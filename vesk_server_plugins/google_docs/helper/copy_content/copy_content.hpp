@@ -14,6 +14,6 @@ class GoogleDocsDocumentsService;
 namespace vesk_server_plugins::google_docs::helper::copy_content {
 
 // {"document_id": the destination as given, "paste_start_index", "paste_end_index"}.
-vesk_core::Json copy_content(const requests::CopyRequest& request, const services::GoogleDocsDocumentsService& service);
+vesk_core::Json copy_content(const google_docs::requests::CopyRequest& request, const services::GoogleDocsDocumentsService& service);
 
 }  // namespace vesk_server_plugins::google_docs::helper::copy_content

@@ -298,23 +298,27 @@ std::optional<ParagraphElement> DocumentCopyReader::process_element(const Json& 
                                                                     const DocumentResources& document_resources) const {
     // Kinds are tested in this order and a later one replaces an earlier one.
     std::optional<ParagraphElement> result;
+    const auto replace = [&result](std::optional<ParagraphElement> piece) {
+        result.reset();
+        if (piece) result.emplace(std::move(*piece));
+    };
     if (const Json* run = reader_member(element, "textRun")) {
-        result = create_text_run_requests(*run, offset_start_index, content_length, template_text_style);
+        replace(create_text_run_requests(*run, offset_start_index, content_length, template_text_style));
     }
     if (const Json* rich_link = reader_member(element, "richLink")) {
-        result = create_rich_link_requests(*rich_link, template_text_style);
+        replace(create_rich_link_requests(*rich_link, template_text_style));
     }
     if (const Json* person = reader_member(element, "person")) {
-        result = create_person_requests(*person, template_text_style);
+        replace(create_person_requests(*person, template_text_style));
     }
     if (const Json* page_break = reader_member(element, "pageBreak")) {
-        result = create_page_break_requests(*page_break, template_text_style);
+        replace(create_page_break_requests(*page_break, template_text_style));
     }
     if (const Json* inline_object = reader_member(element, "inlineObjectElement")) {
-        result = create_inline_object_requests(*inline_object, document_resources.inline_images, template_text_style);
+        replace(create_inline_object_requests(*inline_object, document_resources.inline_images, template_text_style));
     }
     if (const Json* footnote = reader_member(element, "footnoteReference")) {
-        result = create_footnote_requests(*footnote, document_resources, template_text_style);
+        replace(create_footnote_requests(*footnote, document_resources, template_text_style));
     }
     return result;
 }

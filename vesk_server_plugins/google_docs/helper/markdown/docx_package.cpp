@@ -207,6 +207,14 @@ std::optional<std::string> DocxPackage::w_attribute(const XmlNode* element, std:
     return out;
 }
 
+std::optional<std::string> DocxPackage::r_attribute(const XmlNode* element, std::string_view name) {
+    xmlChar* value = xmlGetNsProp(element, xml_text(xml_name(name).c_str()), xml_text(R_NAMESPACE));
+    if (value == nullptr) return std::nullopt;
+    std::string out(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return out;
+}
+
 void DocxPackage::preserve_space(XmlNode* element) {
     xmlNodeSetSpacePreserve(element, 1);
 }
@@ -262,6 +270,27 @@ std::string DocxPackage::relate_external(const std::string& type, const std::str
     xmlSetProp(relationship, xml_text("TargetMode"), xml_text("External"));
     xmlAddChild(root, relationship);
     return id;
+}
+
+std::optional<std::pair<std::string, std::string>> DocxPackage::relationship(const std::string& id) const {
+    xmlNode* root = xmlDocGetRootElement(relationships_);
+    for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        const auto attribute = [&](const char* name) {
+            xmlChar* value = xmlGetProp(child, xml_text(name));
+            std::string out = value ? reinterpret_cast<const char*>(value) : "";
+            if (value) xmlFree(value);
+            return out;
+        };
+        if (attribute("Id") == id) return std::make_pair(attribute("Target"), attribute("TargetMode"));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> DocxPackage::part_names() const {
+    std::vector<std::string> names;
+    for (const auto& part : parts_) names.push_back(part.name);
+    return names;
 }
 
 }  // namespace vesk_server_plugins::google_docs::helper::markdown

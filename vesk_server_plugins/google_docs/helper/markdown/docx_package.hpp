@@ -57,6 +57,7 @@ public:
     void set_r_attribute(XmlNode* element, std::string_view name, const std::string& value) const;
     // w:<name>, or nothing.
     static std::optional<std::string> w_attribute(const XmlNode* element, std::string_view name);
+    static std::optional<std::string> r_attribute(const XmlNode* element, std::string_view name);
     // xml:space="preserve".
     static void preserve_space(XmlNode* element);
     static void set_text(XmlNode* element, const std::string& text);
@@ -69,6 +70,10 @@ public:
     // The id of the main part's external relationship of `type` to `target`: an existing
     // one is reused, otherwise a new "rIdN" (the smallest N not taken) is added.
     std::string relate_external(const std::string& type, const std::string& target);
+    // The target and target mode of the main part's relationship `id`.
+    std::optional<std::pair<std::string, std::string>> relationship(const std::string& id) const;
+    // The names of the package's parts, in order.
+    std::vector<std::string> part_names() const;
 
 private:
     DocxPackage();
