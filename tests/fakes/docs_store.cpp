@@ -296,9 +296,12 @@ Json docs_paragraph_json(const std::vector<Unit>& units, std::size_t from, std::
         if (kind == kText) continue;
         flush(i);
         Json element{{"startIndex", i}, {"endIndex", i + 1}};
-        if (kind == kPageBreakUnit) element["pageBreak"] = Json::object();
-        if (kind == kImageUnit) element["inlineObjectElement"] = Json{{"inlineObjectId", "kix.image"}};
-        if (kind == kFootnoteUnit) element["footnoteReference"] = Json::object();
+        // As Docs answers them: every element carries its text style.
+        if (kind == kPageBreakUnit) element["pageBreak"] = Json{{"textStyle", Json::object()}};
+        if (kind == kImageUnit) {
+            element["inlineObjectElement"] = Json{{"inlineObjectId", "kix.image"}, {"textStyle", Json::object()}};
+        }
+        if (kind == kFootnoteUnit) element["footnoteReference"] = Json{{"textStyle", Json::object()}};
         elements.push_back(std::move(element));
         run = i + 1;
     }

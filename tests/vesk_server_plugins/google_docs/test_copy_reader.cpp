@@ -106,8 +106,9 @@ TEST(CopyReaderWalk, RangesAndListGrouping) {
         EXPECT_EQ(read_shape(doc, c.start, c.end), c.expected) << c.start.value_or(-1) << ".." << c.end.value_or(-1);
     }
     EXPECT_TRUE(shape(DocumentCopyReader().read(Json::object(), CopyIndex()).first).empty());
-    // end 0 after a negative start: no stop, and cuts of no length yield nothing.
-    EXPECT_TRUE(read_shape(doc, -5, 0).empty());
+    // end 0 after a negative start: no stop, paragraph cuts of no length yield nothing,
+    // and the table counts as inside.
+    EXPECT_EQ(read_shape(doc, -5, 0), std::vector<std::string>{"T1x1"});
 }
 
 TEST(CopyReaderWalk, TheRangeCheck) {
@@ -145,11 +146,15 @@ TEST(CopyReaderParagraphs, StylesAreCompletedOwnValuesFirst) {
 
 TEST(CopyReaderTables, CellsStopShortOfTheirLastMarkAndLosePageBreakBefore) {
     const Json keep_break{{"namedStyleType", "NORMAL_TEXT"}, {"pageBreakBefore", true}};
-    const Json cells{{{"endIndex", 8}, {"content", {paragraph(4, "abc\n", std::nullopt, 0, keep_break)}}},
-                     {{"endIndex", 10}, {"content", {paragraph(9, "\n")}}}};
-    const Json table{{"startIndex", 2}, {"endIndex", 11},
-                     {"table", {{"rows", 5}, {"columns", 7}, {"tableRows", {{{"tableCells", cells}}}},
-                                {"tableStyle", {{"tableColumnProperties", {{{"widthType", "EVENLY_DISTRIBUTED"}}}}}}}}}};
+    const Json cells = Json::array(
+        {Json{{"endIndex", 8}, {"content", Json::array({paragraph(4, "abc\n", std::nullopt, 0, keep_break)})}},
+         Json{{"endIndex", 10}, {"content", Json::array({paragraph(9, "\n")})}}});
+    Json table_body = Json::object();
+    table_body["rows"] = 5;
+    table_body["columns"] = 7;
+    table_body["tableRows"] = Json::array({Json{{"tableCells", cells}}});
+    table_body["tableStyle"] = Json{{"tableColumnProperties", Json::array({Json{{"widthType", "EVENLY_DISTRIBUTED"}}})}};
+    const Json table{{"startIndex", 2}, {"endIndex", 11}, {"table", table_body}};
     const auto elements =
         DocumentCopyReader().read(document({kSectionBreak, table, paragraph(11, "body\n", std::nullopt, 0, keep_break)}),
                                   CopyIndex())

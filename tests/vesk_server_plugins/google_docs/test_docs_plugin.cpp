@@ -156,12 +156,12 @@ TEST_F(DocsPlugin, CopyReadsOnceForOneDocumentAndAnswersThePastedRange) {
 
     host.google.clear_requests();
     const auto copied = host.post("/copy_content", Json{{"source_document_id", source}, {"end_index", 7},
-                                                        {"destination_document_id", target}, {"destination_index", 7},
+                                                        {"destination_document_id", target}, {"destination_index", 1},
                                                         {"response_fields", {"document_id"}}});
     ASSERT_EQ(copied.status, 200) << copied.body.dump();
     // Never narrowed: the body has no response_fields.
-    EXPECT_EQ(copied.body["data"], (Json{{"document_id", target}, {"paste_start_index", 7}, {"paste_end_index", 13}}));
-    EXPECT_EQ(docs.segment_text(target), "Start\nAlpha\n");
+    EXPECT_EQ(copied.body["data"], (Json{{"document_id", target}, {"paste_start_index", 1}, {"paste_end_index", 7}}));
+    EXPECT_EQ(docs.segment_text(target), "Alpha\nStart\n");
     EXPECT_EQ(host.requests_to("/v1/documents/" + source).size(), 1u);
 
     // The same document: one read, then the paste; a page break closes the pasted text.

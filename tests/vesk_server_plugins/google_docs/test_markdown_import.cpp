@@ -131,7 +131,7 @@ TEST(MarkdownConversion, RealPandocOutputIsCleanedUp) {
     EXPECT_EQ(DocxPackage::w_descendants(properties, "tblBorders").size(), 1u);
     std::vector<std::string> sides;
     for (auto* border : DocxPackage::element_children(members.back())) {
-        sides.push_back(reinterpret_cast<const char*>(border->name));
+        sides.push_back(DocxPackage::local_name(border));
         EXPECT_EQ(DocxPackage::w_attribute(border, "val"), "single");
         EXPECT_EQ(DocxPackage::w_attribute(border, "sz"), "4");
     }
@@ -210,7 +210,7 @@ TEST(MarkdownConversion, FailuresAreClearAndLeaveNothingBehind) {
 }
 
 TEST(MarkdownRoute, OneDriveUpdateReplacesTheContentAndKeepsTheName) {
-    docs_test::DocsHost host({{"GOOGLE_DOCS_MAX_MARKDOWN_BYTES", "2000"}});
+    docs_test::DocsHost host(std::map<std::string, std::string>{{"GOOGLE_DOCS_MAX_MARKDOWN_BYTES", "2000"}});
     ASSERT_EQ(host.link(), 307);
     auto& drive = host.google.drive();
     const auto id = drive.add_file(Json{{"name", "Plan"}, {"mimeType", docs_test::kDocsMime}});
@@ -221,9 +221,12 @@ TEST(MarkdownRoute, OneDriveUpdateReplacesTheContentAndKeepsTheName) {
     EXPECT_EQ(answer.body["data"]["name"], "Plan");
     const auto uploads = host.requests_to("/upload/drive/v3/files/" + id);
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].query_param("uploadType"), "media");
-    EXPECT_EQ(uploads[0].header("content-type"),
-              "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    // Not resumable; the metadata part is empty, the media part a DOCX.
+    EXPECT_EQ(uploads[0].query_param("uploadType"), "multipart");
+    EXPECT_NE(uploads[0].body.find("\r\n\r\n{}\r\n"), std::string::npos);
+    EXPECT_EQ(uploads[0].body.find("\"name\""), std::string::npos);
+    EXPECT_NE(uploads[0].body.find("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+              std::string::npos);
     EXPECT_EQ(host.requests_to("/drive/v3/").size(), 1u);
     EXPECT_EQ(drive.content(id)->substr(0, 2), "PK");
 

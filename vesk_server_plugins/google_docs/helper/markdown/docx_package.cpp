@@ -147,6 +147,10 @@ bool DocxPackage::is_w(const XmlNode* node, std::string_view name) {
            name == reinterpret_cast<const char*>(node->name);
 }
 
+std::string DocxPackage::local_name(const XmlNode* node) {
+    return node != nullptr && node->name != nullptr ? reinterpret_cast<const char*>(node->name) : "";
+}
+
 std::vector<XmlNode*> DocxPackage::element_children(const XmlNode* parent) {
     std::vector<XmlNode*> out;
     if (parent == nullptr) return out;

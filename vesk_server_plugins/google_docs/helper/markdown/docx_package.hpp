@@ -44,6 +44,8 @@ public:
     // --- WordprocessingML elements ------------------------------------------------
     // Whether `node` is the element w:<name>.
     static bool is_w(const XmlNode* node, std::string_view name);
+    // An element's name without its prefix.
+    static std::string local_name(const XmlNode* node);
     // The element children of `parent`, in order.
     static std::vector<XmlNode*> element_children(const XmlNode* parent);
     // The first child w:<name>, or null.
