@@ -33,6 +33,14 @@ xmlDoc* parse_part(const std::string& data, const char* name) {
     return doc;
 }
 
+// An attribute without namespace (the relationship parts use none), "" when absent.
+std::string plain_attribute(const xmlNode* element, const char* name) {
+    xmlChar* value = xmlGetProp(element, xml_text(name));
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    if (value) xmlFree(value);
+    return out;
+}
+
 std::string serialise(xmlDoc* doc) {
     xmlChar* buffer = nullptr;
     int size = 0;
@@ -250,12 +258,7 @@ std::string DocxPackage::relate_external(const std::string& type, const std::str
     std::set<std::string> taken;
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
-        const auto attribute = [&](const char* name) {
-            xmlChar* value = xmlGetProp(child, xml_text(name));
-            std::string out = value ? reinterpret_cast<const char*>(value) : "";
-            if (value) xmlFree(value);
-            return out;
-        };
+        const auto attribute = [child](const char* name) { return plain_attribute(child, name); };
         const std::string id = attribute("Id");
         taken.insert(id);
         if (attribute("Type") == type && attribute("Target") == target && attribute("TargetMode") == "External") {
@@ -280,12 +283,7 @@ std::optional<std::pair<std::string, std::string>> DocxPackage::relationship(con
     xmlNode* root = xmlDocGetRootElement(relationships_);
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
-        const auto attribute = [&](const char* name) {
-            xmlChar* value = xmlGetProp(child, xml_text(name));
-            std::string out = value ? reinterpret_cast<const char*>(value) : "";
-            if (value) xmlFree(value);
-            return out;
-        };
+        const auto attribute = [child](const char* name) { return plain_attribute(child, name); };
         if (attribute("Id") == id) return std::make_pair(attribute("Target"), attribute("TargetMode"));
     }
     return std::nullopt;
