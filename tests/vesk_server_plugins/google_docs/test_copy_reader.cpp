@@ -210,7 +210,7 @@ TEST(CopyReaderElements, ChipsImagesAndFootnotes) {
     const Json template_style{{"underline", false}, {"fontSize", {{"magnitude", 9}}}, {"link", {{"url", "x"}}}};
     const Json elements = Json::array(
         {Json{{"startIndex", 1}, {"endIndex", 2},
-              {"richLink", {{"richLinkProperties", {{"title", "Spec"}, {"uri", "https://a.example/s"}}},
+              {"richLink", {{"richLinkProperties", {{"title", "Roadmap"}, {"uri", "https://a.example/s"}}},
                             {"textStyle", {{"bold", true}}}}}},
          Json{{"startIndex", 2}, {"endIndex", 3},
               {"person", {{"personProperties", {{"name", "Ada"}, {"email", "ada@example.com"}}}}}},
@@ -231,7 +231,7 @@ TEST(CopyReaderElements, ChipsImagesAndFootnotes) {
     const auto pieces =
         DocumentCopyReader().process_paragraph_elements(elements, template_style, CopyIndex(1, 7), resources);
     ASSERT_EQ(pieces.size(), 4u);  // the drawing and the equation yield nothing
-    EXPECT_EQ(dynamic_cast<const cc::requests::InsertText&>(pieces[0].get_element()).text(), "Spec");
+    EXPECT_EQ(dynamic_cast<const cc::requests::InsertText&>(pieces[0].get_element()).text(), "Roadmap");
     EXPECT_EQ(pieces[0].get_style().style,
               (Json{{"link", {{"url", "https://a.example/s"}}}, {"underline", true}, {"foregroundColor", blue},
                     {"fontSize", {{"magnitude", 9}}}}));
