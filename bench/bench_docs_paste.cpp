@@ -4,10 +4,15 @@
 // elements the copy reader would (every style copied), their requests and the batch
 // body's text. Targets: building and writing at most 2x the parse at 2,000 paragraphs,
 // and the per-paragraph cost at 2,000 at most 1.5x that at 200.
+//
+// The copy reader on the same document with Docs' indexes: parsing the JSON text and
+// reading the whole body into elements (BM_ParseAndReadSource) against the parse alone
+// (BM_ParseIndexedSource). Target: the two together at most 3x the parse at 2,000.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "vesk_server_plugins/google_docs/helper/copy_content/copy_reader.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/paste_writer.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/create_footnote.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/insert_text.hpp"
@@ -150,8 +155,76 @@ void BM_BuildAndWriteBatch(benchmark::State& state) {
                                                                 benchmark::Counter::kInvert);
 }
 
+// The source with "startIndex" and "endIndex" on every element as Docs gives them (a
+// footnote's content counted in its own segment), its named styles and its list.
+void bench_index_content(Json& content, int& index) {
+    for (auto& element : content) {
+        element["startIndex"] = index;
+        if (element.contains("table")) {
+            ++index;
+            for (auto& row : element["table"]["tableRows"]) {
+                ++index;
+                for (auto& cell : row["tableCells"]) {
+                    ++index;
+                    bench_index_content(cell["content"], index);
+                    cell["endIndex"] = index;
+                }
+            }
+            ++index;
+        } else {
+            for (auto& piece : element["paragraph"]["elements"]) {
+                piece["startIndex"] = index;
+                if (piece.contains("textRun")) {
+                    index += cc::requests::InsertText(piece["textRun"]["content"].get<std::string>()).length();
+                } else {
+                    ++index;
+                    piece["footnoteReference"]["textStyle"] = piece["textStyle"];
+                }
+                piece["endIndex"] = index;
+            }
+        }
+        element["endIndex"] = index;
+    }
+}
+
+std::string bench_indexed_source(int paragraphs) {
+    Json document = Json::parse(bench_source(paragraphs));
+    int index = 1;
+    bench_index_content(document["body"]["content"], index);
+    for (auto& [id, footnote] : document["footnotes"].items()) {
+        int footnote_index = 1;
+        bench_index_content(footnote["content"], footnote_index);
+    }
+    document["namedStyles"] = Json{{"styles", Json::array({Json{{"namedStyleType", "NORMAL_TEXT"},
+                                                                 {"textStyle", {{"fontSize", {{"magnitude", 11}}}}},
+                                                                 {"paragraphStyle", {{"alignment", "START"}}}}})}};
+    document["lists"] = Json{{"kix.list", {{"listProperties", {{"nestingLevels", Json::array({Json{{"glyphSymbol", "\u25CF"}},
+                                                                                            Json{{"glyphSymbol", "\u25CB"}}})}}}}}};
+    return document.dump();
+}
+
+void BM_ParseIndexedSource(benchmark::State& state) {
+    const std::string text = bench_indexed_source(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ParseAndReadSource(benchmark::State& state) {
+    const std::string text = bench_indexed_source(static_cast<int>(state.range(0)));
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        const Json document = Json::parse(text);
+        auto read = cc::DocumentCopyReader().read(document, cc::CopyIndex());
+        elements = read.first.size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["elements"] = static_cast<double>(elements);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseIndexedSource)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndReadSource)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSource)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndWriteBatch)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -296,9 +296,12 @@ Json docs_paragraph_json(const std::vector<Unit>& units, std::size_t from, std::
         if (kind == kText) continue;
         flush(i);
         Json element{{"startIndex", i}, {"endIndex", i + 1}};
-        if (kind == kPageBreakUnit) element["pageBreak"] = Json::object();
-        if (kind == kImageUnit) element["inlineObjectElement"] = Json{{"inlineObjectId", "kix.image"}};
-        if (kind == kFootnoteUnit) element["footnoteReference"] = Json::object();
+        // As Docs answers them: every element carries its text style.
+        if (kind == kPageBreakUnit) element["pageBreak"] = Json{{"textStyle", Json::object()}};
+        if (kind == kImageUnit) {
+            element["inlineObjectElement"] = Json{{"inlineObjectId", "kix.image"}, {"textStyle", Json::object()}};
+        }
+        if (kind == kFootnoteUnit) element["footnoteReference"] = Json{{"textStyle", Json::object()}};
         elements.push_back(std::move(element));
         run = i + 1;
     }
@@ -360,6 +363,11 @@ Json docs_segment_json(const Segment& segment) {
 
 FakeDocsStore::FakeDocsStore(std::function<std::optional<std::string>(const std::string&)> caller_of)
     : caller_of_(std::move(caller_of)) {}
+
+void FakeDocsStore::on_create(std::function<void(const std::string&, const std::string&, const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    on_create_ = std::move(hook);
+}
 
 std::string FakeDocsStore::add_document(const std::string& title, const std::vector<std::string>& paragraphs,
                                         std::optional<std::string> id) {
@@ -456,7 +464,9 @@ void FakeDocsStore::install(httplib::Server& server) {
         document.title = body.is_object() ? body.value("title", std::string("Untitled document")) : "Untitled document";
         document.segments[""].units = {docs_unit(kSectionBreakUnit), docs_unit(kText, u'\n')};
         const std::string id = document.id;
+        const std::string title = document.title;
         documents_[id] = std::move(document);
+        if (on_create_) on_create_(id, title, caller_of_(req.get_header_value("Authorization")).value_or(""));
         docs_send(res, 200, to_json(documents_[id]));
     });
 

@@ -45,6 +45,10 @@ public:
 
     void install(httplib::Server& server);
 
+    // Called for every document documents.create makes (its id, title and the caller's
+    // e-mail), as Google files a new document in the caller's Drive.
+    void on_create(std::function<void(const std::string&, const std::string&, const std::string&)> hook);
+
     // A document whose body holds these paragraphs (each ends with "\n"); its id.
     std::string add_document(const std::string& title, const std::vector<std::string>& paragraphs,
                              std::optional<std::string> id = std::nullopt);
@@ -91,6 +95,7 @@ private:
     vesk_core::Json to_json(const Document& document) const;
 
     std::function<std::optional<std::string>(const std::string&)> caller_of_;
+    std::function<void(const std::string&, const std::string&, const std::string&)> on_create_;
     mutable std::mutex mutex_;
     int counter_ = 0;
     std::map<std::string, Document> documents_;

@@ -121,6 +121,11 @@ FakeGoogleServer::FakeGoogleServer()
     // One request per connection: a client that keeps its connection open would hold
     // the fake's stop for the whole keep-alive time.
     server_->set_keep_alive_max_count(1);
+    docs_->on_create([this](const std::string& id, const std::string& title, const std::string& owner) {
+        Json file{{"id", id}, {"name", title}, {"mimeType", "application/vnd.google-apps.document"}};
+        if (!owner.empty()) file["owners"] = Json::array({Json{{"emailAddress", owner}}});
+        drive_->add_file(std::move(file));
+    });
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake Google server");
 }
