@@ -67,6 +67,28 @@ public:
         return caller.headers(account);
     }
 
+    // The query of an address as sent, in order, each pair form-decoded.
+    static std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& url) {
+        std::vector<std::pair<std::string, std::string>> out;
+        const std::string query = url.substr(url.find('?') + 1);
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            const auto end = std::min(query.find('&', start), query.size());
+            const std::string pair = query.substr(start, end - start);
+            const auto equals = pair.find('=');
+            out.emplace_back(httplib::detail::decode_url(pair.substr(0, equals), true),
+                             httplib::detail::decode_url(pair.substr(equals + 1), true));
+            start = end + 1;
+        }
+        return out;
+    }
+    static std::string query_value(const std::string& url, const std::string& name) {
+        for (const auto& [key, value] : query_pairs(url)) {
+            if (key == name) return value;
+        }
+        return {};
+    }
+
     HostAnswer call(const std::string& method, const std::string& path, const httplib::Headers& headers,
                     const vesk_core::Json& body = vesk_core::Json::object());
     static HostAnswer answer_of(const httplib::Result& result);

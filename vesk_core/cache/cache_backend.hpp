@@ -24,6 +24,10 @@ public:
     virtual bool remove(const std::string& key) = 0;
     // Reads and removes in one step: two concurrent takes never both see the value.
     virtual std::optional<std::string> take(const std::string& key) = 0;
+    // Stores only when no live entry holds `key`, in one step: of concurrent callers
+    // exactly one gets true. The lifetime is required: what this guards must not be
+    // held for ever by a caller that died.
+    virtual bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) = 0;
     // Adds `values` to the JSON list stored under `key` in one atomic step (see
     // CacheService::append_unique) and returns the stored list.
     virtual Json append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) = 0;

@@ -38,6 +38,11 @@ bool CacheService::delete_key(const std::string& key) const { return backend_->r
 
 std::optional<std::string> CacheService::take(const std::string& key) const { return backend_->take(key); }
 
+bool CacheService::set_if_absent(const std::string& key, const std::string& value, std::chrono::seconds ttl) const {
+    if (ttl.count() < 1) throw std::invalid_argument("A cache lifetime must be at least one second");
+    return backend_->set_if_absent(key, value, std::chrono::duration_cast<std::chrono::milliseconds>(ttl));
+}
+
 Json CacheService::append_unique(const std::string& key, const std::vector<std::string>& values,
                                  std::optional<std::chrono::seconds> ttl) const {
     Ttl backend_ttl;

@@ -38,6 +38,10 @@ public:
     bool delete_key(const std::string& key) const;
     // Atomic get-and-delete, for one-time values such as OAuth2 states.
     std::optional<std::string> take(const std::string& key) const;
+    // Store-if-absent: stores `value` for `ttl` only when no live entry holds `key`, and
+    // says whether it did; of concurrent callers exactly one wins (a short lock shared by
+    // every process on the cache). A lifetime below one second is refused as in set().
+    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::seconds ttl) const;
     // Adds `values` to the JSON list of strings stored under `key`, atomically, so that
     // concurrent appends lose nothing: items already stored keep their order, new values
     // follow in their order, and a value already present (exact text) is not added

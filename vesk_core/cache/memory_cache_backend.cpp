@@ -72,6 +72,15 @@ std::optional<std::string> MemoryCacheBackend::take(const std::string& key) {
     return value;
 }
 
+bool MemoryCacheBackend::set_if_absent(const std::string& key, const std::string& value,
+                                       std::chrono::milliseconds ttl) {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (find_live(key, now) != entries_.end()) return false;
+    store(key, value, ttl, now);
+    return true;
+}
+
 Json MemoryCacheBackend::append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();

@@ -66,6 +66,15 @@ std::optional<std::string> RedisCacheBackend::take(const std::string& key) {
     return run([&](redis::RedisConnection& c) { return string_or_nil(c.command({"GETDEL", key})); });
 }
 
+bool RedisCacheBackend::set_if_absent(const std::string& key, const std::string& value,
+                                      std::chrono::milliseconds ttl) {
+    return run([&](redis::RedisConnection& c) {
+        auto argv = set_command(key, value, ttl);
+        argv.emplace_back("NX");
+        return !checked(c.command(argv)).is_nil();  // "OK" when stored, nil when the key was held
+    });
+}
+
 Json RedisCacheBackend::append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) {
     return run([&](redis::RedisConnection& c) {
         for (int attempt = 0; attempt < kAppendAttempts; ++attempt) {

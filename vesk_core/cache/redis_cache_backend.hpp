@@ -1,5 +1,5 @@
 #pragma once
-// The cache on Redis (7 or later: take is GETDEL). Lifetimes travel as SET ... PX. A
+// The cache on Redis (7 or later: take is GETDEL, set_if_absent SET NX). Lifetimes travel as SET ... PX. A
 // transport failure is retried once on a fresh connection (a pooled connection may have
 // gone stale while the server restarted); a second failure is VeskException 503.
 #include <memory>
@@ -17,6 +17,7 @@ public:
     void set(const std::string& key, const std::string& value, Ttl ttl) override;
     bool remove(const std::string& key) override;
     std::optional<std::string> take(const std::string& key) override;
+    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override;
     // WATCH, read, MULTI/SET/EXEC, retried while another writer got in between.
     Json append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) override;
     void ping() override;

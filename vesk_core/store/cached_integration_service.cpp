@@ -52,6 +52,14 @@ std::optional<ThirdPartyIntegrationAuth> CachedIntegrationService::get_integrati
     return record;
 }
 
+std::optional<ThirdPartyIntegrationAuth> CachedIntegrationService::get_integration_from_source(
+    const std::string& client_id, const std::string& user_id, const std::string& connector,
+    const std::string& user_identifier) const {
+    auto record = store_->get_integration(client_id, user_id, connector, user_identifier);
+    owners_.erase(owner_key(client_id, user_id, connector));
+    return record;
+}
+
 std::optional<ThirdPartyIntegrationAuth> CachedIntegrationService::get_specific_or_default_integration(
     const std::string& client_id, const std::string& user_id, const std::string& connector,
     const std::optional<std::string>& user_identifier) const {

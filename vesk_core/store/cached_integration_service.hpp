@@ -26,6 +26,12 @@ public:
     std::optional<ThirdPartyIntegrationAuth> get_integration(const std::string& client_id, const std::string& user_id,
                                                              const std::string& connector,
                                                              const std::string& user_identifier) const override;
+    // Straight from the database, and the copies of that owner are dropped: what this
+    // read finds is newer than them.
+    std::optional<ThirdPartyIntegrationAuth> get_integration_from_source(const std::string& client_id,
+                                                                         const std::string& user_id,
+                                                                         const std::string& connector,
+                                                                         const std::string& user_identifier) const override;
     std::optional<ThirdPartyIntegrationAuth> get_specific_or_default_integration(
         const std::string& client_id, const std::string& user_id, const std::string& connector,
         const std::optional<std::string>& user_identifier) const override;

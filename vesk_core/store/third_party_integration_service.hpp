@@ -31,6 +31,15 @@ public:
                                                                      const std::string& connector,
                                                                      const std::string& user_identifier) const = 0;
 
+    // The record as the database holds it now, past any copy kept in memory: what a
+    // token refresh reads under its lock, since another process may have just renewed
+    // the tokens. The store without such copies answers as get_integration does.
+    virtual std::optional<ThirdPartyIntegrationAuth> get_integration_from_source(
+        const std::string& client_id, const std::string& user_id, const std::string& connector,
+        const std::string& user_identifier) const {
+        return get_integration(client_id, user_id, connector, user_identifier);
+    }
+
     // With an identifier (non-empty), that record; without one, the selected record.
     virtual std::optional<ThirdPartyIntegrationAuth> get_specific_or_default_integration(
         const std::string& client_id, const std::string& user_id, const std::string& connector,

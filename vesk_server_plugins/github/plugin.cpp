@@ -7,6 +7,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
@@ -24,30 +25,6 @@ namespace http_client = vesk_core::http_client;
 constexpr const char* kMask = "********";
 
 std::shared_ptr<spdlog::logger> plugin_logger() { return vesk_core::log::get("vesk_server_plugins.github.plugin"); }
-
-// application/x-www-form-urlencoded as a browser writes a form: a blank is "+", every
-// other character but the unreserved ones is %XX.
-std::string web_form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out.push_back('&');
-        const auto encode = [](const std::string& text) {
-            std::string encoded = http_client::url_encode(text);
-            std::string plus;
-            for (std::size_t i = 0; i < encoded.size(); ++i) {
-                if (encoded.compare(i, 3, "%20") == 0) {
-                    plus.push_back('+');
-                    i += 2;
-                } else {
-                    plus.push_back(encoded[i]);
-                }
-            }
-            return plus;
-        };
-        out += encode(name) + "=" + encode(value);
-    }
-    return out;
-}
 
 std::vector<std::string> split_scopes(const std::string& scope) {
     std::vector<std::string> scopes;
@@ -103,7 +80,7 @@ std::string GithubApiPlugin::initialize_authorization(const std::string& callbac
     std::string scope;
     for (const auto& entry : auth_scopes()) scope += (scope.empty() ? "" : " ") + entry;
     return addresses().web_url + "/login/oauth/authorize?" +
-           web_form_encode({{"client_id", client_id}, {"redirect_uri", redirect_uri}, {"scope", scope}, {"state", state}});
+           common::form_query({{"client_id", client_id}, {"redirect_uri", redirect_uri}, {"scope", scope}, {"state", state}});
 }
 
 Json GithubApiPlugin::initialize_custom_configuration(const Json&, const handler::ExposedDefaultHeaders&) {

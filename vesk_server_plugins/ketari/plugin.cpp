@@ -10,6 +10,7 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
@@ -21,22 +22,6 @@ namespace vesk_server_plugins::ketari {
 namespace {
 
 using vesk_core::Json;
-
-// application/x-www-form-urlencoded as forms write it: the encoder's "%20" is "+".
-std::string form_query(const std::vector<std::pair<std::string, std::string>>& fields) {
-    const std::string encoded = vesk_core::http_client::form_encode(fields);
-    std::string out;
-    out.reserve(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded.compare(i, 3, "%20") == 0) {
-            out.push_back('+');
-            i += 2;
-        } else {
-            out.push_back(encoded[i]);
-        }
-    }
-    return out;
-}
 
 Json answer_json(const vesk_core::http_client::HttpResponse& response, const char* what) {
     try {
@@ -93,7 +78,7 @@ std::string KetariPlugin::initialize_authorization(const std::string& callback_u
     const std::string state =
         integration_helper->create_state_hash(Json{{"client_id", client.id}, {"user_id", user_id}}, callback_url);
     return page + "?" +
-           form_query({{"response_type", "code"},
+           common::form_query({{"response_type", "code"},
                        {"client_id", settings::client_id(config().get())},
                        {"redirect_uri", redirect_uri},
                        {"scope", "all"},

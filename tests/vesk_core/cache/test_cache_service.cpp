@@ -96,6 +96,24 @@ TEST_P(CacheTest, TakeHandsAValueToExactlyOneCaller) {
     }
 }
 
+TEST_P(CacheTest, SetIfAbsentHasOneWinnerAndFreesTheKeyWhenItExpires) {
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            if (backend_->set_if_absent(key("lock"), "held", 150ms)) ++winners;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(winners.load(), 1);
+    EXPECT_EQ(cache_->get(key("lock")), "held");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(backend_->set_if_absent(key("lock"), "again", 60s));
+    EXPECT_TRUE(cache_->delete_key(key("lock")));
+    EXPECT_TRUE(cache_->set_if_absent(key("lock"), "v", 1s));
+    EXPECT_THROW(cache_->set_if_absent(key("x"), "v", 0s), std::invalid_argument);
+}
+
 TEST_P(CacheTest, AppendUniqueMergesInOrderWithoutRepeats) {
     EXPECT_EQ(cache_->append_unique(key("urls"), {"A", "B", "A"}), Json::array({"A", "B"}));
     EXPECT_EQ(cache_->append_unique(key("urls"), {"C", "A", "\xC3\xA9"}), Json::array({"A", "B", "C", "\xC3\xA9"}));

@@ -34,6 +34,10 @@
 //                      function giving one
 //   model_description  its documentation
 //   plain_record       true for a plain data record (no validation of its own)
+//   validate_input(const Json&) runs on the raw input object before any field is
+//                      parsed; ValueError refuses the model with that one message and
+//                      no field is looked at (rules across fields that field errors
+//                      would only obscure)
 //   validate_model(T&) runs after every field passed; ValueError refuses the model
 #include <array>
 #include <cstdint>
@@ -416,6 +420,14 @@ bool parse_model(const Json& input, T& out, ValidationContext& context) {
     if (!input.is_object()) {
         add_not_an_object(context);
         return false;
+    }
+    if constexpr (requires(const Json& raw) { T::validate_input(raw); }) {
+        try {
+            T::validate_input(input);
+        } catch (const std::invalid_argument& error) {
+            add_value_error(context, error.what());
+            return false;
+        }
     }
     const ModelTable& table = model_table<T>();
     const ModelInfo& info = *table.info;

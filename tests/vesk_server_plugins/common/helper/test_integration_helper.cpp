@@ -35,6 +35,10 @@ public:
     }
     bool remove(const std::string& key) override { return inner->delete_key(key); }
     std::optional<std::string> take(const std::string& key) override { return read([&] { return inner->take(key); }); }
+    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override {
+        if (fail_writes) throw vesk_core::VeskException("Cache unavailable: down", 503);
+        return inner->set_if_absent(key, value, std::chrono::duration_cast<std::chrono::seconds>(ttl));
+    }
     Json append_unique(const std::string&, const std::vector<std::string>&, vesk_core::cache::Ttl) override { return {}; }
     void ping() override {}
 

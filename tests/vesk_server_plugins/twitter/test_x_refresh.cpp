@@ -1,0 +1,134 @@
+// Tokens of an X integration: used while valid, refreshed once when expired (also for
+// a burst of requests, and across processes sharing the cache), stored in UTC, with
+// what X leaves out of its answer kept from the record.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_server_plugins/twitter/auth/token_form.hpp"
+#include "x_host.hpp"
+
+namespace x_test {
+namespace {
+
+namespace token_form = vesk_server_plugins::twitter::auth;
+
+class XRefresh : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(host.link("ada").status, 307); }
+    Answer search() { return host.call("POST", "/connectors/twitter/tweet_search", host.user(), Json{{"query", "a"}}); }
+    XHost host;
+};
+
+TEST(XTokenForm, ExpiryIsStrictAndANaiveValueIsLocalTime) {
+    const std::int64_t now = 1'700'000'000'000'000;
+    const std::string text = token_form::expires_at_text(now, 0);
+    EXPECT_EQ(text, "2023-11-14T22:13:20+00:00");
+    EXPECT_FALSE(token_form::has_expired(Json{{"expires_at", text}}, now));
+    EXPECT_TRUE(token_form::has_expired(Json{{"expires_at", text}}, now + 1));
+    EXPECT_EQ(token_form::expires_at_text(now + 5, 0), "2023-11-14T22:13:20.000005+00:00");
+
+    // Without offset: the server's local reading of that instant.
+    std::time_t seconds = static_cast<std::time_t>(now / 1'000'000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char naive[32];
+    std::strftime(naive, sizeof naive, "%Y-%m-%dT%H:%M:%S", &local);
+    EXPECT_EQ(token_form::expires_at_micros(Json{{"expires_at", naive}}), now);
+    for (const Json& bad : {Json::object(), Json{{"expires_at", "soon"}}, Json{{"expires_at", 5}}}) {
+        EXPECT_THROW(token_form::expires_at_micros(bad), vesk_core::VeskException);
+    }
+    EXPECT_EQ(token_form::scopes_of(Json{{"scope", "a  b"}}), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST_F(XRefresh, AValidTokenIsUsedAsStoredAndAnExpiredOneIsRefreshedAndStored) {
+    ASSERT_EQ(search().status, 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 0);
+
+    const Json before = host.stored_form("ada");
+    host.expire("ada");
+    ASSERT_EQ(search().status, 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 1);
+    const auto forms = host.x.provider.token_forms();
+    EXPECT_EQ(forms.back().at("grant_type"), "refresh_token");
+    EXPECT_EQ(forms.back().at("refresh_token"), before["refresh_token"]);
+    EXPECT_EQ(forms.back().count("client_id"), 0u);
+    const Json after = host.stored_form("ada");
+    EXPECT_NE(after["access_token"], before["access_token"]);
+    EXPECT_NE(after["refresh_token"], before["refresh_token"]);
+    EXPECT_FALSE(after.contains("scope"));
+    EXPECT_FALSE(token_form::has_expired(after, token_form::now_unix_micros()));
+    EXPECT_EQ(host.x.api_requests().back().header("authorization"), "Bearer " + after["access_token"].get<std::string>());
+}
+
+TEST_F(XRefresh, AnswersWithoutScopeOrRefreshTokenKeepTheRecordsOnes) {
+    const auto scopes = host.stored("ada")->auth_scopes;
+    const Json before = host.stored_form("ada");
+    host.expire("ada");
+    host.x.provider.trim_next_token_answers({"scope", "refresh_token"});
+    ASSERT_EQ(search().status, 200);
+    EXPECT_EQ(host.stored("ada")->auth_scopes, scopes);
+    EXPECT_EQ(host.stored_form("ada")["refresh_token"], before["refresh_token"]);
+}
+
+TEST_F(XRefresh, RefusalsAndEmptyTokens) {
+    const Json form = host.stored_form("ada");
+    host.expire("ada");
+    const Json expired = host.stored_form("ada");
+    host.x.clear_api_requests();
+    host.x.provider.fail_next("/2/oauth2/token", 400, R"({"error":"invalid_request","error_description":"Value passed for the token was invalid."})");
+    const auto refused = search();
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body.value("detail", ""),
+              R"(Failed to exchange code for token: {"error":"invalid_request","error_description":"Value passed for the token was invalid."})");
+    EXPECT_EQ(host.stored_form("ada"), expired);
+    EXPECT_TRUE(host.x.api_requests().empty());
+
+    host.x.provider.fail_next("/2/oauth2/token", 200, R"({"access_token":"","expires_in":60,"refresh_token":"r2"})");
+    const auto empty = search();
+    EXPECT_EQ(empty.status, 404);
+    EXPECT_EQ(empty.body.value("detail", ""), "Access token not found, failed to refresh token");
+    EXPECT_EQ(host.stored_form("ada")["refresh_token"], "r2");
+
+    Json blank = form;
+    blank["access_token"] = "";
+    host.overwrite_form("ada", blank);
+    EXPECT_EQ(search().body.value("detail", ""), "Failed to get access token");
+}
+
+TEST_F(XRefresh, ABurstOnAnExpiredTokenRefreshesOnce) {
+    host.expire("ada");
+    host.x.provider.set_token_delay(std::chrono::milliseconds(100));
+    std::vector<std::future<int>> calls;
+    for (int i = 0; i < 16; ++i) calls.push_back(std::async(std::launch::async, [this] { return search().status; }));
+    for (auto& call : calls) EXPECT_EQ(call.get(), 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 1);
+}
+
+TEST_F(XRefresh, ARefreshHeldByAnotherProcessIsWaitedForAndItsTokenUsed) {
+    host.expire("ada");
+    const auto record = host.stored("ada");
+    // Another process holds the shared lock and stores its refresh a moment later.
+    const std::string lock_key = vesk_core::cache::CacheService::build_key("twitter-refresh-lock-" + record->id);
+    ASSERT_TRUE(host.cache->set_if_absent(lock_key, "1", std::chrono::seconds(15)));
+    const auto [access, refresh] = host.x.provider.issue_tokens("ada");
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Json form = host.stored_form("ada");
+        form["access_token"] = access;
+        form["refresh_token"] = refresh;
+        form["expires_at"] = token_form::expires_at_text(token_form::now_unix_micros(), 3600);
+        host.overwrite_form("ada", form);
+        host.cache->delete_key(lock_key);
+    });
+    const auto answer = search();
+    other.join();
+    EXPECT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(host.x.provider.refresh_requests(), 0);
+    EXPECT_EQ(host.x.api_requests().back().header("authorization"), "Bearer " + access);
+}
+
+}  // namespace
+}  // namespace x_test

@@ -1,0 +1,78 @@
+#include "vesk_server_plugins/common/single_refresh.hpp"
+
+#include <thread>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
+#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/refresh_lock.hpp"
+
+namespace vesk_server_plugins::common {
+namespace {
+
+// Releases the shared lock; a cache that fails here leaves it to expire.
+class SharedLockRelease {
+public:
+    SharedLockRelease(const vesk_core::cache::CacheService& cache, std::string key)
+        : cache_(cache), key_(std::move(key)) {}
+    ~SharedLockRelease() {
+        try {
+            cache_.delete_key(key_);
+        } catch (const std::exception& error) {
+            vesk_core::log::get("refresh")->warn("The refresh lock {} could not be released: {}", key_, error.what());
+        }
+    }
+    SharedLockRelease(const SharedLockRelease&) = delete;
+    SharedLockRelease& operator=(const SharedLockRelease&) = delete;
+
+private:
+    const vesk_core::cache::CacheService& cache_;
+    std::string key_;
+};
+
+}  // namespace
+
+SingleRefresh::SingleRefresh(std::shared_ptr<IntegrationRefreshLocks> locks,
+                             std::shared_ptr<vesk_core::cache::CacheService> cache,
+                             std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> store)
+    : locks_(locks ? std::move(locks) : std::make_shared<IntegrationRefreshLocks>()),
+      cache_(std::move(cache)),
+      store_(std::move(store)) {}
+
+SingleRefresh::Record SingleRefresh::current(const Record& seen) const {
+    auto record = store_->get_integration_from_source(seen.client_id, seen.user_id, seen.connector, seen.user_identifier);
+    if (!record) throw IntegrationDoesNotExistException(seen.connector, seen.user_identifier);
+    return *record;
+}
+
+SingleRefresh::Record SingleRefresh::run(const Record& seen, const NeedsRefresh& needs_refresh,
+                                         const Refresh& refresh) const {
+    const auto guard = locks_->lock(seen.id);
+    Record record = current(seen);
+    if (!needs_refresh(record)) return record;
+    if (!cache_) return refresh(record);
+
+    const std::string key = vesk_core::cache::CacheService::build_key(seen.connector + "-refresh-lock-" + seen.id);
+    const auto deadline = std::chrono::steady_clock::now() + 2 * kLockLifetime;
+    for (;;) {
+        if (cache_->set_if_absent(key, "1", kLockLifetime)) {
+            const SharedLockRelease release(*cache_, key);
+            // The holder before us may have finished between our read and our lock.
+            record = current(seen);
+            if (!needs_refresh(record)) return record;
+            return refresh(record);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw vesk_core::VeskException("Another refresh of the " + seen.connector + " integration " +
+                                               seen.user_identifier + " is still in flight; try again shortly.",
+                                           503);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+        record = current(seen);
+        if (!needs_refresh(record)) return record;
+    }
+}
+
+}  // namespace vesk_server_plugins::common

@@ -1,0 +1,111 @@
+#include "vesk_server_plugins/twitter/auth/api_client.hpp"
+
+#include <chrono>
+
+#include "vesk_core/http_client/http_client.hpp"
+
+namespace vesk_server_plugins::twitter::auth {
+namespace {
+
+constexpr std::size_t kDetailLimit = 300;
+
+std::string parameter_name(const std::string& keyword) {
+    static const std::string suffix = "_fields";
+    if (keyword.size() > suffix.size() && keyword.compare(keyword.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return keyword.substr(0, keyword.size() - suffix.size()) + ".fields";
+    }
+    return keyword;
+}
+
+std::string parameter_value(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_array()) {
+        std::string joined;
+        for (const auto& item : value) {
+            if (!joined.empty()) joined += ',';
+            joined += item.is_string() ? item.get<std::string>() : item.dump();
+        }
+        return joined;
+    }
+    return value.dump();
+}
+
+std::string text_member(const Json& object, const char* name) {
+    const auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// X's own words on a failed call: the problem's detail or title (v2), or the first
+// error's message (the older form). Cut, so a long page cannot flood an error text.
+std::string problem_of(const std::string& body) {
+    Json problem;
+    try {
+        problem = Json::parse(body);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!problem.is_object()) return {};
+    std::string text = text_member(problem, "detail");
+    if (text.empty()) text = text_member(problem, "title");
+    if (text.empty()) text = text_member(problem, "error_description");
+    if (text.empty()) {
+        const auto errors = problem.find("errors");
+        if (errors != problem.end() && errors->is_array() && !errors->empty() && (*errors)[0].is_object()) {
+            text = text_member((*errors)[0], "message");
+        }
+    }
+    if (text.size() > kDetailLimit) text = text.substr(0, kDetailLimit) + "...";
+    return text;
+}
+
+}  // namespace
+
+XApiClient::XApiClient(std::string bearer_token, std::string api_url)
+    : bearer_token_(std::move(bearer_token)), api_url_(std::move(api_url)) {}
+
+std::string XApiClient::path_segment(const std::string& value) { return vesk_core::http_client::url_encode(value); }
+
+std::vector<std::pair<std::string, std::string>> XApiClient::query_of(const Json& keywords) {
+    std::vector<std::pair<std::string, std::string>> query;
+    if (!keywords.is_object()) return query;
+    for (auto it = keywords.begin(); it != keywords.end(); ++it) {
+        if (it.value().is_null()) continue;
+        query.emplace_back(parameter_name(it.key()), parameter_value(it.value()));
+    }
+    return query;
+}
+
+Json XApiClient::get(const std::string& path, const Json& keywords) const {
+    vesk_core::http_client::HttpRequest request;
+    request.method = "GET";
+    request.url = vesk_core::http_client::with_query(api_url_ + path, query_of(keywords));
+    request.header("Authorization", "Bearer " + bearer_token_);
+    request.timeout = std::chrono::seconds(30);
+    request.connect_timeout = std::chrono::seconds(10);
+    vesk_core::http_client::HttpResponse response;
+    try {
+        response = vesk_core::http_client::send(request);
+    } catch (const vesk_core::http_client::HttpClientError& error) {
+        throw XApiError(std::string("Request failed: ") + error.what(), 0);
+    }
+    if (!response.ok()) {
+        const std::string problem = problem_of(response.body);
+        throw XApiError("Request failed with code " + std::to_string(response.status) +
+                            (problem.empty() ? std::string() : ": " + problem),
+                        response.status);
+    }
+    Json answer;
+    try {
+        answer = Json::parse(response.body);
+    } catch (const std::exception&) {
+        throw XApiError("X answered " + std::to_string(response.status) + " with a body that is not JSON",
+                        response.status);
+    }
+    if (!answer.is_object()) {
+        throw XApiError("X answered " + std::to_string(response.status) + " with JSON that is not an object",
+                        response.status);
+    }
+    return answer;
+}
+
+}  // namespace vesk_server_plugins::twitter::auth

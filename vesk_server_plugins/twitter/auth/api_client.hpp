@@ -1,0 +1,53 @@
+#pragma once
+// The X API v2 client: GET requests under the v2 root with an OAuth 2.0 user access
+// token as bearer token, answers as X's decoded JSON objects (data, includes, errors,
+// meta as X sent them). Each call is one request: no retry, no waiting on rate limits.
+//
+// Keyword sets (the request models' parameter mappings) travel as X's query
+// parameters: a null value is not sent, a list is its items joined by commas in order,
+// a text or number as it is, and a "<kind>_fields" keyword under X's dotted name
+// "<kind>.fields".
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_server_plugins::twitter::auth {
+
+using vesk_core::Json;
+
+// A call that did not give a usable answer: X answered an error status (the text names
+// the status and X's own title or detail), X could not be reached, or its answer is not
+// a JSON object. The text never holds the token.
+class XApiError : public std::runtime_error {
+public:
+    XApiError(const std::string& what, long status) : std::runtime_error(what), status_(status) {}
+    // X's HTTP status; 0 when no answer came.
+    long status() const noexcept { return status_; }
+
+private:
+    long status_;
+};
+
+class XApiClient {
+public:
+    XApiClient(std::string bearer_token, std::string api_url);
+
+    // GET <api root><path> with the keyword set as query; `path` is relative
+    // ("tweets/search/recent"), its variable segments already percent-encoded.
+    Json get(const std::string& path, const Json& keywords = Json::object()) const;
+
+    // One path segment as X expects it: every byte but RFC 3986 unreserved ones encoded,
+    // so "/", "?" and "#" cannot leave the segment.
+    static std::string path_segment(const std::string& value);
+    // The query parameters of a keyword set, in its order (see above).
+    static std::vector<std::pair<std::string, std::string>> query_of(const Json& keywords);
+
+private:
+    std::string bearer_token_;
+    std::string api_url_;
+};
+
+}  // namespace vesk_server_plugins::twitter::auth

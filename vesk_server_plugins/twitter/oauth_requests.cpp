@@ -1,0 +1,56 @@
+#include "vesk_server_plugins/twitter/oauth_requests.hpp"
+
+#include <chrono>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/twitter/settings.hpp"
+
+namespace vesk_server_plugins::twitter::oauth {
+namespace {
+
+constexpr std::chrono::seconds kTimeout{10};
+
+vesk_core::http_client::HttpResponse post_form(const vesk_core::ConfigService& config, const std::string& url,
+                                               const std::vector<std::pair<std::string, std::string>>& fields,
+                                               const char* what) {
+    vesk_core::http_client::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.basic_auth = std::make_pair(settings::client_id(&config), settings::client_secret(&config));
+    request.form(fields);
+    request.timeout = kTimeout;
+    request.connect_timeout = kTimeout;
+    try {
+        return vesk_core::http_client::send(request);
+    } catch (const vesk_core::http_client::HttpClientError& error) {
+        throw vesk_core::VeskException(std::string("X's ") + what + " endpoint could not be reached: " + error.what(),
+                                       502);
+    }
+}
+
+}  // namespace
+
+vesk_core::Json token_request(const vesk_core::ConfigService& config,
+                              const std::vector<std::pair<std::string, std::string>>& fields) {
+    const auto response = post_form(config, settings::token_url(&config), fields, "token");
+    if (response.status != 200) {
+        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " + response.body);
+    }
+    vesk_core::Json answer;
+    try {
+        answer = vesk_core::Json::parse(response.body);
+    } catch (const std::exception&) {
+        throw vesk_core::VeskException("X's token answer is not JSON", 502);  // it would hold the tokens
+    }
+    if (!answer.is_object()) throw vesk_core::VeskException("X's token answer is not a JSON object", 502);
+    return answer;
+}
+
+long revoke_token(const vesk_core::ConfigService& config, const std::string& token, const std::string& token_type_hint) {
+    return post_form(config, settings::revoke_token_url(&config), {{"token", token}, {"token_type_hint", token_type_hint}},
+                     "revocation")
+        .status;
+}
+
+}  // namespace vesk_server_plugins::twitter::oauth
