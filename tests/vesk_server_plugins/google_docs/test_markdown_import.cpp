@@ -2,10 +2,13 @@
 // DOCX it produces, the limits on caller text, and the route's one Drive update.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "docs_host.hpp"
+#include "support/temp_dir.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/docx_package.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/hyperlink_repair.hpp"
@@ -86,6 +89,30 @@ struct ConvertedDocx {
     }
 };
 
+// The system's temporary folder is shared with the tests running beside this one, which
+// make call folders of their own: each counting test points TMPDIR at a folder of its own.
+class PrivateTmpdir {
+public:
+    PrivateTmpdir() {
+        const char* old = std::getenv("TMPDIR");
+        if (old) previous_ = old;
+        setenv("TMPDIR", dir_.str().c_str(), 1);
+    }
+    ~PrivateTmpdir() {
+        if (previous_) {
+            setenv("TMPDIR", previous_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    PrivateTmpdir(const PrivateTmpdir&) = delete;
+    PrivateTmpdir& operator=(const PrivateTmpdir&) = delete;
+
+private:
+    vesk_test::TempDir dir_;
+    std::optional<std::string> previous_;
+};
+
 std::size_t call_folders() {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
@@ -95,6 +122,7 @@ std::size_t call_folders() {
 }
 
 TEST(MarkdownConversion, RealPandocOutputIsCleanedUp) {
+    const PrivateTmpdir tmpdir;
     const std::size_t folders_before = call_folders();
     const std::string local_file = (std::filesystem::path(VESK_SOURCE_DIR) / "README.md").string();
     const std::string markdown =
@@ -169,6 +197,7 @@ TEST(MarkdownConversion, RealPandocOutputIsCleanedUp) {
 }
 
 TEST(MarkdownConversion, FailuresAreClearAndLeaveNothingBehind) {
+    const PrivateTmpdir tmpdir;
     const std::size_t folders_before = call_folders();
     const auto conversion_error = [](const helper::MarkdownImportSettings& settings, const std::string& text) {
         try {
