@@ -22,6 +22,9 @@ public:
     virtual void set(const std::string& key, const std::string& value, Ttl ttl) = 0;
     // Whether an entry was removed.
     virtual bool remove(const std::string& key) = 0;
+    // Stores only when the key holds no live entry, in one atomic step (Redis SET NX);
+    // whether it stored.
+    virtual bool set_if_absent(const std::string& key, const std::string& value, Ttl ttl) = 0;
     // Reads and removes in one step: two concurrent takes never both see the value.
     virtual std::optional<std::string> take(const std::string& key) = 0;
     // Adds `values` to the JSON list stored under `key` in one atomic step (see

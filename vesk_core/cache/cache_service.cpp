@@ -34,6 +34,11 @@ void CacheService::set(const std::string& key, const std::string& value, std::ch
     backend_->set(key, value, std::chrono::duration_cast<std::chrono::milliseconds>(ttl));
 }
 
+bool CacheService::set_if_absent(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const {
+    if (ttl_seconds < 1) throw std::invalid_argument("A cache lifetime must be at least one second");
+    return backend_->set_if_absent(key, value, std::chrono::milliseconds(ttl_seconds * 1000));
+}
+
 bool CacheService::delete_key(const std::string& key) const { return backend_->remove(key); }
 
 std::optional<std::string> CacheService::take(const std::string& key) const { return backend_->take(key); }

@@ -34,6 +34,10 @@ public:
     // std::invalid_argument (a caller's constant gone wrong, not bad user input).
     void set(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const;
     void set(const std::string& key, const std::string& value, std::chrono::seconds ttl) const;
+    // Stores for `ttl_seconds` only when the key holds no live entry, atomically (Redis
+    // SET NX EX), so that of several callers racing for one key exactly one stores;
+    // whether this call stored. The lifetime rule is that of set().
+    bool set_if_absent(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const;
     // The cache's `delete` (a C++ keyword): removes the entry; whether one existed.
     bool delete_key(const std::string& key) const;
     // Atomic get-and-delete, for one-time values such as OAuth2 states.

@@ -55,6 +55,14 @@ void MemoryCacheBackend::set(const std::string& key, const std::string& value, T
     store(key, value, ttl, Clock::now());
 }
 
+bool MemoryCacheBackend::set_if_absent(const std::string& key, const std::string& value, Ttl ttl) {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (find_live(key, now) != entries_.end()) return false;
+    store(key, value, ttl, now);
+    return true;
+}
+
 bool MemoryCacheBackend::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     const auto it = find_live(key, Clock::now());

@@ -58,6 +58,13 @@ void RedisCacheBackend::set(const std::string& key, const std::string& value, Tt
     run([&](redis::RedisConnection& c) { checked(c.command(set_command(key, value, ttl))); });
 }
 
+bool RedisCacheBackend::set_if_absent(const std::string& key, const std::string& value, Ttl ttl) {
+    auto argv = set_command(key, value, ttl);
+    argv.emplace_back("NX");
+    // SET NX answers OK when it stored and nil when the key already existed.
+    return run([&](redis::RedisConnection& c) { return !checked(c.command(argv)).is_nil(); });
+}
+
 bool RedisCacheBackend::remove(const std::string& key) {
     return run([&](redis::RedisConnection& c) { return checked(c.command({"DEL", key})).integer > 0; });
 }

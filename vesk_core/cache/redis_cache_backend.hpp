@@ -16,6 +16,7 @@ public:
     std::optional<std::string> get(const std::string& key) override;
     void set(const std::string& key, const std::string& value, Ttl ttl) override;
     bool remove(const std::string& key) override;
+    bool set_if_absent(const std::string& key, const std::string& value, Ttl ttl) override;
     std::optional<std::string> take(const std::string& key) override;
     // WATCH, read, MULTI/SET/EXEC, retried while another writer got in between.
     Json append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) override;

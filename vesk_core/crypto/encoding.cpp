@@ -85,6 +85,64 @@ std::optional<std::string> base64url_decode(std::string_view text) {
     return decode(text, values);
 }
 
+std::string base64url_encode_padded(std::string_view bytes) { return encode(bytes, kUrlSafe, true); }
+
+std::optional<std::string> base64url_decode_padded(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    // Padding only at the end, at most two characters.
+    const auto first_pad = text.find('=');
+    if (first_pad != std::string_view::npos) {
+        if (text.size() - first_pad > 2) return std::nullopt;
+        for (std::size_t i = first_pad; i < text.size(); ++i)
+            if (text[i] != '=') return std::nullopt;
+    }
+    static const auto values = table(kUrlSafe);
+    return decode(text.substr(0, first_pad), values);
+}
+
+std::optional<std::string> base64url_decode_lenient(std::string_view text) {
+    static const auto values = [] {
+        auto t = table(kUrlSafe);
+        t[std::uint8_t('+')] = 62;
+        t[std::uint8_t('/')] = 63;
+        return t;
+    }();
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    int group[4];
+    int filled = 0;
+    int padding = 0;
+    for (const char c : text) {
+        if (std::uint8_t(c) >= 0x80) return std::nullopt;
+        if (c == '=') {
+            // Padding may only close a group that already holds two or three digits.
+            if (filled + padding < 2) return std::nullopt;
+            ++padding;
+            if (filled + padding == 4) break;
+            continue;
+        }
+        const int v = values[std::uint8_t(c)];
+        if (v < 0) continue;
+        if (padding > 0) return std::nullopt;  // a digit after "=" inside one group
+        group[filled++] = v;
+        if (filled == 4) {
+            const std::uint32_t n = (std::uint32_t(group[0]) << 18) | (std::uint32_t(group[1]) << 12) |
+                                    (std::uint32_t(group[2]) << 6) | std::uint32_t(group[3]);
+            out += char((n >> 16) & 0xFF);
+            out += char((n >> 8) & 0xFF);
+            out += char(n & 0xFF);
+            filled = 0;
+        }
+    }
+    if (filled == 0 && padding == 0) return out;
+    if (filled + padding != 4) return std::nullopt;
+    std::uint32_t n = (std::uint32_t(group[0]) << 18) | (std::uint32_t(group[1]) << 12);
+    if (filled == 3) n |= std::uint32_t(group[2]) << 6;
+    out += char((n >> 16) & 0xFF);
+    if (filled == 3) out += char((n >> 8) & 0xFF);
+    return out;
+}
+
 std::string hex_encode(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;

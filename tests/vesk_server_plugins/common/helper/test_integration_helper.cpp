@@ -34,6 +34,7 @@ public:
         }
     }
     bool remove(const std::string& key) override { return inner->delete_key(key); }
+    bool set_if_absent(const std::string&, const std::string&, vesk_core::cache::Ttl) override { return false; }
     std::optional<std::string> take(const std::string& key) override { return read([&] { return inner->take(key); }); }
     Json append_unique(const std::string&, const std::vector<std::string>&, vesk_core::cache::Ttl) override { return {}; }
     void ping() override {}
