@@ -107,13 +107,16 @@ std::optional<std::string> base64url_decode_lenient(std::string_view text) {
         t[std::uint8_t('/')] = 63;
         return t;
     }();
+    // Text outside ASCII is no base64 at all, wherever it stands.
+    for (const char c : text) {
+        if (std::uint8_t(c) >= 0x80) return std::nullopt;
+    }
     std::string out;
     out.reserve(text.size() / 4 * 3);
     int group[4];
     int filled = 0;
     int padding = 0;
     for (const char c : text) {
-        if (std::uint8_t(c) >= 0x80) return std::nullopt;
         if (c == '=') {
             // Padding may only close a group that already holds two or three digits.
             if (filled + padding < 2) return std::nullopt;
