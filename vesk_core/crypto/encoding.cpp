@@ -1,6 +1,8 @@
 #include "vesk_core/crypto/encoding.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace vesk_core::crypto {
@@ -10,25 +12,29 @@ constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string encode(std::string_view bytes, const char* alphabet, bool pad) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                                (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
+    const std::size_t whole = bytes.size() / 3;
+    const std::size_t rest = bytes.size() - whole * 3;
+    std::string out(whole * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1), '\0');
+    // Written in place: mail bodies and attachments run to megabytes.
+    char* to = out.data();
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < whole; ++i, from += 3, to += 4) {
+        const std::uint32_t n = (std::uint32_t(from[0]) << 16) | (std::uint32_t(from[1]) << 8) | from[2];
+        to[0] = alphabet[(n >> 18) & 63];
+        to[1] = alphabet[(n >> 12) & 63];
+        to[2] = alphabet[(n >> 6) & 63];
+        to[3] = alphabet[n & 63];
     }
-    const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
-        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (rest == 2) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (rest == 2) out += alphabet[(n >> 6) & 63];
-        if (pad) out.append(rest == 1 ? "==" : "=");
+        std::uint32_t n = std::uint32_t(from[0]) << 16;
+        if (rest == 2) n |= std::uint32_t(from[1]) << 8;
+        *to++ = alphabet[(n >> 18) & 63];
+        *to++ = alphabet[(n >> 12) & 63];
+        if (rest == 2) *to++ = alphabet[(n >> 6) & 63];
+        if (pad) {
+            *to++ = '=';
+            if (rest == 1) *to++ = '=';
+        }
     }
     return out;
 }
@@ -65,6 +71,20 @@ std::optional<std::string> decode(std::string_view text, const std::array<int, 2
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) { return encode(bytes, kStandard, true); }
+
+std::string base64_encode_mime_lines(std::string_view bytes) {
+    const std::string flat = encode(bytes, kStandard, true);
+    std::string out;
+    out.resize(flat.size() + (flat.size() + 75) / 76);
+    char* to = out.data();
+    for (std::size_t at = 0; at < flat.size(); at += 76) {
+        const std::size_t take = std::min<std::size_t>(76, flat.size() - at);
+        std::memcpy(to, flat.data() + at, take);
+        to += take;
+        *to++ = '\n';
+    }
+    return out;
+}
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, kUrlSafe, false); }
 
 std::optional<std::string> base64_decode(std::string_view text) {

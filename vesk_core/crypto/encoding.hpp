@@ -7,6 +7,9 @@
 namespace vesk_core::crypto {
 
 std::string base64_encode(std::string_view bytes);
+// The standard alphabet with padding in lines of 76 characters, each ending with a line
+// feed (the MIME body form of RFC 2045 6.8).
+std::string base64_encode_mime_lines(std::string_view bytes);
 // Strict: the standard alphabet, complete padding; none for anything else.
 std::optional<std::string> base64_decode(std::string_view text);
 std::string base64url_encode(std::string_view bytes);  // no padding

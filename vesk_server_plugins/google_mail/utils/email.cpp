@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/utils/email.hpp"
 
@@ -142,9 +143,10 @@ std::string disposition_value(std::string_view filename) {
     return value;
 }
 
-GRef<GMimeDataWrapper> content_of(std::string_view bytes) {
+GRef<GMimeDataWrapper> content_of(std::string_view bytes,
+                                  GMimeContentEncoding encoding = GMIME_CONTENT_ENCODING_DEFAULT) {
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    return GRef<GMimeDataWrapper>(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    return GRef<GMimeDataWrapper>(g_mime_data_wrapper_new_with_stream(stream.get(), encoding));
 }
 
 std::string normalised_lines(std::string text) {
@@ -235,7 +237,10 @@ GRef<GMimePart> attachment_part(const handler::InputFile& file) {
     append_header(object, "MIME-Version", "1.0");
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     append_header(object, "Content-Disposition", disposition_value(filename));
-    g_mime_part_set_content(part.get(), content_of(file.content()).get());
+    // Encoded here in one pass: content already in its part's encoding is copied by
+    // GMime as it is instead of being filtered through its encoder.
+    const std::string encoded = vesk_core::crypto::base64_encode_mime_lines(file.content());
+    g_mime_part_set_content(part.get(), content_of(encoded, GMIME_CONTENT_ENCODING_BASE64).get());
     return part;
 }
 
