@@ -28,6 +28,12 @@ auto guarded(Work&& work, const char* prefix = "An error occurred: ") -> decltyp
     }
 }
 
+// An optional request value as a Gmail parameter or body member: JSON null when unset.
+template <class T>
+vesk_core::Json json_or_null(const std::optional<T>& value) {
+    return value ? vesk_core::Json(*value) : vesk_core::Json(nullptr);
+}
+
 // The id a Gmail path needs; a missing or empty one is refused (ValueError, 400)
 // instead of calling Gmail with an empty path segment.
 const std::string& required_id(const std::optional<std::string>& id, const char* field);

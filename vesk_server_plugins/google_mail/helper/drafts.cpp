@@ -10,8 +10,6 @@ using vesk_core::Json;
 
 namespace {
 
-Json value_or_null(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
 // Recipients in mail_cc or mail_bcc alone, or attachments alone, are no content.
 bool check_required(const requests::BaseEmailRequest& request) {
     return (request.mail_to && !request.mail_to->empty()) || (request.mail_subject && !request.mail_subject->empty()) ||
@@ -40,10 +38,10 @@ Json modify_draft(const requests::ModifyDraftRequest& request, const GoogleMailD
 }
 
 Json list_drafts(const requests::ListDraftRequest& request, const GoogleMailDraftsService& service) {
-    return service.list_drafts(Json{{"includeSpamTrash", value_or_null(request.include_spam_trash)},
-                                    {"maxResults", value_or_null(request.max_results)},
-                                    {"pageToken", value_or_null(request.page_token)},
-                                    {"q", value_or_null(request.query)}});
+    return service.list_drafts(Json{{"includeSpamTrash", json_or_null(request.include_spam_trash)},
+                                    {"maxResults", json_or_null(request.max_results)},
+                                    {"pageToken", json_or_null(request.page_token)},
+                                    {"q", json_or_null(request.query)}});
 }
 
 Json send_draft(const requests::SendDraftRequest& request, const GoogleMailDraftsService& service) {
@@ -52,7 +50,7 @@ Json send_draft(const requests::SendDraftRequest& request, const GoogleMailDraft
 
 Json get_draft(const requests::GetDraftRequest& request, const GoogleMailDraftsService& service) {
     Json answer = service.get_draft(
-        Json{{"id", required_id(request.draft_id, "draft_id")}, {"format", value_or_null(request.format)}});
+        Json{{"id", required_id(request.draft_id, "draft_id")}, {"format", json_or_null(request.format)}});
     if (request.decode.value_or(false) && !answer.empty()) return decode_email_body(answer);
     return answer;
 }

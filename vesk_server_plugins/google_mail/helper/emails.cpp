@@ -9,8 +9,6 @@ using vesk_core::Json;
 
 namespace {
 
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
 std::string trimmed_query(const std::optional<std::string>& query) {
     if (!query) return {};
     const auto first = query->find_first_not_of(" \t\r\n\f\v");
@@ -34,10 +32,10 @@ Json send_email(const requests::CreateEmailsRequest& request, const GoogleMailEm
 
 Json list_emails(const requests::ListEmailsRequest& request, const GoogleMailEmailsService& service) {
     return guarded([&] {
-        return service.list_emails(Json{{"includeSpamTrash", optional_json(request.include_spam_trash)},
-                                        {"labelIds", optional_json(request.label_ids)},
-                                        {"maxResults", optional_json(request.max_results)},
-                                        {"pageToken", optional_json(request.page_token)},
+        return service.list_emails(Json{{"includeSpamTrash", json_or_null(request.include_spam_trash)},
+                                        {"labelIds", json_or_null(request.label_ids)},
+                                        {"maxResults", json_or_null(request.max_results)},
+                                        {"pageToken", json_or_null(request.page_token)},
                                         {"q", trimmed_query(request.query)}});
     });
 }
@@ -46,7 +44,7 @@ Json get_email_details(const requests::GetEmailDetailsRequest& request, const Go
     return guarded([&] {
         Json answer = service.get_email_details(
             required_id(request.email_id, "email_id"),
-            Json{{"format", optional_json(request.format)}, {"metadataHeaders", optional_json(request.metadata_headers)}});
+            Json{{"format", json_or_null(request.format)}, {"metadataHeaders", json_or_null(request.metadata_headers)}});
         if (request.decode.value_or(false) && !answer.empty()) return decode_email_body(answer);
         return answer;
     });
@@ -55,8 +53,8 @@ Json get_email_details(const requests::GetEmailDetailsRequest& request, const Go
 Json modify_email(const requests::ModifyEmailRequest& request, const GoogleMailEmailsService& service) {
     return guarded([&] {
         return service.modify_email(required_id(request.email_id, "email_id"),
-                                    Json{{"addLabelIds", optional_json(request.add_labels)},
-                                         {"removeLabelIds", optional_json(request.remove_labels)}});
+                                    Json{{"addLabelIds", json_or_null(request.add_labels)},
+                                         {"removeLabelIds", json_or_null(request.remove_labels)}});
     });
 }
 

@@ -11,8 +11,6 @@ namespace model = handler::model;
 
 namespace {
 
-Json label_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
 Json colour(const std::optional<std::string>& value) {
     if (!value || value->empty()) return nullptr;
     std::string lower = *value;
@@ -61,10 +59,10 @@ Json list_labels(const GoogleMailLabelsService& service) {
 }
 
 Json create_labels(const requests::CreateLabelsRequest& request, const GoogleMailLabelsService& service) {
-    Json body{{"name", label_text(request.name)},
-              {"labelListVisibility", label_text(request.label_list_visibility)},
-              {"messageListVisibility", label_text(request.message_list_visibility)},
-              {"type", label_text(request.type)}};
+    Json body{{"name", json_or_null(request.name)},
+              {"labelListVisibility", json_or_null(request.label_list_visibility)},
+              {"messageListVisibility", json_or_null(request.message_list_visibility)},
+              {"type", json_or_null(request.type)}};
     if (request.bgcolor || request.textcolor) body["color"] = colour_object(request.bgcolor, request.textcolor);
     return service.create_labels(body);
 }
@@ -81,12 +79,12 @@ Json modify_labels(const requests::ModifyLabelsRequest& request, const GoogleMai
             const std::string& id = required_id(request.label_id, "label_id");
             Json body = Json::object();
             const auto given = [&](const char* field) { return model::is_set(request, field); };
-            if (given("name")) body["name"] = label_text(request.name);
-            if (given("label_list_visibility")) body["labelListVisibility"] = label_text(request.label_list_visibility);
+            if (given("name")) body["name"] = json_or_null(request.name);
+            if (given("label_list_visibility")) body["labelListVisibility"] = json_or_null(request.label_list_visibility);
             if (given("message_list_visibility")) {
-                body["messageListVisibility"] = label_text(request.message_list_visibility);
+                body["messageListVisibility"] = json_or_null(request.message_list_visibility);
             }
-            if (given("type")) body["type"] = label_text(request.type);
+            if (given("type")) body["type"] = json_or_null(request.type);
             if ((given("bgcolor") && request.bgcolor) || (given("textcolor") && request.textcolor)) {
                 body["color"] = colour_object(request.bgcolor, request.textcolor);
             }

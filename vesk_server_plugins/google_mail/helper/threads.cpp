@@ -6,19 +6,13 @@ namespace vesk_server_plugins::google_mail::helper {
 
 using vesk_core::Json;
 
-namespace {
-
-Json thread_value(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
-}  // namespace
-
 Json list_threads(const requests::ListThreadsRequest& request, const GoogleMailThreadsService& service) {
     return service.list_threads(Json{{"userId", "me"},
-                                     {"includeSpamTrash", thread_value(request.include_spam_trash)},
-                                     {"labelIds", thread_value(request.label_ids)},
-                                     {"maxResults", thread_value(request.max_results)},
-                                     {"pageToken", thread_value(request.page_token)},
-                                     {"q", thread_value(request.query)}});
+                                     {"includeSpamTrash", json_or_null(request.include_spam_trash)},
+                                     {"labelIds", json_or_null(request.label_ids)},
+                                     {"maxResults", json_or_null(request.max_results)},
+                                     {"pageToken", json_or_null(request.page_token)},
+                                     {"q", json_or_null(request.query)}});
 }
 
 Json thread_details(const requests::GetThreadDetailsRequest& request, const GoogleMailThreadsService& service) {
@@ -34,8 +28,8 @@ Json thread_details(const requests::GetThreadDetailsRequest& request, const Goog
 
 Json modify_thread(const requests::ModifyThreadLabelsRequest& request, const GoogleMailThreadsService& service) {
     return service.modify_thread(required_id(request.thread_id, "thread_id"),
-                                 Json{{"addLabelIds", thread_value(request.add_labels)},
-                                      {"removeLabelIds", thread_value(request.remove_labels)}});
+                                 Json{{"addLabelIds", json_or_null(request.add_labels)},
+                                      {"removeLabelIds", json_or_null(request.remove_labels)}});
 }
 
 }  // namespace vesk_server_plugins::google_mail::helper
