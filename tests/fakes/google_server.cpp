@@ -117,7 +117,8 @@ FakeGoogleServer::FakeGoogleServer()
     : server_(std::make_unique<httplib::Server>()),
       drive_(std::make_unique<FakeDriveStore>([this](const std::string& authorization) { return email_for(authorization); },
                                               [this] { return base_url(); })),
-      docs_(std::make_unique<FakeDocsStore>([this](const std::string& authorization) { return email_for(authorization); })) {
+      docs_(std::make_unique<FakeDocsStore>([this](const std::string& authorization) { return email_for(authorization); })),
+      gmail_(std::make_unique<FakeGmailStore>([this](const std::string& authorization) { return email_for(authorization); })) {
     // One request per connection: a client that keeps its connection open would hold
     // the fake's stop for the whole keep-alive time.
     server_->set_keep_alive_max_count(1);
@@ -395,6 +396,7 @@ void FakeGoogleServer::install_routes() {
 
     drive_->install(*server_);
     docs_->install(*server_);
+    gmail_->install(*server_);
 
     server_->Get("/admin/directory/v1/groups", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);

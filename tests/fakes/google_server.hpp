@@ -2,7 +2,8 @@
 // A fake of Google's OAuth 2.0 and API endpoints on 127.0.0.1, speaking Google's wire
 // formats: POST /token (authorization_code, refresh_token and jwt-bearer grants),
 // POST /revoke, GET /oauth2/v2/userinfo, GET /admin/directory/v1/groups with paging and
-// the Drive v3 API (drive_store.hpp) and the Docs v1 API (docs_store.hpp).
+// the Drive v3 API (drive_store.hpp), the Docs v1 API (docs_store.hpp) and the Gmail v1
+// API (gmail_store.hpp).
 // Service-account assertions are verified (RS256) with the account's public key.
 //
 // Tests point the plug-ins at it with settings(): every Google address setting.
@@ -18,6 +19,7 @@
 
 #include "fakes/docs_store.hpp"
 #include "fakes/drive_store.hpp"
+#include "fakes/gmail_store.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -77,6 +79,8 @@ public:
     FakeDriveStore& drive() noexcept { return *drive_; }
     // The Docs behind /v1/documents.
     FakeDocsStore& docs() noexcept { return *docs_; }
+    // The Gmail mailboxes behind /gmail/v1/users/.
+    FakeGmailStore& gmail() noexcept { return *gmail_; }
     // The e-mail behind "Bearer <token>" while that token is valid.
     std::optional<std::string> email_for(const std::string& authorization) const;
 
@@ -115,6 +119,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<FakeDriveStore> drive_;
     std::unique_ptr<FakeDocsStore> docs_;
+    std::unique_ptr<FakeGmailStore> gmail_;
     std::thread thread_;
     int port_ = 0;
     std::uint64_t counter_ = 0;

@@ -35,6 +35,7 @@ export async function startCppFakeGoogle() {
   return {
     settings,
     consent: (email, redirectUri) => ask(`code ${email} ${redirectUri}`, 'CODE='),
+    accessToken: (email) => ask(`token ${email}`, 'TOKEN='),
     async close() {
       const exited = new Promise((resolve) => child.once('exit', resolve));
       child.stdin.end();

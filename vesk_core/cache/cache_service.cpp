@@ -34,6 +34,10 @@ void CacheService::set(const std::string& key, const std::string& value, std::ch
     backend_->set(key, value, std::chrono::duration_cast<std::chrono::milliseconds>(ttl));
 }
 
+bool CacheService::set_if_absent(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const {
+    return set_if_absent(key, value, std::chrono::seconds(ttl_seconds));
+}
+
 bool CacheService::delete_key(const std::string& key) const { return backend_->remove(key); }
 
 std::optional<std::string> CacheService::take(const std::string& key) const { return backend_->take(key); }

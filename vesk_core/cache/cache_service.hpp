@@ -34,6 +34,8 @@ public:
     // std::invalid_argument (a caller's constant gone wrong, not bad user input).
     void set(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const;
     void set(const std::string& key, const std::string& value, std::chrono::seconds ttl) const;
+    // The same as the std::chrono::seconds form below, for lifetimes kept as counts.
+    bool set_if_absent(const std::string& key, const std::string& value, std::int64_t ttl_seconds) const;
     // The cache's `delete` (a C++ keyword): removes the entry; whether one existed.
     bool delete_key(const std::string& key) const;
     // Atomic get-and-delete, for one-time values such as OAuth2 states.

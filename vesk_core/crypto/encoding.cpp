@@ -1,6 +1,8 @@
 #include "vesk_core/crypto/encoding.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace vesk_core::crypto {
@@ -10,25 +12,29 @@ constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string encode(std::string_view bytes, const char* alphabet, bool pad) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                                (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
+    const std::size_t whole = bytes.size() / 3;
+    const std::size_t rest = bytes.size() - whole * 3;
+    std::string out(whole * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1), '\0');
+    // Written in place: mail bodies and attachments run to megabytes.
+    char* to = out.data();
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < whole; ++i, from += 3, to += 4) {
+        const std::uint32_t n = (std::uint32_t(from[0]) << 16) | (std::uint32_t(from[1]) << 8) | from[2];
+        to[0] = alphabet[(n >> 18) & 63];
+        to[1] = alphabet[(n >> 12) & 63];
+        to[2] = alphabet[(n >> 6) & 63];
+        to[3] = alphabet[n & 63];
     }
-    const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
-        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (rest == 2) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (rest == 2) out += alphabet[(n >> 6) & 63];
-        if (pad) out.append(rest == 1 ? "==" : "=");
+        std::uint32_t n = std::uint32_t(from[0]) << 16;
+        if (rest == 2) n |= std::uint32_t(from[1]) << 8;
+        *to++ = alphabet[(n >> 18) & 63];
+        *to++ = alphabet[(n >> 12) & 63];
+        if (rest == 2) *to++ = alphabet[(n >> 6) & 63];
+        if (pad) {
+            *to++ = '=';
+            if (rest == 1) *to++ = '=';
+        }
     }
     return out;
 }
@@ -65,6 +71,20 @@ std::optional<std::string> decode(std::string_view text, const std::array<int, 2
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) { return encode(bytes, kStandard, true); }
+
+std::string base64_encode_mime_lines(std::string_view bytes) {
+    const std::string flat = encode(bytes, kStandard, true);
+    std::string out;
+    out.resize(flat.size() + (flat.size() + 75) / 76);
+    char* to = out.data();
+    for (std::size_t at = 0; at < flat.size(); at += 76) {
+        const std::size_t take = std::min<std::size_t>(76, flat.size() - at);
+        std::memcpy(to, flat.data() + at, take);
+        to += take;
+        *to++ = '\n';
+    }
+    return out;
+}
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, kUrlSafe, false); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
@@ -83,6 +103,67 @@ std::optional<std::string> base64url_decode(std::string_view text) {
         text = text.substr(0, text.size() - padding);
     }
     return decode(text, values);
+}
+
+std::string base64url_encode_padded(std::string_view bytes) { return encode(bytes, kUrlSafe, true); }
+
+std::optional<std::string> base64url_decode_padded(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    // Padding only at the end, at most two characters.
+    const auto first_pad = text.find('=');
+    if (first_pad != std::string_view::npos) {
+        if (text.size() - first_pad > 2) return std::nullopt;
+        for (std::size_t i = first_pad; i < text.size(); ++i)
+            if (text[i] != '=') return std::nullopt;
+    }
+    static const auto values = table(kUrlSafe);
+    return decode(text.substr(0, first_pad), values);
+}
+
+std::optional<std::string> base64url_decode_lenient(std::string_view text) {
+    static const auto values = [] {
+        auto t = table(kUrlSafe);
+        t[std::uint8_t('+')] = 62;
+        t[std::uint8_t('/')] = 63;
+        return t;
+    }();
+    // Text outside ASCII is no base64 at all, wherever it stands.
+    for (const char c : text) {
+        if (std::uint8_t(c) >= 0x80) return std::nullopt;
+    }
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    int group[4];
+    int filled = 0;
+    int padding = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            // Padding may only close a group that already holds two or three digits.
+            if (filled + padding < 2) return std::nullopt;
+            ++padding;
+            if (filled + padding == 4) break;
+            continue;
+        }
+        const int v = values[std::uint8_t(c)];
+        if (v < 0) continue;
+        if (padding > 0) return std::nullopt;  // a digit after "=" inside one group
+        group[filled++] = v;
+        if (filled == 4) {
+            const std::uint32_t n = (std::uint32_t(group[0]) << 18) | (std::uint32_t(group[1]) << 12) |
+                                    (std::uint32_t(group[2]) << 6) | std::uint32_t(group[3]);
+            out += char((n >> 16) & 0xFF);
+            out += char((n >> 8) & 0xFF);
+            out += char(n & 0xFF);
+            filled = 0;
+        }
+    }
+    if (filled == 0 && padding == 0) return out;
+    if (filled + padding != 4) return std::nullopt;
+    std::uint32_t n = (std::uint32_t(group[0]) << 18) | (std::uint32_t(group[1]) << 12);
+    if (filled == 3) n |= std::uint32_t(group[2]) << 6;
+    out += char((n >> 16) & 0xFF);
+    if (filled == 3) out += char((n >> 8) & 0xFF);
+    return out;
 }
 
 std::string hex_encode(std::string_view bytes) {

@@ -114,6 +114,32 @@ TEST_P(CacheTest, SetIfAbsentHasOneWinnerAndFreesTheKeyWhenItExpires) {
     EXPECT_THROW(cache_->set_if_absent(key("x"), "v", 0s), std::invalid_argument);
 }
 
+TEST_P(CacheTest, SetIfAbsentStoresForExactlyOneOfManyRacers) {
+    constexpr int kRounds = 20;
+    constexpr int kThreads = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string marker = key("marker" + std::to_string(round));
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                if (cache_->set_if_absent(marker, "t" + std::to_string(t), 60)) ++winners;
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(winners.load(), 1);
+        EXPECT_TRUE(cache_->get(marker).has_value());
+    }
+    // An expired entry counts as absent; a live one, even empty, does not.
+    backend_->set(key("gone"), "old", 60ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(backend_->set_if_absent(key("gone"), "new", 60s));
+    EXPECT_EQ(cache_->get(key("gone")), "new");
+    cache_->set(key("empty"), "");
+    EXPECT_FALSE(cache_->set_if_absent(key("empty"), "x", 60));
+    EXPECT_THROW(cache_->set_if_absent(key("y"), "v", 0), std::invalid_argument);
+}
+
 TEST_P(CacheTest, AppendUniqueMergesInOrderWithoutRepeats) {
     EXPECT_EQ(cache_->append_unique(key("urls"), {"A", "B", "A"}), Json::array({"A", "B"}));
     EXPECT_EQ(cache_->append_unique(key("urls"), {"C", "A", "\xC3\xA9"}), Json::array({"A", "B", "C", "\xC3\xA9"}));

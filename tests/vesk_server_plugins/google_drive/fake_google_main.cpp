@@ -3,6 +3,7 @@
 // "VESK_FAKE_GOOGLE=<settings JSON>" once it serves, then answers commands on standard
 // input, one per line, and stops when standard input closes:
 //   code <email> <redirect_uri>   prints "CODE=<code>": the consent of that account
+//   token <email>                 prints "TOKEN=<access token>": a grant made earlier
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,10 @@ int main() {
             std::string email, redirect_uri;
             words >> email >> redirect_uri;
             std::cout << "CODE=" << google.issue_code(email, redirect_uri) << std::endl;
+        } else if (command == "token") {
+            std::string email;
+            words >> email;
+            std::cout << "TOKEN=" << google.issue_tokens(email).access_token << std::endl;
         } else if (!command.empty()) {
             std::cout << "UNKNOWN=" << command << std::endl;
         }

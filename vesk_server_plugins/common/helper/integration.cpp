@@ -15,28 +15,6 @@
 
 namespace vesk_server_plugins::common::helper {
 
-std::string base64url_encode_padded(std::string_view bytes) {
-    std::string text = vesk_core::crypto::base64url_encode(bytes);
-    while (text.size() % 4 != 0) text += '=';
-    return text;
-}
-
-std::optional<std::string> base64url_decode_padded(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    // Padding only at the end, at most two characters.
-    const auto first_pad = text.find('=');
-    if (first_pad != std::string_view::npos) {
-        if (text.size() - first_pad > 2) return std::nullopt;
-        for (std::size_t i = first_pad; i < text.size(); ++i)
-            if (text[i] != '=') return std::nullopt;
-    }
-    for (char c : text.substr(0, first_pad)) {
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!alphabet) return std::nullopt;
-    }
-    return vesk_core::crypto::base64url_decode(text.substr(0, first_pad));
-}
-
 IntegrationHelper::IntegrationHelper(
     std::string connector_name, std::shared_ptr<vesk_core::cache::CacheService> cache,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,

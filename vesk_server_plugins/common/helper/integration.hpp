@@ -11,6 +11,7 @@
 // only if every member, in the same order, is the one issued, and only for the same
 // connector. Validation takes the entry in one atomic step: two callbacks racing with
 // one state cannot both pass.
+#include "vesk_core/crypto/encoding.hpp"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,7 @@ private:
 };
 
 // base64url with "=" padding, and its strict reverse (complete padding required).
-std::string base64url_encode_padded(std::string_view bytes);
-std::optional<std::string> base64url_decode_padded(std::string_view text);
+using vesk_core::crypto::base64url_decode_padded;
+using vesk_core::crypto::base64url_encode_padded;
 
 }  // namespace vesk_server_plugins::common::helper

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vesk_server_plugins/handler/route.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/ketari/response/user.hpp"
 #include "vesk_server_plugins/ketari/services/user.hpp"
 

@@ -1,0 +1,64 @@
+#include "vesk_server_plugins/google_mail/helper/common.hpp"
+
+#include <exception>
+
+#include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json.hpp"
+
+namespace vesk_server_plugins::google_mail::helper {
+
+using vesk_core::Json;
+
+namespace {
+
+// The decoded text, or none when the value stays encoded.
+std::optional<std::string> decoded_text(const std::string& encoded) {
+    auto bytes = vesk_core::crypto::base64url_decode_lenient(encoded);
+    if (!bytes || !vesk_core::helpers::is_valid_utf8(*bytes)) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+Json decode_email_body(const Json& response) {
+    Json copy = response;
+    if (!copy.is_object()) return copy;
+    if (const auto raw = copy.find("raw"); raw != copy.end() && raw->is_string()) {
+        if (auto text = decoded_text(raw->get_ref<const std::string&>())) *raw = std::move(*text);
+    }
+    if (const auto body = copy.find("body"); body != copy.end() && body->is_object()) {
+        if (const auto data = body->find("data"); data != body->end() && data->is_string()) {
+            if (auto text = decoded_text(data->get_ref<const std::string&>())) *data = std::move(*text);
+        }
+    }
+    for (auto& [name, value] : copy.items()) {
+        if (name == "body") continue;  // a body holds neither "raw" nor "body"
+        if (value.is_object()) {
+            value = decode_email_body(value);
+        } else if (value.is_array()) {
+            for (auto& element : value) {
+                if (element.is_object()) element = decode_email_body(element);
+            }
+        }
+    }
+    return copy;
+}
+
+void rethrow_wrapped(const char* prefix) {
+    std::string cause = "Unknown error";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        cause = error.what();
+    } catch (...) {
+    }
+    std::throw_with_nested(vesk_core::ValueError(prefix + cause));
+}
+
+const std::string& required_id(const std::optional<std::string>& id, const char* field) {
+    if (!id || id->empty()) throw vesk_core::ValueError(std::string(field) + " is required.");
+    return *id;
+}
+
+}  // namespace vesk_server_plugins::google_mail::helper
