@@ -34,7 +34,6 @@ public:
         }
     }
     bool remove(const std::string& key) override { return inner->delete_key(key); }
-    bool set_if_absent(const std::string&, const std::string&, vesk_core::cache::Ttl) override { return false; }
     std::optional<std::string> take(const std::string& key) override { return read([&] { return inner->take(key); }); }
     bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override {
         if (fail_writes) throw vesk_core::VeskException("Cache unavailable: down", 503);
