@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <sstream>
 
 namespace vesk_test {
@@ -40,6 +41,11 @@ Json not_found(const std::string& kind, const std::string& parameter, const std:
                 {"type", "https://api.twitter.com/2/problems/resource-not-found"}};
 }
 
+Json x_control_body(const httplib::Request& request) {
+    const Json body = Json::parse(request.body, nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
 }  // namespace
 
 FakeXServer::FakeXServer(bool many_workers)
@@ -55,7 +61,10 @@ FakeXServer::FakeXServer(bool many_workers)
           options.require_basic_auth = true;
           options.expires_in = 7200;
           options.many_workers = many_workers;
-          options.extra_routes = [this](httplib::Server& server) { install(server); };
+          options.extra_routes = [this](httplib::Server& server) {
+              install(server);
+              install_control_routes(server);
+          };
           return options;
       }()) {}
 
@@ -273,6 +282,56 @@ void FakeXServer::install(httplib::Server& server) {
                               {"result_count", data.size()}};
         }
         response.set_content(answer.dump(), "application/json");
+    });
+}
+
+// The operations of the test methods over HTTP, for the program.
+void FakeXServer::install_control_routes(httplib::Server& server) {
+    const auto ok = [](httplib::Response& response, const Json& body = Json{{"ok", true}}) {
+        response.set_content(body.dump(), "application/json");
+    };
+    server.Post("/_fake/users", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        add_user(x_control_body(request).value("user", Json::object()));
+        ok(response);
+    });
+    server.Post("/_fake/tweets", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        add_tweet(x_control_body(request).value("tweet", Json::object()));
+        ok(response);
+    });
+    server.Post("/_fake/next-account", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        provider.set_next_account(x_control_body(request).value("username", ""));
+        ok(response);
+    });
+    server.Post("/_fake/expire", [this, ok](const httplib::Request&, httplib::Response& response) {
+        provider.expire_access_tokens();
+        ok(response);
+    });
+    server.Post("/_fake/token-delay", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        provider.set_token_delay(std::chrono::milliseconds(x_control_body(request).value("ms", 0)));
+        ok(response);
+    });
+    server.Post("/_fake/trim-token-answers", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        const Json body = x_control_body(request);
+        provider.trim_next_token_answers(body.value("members", std::vector<std::string>{}), body.value("times", 1));
+        ok(response);
+    });
+    server.Post("/_fake/rate-limit", [this, ok](const httplib::Request& request, httplib::Response& response) {
+        rate_limit_next(x_control_body(request).value("times", 1));
+        ok(response);
+    });
+    server.Get("/_fake/requests", [this, ok](const httplib::Request&, httplib::Response& response) {
+        Json list = Json::array();
+        for (const auto& seen : api_requests()) {
+            Json query = Json::array();
+            for (const auto& [name, value] : seen.query) query.push_back({name, value});
+            list.push_back({{"method", seen.method}, {"path", seen.path}, {"query", query},
+                            {"authorization", seen.header("authorization").value_or("")}});
+        }
+        ok(response, Json{{"requests", list}, {"refreshes", provider.refresh_requests()}});
+    });
+    server.Post("/_fake/clear", [this, ok](const httplib::Request&, httplib::Response& response) {
+        clear_api_requests();
+        ok(response);
     });
 }
 

@@ -13,7 +13,9 @@
 // 200. Search understands from:, to:, conversation_id:, lang: and plain words, checks
 // max_results (10 to 100) and refuses an empty query with 400. A missing or unknown
 // bearer token is 401, and rate_limit_next() makes the next API answers 429, in X's
-// problem form {"title", "detail", "type", "status"}.
+// problem form {"title", "detail", "type", "status"}. The /_fake/ routes (users, tweets,
+// next-account, expire, token-delay, trim-token-answers, rate-limit, requests, clear)
+// steer it from another process.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,8 @@ public:
 
 private:
     void install(httplib::Server& server);
+    // /_fake/ routes steering the fake over HTTP, for the program (x_server_main.cpp).
+    void install_control_routes(httplib::Server& server);
     std::optional<std::string> caller(const httplib::Request& request, httplib::Response& response);
     vesk_core::Json user_view(const vesk_core::Json& user, const httplib::Request& request) const;
     vesk_core::Json tweet_view(const vesk_core::Json& tweet, const httplib::Request& request) const;

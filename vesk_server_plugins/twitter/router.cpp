@@ -74,7 +74,32 @@ auth::TwitterClient TwitterApiRoutes::get_twitter_client(const handler::ExposedD
     if (!integration) {
         throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
     }
-    return auth::TwitterClient(get_integration_access_token(*integration), settings::api_url(config_.get()));
+    std::string token = get_integration_access_token(*integration);
+    if (auth::has_known_expiry(auth::parse_stored_form(integration->auth_string))) {
+        return auth::TwitterClient(std::move(token), settings::api_url(config_.get()));
+    }
+    // X gave no lifetime: the token is used until X refuses it, then refreshed once.
+    return auth::TwitterClient(std::move(token), settings::api_url(config_.get()),
+                               [self = weak_from_this(), record = *integration](const std::string& refused) {
+                                   const auto routes = self.lock();
+                                   if (!routes) throw vesk_core::VeskException("The X plug-in is shutting down", 503);
+                                   return routes->renew_refused_token(record, refused);
+                               });
+}
+
+std::string TwitterApiRoutes::renew_refused_token(const vesk_core::store::ThirdPartyIntegrationAuth& integration,
+                                                  const std::string& refused) const {
+    const auto current = single_refresh_->run(
+        integration,
+        [&refused](const vesk_core::store::ThirdPartyIntegrationAuth& record) {
+            const Json form = auth::parse_stored_form(record.auth_string);
+            const auto found = form.find("access_token");
+            return found != form.end() && found->is_string() && found->get_ref<const std::string&>() == refused;
+        },
+        [this](const vesk_core::store::ThirdPartyIntegrationAuth& record) { return refresh_record(record); });
+    std::string token = access_token_of(auth::parse_stored_form(current.auth_string));
+    if (token.empty()) throw vesk_core::NotFoundException("Access token not found, failed to refresh token");
+    return token;
 }
 
 std::string TwitterApiRoutes::get_integration_access_token(

@@ -12,7 +12,9 @@
 // that meet it meanwhile, here or in another process on the same cache, wait for that
 // refresh and use its token (common/single_refresh.hpp). The answer is stored in the
 // stored form (auth/token_form.hpp), keeping the record's scopes and refresh token
-// where X leaves them out. Errors: a non-200 token answer is 401 "Failed to exchange
+// where X leaves them out. An answer without "expires_in" is stored without "expires_at":
+// its access token is used until X answers 401, which refreshes it the same way and
+// sends the call once more. Errors: a non-200 token answer is 401 "Failed to exchange
 // code for token: " and X's body; an empty stored token 404 "Failed to get access
 // token", an empty refreshed one 404 "Access token not found, failed to refresh token".
 #include <chrono>
@@ -80,6 +82,10 @@ public:
     auth::TwitterClient get_twitter_client(const handler::ExposedDefaultHeaders& headers) const;
     // A usable access token of the record, refreshed and stored first when expired.
     std::string get_integration_access_token(const vesk_core::store::ThirdPartyIntegrationAuth& integration) const;
+    // For a record of unknown expiry whose access token X refused with 401: a token
+    // refreshed once for all requests that met the refusal (or one stored meanwhile).
+    std::string renew_refused_token(const vesk_core::store::ThirdPartyIntegrationAuth& integration,
+                                    const std::string& refused) const;
     // X's answer to a refresh with `refresh_token`, as received.
     vesk_core::Json refresh_token(const std::string& refresh_token) const;
 

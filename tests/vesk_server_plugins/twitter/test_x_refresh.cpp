@@ -73,6 +73,35 @@ TEST_F(XRefresh, AnswersWithoutScopeOrRefreshTokenKeepTheRecordsOnes) {
     EXPECT_EQ(host.stored_form("ada")["refresh_token"], before["refresh_token"]);
 }
 
+TEST_F(XRefresh, AnAnswerWithoutLifetimeIsStoredAndItsTokenUsedUntilXRefusesIt) {
+    host.expire("ada");
+    host.x.provider.trim_next_token_answers({"expires_in"});
+    ASSERT_EQ(search().status, 200);
+    const Json unknown = host.stored_form("ada");
+    EXPECT_FALSE(unknown.contains("expires_at"));
+    EXPECT_TRUE(host.x.provider.is_refresh_token_active(unknown["refresh_token"].get<std::string>()));
+    ASSERT_EQ(search().status, 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 1);
+
+    // X ends the token: the refusal refreshes once, also for requests meeting it together,
+    // and the call goes out again with the new token.
+    host.x.provider.expire_access_tokens();
+    std::vector<std::future<int>> calls;
+    for (int i = 0; i < 4; ++i) calls.push_back(std::async(std::launch::async, [this] { return search().status; }));
+    for (auto& call : calls) EXPECT_EQ(call.get(), 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 2);
+    const Json renewed = host.stored_form("ada");
+    EXPECT_EQ(host.x.provider.token_forms().back().at("refresh_token"), unknown["refresh_token"]);
+    EXPECT_TRUE(renewed.contains("expires_at"));
+    EXPECT_EQ(host.x.api_requests().back().header("authorization"),
+              "Bearer " + renewed["access_token"].get<std::string>());
+
+    // A token with a known lifetime is not refreshed on a refusal: X's 401 is the answer.
+    host.x.provider.expire_access_tokens();
+    EXPECT_EQ(search().status, 400);
+    EXPECT_EQ(host.x.provider.refresh_requests(), 2);
+}
+
 TEST_F(XRefresh, RefusalsAndEmptyTokens) {
     const Json form = host.stored_form("ada");
     host.expire("ada");

@@ -60,8 +60,13 @@ std::string problem_of(const std::string& body) {
 
 }  // namespace
 
-XApiClient::XApiClient(std::string bearer_token, std::string api_url)
-    : bearer_token_(std::move(bearer_token)), api_url_(std::move(api_url)) {}
+XApiClient::XApiClient(std::string bearer_token, std::string api_url, Renew renew)
+    : bearer_token_(std::move(bearer_token)), api_url_(std::move(api_url)), renew_(std::move(renew)) {}
+
+std::string XApiClient::bearer_token() const {
+    std::lock_guard lock(mutex_);
+    return bearer_token_;
+}
 
 std::string XApiClient::path_segment(const std::string& value) { return vesk_core::http_client::url_encode(value); }
 
@@ -76,10 +81,15 @@ std::vector<std::pair<std::string, std::string>> XApiClient::query_of(const Json
 }
 
 Json XApiClient::get(const std::string& path, const Json& keywords) const {
+    return send(vesk_core::http_client::with_query(api_url_ + path, query_of(keywords)), bearer_token(),
+                static_cast<bool>(renew_));
+}
+
+Json XApiClient::send(const std::string& url, const std::string& bearer_token, bool may_renew) const {
     vesk_core::http_client::HttpRequest request;
     request.method = "GET";
-    request.url = vesk_core::http_client::with_query(api_url_ + path, query_of(keywords));
-    request.header("Authorization", "Bearer " + bearer_token_);
+    request.url = url;
+    request.header("Authorization", "Bearer " + bearer_token);
     request.timeout = std::chrono::seconds(30);
     request.connect_timeout = std::chrono::seconds(10);
     vesk_core::http_client::HttpResponse response;
@@ -87,6 +97,14 @@ Json XApiClient::get(const std::string& path, const Json& keywords) const {
         response = vesk_core::http_client::send(request);
     } catch (const vesk_core::http_client::HttpClientError& error) {
         throw XApiError(std::string("Request failed: ") + error.what(), 0);
+    }
+    if (response.status == 401 && may_renew) {
+        std::string renewed = renew_(bearer_token);
+        {
+            std::lock_guard lock(mutex_);
+            bearer_token_ = renewed;
+        }
+        return send(url, renewed, false);
     }
     if (!response.ok()) {
         const std::string problem = problem_of(response.body);

@@ -7,6 +7,8 @@
 // parameters: a null value is not sent, a list is its items joined by commas in order,
 // a text or number as it is, and a "<kind>_fields" keyword under X's dotted name
 // "<kind>.fields".
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,7 +35,12 @@ private:
 
 class XApiClient {
 public:
-    XApiClient(std::string bearer_token, std::string api_url);
+    // Given the token X refused with 401, a renewed one (or an exception).
+    using Renew = std::function<std::string(const std::string& refused)>;
+
+    // With `renew` set, a 401 answer renews the token and the call is sent once more with
+    // the new one (also used for the client's later calls); without it a 401 is an error.
+    XApiClient(std::string bearer_token, std::string api_url, Renew renew = {});
 
     // GET <api root><path> with the keyword set as query; `path` is relative
     // ("tweets/search/recent"), its variable segments already percent-encoded.
@@ -46,8 +53,13 @@ public:
     static std::vector<std::pair<std::string, std::string>> query_of(const Json& keywords);
 
 private:
-    std::string bearer_token_;
+    Json send(const std::string& url, const std::string& bearer_token, bool may_renew) const;
+    std::string bearer_token() const;
+
+    mutable std::mutex mutex_;
+    mutable std::string bearer_token_;  // renewed at most once per refusal
     std::string api_url_;
+    Renew renew_;
 };
 
 }  // namespace vesk_server_plugins::twitter::auth

@@ -2,7 +2,7 @@
 
 namespace vesk_server_plugins::twitter::auth {
 
-TwitterClient::TwitterClient(std::string token, std::string api_url)
-    : client_(std::make_shared<const XApiClient>(std::move(token), std::move(api_url))) {}
+TwitterClient::TwitterClient(std::string token, std::string api_url, XApiClient::Renew renew)
+    : client_(std::make_shared<const XApiClient>(std::move(token), std::move(api_url), std::move(renew))) {}
 
 }  // namespace vesk_server_plugins::twitter::auth

@@ -11,8 +11,8 @@ namespace vesk_server_plugins::twitter::auth {
 
 class TwitterClient {
 public:
-    // `api_url`: the v2 root (settings::api_url).
-    TwitterClient(std::string token, std::string api_url);
+    // `api_url`: the v2 root (settings::api_url). `renew`: see XApiClient.
+    TwitterClient(std::string token, std::string api_url, XApiClient::Renew renew = {});
 
     // The same client on every call.
     const XApiClient& get_client() const noexcept { return *client_; }

@@ -47,17 +47,16 @@ std::string expires_at_text(std::int64_t now_us, std::int64_t expires_in) {
 
 Json stored_form(Json answer, std::int64_t now_us, const Json& previous) {
     if (!answer.is_object()) throw vesk_core::VeskException("X's token answer is not a JSON object", 502);
-    const auto expires_in = answer.find("expires_in");
-    if (expires_in == answer.end() || !expires_in->is_number()) {
-        throw vesk_core::VeskException("X's token answer has no number 'expires_in'", 502);
-    }
-    const auto lifetime = expires_in->is_number_integer() ? expires_in->get<std::int64_t>()
-                                                          : static_cast<std::int64_t>(expires_in->get<double>());
     answer.erase("scope");
     if (!answer.contains("refresh_token") && previous.is_object() && previous.contains("refresh_token")) {
         answer["refresh_token"] = previous["refresh_token"];
     }
-    answer["expires_at"] = expires_at_text(now_us, lifetime);
+    const auto expires_in = answer.find("expires_in");
+    if (expires_in != answer.end() && expires_in->is_number()) {
+        const auto lifetime = expires_in->is_number_integer() ? expires_in->get<std::int64_t>()
+                                                              : static_cast<std::int64_t>(expires_in->get<double>());
+        answer["expires_at"] = expires_at_text(now_us, lifetime);
+    }
     return answer;
 }
 
@@ -97,6 +96,10 @@ std::int64_t expires_at_micros(const Json& form) {
     return reading->unix_micros();
 }
 
-bool has_expired(const Json& form, std::int64_t now_us) { return expires_at_micros(form) < now_us; }
+bool has_known_expiry(const Json& form) { return form.contains("expires_at"); }
+
+bool has_expired(const Json& form, std::int64_t now_us) {
+    return has_known_expiry(form) && expires_at_micros(form) < now_us;
+}
 
 }  // namespace vesk_server_plugins::twitter::auth

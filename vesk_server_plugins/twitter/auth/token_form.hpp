@@ -25,9 +25,11 @@ std::int64_t now_unix_micros();
 std::string expires_at_text(std::int64_t now_us, std::int64_t expires_in);
 
 // The stored form of a token answer that arrived at `now_us`. Without "expires_in" (or
-// with one that is no number) VeskException 502 naming the member. When the answer
-// has no "refresh_token" and `previous` (the form it replaces) has one, it is kept:
-// X may leave an unrotated refresh token out (RFC 6749 section 6).
+// with one that is no number) the form has no "expires_at": the expiry is unknown and
+// the access token counts as valid until X refuses it. Such an answer is still stored,
+// as it may hold a rotated refresh token, the only one X will take from now on. When
+// the answer has no "refresh_token" and `previous` (the form it replaces) has one, it
+// is kept: X may leave an unrotated refresh token out (RFC 6749 section 6).
 Json stored_form(Json answer, std::int64_t now_us, const Json& previous = Json());
 
 // The scopes of an answer: its "scope" cut at every single blank (two adjacent blanks
@@ -44,7 +46,11 @@ Json parse_stored_form(const std::string& auth_string);
 // missing or no ISO 8601 date-time.
 std::int64_t expires_at_micros(const Json& form);
 
-// Whether the access token has expired at `now_us`: "expires_at" strictly earlier.
+// Whether the stored form names its expiry ("expires_at" present).
+bool has_known_expiry(const Json& form);
+
+// Whether the access token has expired at `now_us`: "expires_at" strictly earlier;
+// never for a form of unknown expiry.
 bool has_expired(const Json& form, std::int64_t now_us);
 
 }  // namespace vesk_server_plugins::twitter::auth
