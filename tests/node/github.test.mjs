@@ -4,9 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { CLIENT_ID, githubProgram, startFakeGithub } from './github_fake.mjs';
+import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-github-master';
@@ -15,23 +14,9 @@ const CALLBACK = 'https://app.example/linked';
 let github;
 let server;
 
-async function connect(apiKey) {
-  const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/github/mcp`), {
-    requestInit: { headers: { 'X-Api-Key': apiKey } },
-  });
-  const client = new Client({ name: 'vesk-node-github-tests', version: '1.0.0' });
-  await client.connect(transport);
-  return client;
-}
+const connect = (apiKey) => mcpClient(server, 'github', apiKey, 'vesk-node-github-tests');
 
-async function http(method, path, body) {
-  const answer = await fetch(`${server.base}${path}`, {
-    method,
-    headers: { 'X-Api-Key': server.key, Authorization: `Bearer ${server.token}`, 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const http = (method, path, body) => userHttp(server, method, path, body);
 
 async function link(login) {
   await github.signInAs(login);

@@ -4,9 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { GROUPS_SCOPE, startFakeGoogle } from './google_fake.mjs';
+import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-google-master';
@@ -15,25 +14,9 @@ const CALLBACK = 'https://app.example/linked';
 let google;
 let server;
 
-async function connect(plugin, apiKey) {
-  const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/${plugin}/mcp`), {
-    requestInit: { headers: { 'X-Api-Key': apiKey } },
-  });
-  const client = new Client({ name: 'vesk-node-google-tests', version: '1.0.0' });
-  await client.connect(transport);
-  return client;
-}
+const connect = (plugin, apiKey) => mcpClient(server, plugin, apiKey, 'vesk-node-google-tests');
 
-const userHeaders = () => ({ 'X-Api-Key': server.key, Authorization: `Bearer ${server.token}` });
-
-async function http(method, path, body) {
-  const answer = await fetch(`${server.base}${path}`, {
-    method,
-    headers: { ...userHeaders(), 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const http = (method, path, body) => userHttp(server, method, path, body);
 
 // POST /integrations, the consent page, then the browser's way back to our callback.
 async function link(email) {

@@ -5,9 +5,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { CLIENT_ID, ketariProgram, startFakeKetari } from './ketari_fake.mjs';
+import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-ketari-master';
@@ -24,25 +23,9 @@ const ADA = {
 let ketari;
 let server;
 
-async function connect(apiKey) {
-  const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/ketari/mcp`), {
-    requestInit: { headers: { 'X-Api-Key': apiKey } },
-  });
-  const client = new Client({ name: 'vesk-node-ketari-tests', version: '1.0.0' });
-  await client.connect(transport);
-  return client;
-}
+const connect = (apiKey) => mcpClient(server, 'ketari', apiKey, 'vesk-node-ketari-tests');
 
-const userHeaders = () => ({ 'X-Api-Key': server.key, Authorization: `Bearer ${server.token}` });
-
-async function http(method, path, body) {
-  const answer = await fetch(`${server.base}${path}`, {
-    method,
-    headers: { ...userHeaders(), 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const http = (method, path, body) => userHttp(server, method, path, body);
 
 const refreshes = async () => (await ketari.seen()).refreshes;
 

@@ -4,9 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { CLIENT_ID, startFakeX, xProgram } from './x_fake.mjs';
+import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
 const CALLBACK = 'https://app.example/linked';
@@ -14,23 +13,9 @@ const CALLBACK = 'https://app.example/linked';
 let x;
 let server;
 
-async function connect() {
-  const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/twitter/mcp`), {
-    requestInit: { headers: { 'X-Api-Key': `${server.key}:${server.token}` } },
-  });
-  const client = new Client({ name: 'vesk-node-twitter-tests', version: '1.0.0' });
-  await client.connect(transport);
-  return client;
-}
+const connect = () => mcpClient(server, 'twitter', `${server.key}:${server.token}`, 'vesk-node-twitter-tests');
 
-async function http(method, path, body) {
-  const answer = await fetch(`${server.base}${path}`, {
-    method,
-    headers: { 'X-Api-Key': server.key, Authorization: `Bearer ${server.token}`, 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const http = (method, path, body) => userHttp(server, method, path, body);
 
 describe('the X plug-in over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(xProgram()) }, () => {
   before(async () => {
