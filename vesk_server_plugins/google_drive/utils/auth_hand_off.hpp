@@ -2,16 +2,12 @@
 // The caller's Google credential handed to the task-queue workers through the host
 // cache, under "google_drive::auth:<email>" for 1800 s.
 //
-// The cache only ever holds cipher text: the credential's JSON form (tokens and expiry,
-// never the client secret) sealed with SecretBox under a key derived, with a label of
-// its own, from the host's secret key (VESK_SECRET_KEY, or the generated key in the
-// folder VESK_DATA_DIR names; `vesk serve` and `vesk worker` both set it), and bound to
-// its cache key as associated data, so a value copied under another account's key does
-// not open. The web process and every worker derive the same key.
-#include <memory>
-#include <stdexcept>
+// The credential's JSON form (tokens and expiry, never the client secret), sealed as
+// common/sealed_hand_off.hpp describes under a key label of the Drive plug-in's own.
 #include <string>
 #include <string_view>
+
+#include "vesk_server_plugins/common/sealed_hand_off.hpp"
 
 namespace vesk_core {
 class ConfigService;
@@ -22,12 +18,7 @@ namespace vesk_server_plugins::google::auth { class GoogleCredentials; }
 
 namespace vesk_server_plugins::google_drive::utils {
 
-// The hand-off is absent (expired, never written) or does not open. The message names
-// the account's key and the reason, never a token.
-class CredentialHandOffError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using common::CredentialHandOffError;
 
 // "google_drive::auth:" followed by the e-mail address.
 std::string auth_hand_off_key(std::string_view email);
