@@ -136,6 +136,51 @@ TEST_F(XRefresh, ABurstOnAnExpiredTokenRefreshesOnce) {
     EXPECT_EQ(host.x.provider.refresh_requests(), 1);
 }
 
+TEST_F(XRefresh, ARemovalDuringARenewalWaitsForItAndRevokesTheRenewedTokens) {
+    const Json before = host.stored_form("ada");
+    host.expire("ada");
+    host.x.provider.set_token_delay(std::chrono::milliseconds(300));
+    const int token_requests = host.x.provider.token_requests();
+    auto renewal = std::async(std::launch::async, [this] { return search().status; });
+    while (host.x.provider.token_requests() == token_requests) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    // The renewal has spent the stored refresh token and waits for X's answer.
+    const auto removed = host.call("DELETE", "/connectors/twitter/integrations/ada", host.user());
+    renewal.get();  // 200, or X's refusal when the removal revoked the token first
+    EXPECT_EQ(removed.body["data"], Json({{"success", true}})) << removed.body.dump();
+    EXPECT_FALSE(host.stored("ada").has_value());
+    EXPECT_EQ(host.x.provider.refresh_requests(), 1);
+
+    // What the removal revoked is what the renewal stored, not the tokens it replaced.
+    std::vector<std::string> revoked_refresh;
+    for (const auto& revocation : host.x.provider.revocations()) {
+        if (revocation.hint == "refresh_token") revoked_refresh.push_back(revocation.token);
+    }
+    ASSERT_EQ(revoked_refresh.size(), 1u);
+    EXPECT_NE(revoked_refresh.front(), before["refresh_token"]);
+    EXPECT_FALSE(host.x.provider.is_refresh_token_active(revoked_refresh.front()));
+
+    // A removal waits for a refresh another process holds in the shared lock too.
+    ASSERT_EQ(host.link("grace").status, 307);
+    const auto grace = host.stored("grace");
+    const std::string lock_key = vesk_core::cache::CacheService::build_key("twitter-refresh-lock-" + grace->id);
+    ASSERT_TRUE(host.cache->set_if_absent(lock_key, "1", std::chrono::seconds(15)));
+    const auto [access, refresh] = host.x.provider.issue_tokens("grace");
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Json form = host.stored_form("grace");
+        form["access_token"] = access;
+        form["refresh_token"] = refresh;
+        host.overwrite_form("grace", form);
+        host.cache->delete_key(lock_key);
+    });
+    const auto removed_grace = host.call("DELETE", "/connectors/twitter/integrations/grace", host.user());
+    other.join();
+    EXPECT_EQ(removed_grace.body["data"], Json({{"success", true}})) << removed_grace.body.dump();
+    EXPECT_FALSE(host.x.provider.is_refresh_token_active(refresh));
+    EXPECT_FALSE(host.stored("grace").has_value());
+}
+
 TEST_F(XRefresh, ARefreshHeldByAnotherProcessIsWaitedForAndItsTokenUsed) {
     host.expire("ada");
     const auto record = host.stored("ada");
