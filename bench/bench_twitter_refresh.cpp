@@ -4,11 +4,14 @@
 // one renewal (the callers of one record share it) and then searches like the valid one,
 // so the target is expired p50 within valid p50 + 150 ms, with exactly one refresh per
 // expired burst (counter rounds_not_one_refresh must be 0). Manual time: the expired
-// burst's wall time; counters valid_p50_ms, expired_p50_ms, excess_ms (their difference).
+// burst's wall time; counters valid_p50_ms, expired_p50_ms, excess_ms (their difference)
+// and the slowest of each; X_BENCH_TRACE=1 prints every iteration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +120,13 @@ void BM_TweetSearchBurstExpiredBesideValid(benchmark::State& state) {
     state.counters["valid_p50_ms"] = median(valid) * 1000.0;
     state.counters["expired_p50_ms"] = median(expired) * 1000.0;
     state.counters["excess_ms"] = (median(expired) - median(valid)) * 1000.0;
+    state.counters["expired_max_ms"] = *std::max_element(expired.begin(), expired.end()) * 1000.0;
+    state.counters["valid_max_ms"] = *std::max_element(valid.begin(), valid.end()) * 1000.0;
+    if (std::getenv("X_BENCH_TRACE") != nullptr) {
+        for (std::size_t i = 0; i < expired.size(); ++i) {
+            std::fprintf(stderr, "valid %7.1f ms  expired %7.1f ms\n", valid[i] * 1000.0, expired[i] * 1000.0);
+        }
+    }
     state.counters["rounds_not_one_refresh"] = wrong_rounds;
 }
 BENCHMARK(BM_TweetSearchBurstExpiredBesideValid)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
