@@ -13,6 +13,9 @@ int serve_on_loopback(httplib::Server& server, std::thread& thread, const std::s
     // The library listens with a backlog of 5: a burst of callers opening connections at
     // once overflows it, and each dropped SYN costs the caller a 1 s retransmission. The
     // bound socket is caught here and listened on again with the system's widest backlog.
+    // Headers and body leave in separate writes: without TCP_NODELAY, Nagle's rule and the
+    // client's delayed acknowledgement add 40 ms to every kept-alive answer.
+    server.set_tcp_nodelay(true);
     socket_t bound = INVALID_SOCKET;
     server.set_socket_options([&bound](socket_t sock) {
         httplib::default_socket_options(sock);
