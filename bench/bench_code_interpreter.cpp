@@ -10,27 +10,20 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
 #include <chrono>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/caller_burst.hpp"
+#include "bench/served_plugin.hpp"
 #include "fakes/e2b_server.hpp"
-#include "vesk_core/host/services.hpp"
-#include "vesk_core/http/http_application.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
-#include "vesk_server_plugins/handler/fastapi.hpp"
 
 namespace {
 
 using vesk_core::Json;
-namespace h = vesk_server_plugins::handler;
-using BenchClock = std::chrono::steady_clock;
 
 constexpr const char* kMasterKey = "bench-master";
 constexpr const char* kServerKey = "e2b_bench_key";
@@ -104,82 +97,46 @@ private:
     CURL* curl_;
 };
 
-class CodeInterpreterBench {
-public:
-    CodeInterpreterBench() : e2b_(true) {
-        e2b_.add_api_key(kServerKey);
-        e2b_.set_delay(std::chrono::milliseconds(5));
+struct FakeE2BHolder {
+    FakeE2BHolder() : e2b(true) {
+        e2b.add_api_key(kServerKey);
+        e2b.set_delay(std::chrono::milliseconds(5));
         ::setenv("VESK_WHITELISTED_KEYS", kMasterKey, 1);
-        char pattern[] = "/tmp/vesk-bench-ci-XXXXXX";
-        data_dir_ = ::mkdtemp(pattern);
-        config_ = std::make_shared<vesk_core::ConfigService>();
-        for (const auto& [key, value] : e2b_.settings()) config_->set_override(key, value);
-        config_->set_override("CODE_INTERPRETER_MASTER_KEY", kServerKey);
-        store_ = vesk_core::host::build_store_services(*config_, data_dir_);
-        app_ = std::make_unique<vesk_core::http::HttpApplication>(vesk_core::http::ServerSettings::from_config(*config_));
-        const auto schema = std::make_shared<h::auth::ApiKeyAuthenticationSchema>(store_.verify_client_service);
-        const std::vector<vesk_core::plugin::PluginClass> classes{
-            *vesk_core::plugin::PluginRegistry::instance().find("code_interpreter")};
-        http_ = std::make_unique<h::FastApiHttpHandler>(*app_, "/connectors/", schema);
-        const auto services = vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
-        plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get()});
-        port_ = app_->start("127.0.0.1", 0);
+    }
+    static std::map<std::string, std::string> settings(const vesk_test::FakeE2BServer& e2b) {
+        auto out = e2b.settings();
+        out["CODE_INTERPRETER_MASTER_KEY"] = kServerKey;
+        return out;
+    }
+    vesk_test::FakeE2BServer e2b;
+};
+
+class CodeInterpreterBench : FakeE2BHolder {
+public:
+    CodeInterpreterBench() : served_("code_interpreter", settings(e2b)) {
         for (int i = 0; i < 3; ++i) {
             round(16, false);
             round(16, true);
         }
     }
-    ~CodeInterpreterBench() {
-        app_->stop();
-        plugins_.clear();
-        std::filesystem::remove_all(data_dir_);
-    }
 
     // The wall time of `callers` requests released together, or nothing when one failed.
     std::optional<double> round(int callers, bool bare) {
-        std::vector<std::unique_ptr<httplib::Client>> clients;
-        std::vector<std::unique_ptr<BareClient>> bares;
-        for (int i = 0; i < callers; ++i) {
-            if (bare) {
-                bares.push_back(std::make_unique<BareClient>(e2b_.base_url()));
-            } else {
-                clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port_));
-                clients.back()->set_read_timeout(30, 0);
-            }
+        if (bare) {
+            std::vector<std::unique_ptr<BareClient>> bares;
+            for (int i = 0; i < callers; ++i) bares.push_back(std::make_unique<BareClient>(e2b.base_url()));
+            return vesk_bench::timed_burst(callers, [&](int i) { return bares[i]->run_once(); });
         }
-        std::barrier start(callers + 1);
-        std::atomic<int> failed{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < callers; ++i) {
-            threads.emplace_back([&, i] {
-                start.arrive_and_wait();
-                if (bare) {
-                    if (!bares[i]->run_once()) ++failed;
-                    return;
-                }
-                const auto answer = clients[i]->Post("/connectors/code_interpreter/execute_code",
-                                                     {{"X-Api-Key", kMasterKey}}, R"j({"code":"print(1)"})j",
-                                                     "application/json");
-                if (!answer || answer->status != 200 || answer->body.find("\"success\"") == std::string::npos) ++failed;
-            });
-        }
-        start.arrive_and_wait();
-        const auto began = BenchClock::now();
-        for (auto& thread : threads) thread.join();
-        const double seconds = std::chrono::duration<double>(BenchClock::now() - began).count();
-        if (failed > 0) return std::nullopt;
-        return seconds;
+        const auto clients = served_.clients(callers);
+        return vesk_bench::timed_burst(callers, [&](int i) {
+            const auto answer = clients[i]->Post("/connectors/code_interpreter/execute_code", {{"X-Api-Key", kMasterKey}},
+                                                 R"j({"code":"print(1)"})j", "application/json");
+            return answer && answer->status == 200 && answer->body.find("\"success\"") != std::string::npos;
+        });
     }
 
 private:
-    vesk_test::FakeE2BServer e2b_;
-    std::string data_dir_;
-    std::shared_ptr<vesk_core::ConfigService> config_;
-    vesk_core::host::StoreServices store_;
-    std::unique_ptr<vesk_core::http::HttpApplication> app_;
-    std::unique_ptr<h::FastApiHttpHandler> http_;
-    std::vector<std::unique_ptr<vesk_core::plugin::Plugin>> plugins_;
-    int port_ = 0;
+    vesk_bench::ServedPlugin served_;
 };
 
 CodeInterpreterBench& bench() {

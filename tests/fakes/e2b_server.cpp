@@ -64,6 +64,13 @@ FakeE2BServer::FakeE2BServer(bool keep_alive) : server_(std::make_unique<httplib
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     if (!keep_alive) server_->set_keep_alive_max_count(1);
     server_->set_payload_max_length(std::size_t{256} << 20);
+    // Answers go uncompressed: the library would otherwise encode each one with brotli at its
+    // highest quality whenever the caller accepts it, which costs more CPU than the whole
+    // call being measured. The request is the library's own non-const object.
+    server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     install_service_routes();
     install_control_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake E2B service");

@@ -196,9 +196,6 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     } else {
         server_->set_keep_alive_max_count(1);
     }
-    // Headers and body leave in separate writes: without this, Nagle's rule and the
-    // client's delayed acknowledgement add 40 ms to every kept-alive answer.
-    server_->set_tcp_nodelay(true);
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }

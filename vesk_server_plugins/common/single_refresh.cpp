@@ -47,6 +47,25 @@ SingleRefresh::Record SingleRefresh::current(const Record& seen) const {
     return *record;
 }
 
+std::string SingleRefresh::shared_lock_key(const Record& seen) const {
+    return vesk_core::cache::CacheService::build_key(seen.connector + "-refresh-lock-" + seen.id);
+}
+
+bool SingleRefresh::take_shared_lock(const std::string& key, const Record& seen,
+                                     const std::function<bool()>& settled) const {
+    const auto deadline = std::chrono::steady_clock::now() + 2 * kLockLifetime;
+    while (!cache_->set_if_absent(key, "1", kLockLifetime)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw vesk_core::VeskException("Another refresh of the " + seen.connector + " integration " +
+                                               seen.user_identifier + " is still in flight; try again shortly.",
+                                           503);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+        if (settled && settled()) return false;
+    }
+    return true;
+}
+
 SingleRefresh::Record SingleRefresh::run(const Record& seen, const NeedsRefresh& needs_refresh,
                                          const Refresh& refresh) const {
     const auto guard = locks_->lock(seen.id);
@@ -54,25 +73,28 @@ SingleRefresh::Record SingleRefresh::run(const Record& seen, const NeedsRefresh&
     if (!needs_refresh(record)) return record;
     if (!cache_) return refresh(record);
 
-    const std::string key = vesk_core::cache::CacheService::build_key(seen.connector + "-refresh-lock-" + seen.id);
-    const auto deadline = std::chrono::steady_clock::now() + 2 * kLockLifetime;
-    for (;;) {
-        if (cache_->set_if_absent(key, "1", kLockLifetime)) {
-            const SharedLockRelease release(*cache_, key);
-            // The holder before us may have finished between our read and our lock.
+    const std::string key = shared_lock_key(seen);
+    // Another process's refresh may land while we wait for its lock.
+    if (!take_shared_lock(key, seen, [&] {
             record = current(seen);
-            if (!needs_refresh(record)) return record;
-            return refresh(record);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw vesk_core::VeskException("Another refresh of the " + seen.connector + " integration " +
-                                               seen.user_identifier + " is still in flight; try again shortly.",
-                                           503);
-        }
-        std::this_thread::sleep_for(kPollInterval);
-        record = current(seen);
-        if (!needs_refresh(record)) return record;
+            return !needs_refresh(record);
+        })) {
+        return record;
     }
+    const SharedLockRelease release(*cache_, key);
+    // The holder before us may have finished between our read and our lock.
+    record = current(seen);
+    if (!needs_refresh(record)) return record;
+    return refresh(record);
+}
+
+void SingleRefresh::exclusive(const Record& seen, const std::function<void(const Record&)>& change) const {
+    const auto guard = locks_->lock(seen.id);
+    if (!cache_) return change(current(seen));
+    const std::string key = shared_lock_key(seen);
+    take_shared_lock(key, seen, nullptr);
+    const SharedLockRelease release(*cache_, key);
+    change(current(seen));
 }
 
 }  // namespace vesk_server_plugins::common

@@ -12,9 +12,15 @@
 // that record still needs it; otherwise the refresh another request made meanwhile, here
 // or in another process, is used as stored. Requests that waited get the refreshed
 // record without a refresh of their own.
+//
+// exclusive() holds the same two locks around another change of the record that must not
+// meet a refresh halfway, such as its removal: a refresh in flight finishes first (and the
+// change sees the tokens it stored), and a refresh that comes later finds the record as
+// the change left it.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "vesk_core/store/third_party_integration_auth.hpp"
 
@@ -53,8 +59,16 @@ public:
     // refresh's own errors pass out unchanged, and both locks are released.
     Record run(const Record& seen, const NeedsRefresh& needs_refresh, const Refresh& refresh) const;
 
+    // Runs `change` with the record as stored now, holding both locks. The same errors as
+    // run(); those of `change` pass out unchanged, and both locks are released.
+    void exclusive(const Record& seen, const std::function<void(const Record&)>& change) const;
+
 private:
     Record current(const Record& seen) const;
+    std::string shared_lock_key(const Record& seen) const;
+    // Takes the shared lock, retrying every kPollInterval. Between tries `settled` (when
+    // given) may end the wait: false is returned then, and the lock is not held.
+    bool take_shared_lock(const std::string& key, const Record& seen, const std::function<bool()>& settled) const;
 
     std::shared_ptr<IntegrationRefreshLocks> locks_;
     std::shared_ptr<vesk_core::cache::CacheService> cache_;

@@ -183,28 +183,32 @@ void TwitterApiPlugin::remove_integration(const std::string& user_identifier,
     const auto record =
         services().third_party_integration_service->get_integration(client.id, user_id, name(), user_identifier);
     if (!record) throw common::IntegrationDoesNotExistException(name(), user_identifier);
-    const Json form = auth::parse_stored_form(record->auth_string);
-    std::vector<std::pair<std::string, std::string>> tokens;
-    for (const char* hint : {"access_token", "refresh_token"}) {
-        const auto found = form.find(hint);
-        if (found == form.end() || !found->is_string()) {
-            throw vesk_core::VeskException(std::string("The stored X credential has no '") + hint + "'", 500);
+    // Under the refresh locks: a renewal in flight finishes first and its tokens are the
+    // ones revoked; none can store a token back once the record is gone.
+    single_refresh_->exclusive(*record, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+        const Json form = auth::parse_stored_form(current.auth_string);
+        std::vector<std::pair<std::string, std::string>> tokens;
+        for (const char* hint : {"access_token", "refresh_token"}) {
+            const auto found = form.find(hint);
+            if (found == form.end() || !found->is_string()) {
+                throw vesk_core::VeskException(std::string("The stored X credential has no '") + hint + "'", 500);
+            }
+            tokens.emplace_back(found->get<std::string>(), hint);
         }
-        tokens.emplace_back(found->get<std::string>(), hint);
-    }
-    for (const auto& [token, hint] : tokens) {
-        const long status = oauth::revoke_token(*config(), token, hint);
-        if (status != 200) {
-            plugin_logger()->warn("X answered {} to the revocation of the {} of integration {}; removing it.", status,
-                                  hint, record->id);
+        for (const auto& [token, hint] : tokens) {
+            const long status = oauth::revoke_token(*config(), token, hint);
+            if (status != 200) {
+                plugin_logger()->warn("X answered {} to the revocation of the {} of integration {}; removing it.",
+                                      status, hint, current.id);
+            }
         }
-    }
-    try {
-        services().third_party_integration_service->delete_integration(client.id, user_id, name(),
-                                                                        record->user_identifier);
-    } catch (const vesk_core::NotFoundException&) {
-        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
-    }
+        try {
+            services().third_party_integration_service->delete_integration(client.id, user_id, name(),
+                                                                            current.user_identifier);
+        } catch (const vesk_core::NotFoundException&) {
+            std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
+        }
+    });
 }
 
 bool TwitterApiPlugin::user_has_integration(const handler::ExposedDefaultHeaders& headers) {

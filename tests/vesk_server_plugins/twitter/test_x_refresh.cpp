@@ -19,7 +19,29 @@ class XRefresh : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(host.link("ada").status, 307); }
     Answer search() { return host.call("POST", "/connectors/twitter/tweet_search", host.user(), Json{{"query", "a"}}); }
+    // Another process holding the shared refresh lock of `identifier`: it stores new tokens
+    // (valid for an hour) 200 ms later and lets go. Returns them (access, refresh).
+    std::pair<std::string, std::string> refresh_in_other_process(const std::string& identifier) {
+        const std::string lock_key =
+            vesk_core::cache::CacheService::build_key("twitter-refresh-lock-" + host.stored(identifier)->id);
+        EXPECT_TRUE(host.cache->set_if_absent(lock_key, "1", std::chrono::seconds(15)));
+        auto tokens = host.x.provider.issue_tokens(identifier);
+        other_ = std::thread([this, identifier, lock_key, tokens] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Json form = host.stored_form(identifier);
+            form["access_token"] = tokens.first;
+            form["refresh_token"] = tokens.second;
+            form["expires_at"] = token_form::expires_at_text(token_form::now_unix_micros(), 3600);
+            host.overwrite_form(identifier, form);
+            host.cache->delete_key(lock_key);
+        });
+        return tokens;
+    }
+    void TearDown() override {
+        if (other_.joinable()) other_.join();
+    }
     XHost host;
+    std::thread other_;
 };
 
 TEST(XTokenForm, ExpiryIsStrictAndANaiveValueIsLocalTime) {
@@ -136,24 +158,45 @@ TEST_F(XRefresh, ABurstOnAnExpiredTokenRefreshesOnce) {
     EXPECT_EQ(host.x.provider.refresh_requests(), 1);
 }
 
+TEST_F(XRefresh, ARemovalDuringARenewalWaitsForItAndRevokesTheRenewedTokens) {
+    const Json before = host.stored_form("ada");
+    host.expire("ada");
+    host.x.provider.set_token_delay(std::chrono::milliseconds(300));
+    const int token_requests = host.x.provider.token_requests();
+    auto renewal = std::async(std::launch::async, [this] { return search().status; });
+    while (host.x.provider.token_requests() == token_requests) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    // The renewal has spent the stored refresh token and waits for X's answer.
+    const auto removed = host.call("DELETE", "/connectors/twitter/integrations/ada", host.user());
+    renewal.get();  // 200, or X's refusal when the removal revoked the token first
+    EXPECT_EQ(removed.body["data"], Json({{"success", true}})) << removed.body.dump();
+    EXPECT_FALSE(host.stored("ada").has_value());
+    EXPECT_EQ(host.x.provider.refresh_requests(), 1);
+
+    // What the removal revoked is what the renewal stored, not the tokens it replaced.
+    std::vector<std::string> revoked_refresh;
+    for (const auto& revocation : host.x.provider.revocations()) {
+        if (revocation.hint == "refresh_token") revoked_refresh.push_back(revocation.token);
+    }
+    ASSERT_EQ(revoked_refresh.size(), 1u);
+    EXPECT_NE(revoked_refresh.front(), before["refresh_token"]);
+    EXPECT_FALSE(host.x.provider.is_refresh_token_active(revoked_refresh.front()));
+
+    // A removal waits for a refresh another process holds in the shared lock too.
+    ASSERT_EQ(host.link("grace").status, 307);
+    const auto refresh = refresh_in_other_process("grace").second;
+    const auto removed_grace = host.call("DELETE", "/connectors/twitter/integrations/grace", host.user());
+    other_.join();
+    EXPECT_EQ(removed_grace.body["data"], Json({{"success", true}})) << removed_grace.body.dump();
+    EXPECT_FALSE(host.x.provider.is_refresh_token_active(refresh));
+    EXPECT_FALSE(host.stored("grace").has_value());
+}
+
 TEST_F(XRefresh, ARefreshHeldByAnotherProcessIsWaitedForAndItsTokenUsed) {
     host.expire("ada");
-    const auto record = host.stored("ada");
-    // Another process holds the shared lock and stores its refresh a moment later.
-    const std::string lock_key = vesk_core::cache::CacheService::build_key("twitter-refresh-lock-" + record->id);
-    ASSERT_TRUE(host.cache->set_if_absent(lock_key, "1", std::chrono::seconds(15)));
-    const auto [access, refresh] = host.x.provider.issue_tokens("ada");
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Json form = host.stored_form("ada");
-        form["access_token"] = access;
-        form["refresh_token"] = refresh;
-        form["expires_at"] = token_form::expires_at_text(token_form::now_unix_micros(), 3600);
-        host.overwrite_form("ada", form);
-        host.cache->delete_key(lock_key);
-    });
+    const auto access = refresh_in_other_process("ada").first;
     const auto answer = search();
-    other.join();
+    other_.join();
     EXPECT_EQ(answer.status, 200) << answer.body.dump();
     EXPECT_EQ(host.x.provider.refresh_requests(), 0);
     EXPECT_EQ(host.x.api_requests().back().header("authorization"), "Bearer " + access);

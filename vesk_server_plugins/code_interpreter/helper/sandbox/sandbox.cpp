@@ -51,7 +51,11 @@ E2BRemoteSandbox::~E2BRemoteSandbox() = default;
 
 std::string E2BRemoteSandbox::install_command(const std::vector<std::string>& packages) {
     std::string command = "pip install";
-    for (const auto& package : packages) command += " " + shell_quote(package);
+    for (const auto& package : packages) {
+        // Appended in two steps: g++ 12 at -O3 takes `" " + temporary` for an overflow.
+        command += ' ';
+        command += shell_quote(package);
+    }
     return command;
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+// One registered plug-in served on loopback through the real host layers (SQLite store in
+// a temporary folder, in-memory cache, API-key check), for the benchmarks that call a
+// plug-in over HTTP against a fake service.
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_core/host/services.hpp"
+#include "vesk_core/http/http_application.hpp"
+#include "vesk_server_plugins/handler/auth/api_key.hpp"
+#include "vesk_server_plugins/handler/fastapi.hpp"
+
+namespace vesk_bench {
+
+// A client of the server and a user of it, as the routes see them.
+struct BenchUser {
+    std::string client_id;
+    std::string user_id;
+    httplib::Headers headers;  // X-Api-Key and the user's bearer token
+};
+
+class ServedPlugin {
+public:
+    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings) {
+        char pattern[] = "/tmp/vesk-bench-plugin-XXXXXX";
+        data_dir_ = ::mkdtemp(pattern);
+        config_ = std::make_shared<vesk_core::ConfigService>();
+        for (const auto& [key, value] : settings) config_->set_override(key, value);
+        store_ = vesk_core::host::build_store_services(*config_, data_dir_);
+        app_ = std::make_unique<vesk_core::http::HttpApplication>(vesk_core::http::ServerSettings::from_config(*config_));
+        const auto schema =
+            std::make_shared<vesk_server_plugins::handler::auth::ApiKeyAuthenticationSchema>(store_.verify_client_service);
+        const std::vector<vesk_core::plugin::PluginClass> classes{
+            *vesk_core::plugin::PluginRegistry::instance().find(plugin)};
+        http_ = std::make_unique<vesk_server_plugins::handler::FastApiHttpHandler>(*app_, "/connectors/", schema);
+        const auto services =
+            vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
+        plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get()});
+        port_ = app_->start("127.0.0.1", 0);
+    }
+    ~ServedPlugin() {
+        app_->stop();
+        plugins_.clear();
+        std::filesystem::remove_all(data_dir_);
+    }
+    ServedPlugin(const ServedPlugin&) = delete;
+    ServedPlugin& operator=(const ServedPlugin&) = delete;
+
+    int port() const noexcept { return port_; }
+    const vesk_core::host::StoreServices& store() const noexcept { return store_; }
+
+    // A new client of the server with one signed-in user.
+    BenchUser new_user(const std::string& email) const {
+        const auto client = store_.client_aware_service->create_client("bench", false);
+        const auto issued = store_.get_user_service->issue_token(client.api_key, email, std::nullopt);
+        return BenchUser{store_.client_aware_service->get_client_by_api_key(client.api_key)->id, issued.user.id,
+                         {{"X-Api-Key", client.api_key}, {"Authorization", "Bearer " + issued.token}}};
+    }
+
+    // One client per caller of a burst, reading for up to 30 s.
+    std::vector<std::unique_ptr<httplib::Client>> clients(int count) const {
+        std::vector<std::unique_ptr<httplib::Client>> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(std::make_unique<httplib::Client>("127.0.0.1", port_));
+            out.back()->set_read_timeout(30, 0);
+        }
+        return out;
+    }
+
+private:
+    std::string data_dir_;
+    std::shared_ptr<vesk_core::ConfigService> config_;
+    vesk_core::host::StoreServices store_;
+    std::unique_ptr<vesk_core::http::HttpApplication> app_;
+    std::unique_ptr<vesk_server_plugins::handler::FastApiHttpHandler> http_;
+    std::vector<std::unique_ptr<vesk_core::plugin::Plugin>> plugins_;
+    int port_ = 0;
+};
+
+}  // namespace vesk_bench
