@@ -7,11 +7,10 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { simpleParser } from 'mailparser';
-import { fakeGoogleProgram, startCppFakeGoogle } from './fake_google.mjs';
+import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
-const CALLBACK = 'https://app.example/linked';
 const MAIL = '/connectors/google_mail';
 
 let google;
@@ -46,15 +45,8 @@ describe('the Gmail plug-in over MCP and HTTP', { skip: !existsSync(binary) || !
     const port = await freePort();
     server = await startServer({ name: 'node-mail', port, env: { ...google.settings, VESK_API_URL: `http://127.0.0.1:${port}` } });
 
-    const started = await post('/integrations', { callback_url: CALLBACK });
-    assert.equal(started.status, 200, JSON.stringify(started.body));
-    const consent = new URL(started.body.data.url);
+    const consent = await linkThroughFakeGoogle(server, google, 'google_mail');
     assert.ok(consent.searchParams.get('scope').split(' ').includes('https://mail.google.com/'));
-    const code = await google.consent('ada@example.com', consent.searchParams.get('redirect_uri'));
-    const back = await fetch(`${server.base}${MAIL}/success-authorize-callback?${new URLSearchParams({
-      state: consent.searchParams.get('state'), code, scope: 'openid email',
-    })}`, { redirect: 'manual' });
-    assert.equal(back.status, 307);
     client = await mcpClient(server, 'google_mail', `${server.key}:${server.token}`, 'vesk-node-mail-tests');
   });
   after(async () => {

@@ -1,7 +1,7 @@
 #include "vesk_server_plugins/google_mail/routes/auto_reply.hpp"
 
 #include "vesk_server_plugins/common/route_doc.hpp"
-#include "vesk_server_plugins/google/routes/service_route.hpp"
+#include "vesk_server_plugins/google_mail/routes/mail_route.hpp"
 #include "vesk_server_plugins/google_mail/helper/auto_reply.hpp"
 
 namespace vesk_server_plugins::google_mail::routes {
@@ -18,11 +18,8 @@ GoogleMailAutoReplyRoutes::GoogleMailAutoReplyRoutes(handler::Router& router,
         },
         {"http_headers"}));
     router.post("/set_auto_reply")(
-        google::routes::service_route<void, requests::SetAutoReplySettingsRequest, services::GoogleMailAutoReplyService>(
-            "set_auto_reply",
-            common::route_doc({.summary = "Set auto reply settings.",
-                               .arguments = {common::kRequestArgument, common::kHttpHeadersArgument}}),
-            get_auth_scheme, &helper::set_auto_reply));
+        mail_route<void, requests::SetAutoReplySettingsRequest, services::GoogleMailAutoReplyService>(
+            "set_auto_reply", "Set auto reply settings.", get_auth_scheme, &helper::set_auto_reply));
 }
 
 }  // namespace vesk_server_plugins::google_mail::routes

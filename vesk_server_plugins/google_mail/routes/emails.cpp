@@ -1,23 +1,16 @@
 #include "vesk_server_plugins/google_mail/routes/emails.hpp"
 
-#include "vesk_server_plugins/common/route_doc.hpp"
-#include "vesk_server_plugins/google/routes/service_route.hpp"
 #include "vesk_server_plugins/google_mail/helper/emails.hpp"
 #include "vesk_server_plugins/google_mail/responses/emails.hpp"
+#include "vesk_server_plugins/google_mail/routes/mail_route.hpp"
 
 namespace vesk_server_plugins::google_mail::routes {
 namespace {
 
-std::string email_route_doc(std::string_view summary) {
-    return common::route_doc(
-        {.summary = summary, .arguments = {common::kRequestArgument, common::kHttpHeadersArgument}});
-}
-
 template <class Declared, class Request, class Operation>
 handler::RouteHandlerPtr email_route(const char* name, std::string_view summary,
                                      const google::routes::GetAuthScheme& get_auth_scheme, Operation operation) {
-    return google::routes::service_route<Declared, Request, services::GoogleMailEmailsService>(
-        name, email_route_doc(summary), get_auth_scheme, operation);
+    return mail_route<Declared, Request, services::GoogleMailEmailsService>(name, summary, get_auth_scheme, operation);
 }
 
 }  // namespace

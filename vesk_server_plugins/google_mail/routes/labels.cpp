@@ -3,23 +3,14 @@
 #include <vector>
 
 #include "vesk_server_plugins/common/route_doc.hpp"
-#include "vesk_server_plugins/google/routes/service_route.hpp"
 #include "vesk_server_plugins/google_mail/helper/labels.hpp"
 #include "vesk_server_plugins/google_mail/responses/labels.hpp"
+#include "vesk_server_plugins/google_mail/routes/mail_route.hpp"
 
 namespace vesk_server_plugins::google_mail::routes {
 namespace {
 
 using services::GoogleMailLabelsService;
-
-template <class Request, class Operation>
-handler::RouteHandlerPtr label_route(const char* name, std::string_view summary,
-                                     const google::routes::GetAuthScheme& get_auth_scheme, Operation operation) {
-    return google::routes::service_route<void, Request, GoogleMailLabelsService>(
-        name,
-        common::route_doc({.summary = summary, .arguments = {common::kRequestArgument, common::kHttpHeadersArgument}}),
-        get_auth_scheme, operation);
-}
 
 }  // namespace
 
@@ -53,13 +44,13 @@ GoogleMailLabelsRoutes::GoogleMailLabelsRoutes(handler::Router& router, google::
         {"http_headers", "background_tasks"});
     router.post("/total_email_perlabel")(
         handler::with_declared_result<std::vector<responses::LabelStatsResponse>>(label_stats));
-    router.post("/get_label_details")(label_route<requests::GetLabelDetailsRequest>(
+    router.post("/get_label_details")(mail_route<void, requests::GetLabelDetailsRequest, GoogleMailLabelsService>(
         "get_label_details", "Get label details by ID.", get_auth_scheme, &helper::get_label_details));
-    router.post("/create_labels")(label_route<requests::CreateLabelsRequest>(
+    router.post("/create_labels")(mail_route<void, requests::CreateLabelsRequest, GoogleMailLabelsService>(
         "create_labels", "Create a new label.", get_auth_scheme, &helper::create_labels));
-    router.post("/modify_labels")(label_route<requests::ModifyLabelsRequest>(
+    router.post("/modify_labels")(mail_route<void, requests::ModifyLabelsRequest, GoogleMailLabelsService>(
         "modify_labels", "Modify an existing label.", get_auth_scheme, &helper::modify_labels));
-    router.post("/delete_labels")(label_route<requests::DeleteLabelRequest>(
+    router.post("/delete_labels")(mail_route<void, requests::DeleteLabelRequest, GoogleMailLabelsService>(
         "delete_labels", "Delete a label by ID.", get_auth_scheme, &helper::delete_labels));
 }
 
