@@ -2,13 +2,15 @@
 
 namespace vesk_server_plugins::common {
 
-std::string route_doc(const RouteDocText& text) {
+std::string route_doc(std::string_view summary, const std::vector<std::string_view>& arguments,
+                      const std::vector<std::string_view>& notes, std::optional<std::string_view> returns,
+                      std::string_view args_prefix) {
     static constexpr std::string_view kBlock = "            ";
     static constexpr std::string_view kLine = "                ";
-    std::string doc(text.summary);
+    std::string doc(summary);
     doc += "\n\n";
-    if (!text.notes.empty()) {
-        for (const auto note : text.notes) {
+    if (!notes.empty()) {
+        for (const auto note : notes) {
             doc += kBlock;
             doc += note;
             doc += "\n";
@@ -16,19 +18,19 @@ std::string route_doc(const RouteDocText& text) {
         doc += "\n";
     }
     doc += kBlock;
-    doc += text.args_prefix;
+    doc += args_prefix;
     doc += "Args:\n";
-    for (const auto argument : text.arguments) {
+    for (const auto argument : arguments) {
         doc += kLine;
         doc += argument;
         doc += "\n";
     }
-    if (text.returns) {
+    if (returns) {
         doc += "\n";
         doc += kBlock;
         doc += "Returns:\n";
         doc += kLine;
-        doc += *text.returns;
+        doc += *returns;
         doc += "\n";
     }
     doc += kBlock;

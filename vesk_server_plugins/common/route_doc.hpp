@@ -19,17 +19,11 @@
 
 namespace vesk_server_plugins::common {
 
-struct RouteDocText {
-    std::string_view summary;
-    std::vector<std::string_view> notes;
-    std::vector<std::string_view> arguments;
-    std::optional<std::string_view> returns;
-    // Text between the indentation and "Args:" (one Docs route carries a stray quote
-    // there, which callers already see).
-    std::string_view args_prefix;
-};
-
-std::string route_doc(const RouteDocText& text);
+// `args_prefix` stands between the indentation and "Args:" (one Docs route carries a
+// stray quote there, which callers already see).
+std::string route_doc(std::string_view summary, const std::vector<std::string_view>& arguments,
+                      const std::vector<std::string_view>& notes = {},
+                      std::optional<std::string_view> returns = std::nullopt, std::string_view args_prefix = {});
 
 // The argument lines most routes document.
 inline constexpr std::string_view kRequestArgument = "request: The request object.";

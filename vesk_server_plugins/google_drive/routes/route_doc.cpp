@@ -6,18 +6,19 @@ namespace vesk_server_plugins::google_drive::routes {
 
 std::string drive_route_doc(std::string_view summary, std::initializer_list<DocParameter> parameters,
                             bool multipart) {
-    common::RouteDocText text{.summary = summary};
-    if (multipart) text.notes.push_back("Please use multipart/form-data for the request body.");
+    std::vector<std::string_view> notes;
+    std::vector<std::string_view> arguments;
+    if (multipart) notes.push_back("Please use multipart/form-data for the request body.");
     for (const auto parameter : parameters) {
         switch (parameter) {
-            case DocParameter::Request: text.arguments.push_back(common::kRequestArgument); break;
-            case DocParameter::HttpHeaders: text.arguments.push_back(common::kHttpHeadersArgument); break;
+            case DocParameter::Request: arguments.push_back(common::kRequestArgument); break;
+            case DocParameter::HttpHeaders: arguments.push_back(common::kHttpHeadersArgument); break;
             case DocParameter::BackgroundTasks:
-                text.arguments.push_back("background_tasks: Background tasks to run after the response is sent.");
+                arguments.push_back("background_tasks: Background tasks to run after the response is sent.");
                 break;
         }
     }
-    return common::route_doc(text);
+    return common::route_doc(summary, arguments, notes);
 }
 
 }  // namespace vesk_server_plugins::google_drive::routes

@@ -10,7 +10,7 @@ GoogleMailAutoReplyRoutes::GoogleMailAutoReplyRoutes(handler::Router& router,
                                                      google::routes::GetAuthScheme get_auth_scheme) {
     router.post("/get_auto_reply")(handler::route(
         "get_auto_reply",
-        common::route_doc({.summary = "Get auto reply settings.", .arguments = {common::kHttpHeadersArgument}}),
+        common::route_doc("Get auto reply settings.", {common::kHttpHeadersArgument}),
         [get_auth_scheme](const handler::ExposedDefaultHeaders& http_headers) {
             const auto credentials = get_auth_scheme(http_headers);
             const services::GoogleMailAutoReplyService service(*credentials);

@@ -23,9 +23,7 @@ struct DraftServices {
 };
 
 std::string draft_route_doc(std::string_view summary, std::vector<std::string_view> notes = {}) {
-    return common::route_doc({.summary = summary,
-                              .notes = std::move(notes),
-                              .arguments = {common::kRequestArgument, common::kHttpHeadersArgument}});
+    return common::route_doc(summary, {common::kRequestArgument, common::kHttpHeadersArgument}, std::move(notes));
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ GoogleMailLabelsRoutes::GoogleMailLabelsRoutes(handler::Router& router, google::
                                                std::shared_ptr<vesk_core::cache::CacheService> cache) {
     router.post("/list_labels")(handler::route(
         "list_labels",
-        common::route_doc(
-            {.summary = "List all labels in the user's mailbox.", .arguments = {common::kHttpHeadersArgument}}),
+        common::route_doc("List all labels in the user's mailbox.", {common::kHttpHeadersArgument}),
         [get_auth_scheme](const handler::ExposedDefaultHeaders& http_headers) {
             const auto credentials = get_auth_scheme(http_headers);
             const GoogleMailLabelsService service(*credentials);
@@ -31,8 +30,7 @@ GoogleMailLabelsRoutes::GoogleMailLabelsRoutes(handler::Router& router, google::
     // or a master key's default account, never read each other's entry.
     auto label_stats = handler::route(
         "label_stats",
-        common::route_doc({.summary = "Get label statistics.",
-                           .arguments = {common::kHttpHeadersArgument, "background_tasks: The background tasks."}}),
+        common::route_doc("Get label statistics.", {common::kHttpHeadersArgument, "background_tasks: The background tasks."}),
         [get_account = std::move(get_account), cache = std::move(cache)](
             const handler::ExposedDefaultHeaders& http_headers, vesk_core::http::BackgroundTasks& background_tasks) {
             auto account = get_account(http_headers);

@@ -14,7 +14,7 @@ handler::RouteHandlerPtr mail_route(const char* name, std::string_view summary,
                                     const google::routes::GetAuthScheme& get_auth_scheme, Operation operation) {
     return google::routes::service_route<Declared, Request, Service>(
         name,
-        common::route_doc({.summary = summary, .arguments = {common::kRequestArgument, common::kHttpHeadersArgument}}),
+        common::route_doc(summary, {common::kRequestArgument, common::kHttpHeadersArgument}),
         get_auth_scheme, operation);
 }
 
