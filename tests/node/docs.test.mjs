@@ -7,10 +7,9 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { fakeGoogleProgram, startCppFakeGoogle } from './fake_google.mjs';
+import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
-const CALLBACK = 'https://app.example/linked';
 const DOCS = '/connectors/google_docs';
 
 let google;
@@ -36,15 +35,8 @@ describe('the Docs plug-in over MCP and HTTP', { skip: !existsSync(binary) || !e
     const port = await freePort();
     server = await startServer({ name: 'node-docs', port, env: { ...google.settings, VESK_API_URL: `http://127.0.0.1:${port}` } });
 
-    const started = await post('/integrations', { callback_url: CALLBACK });
-    assert.equal(started.status, 200, JSON.stringify(started.body));
-    const consent = new URL(started.body.data.url);
+    const consent = await linkThroughFakeGoogle(server, google, 'google_docs');
     assert.ok(consent.searchParams.get('scope').includes('https://www.googleapis.com/auth/documents'));
-    const code = await google.consent('ada@example.com', consent.searchParams.get('redirect_uri'));
-    const back = await fetch(`${server.base}${DOCS}/success-authorize-callback?${new URLSearchParams({
-      state: consent.searchParams.get('state'), code, scope: 'openid email',
-    })}`, { redirect: 'manual' });
-    assert.equal(back.status, 307);
 
     const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/google_docs/mcp`), {
       requestInit: { headers: { 'X-Api-Key': `${server.key}:${server.token}` } },

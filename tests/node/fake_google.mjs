@@ -43,3 +43,23 @@ export async function startCppFakeGoogle() {
     },
   };
 }
+
+// Links `email` to the test user through a Google plug-in of `server`: POST /integrations,
+// the fake's consent of that account, and the browser's way back to our callback (which
+// must answer its redirect). The consent address, for the scopes it asks.
+export async function linkThroughFakeGoogle(server, google, plugin, email = 'ada@example.com') {
+  const base = `${server.base}/connectors/${plugin}`;
+  const headers = { 'X-Api-Key': server.key, Authorization: `Bearer ${server.token}`, 'Content-Type': 'application/json' };
+  const started = await fetch(`${base}/integrations`, {
+    method: 'POST', headers, body: JSON.stringify({ callback_url: 'https://app.example/linked' }),
+  });
+  const body = await started.json();
+  if (started.status !== 200) throw new Error(`POST /integrations answered ${started.status}: ${JSON.stringify(body)}`);
+  const consent = new URL(body.data.url);
+  const code = await google.consent(email, consent.searchParams.get('redirect_uri'));
+  const back = await fetch(`${base}/success-authorize-callback?${new URLSearchParams({
+    state: consent.searchParams.get('state'), code, scope: 'openid email',
+  })}`, { redirect: 'manual' });
+  if (back.status !== 307) throw new Error(`The callback answered ${back.status}`);
+  return consent;
+}

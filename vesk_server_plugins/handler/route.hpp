@@ -177,6 +177,15 @@ RouteHandlerPtr make_handler(std::string name, std::optional<std::string> doc, F
 
 }  // namespace detail
 
+// The same handler documented as returning Declared: for routes that answer an outside
+// service's own JSON while the catalogue shows the record that JSON follows.
+template <class Declared>
+RouteHandlerPtr with_declared_result(const RouteHandlerPtr& plain) {
+    return std::make_shared<RouteHandler>(plain->name(), plain->doc(), plain->parameters(),
+                                          declared_result_type<Declared>(),
+                                          [plain](CallArguments& arguments) { return (*plain)(arguments); });
+}
+
 template <class F>
 RouteHandlerPtr route(std::string name, std::optional<std::string> doc, F function,
                       std::vector<std::string> names = {}) {

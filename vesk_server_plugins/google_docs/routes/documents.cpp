@@ -10,6 +10,7 @@
 #include "vesk_server_plugins/google_docs/services/documents.hpp"
 #include "vesk_server_plugins/google_drive/routes/list_answer.hpp"
 #include "vesk_server_plugins/google_drive/services/files.hpp"
+#include "vesk_server_plugins/google/routes/service_route.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 
 namespace vesk_server_plugins::google_docs::routes {
@@ -26,14 +27,8 @@ const std::vector<std::string> kDocsParameterNames{"request", "http_headers"};
 template <class Request, class Operation>
 handler::RouteHandlerPtr docs_route(const char* name, const std::string& doc,
                                     const google::routes::GetAuthScheme& get_auth_scheme, Operation operation) {
-    return handler::route(
-        name, doc,
-        [get_auth_scheme, operation](const Request& request, const ExposedDefaultHeaders& http_headers) {
-            const auto credentials = get_auth_scheme(http_headers);
-            const GoogleDocsDocumentsService service(*credentials);
-            return HandlerResult::value(operation(request, service));
-        },
-        kDocsParameterNames);
+    return google::routes::service_route<void, Request, GoogleDocsDocumentsService>(name, doc, get_auth_scheme,
+                                                                                   operation);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/response.hpp"
-#include "vesk_server_plugins/common/content_disposition.hpp"
+#include "vesk_server_plugins/common/file_answer.hpp"
 #include "vesk_server_plugins/google_drive/helper/download_file.hpp"
 #include "vesk_server_plugins/google_drive/routes/route_doc.hpp"
 #include "vesk_server_plugins/handler/decorators.hpp"
@@ -21,27 +21,16 @@ std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::C
 }
 
 Response download_answer(const helper::DownloadResult& result) {
-    const auto [headers, status] =
-        GoogleDriveDownloadRoutes::prepare_download_response_metadata(result.filename, result.size);
     const helper::DownloadContent content = result.content;
-    const auto produce = [content](const StreamWriter& write) { content.write_to(write); };
-    // Content-Length and chunks together would be malformed: a sized stream carries the
-    // length itself, and nothing to send goes out as an empty chunked body.
-    Response response = result.size == 0 ? Response::streamed(result.mimetype, produce, status)
-                                         : Response::sized_stream(result.mimetype, result.size, produce, status);
-    for (const auto& [name, value] : headers) {
-        if (name != "Content-Length") response.set_header(name, value);
-    }
-    return response;
+    return common::file_answer(result.mimetype, result.filename, result.size,
+                               [content](const StreamWriter& write) { content.write_to(write); });
 }
 
 }  // namespace
 
 std::pair<std::map<std::string, std::string>, int> GoogleDriveDownloadRoutes::prepare_download_response_metadata(
     const std::string& file_name, std::uint64_t file_size) {
-    std::map<std::string, std::string> headers{{"Content-Disposition", common::attachment_disposition(file_name)}};
-    if (file_size != 0) headers["Content-Length"] = std::to_string(file_size);
-    return {std::move(headers), 200};
+    return common::prepare_download_response_metadata(file_name, file_size);
 }
 
 GoogleDriveDownloadRoutes::GoogleDriveDownloadRoutes(handler::Router& router,

@@ -3,14 +3,12 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
-#include <unordered_map>
 
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/common/system_mime_types.hpp"
 #include "vesk_server_plugins/utils/email.hpp"
 
 namespace vesk_server_plugins::google_mail::utils {
@@ -261,25 +259,6 @@ std::string serialised(GMimeObject* object) {
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
 }
 
-// extension -> type, read once from the system's table (Debian media-types).
-const std::unordered_map<std::string, std::string>& type_table() {
-    static const std::unordered_map<std::string, std::string> table = [] {
-        std::unordered_map<std::string, std::string> out;
-        std::ifstream in("/etc/mime.types");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream words(line);
-            std::string type;
-            std::string extension;
-            if (!(words >> type)) continue;
-            while (words >> extension) out.emplace(extension, type);
-        }
-        return out;
-    }();
-    return table;
-}
-
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string_view::npos) return {};
@@ -303,12 +282,10 @@ std::string guess_file_type(std::string_view filename) {
         extension = extension_of(name);
     }
     if (!extension) return "application/octet-stream";
-    const auto& table = type_table();
-    if (const auto it = table.find(std::string(*extension)); it != table.end()) return it->second;
+    if (auto type = common::system_type_for_extension(*extension)) return *type;
     std::string lower(*extension);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (const auto it = table.find(lower); it != table.end()) return it->second;
-    return "application/octet-stream";
+    return common::system_type_for_extension(lower).value_or("application/octet-stream");
 }
 
 std::string convert_email_to_str(const std::optional<std::vector<std::string>>& mail_to) {
