@@ -35,6 +35,12 @@ using vesk_server_plugins::handler::model::DateTime;
 
 DateTime day(const char* text) { return *DateTime::parse(text); }
 
+Json all_states() {
+    pulls::PullRequestSearchParameters given;
+    given.state = pulls::PrState::ALL;
+    return pulls::build_search_pull_request_parameters(given);
+}
+
 TEST(GithubSearchVocabulary, EnumerationsFieldsAndTaskNames) {
     EXPECT_EQ(issues::issue_fields_json({issues::CORE_FIELDS.begin(), issues::CORE_FIELDS.end()}),
               Json::parse(R"(["repository","number","title","creator","body","state","url","labels","milestone",
@@ -234,7 +240,10 @@ TEST_F(GithubSearchTasks, IssueFetchPagesCachesAndReportsEachRepositorysError) {
     use_local_app();
     seed_repository("o", "big", 150, 0);
     const std::string auth_key = hand_off();
-    Json parameters = issues::build_search_issue_parameters({.since = day("2024-03-01"), .creator = "octo cat&#1"});
+    issues::IssueSearchParameters given;
+    given.since = day("2024-03-01");
+    given.creator = "octo cat&#1";
+    Json parameters = issues::build_search_issue_parameters(given);
     const Json tuple = app_->apply(issues::fetch_repo_issues_signature(auth_key, digest_, "o/big", parameters, true));
     ASSERT_EQ(tuple.size(), 4u);
     EXPECT_TRUE(tuple[3].is_null());
@@ -284,7 +293,7 @@ TEST_F(GithubSearchTasks, InProcessSearchesDeliverTheirPayloadAndFailuresReachTh
     seed_repository("o", "a", 3, 4);
     seed_repository("o", "b", 2, 1);
     const std::string auth_key = hand_off("pulls");
-    const Json parameters = pulls::build_search_pull_request_parameters({.state = pulls::PrState::ALL});
+    const Json parameters = all_states();
     Json results = Json::array();
     for (const auto* repo : {"o/a", "o/b"}) {
         results.push_back(app_->apply(pulls::fetch_repo_pull_requests_signature(auth_key, digest_, repo, parameters, false)));
@@ -330,7 +339,11 @@ TEST_F(GithubSearchTasks, TwoWorkersRunBothSearchesAndTheHookReportsAFailedFetch
 
     const std::vector<std::string> repos{owner + "/a", owner + "/b"};
     const Json fields = Json::array({"repository", "number", "creator", "assignee"});
-    const Json parameters = issues::build_search_issue_parameters({.since = day("2024-03-01"), .sort = issues::IssueOrderBy::CREATED, .direction = issues::Direction::ASC});
+    issues::IssueSearchParameters given;
+    given.since = day("2024-03-01");
+    given.sort = issues::IssueOrderBy::CREATED;
+    given.direction = issues::Direction::ASC;
+    const Json parameters = issues::build_search_issue_parameters(given);
     const std::string auth_key = hand_off();
     std::vector<vesk_core::tasks::Signature> header;
     for (const auto& repo : repos) header.push_back(issues::fetch_repo_issues_signature(auth_key, digest_, repo, parameters, true));
@@ -348,7 +361,7 @@ TEST_F(GithubSearchTasks, TwoWorkersRunBothSearchesAndTheHookReportsAFailedFetch
     EXPECT_EQ(github_calls("/repos/"), 0u);
 
     const std::string pr_key = hand_off("pulls");
-    const Json pr_parameters = pulls::build_search_pull_request_parameters({.state = pulls::PrState::ALL});
+    const Json pr_parameters = all_states();
     std::vector<vesk_core::tasks::Signature> pr_header;
     for (const auto& repo : repos) pr_header.push_back(pulls::fetch_repo_pull_requests_signature(pr_key, digest_, repo, pr_parameters, false));
     app_->chord(pr_header, pulls::process_repo_pull_requests_signature(Json::array({"number"}), pr_parameters, false, Json::array({receiver_.url("/pulls")})));
