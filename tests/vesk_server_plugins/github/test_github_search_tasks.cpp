@@ -206,8 +206,9 @@ protected:
         github_.add_repository(owner, name);
         const std::string full = owner + "/" + name;
         for (int i = 1; i <= issues; ++i) {
-            github_.listings().add_issue(full, Listings::issue_object(full, i, i % 2 ? "octocat" : "hubot",
-                                                                       "2024-03-" + std::string(i < 10 ? "0" : "") + std::to_string(i % 28 + 1) + "T10:00:00Z"));
+            const int day_of_month = i % 28 + 1;
+            const std::string created = "2024-03-" + std::string(day_of_month < 10 ? "0" : "") + std::to_string(day_of_month) + "T10:00:00Z";
+            github_.listings().add_issue(full, Listings::issue_object(full, i, i % 2 ? "octocat" : "hubot", created));
         }
         for (int i = 1; i <= pull_requests; ++i) {
             github_.listings().add_pull(full, Listings::pull_object(full, i, "octocat", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z"));
