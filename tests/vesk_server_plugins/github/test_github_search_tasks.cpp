@@ -152,10 +152,13 @@ TEST(GithubIssueAggregation, ExtractionAndSummariseCut) {
                   "project_details":{"project_items":[],"projects":[]}})"));
     Json many = Json::array();
     for (int i = 1; i <= 12; ++i) many.push_back(issue_at("o/a", i, "2024-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "T00:00:00Z"));
-    const Json payload = issues::aggregate_issues(Json::array({Json::array({"o/a", many, Json::object(), nullptr})}),
-                                                  Json::array({"number", "creator"}), Json{{"sort", "created"}, {"direction", "desc"}}, true);
+    const Json results = Json::array({Json::array({"o/a", many, Json::object(), nullptr})});
+    const Json newest_first{{"sort", "created"}, {"direction", "desc"}};
+    const Json payload = issues::aggregate_issues(results, Json::array({"number", "creator", "created_at"}), newest_first, true);
     EXPECT_EQ(payload["data"].size(), 5u);
     EXPECT_EQ(payload["data"][0]["number"], 12);
+    // Without the sort's field in the records every key is equal: the walk order stands.
+    EXPECT_EQ(issues::aggregate_issues(results, Json::array({"number"}), newest_first, true)["data"][0]["number"], 1);
     EXPECT_EQ(payload["meta"]["total"], 12);
     EXPECT_EQ(payload["meta"]["creator_summary"]["octocat"]["total_items"], 12);
 }

@@ -15,7 +15,7 @@ namespace {
 std::shared_ptr<spdlog::logger> search_common_log() { return vesk_core::log::get("github.tasks.search"); }
 
 std::string two_digits(int value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", value);
     return text;
 }
@@ -37,7 +37,7 @@ std::string dispatch_time_text(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    char text[40];
+    char text[96];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     std::string out = text;
     if (const auto fraction = micros % 1'000'000; fraction != 0) {
@@ -49,7 +49,7 @@ std::string dispatch_time_text(std::chrono::system_clock::time_point now) {
 }
 
 std::string parameter_datetime_text(const DateTime& value) {
-    char text[40];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", value.year, value.month, value.day, value.hour,
                   value.minute, value.second);
     std::string out = text;

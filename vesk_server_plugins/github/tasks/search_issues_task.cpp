@@ -37,7 +37,7 @@ std::string github_since_text(const Json& since) {
     const auto parsed = parse_github_datetime(since);
     if (!parsed) throw std::invalid_argument("since is not a date-time");
     const auto utc = DateTime::from_unix_micros(parsed->unix_micros() - parsed->unix_micros() % 1'000'000, 0, "Z");
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
                   utc.minute, utc.second);
     return text;
