@@ -4,6 +4,9 @@
 #include <ctime>
 
 #include "vesk_core/crypto/hash.hpp"
+#include "vesk_core/tasks/task.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
@@ -30,6 +33,12 @@ void save_search_token(const vesk_core::cache::CacheService& cache, const vesk_c
 std::string load_search_token(const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
                               const std::string& auth_key) {
     return common::load_sealed_hand_off(cache, config, auth_key, SEARCH_HAND_OFF_KEY_LABEL);
+}
+
+std::string fetch_task_token(vesk_core::tasks::Task& task, const Json& arguments) {
+    const Json opened = common::deserialize_cache_data(
+        load_search_token(*task.app().cache_service(), *task.app().config_service(), arguments.at("auth_key").get<std::string>()));
+    return opened.is_string() ? opened.get<std::string>() : opened.dump();
 }
 
 std::string dispatch_time_text(std::chrono::system_clock::time_point now) {

@@ -1,5 +1,6 @@
 #pragma once
 // Record-building pieces both search aggregations share.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,23 @@ Json search_payload(const Json& repositories, std::vector<Json> records, const J
 
 // One fetch tuple checked: an array (or tuple) of exactly four items.
 const Json& checked_fetch_result(const Json& result);
+
+// The project details stored under the decimal text of `number`, or null.
+Json project_details_of(const Json& number, const Json& project_details);
+
+// Walks the fetch tuples in order: each is checked and its project details rebuilt
+// (both throw on a malformed tuple), then `walk(repository, raw objects, project
+// details)` runs. Gives the repositories and the non-empty error texts, in order.
+struct WalkedResults {
+    Json repositories = Json::array();
+    Json errors = Json::array();
+};
+WalkedResults walk_fetch_results(
+    const Json& results, const std::function<void(const std::string&, const Json&, const Json&)>& walk);
+
+// The failure's text out of the chord's failure record {"error": ...}.
+std::string failure_text(const Json& failure);
+// Queues `payload` to the callback URLs (none for null or an empty list) and gives it back.
+Json deliver_payload(Json payload, const Json& callback_urls);
 
 }  // namespace vesk_server_plugins::github::tasks
