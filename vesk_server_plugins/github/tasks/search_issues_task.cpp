@@ -11,7 +11,6 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
-#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -152,18 +151,6 @@ void filter_issues(const Json& issues, const std::string& repository, const Json
             issues_log()->error("Error processing issue {} of {}: {}", number.dump(), repository, error.what());
         }
     }
-}
-
-Json callback_payload_on_failure(const Json& repositories, const Json& fields, const Json& callback_urls,
-                                 const std::string& error) {
-    return deliver_payload(issue_failure_payload(repositories, fields, error), callback_urls);
-}
-
-std::pair<Json, Json> process_repo_issues_body(const Json& arguments) {
-    const Json& callback_urls = arguments.at("callback_urls");
-    return {aggregate_issues(arguments.at("results"), arguments.at("fields"), arguments.at("parameters"),
-                             !arguments.at("summarize").is_null() && arguments.at("summarize") != Json(false)),
-            callback_urls};
 }
 
 }  // namespace
@@ -330,21 +317,11 @@ Json issue_failure_payload(const Json& repositories, const Json& fields, const s
 }
 
 Json process_repo_issues(vesk_core::tasks::Task&, const Json& arguments) {
-    try {
-        return common::with_callbacks(&process_repo_issues_body)(arguments);
-    } catch (const std::exception& error) {
-        // The callers hear of the failure once; the task still fails with it.
-        callback_payload_on_failure(repositories_of(arguments.at("results")), arguments.at("fields"),
-                                    arguments.at("callback_urls"), error.what());
-        throw;
-    }
+    return run_aggregation(arguments, &aggregate_issues, &issue_failure_payload);
 }
 
 Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    const std::string error = failure_text(arguments.at("failure"));
-    issues_log()->error("Issue search failed: {}", error);
-    return callback_payload_on_failure(arguments.at("repositories"), arguments.at("fields"), arguments.at("callback_urls"),
-                                       error);
+    return report_failure(arguments, &issue_failure_payload, "Issue");
 }
 
 namespace {

@@ -9,7 +9,6 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
-#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -160,17 +159,6 @@ void filter_pull_requests(const Json& pulls, const std::string& repository, cons
         if (!is_pr_valid(pr, filters)) continue;
         records.push_back(extract_pr_data(pr, repository, project_details, fields));
     }
-}
-
-Json callback_payload_on_failure(const Json& repositories, const Json& fields, const Json& callback_urls,
-                                 const std::string& error) {
-    return deliver_payload(pull_request_failure_payload(repositories, fields, error), callback_urls);
-}
-
-std::pair<Json, Json> process_repo_pull_requests_body(const Json& arguments) {
-    return {aggregate_pull_requests(arguments.at("results"), arguments.at("fields"), arguments.at("parameters"),
-                                    !arguments.at("summarize").is_null() && arguments.at("summarize") != Json(false)),
-            arguments.at("callback_urls")};
 }
 
 }  // namespace
@@ -338,20 +326,11 @@ Json pull_request_failure_payload(const Json& repositories, const Json& fields, 
 }
 
 Json process_repo_pull_requests(vesk_core::tasks::Task&, const Json& arguments) {
-    try {
-        return common::with_callbacks(&process_repo_pull_requests_body)(arguments);
-    } catch (const std::exception& error) {
-        callback_payload_on_failure(repositories_of(arguments.at("results")), arguments.at("fields"),
-                                    arguments.at("callback_urls"), error.what());
-        throw;
-    }
+    return run_aggregation(arguments, &aggregate_pull_requests, &pull_request_failure_payload);
 }
 
 Json report_search_pull_requests_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    const std::string error = failure_text(arguments.at("failure"));
-    pulls_log()->error("Pull-request search failed: {}", error);
-    return callback_payload_on_failure(arguments.at("repositories"), arguments.at("fields"), arguments.at("callback_urls"),
-                                       error);
+    return report_failure(arguments, &pull_request_failure_payload, "Pull-request");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -122,6 +123,30 @@ Json deliver_payload(Json payload, const Json& callback_urls) {
     const auto urls = common::parse_callback_urls(callback_urls);
     if (!urls.empty()) common::process_callbacks(urls, payload);
     return payload;
+}
+
+Json run_aggregation(const Json& arguments, Aggregation aggregate, FailurePayload failure_payload) {
+    const auto body = [aggregate](const Json& named) {
+        const Json& summarize = named.at("summarize");
+        return std::pair<Json, Json>{aggregate(named.at("results"), named.at("fields"), named.at("parameters"),
+                                               !summarize.is_null() && summarize != Json(false)),
+                                     named.at("callback_urls")};
+    };
+    try {
+        return common::with_callbacks(body)(arguments);
+    } catch (const std::exception& error) {
+        // The callers hear of the failure once; the task still fails with it.
+        deliver_payload(failure_payload(repositories_of(arguments.at("results")), arguments.at("fields"), error.what()),
+                        arguments.at("callback_urls"));
+        throw;
+    }
+}
+
+Json report_failure(const Json& arguments, FailurePayload failure_payload, const char* search) {
+    const std::string error = failure_text(arguments.at("failure"));
+    vesk_core::log::get("github.tasks.search")->error("{} search failed: {}", search, error);
+    return deliver_payload(failure_payload(arguments.at("repositories"), arguments.at("fields"), error),
+                           arguments.at("callback_urls"));
 }
 
 }  // namespace vesk_server_plugins::github::tasks

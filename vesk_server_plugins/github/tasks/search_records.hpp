@@ -52,4 +52,15 @@ std::string failure_text(const Json& failure);
 // Queues `payload` to the callback URLs (none for null or an empty list) and gives it back.
 Json deliver_payload(Json payload, const Json& callback_urls);
 
+// The payload for no records with `error` as the only error.
+using FailurePayload = Json (*)(const Json& repositories, const Json& fields, const std::string& error);
+// An aggregation: the payload of (results, fields, parameters, summarize).
+using Aggregation = Json (*)(const Json& results, const Json& fields, const Json& parameters, bool summarize);
+
+// The aggregation task's body: the payload to the callbacks; when the aggregation fails,
+// the failure payload goes to them once and the task still fails with the error.
+Json run_aggregation(const Json& arguments, Aggregation aggregate, FailurePayload failure_payload);
+// The failure hook's body: the failure payload of the chord's failure to the callbacks.
+Json report_failure(const Json& arguments, FailurePayload failure_payload, const char* search);
+
 }  // namespace vesk_server_plugins::github::tasks
