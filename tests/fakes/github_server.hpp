@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/github_fake_commits.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -100,6 +101,8 @@ public:
     void set_graphql_answer(const std::string& operation, vesk_core::Json answer);
     // The seeded GraphQL data: issues, pull requests, projects, contributions.
     FakeGithubGraphql& graphql() noexcept { return graphql_; }
+    // Pull requests with commits, Projects V2 boards and the latency (github_fake_commits.hpp).
+    FakeGithubPullCommits& pull_commits() noexcept { return pull_commits_; }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -127,6 +130,8 @@ private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     void install_routes();
+    void install_pull_commit_routes();
+    std::optional<FakeGithubPullCommits::Answer> pull_commit_search(const httplib::Request& req) const;
     void on(const std::string& method, const std::string& pattern, Handler handler);
     bool answer_scripted(const httplib::Request& req, httplib::Response& res);
     // The login behind "Authorization: Bearer <token>", if that token is active.
@@ -157,6 +162,7 @@ private:
     std::map<std::string, std::string> organization_ids_;
     std::map<std::string, vesk_core::Json> graphql_answers_;
     FakeGithubGraphql graphql_;
+    FakeGithubPullCommits pull_commits_;
     std::vector<RecordedRequest> requests_;
     std::set<int> remote_ports_;
 };

@@ -231,14 +231,9 @@ GatheredCommits gather(const vesk_core::cache::CacheService& cache, const std::s
     return gathered;
 }
 
-const auto& commit_collection_definition() {
-    static const vesk_core::tasks::TaskDefinition definition{
-        .name = std::string(GET_ALL_PR_COMMITS_TASK),
-        .parameters = {"context_id", "repository", "filters"},
-        .options = {.max_retries = 3},
-        .body = &get_all_pr_commits_task};
-    return definition;
-}
+// The hand-off lives 300 s: retries spaced by the queue's usual minutes would find it
+// gone, so a failed collection is tried again after a short pause.
+constexpr auto kCollectionRetryDelay = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -517,7 +512,11 @@ Json commit_search_failed(vesk_core::tasks::Task& task, const Json& arguments) {
 
 namespace {
 
-const vesk_core::tasks::TaskRegistrar commit_collection_registrar{commit_collection_definition()};
+const vesk_core::tasks::TaskRegistrar commit_collection_registrar{
+    {.name = std::string(GET_ALL_PR_COMMITS_TASK),
+     .parameters = {"context_id", "repository", "filters"},
+     .options = {.max_retries = 3, .default_retry_delay = kCollectionRetryDelay},
+     .body = &get_all_pr_commits_task}};
 
 const vesk_core::tasks::TaskRegistrar chord_result_registrar{
     {.name = std::string(HANDLE_CHORD_RESULT_TASK),
