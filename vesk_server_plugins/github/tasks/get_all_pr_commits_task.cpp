@@ -39,10 +39,7 @@ spdlog::logger& commit_task_log() {
     return *logger;
 }
 
-spdlog::logger& field_warning_log() {
-    static const auto logger = vesk_core::log::get("root");
-    return *logger;
-}
+spdlog::logger& field_warning_log() { return vesk_core::log::root(); }
 
 std::string date_text(const DateTime& value) {
     char out[16];

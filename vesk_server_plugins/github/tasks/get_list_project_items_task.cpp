@@ -29,10 +29,7 @@ using handler::model::DateTime;
 
 namespace {
 
-spdlog::logger& project_items_log() {
-    static const auto logger = vesk_core::log::get("root");
-    return *logger;
-}
+spdlog::logger& project_items_log() { return vesk_core::log::root(); }
 
 std::string lower(std::string_view text) {
     std::string out(text);
