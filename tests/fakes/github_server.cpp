@@ -200,7 +200,6 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     // client's delayed acknowledgement add 40 ms to every kept-alive answer.
     server_->set_tcp_nodelay(true);
     install_routes();
-    install_pull_commit_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }
 
@@ -602,6 +601,7 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
+    install_pull_commit_routes();
     // Any other address: GitHub's 404, unless a test scripted its answer.
     for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& res) { github_fake::message(res, 404, "Not Found"); });
