@@ -190,6 +190,10 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    if (options_.threads > 0) {
+        // httplib owns the pool it is handed.
+        server_->new_task_queue = [threads = options_.threads] { return new httplib::ThreadPool(threads); };
+    }
     if (options_.keep_alive) {
         server_->set_keep_alive_max_count(1000000);
         server_->set_keep_alive_timeout(1);
