@@ -190,15 +190,17 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    // Enough threads by default for two workers' concurrent fetches while a latency passes;
+    // httplib owns the pool its factory hook hands it (a raw pointer is its interface).
+    server_->new_task_queue = [threads = options_.threads > 0 ? options_.threads : std::size_t{64}] {
+        return new httplib::ThreadPool(threads);
+    };
     if (options_.keep_alive) {
         server_->set_keep_alive_max_count(1000000);
         server_->set_keep_alive_timeout(1);
     } else {
         server_->set_keep_alive_max_count(1);
     }
-    // Enough threads for two workers' concurrent fetches while a latency passes
-    // (httplib's own factory hook takes a raw pointer).
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }
@@ -367,7 +369,9 @@ Json FakeGithubServer::repository_json(const std::string& owner, const std::stri
 
 void FakeGithubServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        if (const auto latency = latency_ms_.load(); latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+        // Two steering forms of one latency (the listings' and the pull requests' own).
+        const auto latency = std::chrono::milliseconds(latency_ms_.load()) + pull_commits_.latency();
+        if (latency.count() > 0) std::this_thread::sleep_for(latency);
         if (!answer_scripted(req, res)) handler(req, res);
     };
     if (method == "GET") server_->Get(pattern, wrapped);
@@ -538,6 +542,7 @@ void FakeGithubServer::install_routes() {
                                {"errors", Json::array({Json{{"resource", "Search"}, {"field", "q"}, {"code", "missing"}}})},
                                {"documentation_url", "https://docs.github.com/v3/search"}});
         }
+        if (auto seeded = pull_commit_search(req)) return github_fake::answer(res, seeded->status, seeded->body);
         const auto total = search_items_.size();
         github_fake::answer_page(req, res, "https://api.github.com/search/issues", search_items_, [total](const Json& page) {
             return Json{{"total_count", total}, {"incomplete_results", false}, {"items", page}};
@@ -559,6 +564,7 @@ void FakeGithubServer::install_routes() {
         if (const auto it = graphql_answers_.find(operation); it != graphql_answers_.end()) {
             return github_fake::answer(res, 200, it->second);
         }
+        if (auto board = pull_commits_.graphql(operation, variables)) return github_fake::answer(res, board->status, board->body);
         if (operation == "OrganizationId") {
             const std::string login = variables.value("login", std::string());
             const auto id = organization_ids_.find(login);
@@ -602,6 +608,7 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
+    install_pull_commit_routes();
     // Any other address: GitHub's 404, unless a test scripted its answer.
     for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& res) { github_fake::message(res, 404, "Not Found"); });
