@@ -40,6 +40,7 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
         if (!found) throw std::invalid_argument("No plug-in is registered as " + name);
         classes.push_back(*found);
     }
+    classes.insert(classes.end(), options.classes.begin(), options.classes.end());
     generator.generate_fastmcp(classes);
     mcp = std::make_unique<h::mcp::McpFastApiHandler>(*app, generator.mcps(), "/connectors/", schema);
     const auto services = vesk_core::host::plugin_services(config, cache, store);
@@ -60,6 +61,11 @@ PluginTestHost::~PluginTestHost() {
     ::unsetenv("VESK_WHITELISTED_KEYS");
     std::error_code ignored;
     std::filesystem::remove_all(data_dir, ignored);
+}
+
+void PluginTestHost::wait_for_loads() {
+    http->wait_for_loads();
+    mcp->wait_for_loads();
 }
 
 std::string PluginTestHost::base_url() const { return "http://127.0.0.1:" + std::to_string(port); }

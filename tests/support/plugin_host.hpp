@@ -37,6 +37,8 @@ struct PluginHostOptions {
     std::string whitelisted_keys;
     // Configuration set before the plug-ins are built.
     std::map<std::string, std::string> settings;
+    // Classes made at run time (not in the registry), loaded after the named ones.
+    std::vector<vesk_core::plugin::PluginClass> classes;
 };
 
 // A client API key with a bearer token of one end user.
@@ -97,6 +99,8 @@ public:
                              const std::string& api_key);
 
     vesk_core::plugin::Plugin& plugin(const std::string& name);
+    // Waits until the tools of remote plug-ins have loaded on both handlers.
+    void wait_for_loads();
     template <class T>
     T& plugin_as(const std::string& name) {
         return static_cast<T&>(plugin(name));
