@@ -119,6 +119,29 @@ std::vector<RecordedRequest> FakeAcidevServer::requests_to(const std::string& pa
     return out;
 }
 
+void FakeAcidevServer::serve_control_routes() {
+    const auto body_of = [](const httplib::Request& request) { return Json::parse(request.body, nullptr, false); };
+    server_->Post("/_fake/apps", [this, body_of](const httplib::Request& request, httplib::Response& response) {
+        const Json body = body_of(request);
+        add_app(body.at("app_name"), body.at("security_schemes").get<std::vector<std::string>>());
+        answer_json(response, 200, Json::object());
+    });
+    server_->Post("/_fake/functions", [this, body_of](const httplib::Request& request, httplib::Response& response) {
+        const Json body = body_of(request);
+        add_function(body.at("app_name"), body.at("function"));
+        answer_json(response, 200, Json::object());
+    });
+    server_->Post("/_fake/fail-execution", [this, body_of](const httplib::Request& request,
+                                                           httplib::Response& response) {
+        const Json body = body_of(request);
+        fail_execution(body.at("function"), body.at("error"));
+        answer_json(response, 200, Json::object());
+    });
+    server_->Get("/_fake/accounts", [this](const httplib::Request&, httplib::Response& response) {
+        answer_json(response, 200, Json(linked_accounts()));
+    });
+}
+
 void FakeAcidevServer::install_routes() {
     // Every API call: recorded, then the key and a scripted outage checked.
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

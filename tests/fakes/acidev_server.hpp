@@ -65,6 +65,11 @@ public:
                                    std::optional<vesk_core::Json> credentials = std::nullopt);
     void drop_linked_account(const std::string& id);
 
+    // The /_fake/ routes through which the program acidev_server_main is steered:
+    // POST apps {"app_name", "security_schemes"}, POST functions {"app_name",
+    // "function"}, POST fail-execution {"function", "error"}, GET accounts.
+    void serve_control_routes();
+
     std::vector<vesk_core::Json> linked_accounts() const;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_to(const std::string& path) const;

@@ -1,6 +1,11 @@
 // The hub's functions as routes and MCP tools of the generated plug-ins.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "acidev_host.hpp"
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
 
@@ -76,6 +81,30 @@ TEST(AcidevTools, OnlyOneSegmentKeysThatShadowNoIntegrationRouteAreRoutable) {
                             "success-authorize-callback"}) {
         EXPECT_FALSE(is_routable_tool_key(key)) << key;
     }
+}
+
+}  // namespace
+}  // namespace acidev_test
+
+namespace acidev_test {
+namespace {
+
+// What agents see of the fake hub's fixed GitHub functions is a reviewed file;
+// VESK_UPDATE_SNAPSHOTS=1 rewrites it.
+TEST(AcidevTools, TheToolSurfaceMatchesItsSnapshot) {
+    AcidevHost host;
+    const std::string text = host.generator.mcps()->at("github")->list_tools().at("tools").dump(2) + "\n";
+    const auto path = std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/mcp_tools/acidev_github.json";
+    const char* update = std::getenv("VESK_UPDATE_SNAPSHOTS");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path) << text;
+        return;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "No snapshot at " << path << "; run with VESK_UPDATE_SNAPSHOTS=1";
+    std::stringstream stored;
+    stored << in.rdbuf();
+    EXPECT_EQ(stored.str(), text);
 }
 
 }  // namespace
