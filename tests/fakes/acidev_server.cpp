@@ -46,6 +46,8 @@ std::string app_of_function(const std::string& name) { return name.substr(0, nam
 }  // namespace
 
 FakeAcidevServer::FakeAcidevServer() : server_(std::make_unique<httplib::Server>()) {
+    // One request per connection, so stopping never waits on a kept-alive client.
+    server_->set_keep_alive_max_count(1);
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "fake ACI.dev hub");
 }
@@ -143,10 +145,14 @@ void FakeAcidevServer::serve_control_routes() {
 }
 
 void FakeAcidevServer::install_routes() {
-    // Every API call: recorded, then the key and a scripted outage checked.
-    server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    // Recorded once the body has been read (before the answer is written).
+    server_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
         seen_.push_back(record_request(request));
+    });
+    // Every API call: the key and a scripted outage checked first.
+    server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
         if (request.path.rfind("/v1/", 0) != 0) return httplib::Server::HandlerResponse::Unhandled;
         if (request.get_header_value("X-API-KEY") != kApiKey) {
             answer_hub_error(response, 401, "Invalid API key");

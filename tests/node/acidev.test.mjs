@@ -57,7 +57,7 @@ describe('the tool-hub plug-ins over HTTP and MCP', { skip: !existsSync(binary) 
       const { tools } = await client.listTools();
       assert.deepEqual(tools.map((tool) => tool.name), ['notes_add_note']);
       assert.equal(tools[0].description, 'Add a note.');
-      const result = await client.callTool({ name: 'notes_add_note', arguments: { text: 'hello' } });
+      const result = await client.callTool({ name: 'notes_add_note', arguments: { request: { text: 'hello' } } });
       assert.ok(!result.isError, JSON.stringify(result));
       assert.match(JSON.stringify(result.content), /NOTES__ADD_NOTE/);
       assert.match(JSON.stringify(result.content), /hello/);

@@ -100,14 +100,16 @@ HostAnswer PluginTestHost::call(const std::string& method, const std::string& pa
 }
 
 Json PluginTestHost::mcp_call(const std::string& plugin, const std::string& tool, const Json& arguments,
-                              const std::string& api_key) {
+                              const std::string& api_key,
+                                         const std::optional<std::string>& bearer) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
     const Json message{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "tools/call"},
                        {"params", {{"name", tool}, {"arguments", arguments}}}};
-    const httplib::Headers headers{{"X-Api-Key", api_key}, {"Accept", "application/json, text/event-stream"}};
+    httplib::Headers headers{{"X-Api-Key", api_key}, {"Accept", "application/json, text/event-stream"}};
+    if (bearer) headers.emplace("Authorization", "Bearer " + *bearer);
     const auto result = client.Post(("/" + plugin + "/mcp").c_str(), headers, message.dump(), "application/json");
     if (!result) return nullptr;
     // Not value("result", Json()): with a JSON default it can hand back the destroyed

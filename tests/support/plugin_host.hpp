@@ -95,8 +95,9 @@ public:
                     const vesk_core::Json& body = vesk_core::Json::object());
     static HostAnswer answer_of(const httplib::Result& result);
     // One MCP tools/call on /<plugin>/mcp; the JSON-RPC result (null when none came).
+    // With `bearer`, the call is the end user's.
     vesk_core::Json mcp_call(const std::string& plugin, const std::string& tool, const vesk_core::Json& arguments,
-                             const std::string& api_key);
+                             const std::string& api_key, const std::optional<std::string>& bearer = std::nullopt);
 
     vesk_core::plugin::Plugin& plugin(const std::string& name);
     // Waits until the tools of remote plug-ins have loaded on both handlers.

@@ -26,6 +26,8 @@
 
 namespace vesk_server_plugins::acidev {
 
+using handler::ExposedDefaultHeaders;
+
 class AcidevServerPlugin : public common::remote::RemoteServerPlugin {
 public:
     static constexpr const char* kName = "acidev";

@@ -19,17 +19,20 @@ using Answer = vesk_test::HostAnswer;
 inline constexpr const char* kCallback = "https://app.example/linked";
 
 inline Json create_issue_function() {
-    return Json{{"name", "GITHUB__CREATE_ISSUE"},
-                {"description", "Create an issue."},
-                {"input_schema",
-                 {{"type", "object"},
-                  {"properties",
-                   {{"title", {{"type", "string"}, {"description", "Issue title."}}},
-                    {"body", {{"type", ["string", "null"]}}},
-                    {"labels", {{"type", "array"}, {"items", {{"type", "string"}}}}},
-                    {"priority", {{"type", "integer"}, {"default", 3}}},
-                    {"assignee", {{"type", "object"}, {"properties", {{"login", {{"type", "string"}}}}}}}}},
-                  {"required", {"title"}}}}};
+    return Json::parse(R"({
+        "name": "GITHUB__CREATE_ISSUE",
+        "description": "Create an issue.",
+        "input_schema": {
+            "type": "object",
+            "properties": {
+                "title": {"type": "string", "description": "Issue title."},
+                "body": {"type": ["string", "null"]},
+                "labels": {"type": "array", "items": {"type": "string"}},
+                "priority": {"type": "integer", "default": 3},
+                "assignee": {"type": "object", "properties": {"login": {"type": "string"}}}
+            },
+            "required": ["title"]
+        }})");
 }
 
 // The fake comes first, so it is up before the plug-ins and down after them.

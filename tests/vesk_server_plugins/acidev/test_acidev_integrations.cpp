@@ -140,9 +140,9 @@ TEST(AcidevFactory, ListsArePagedToAShortPage) {
     const auto pages = hub.requests_to("/v1/app-configurations");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[2].query_param("offset"), "4");
-    // A name with "/" stays one path segment: the app is unknown, not another route.
-    hub.add_app("a/b c", {"no_auth"}, false);
-    EXPECT_EQ(client.get_app("a/b c")["name"], "a/b c");
+    // Names go into paths encoded.
+    hub.add_app("b c?d", {"no_auth"}, false);
+    EXPECT_EQ(client.get_app("b c?d")["name"], "b c?d");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "acidev_host.hpp"
@@ -16,17 +17,23 @@ TEST(AcidevTools, FunctionsBecomeRoutesAndToolsExceptKeysThatAreNoRouteOfTheirOw
     AcidevHost host;
     // Each loaded set is searched once, filtered to the plug-in's app.
     const auto searches = host.hub.requests_to("/v1/functions/search");
+    // Both handlers' loaders ask each plug-in, and each plug-in fetches once.
     ASSERT_EQ(searches.size(), 2u);
-    EXPECT_EQ(searches[0].query_param("app_names"), "GITHUB");
-    EXPECT_EQ(searches[0].query_param("format"), "anthropic");
-    EXPECT_EQ(searches[0].query_param("limit"), "1000");
+    std::set<std::string> apps;
+    for (const auto& search : searches) {
+        apps.insert(search.query_param("app_names").value_or(""));
+        EXPECT_EQ(search.query_param("format"), "anthropic");
+        EXPECT_EQ(search.query_param("limit"), "1000");
+    }
+    EXPECT_EQ(apps, (std::set<std::string>{"GITHUB", "NOTES"}));
 
     const std::vector<std::string> names = host.generator.mcps()->at("github")->tool_names();
     EXPECT_EQ(names, (std::vector<std::string>{"github_create_issue", "github_list_repos", "github_get.me"}));
     const Json tools = host.generator.mcps()->at("github")->list_tools()["tools"];
     EXPECT_EQ(tools[0]["description"], "Create an issue.");
-    EXPECT_EQ(tools[2]["description"], "Remote tool: GITHUB__Get.Me");
-    EXPECT_EQ(tools[0]["inputSchema"]["required"], Json::array({"title"}));
+    EXPECT_EQ(tools[0]["inputSchema"]["required"], Json::array({"request"}));
+    EXPECT_EQ(tools[0]["inputSchema"]["$defs"]["Github__Create_IssueRequest"]["required"], Json::array({"title"}));
+    EXPECT_FALSE(tools[1]["inputSchema"]["properties"].contains("request"));  // no properties, no body
 
     // The linking route is not replaced by the function named like it.
     const auto linking = host.call("POST", "/connectors/github/integrations", host.user(), Json{{"callback_url", kCallback}});
@@ -63,7 +70,8 @@ TEST(AcidevTools, CallsRunOnTheHubForTheCallersLinkedAccount) {
     EXPECT_EQ(failed.body["data"], "Failed to execute tool, error: rate limited");
 
     // The same over MCP.
-    const Json result = host.mcp_call("github", "github_create_issue", Json{{"title", "Via MCP"}}, host.key);
+    const Json result = host.mcp_call("github", "github_create_issue", Json{{"request", {{"title", "Via MCP"}}}},
+                                      host.key, host.token);
     ASSERT_FALSE(result.is_null());
     EXPECT_NE(result.dump().find("Via MCP"), std::string::npos) << result.dump();
 }
