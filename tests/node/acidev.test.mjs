@@ -1,7 +1,8 @@
 // The tool-hub plug-ins of `vesk serve`, made from the fake ACI.dev hub's apps, as a
 // browser and the official MCP TypeScript SDK client see them: an OAuth2 app linked
 // through the hub's consent page, a no-auth app linked at once, and their functions as
-// tools run for the caller's linked account.
+// tools run for the caller's linked account. (An app named like a built-in plug-in,
+// such as GITHUB, would be skipped: the name is taken.)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -19,10 +20,10 @@ const http = (method, path, body) => userHttp(server, method, path, body);
 describe('the tool-hub plug-ins over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(acidevProgram()) }, () => {
   before(async () => {
     hub = await startFakeAcidev();
-    await hub.addApp('GITHUB', ['oauth2']);
+    await hub.addApp('LINEAR', ['oauth2']);
     await hub.addApp('NOTES', ['no_auth']);
-    await hub.addFunction('GITHUB', {
-      name: 'GITHUB__CREATE_ISSUE',
+    await hub.addFunction('LINEAR', {
+      name: 'LINEAR__CREATE_ISSUE',
       description: 'Create an issue.',
       input_schema: {
         type: 'object',
@@ -67,7 +68,7 @@ describe('the tool-hub plug-ins over HTTP and MCP', { skip: !existsSync(binary) 
   });
 
   test('an OAuth2 app links through the hub and failed executions are data', async () => {
-    const started = await http('POST', '/connectors/github/integrations', { callback_url: CALLBACK });
+    const started = await http('POST', '/connectors/linear/integrations', { callback_url: CALLBACK });
     assert.equal(started.status, 200, JSON.stringify(started.body));
     const consent = await fetch(started.body.data.url, { redirect: 'manual' });
     assert.equal(consent.status, 302);
@@ -75,14 +76,14 @@ describe('the tool-hub plug-ins over HTTP and MCP', { skip: !existsSync(binary) 
     assert.equal(back.status, 307);
     assert.equal(back.headers.get('location'), CALLBACK);
 
-    const made = await http('POST', '/connectors/github/create_issue', { title: 'Bug', body: null });
+    const made = await http('POST', '/connectors/linear/create_issue', { title: 'Bug', body: null });
     assert.equal(made.status, 200, JSON.stringify(made.body));
-    assert.deepEqual(made.body.data, { function: 'GITHUB__CREATE_ISSUE', input: { title: 'Bug' } });
+    assert.deepEqual(made.body.data, { function: 'LINEAR__CREATE_ISSUE', input: { title: 'Bug' } });
 
-    await hub.failExecution('GITHUB__CREATE_ISSUE', 'rate limited');
-    const failed = await http('POST', '/connectors/github/create_issue', { title: 'Again' });
+    await hub.failExecution('LINEAR__CREATE_ISSUE', 'rate limited');
+    const failed = await http('POST', '/connectors/linear/create_issue', { title: 'Again' });
     assert.equal(failed.body.data, 'Failed to execute tool, error: rate limited');
-    const invalid = await http('POST', '/connectors/github/create_issue', { title: 5 });
+    const invalid = await http('POST', '/connectors/linear/create_issue', { title: 5 });
     assert.equal(invalid.status, 422);
   });
 });
