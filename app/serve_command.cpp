@@ -11,6 +11,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
+#include "vesk_server_plugins/acidev/factory.hpp"
 #include "vesk_server_plugins/package.hpp"
 
 namespace vesk_app {
@@ -46,6 +47,8 @@ int serve_command(const vesk_core::cli::Words& words) {
     const auto task_app = vesk_core::tasks::make_task_app(config, services.cache);
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
 
+    // The tool hub's apps become plug-ins before the handlers make their MCP servers.
+    vesk_server_plugins::acidev::register_hub_plugins(config.get(), vesk_core::plugin::PluginRegistry::instance());
     auto handlers = create_plugin_handlers(app, services);
     std::vector<vesk_core::plugin::PluginHandler*> handler_list;
     for (const auto& handler : handlers) handler_list.push_back(handler.get());

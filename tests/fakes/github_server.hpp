@@ -52,7 +52,7 @@ struct FakeGithubOptions {
     bool keep_alive = false;
     // Requests are recorded unless a benchmark turns it off.
     bool record = true;
-    // Threads answering at once (0: httplib's default); a slowed fake needs one per caller.
+    // Threads answering at once (0: 64); a slowed fake needs one per caller.
     std::size_t threads = 0;
 };
 

@@ -3,9 +3,12 @@
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
-export async function mcpClient(server, plugin, apiKey, name) {
+// With `token`, the calls are the end user's (tools run for the user's own accounts).
+export async function mcpClient(server, plugin, apiKey, name, token) {
+  const headers = { 'X-Api-Key': apiKey };
+  if (token) headers.Authorization = `Bearer ${token}`;
   const transport = new StreamableHTTPClientTransport(new URL(`${server.base}/${plugin}/mcp`), {
-    requestInit: { headers: { 'X-Api-Key': apiKey } },
+    requestInit: { headers },
   });
   const client = new Client({ name, version: '1.0.0' });
   await client.connect(transport);

@@ -40,6 +40,7 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
         if (!found) throw std::invalid_argument("No plug-in is registered as " + name);
         classes.push_back(*found);
     }
+    classes.insert(classes.end(), options.classes.begin(), options.classes.end());
     generator.generate_fastmcp(classes);
     mcp = std::make_unique<h::mcp::McpFastApiHandler>(*app, generator.mcps(), "/connectors/", schema);
     const auto services = vesk_core::host::plugin_services(config, cache, store);
@@ -60,6 +61,11 @@ PluginTestHost::~PluginTestHost() {
     ::unsetenv("VESK_WHITELISTED_KEYS");
     std::error_code ignored;
     std::filesystem::remove_all(data_dir, ignored);
+}
+
+void PluginTestHost::wait_for_loads() {
+    http->wait_for_loads();
+    mcp->wait_for_loads();
 }
 
 std::string PluginTestHost::base_url() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -94,14 +100,16 @@ HostAnswer PluginTestHost::call(const std::string& method, const std::string& pa
 }
 
 Json PluginTestHost::mcp_call(const std::string& plugin, const std::string& tool, const Json& arguments,
-                              const std::string& api_key) {
+                              const std::string& api_key,
+                                         const std::optional<std::string>& bearer) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
     const Json message{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "tools/call"},
                        {"params", {{"name", tool}, {"arguments", arguments}}}};
-    const httplib::Headers headers{{"X-Api-Key", api_key}, {"Accept", "application/json, text/event-stream"}};
+    httplib::Headers headers{{"X-Api-Key", api_key}, {"Accept", "application/json, text/event-stream"}};
+    if (bearer) headers.emplace("Authorization", "Bearer " + *bearer);
     const auto result = client.Post(("/" + plugin + "/mcp").c_str(), headers, message.dump(), "application/json");
     if (!result) return nullptr;
     // Not value("result", Json()): with a JSON default it can hand back the destroyed

@@ -37,6 +37,8 @@ struct PluginHostOptions {
     std::string whitelisted_keys;
     // Configuration set before the plug-ins are built.
     std::map<std::string, std::string> settings;
+    // Classes made at run time (not in the registry), loaded after the named ones.
+    std::vector<vesk_core::plugin::PluginClass> classes;
 };
 
 // A client API key with a bearer token of one end user.
@@ -93,10 +95,13 @@ public:
                     const vesk_core::Json& body = vesk_core::Json::object());
     static HostAnswer answer_of(const httplib::Result& result);
     // One MCP tools/call on /<plugin>/mcp; the JSON-RPC result (null when none came).
+    // With `bearer`, the call is the end user's.
     vesk_core::Json mcp_call(const std::string& plugin, const std::string& tool, const vesk_core::Json& arguments,
-                             const std::string& api_key);
+                             const std::string& api_key, const std::optional<std::string>& bearer = std::nullopt);
 
     vesk_core::plugin::Plugin& plugin(const std::string& name);
+    // Waits until the tools of remote plug-ins have loaded on both handlers.
+    void wait_for_loads();
     template <class T>
     T& plugin_as(const std::string& name) {
         return static_cast<T&>(plugin(name));

@@ -136,37 +136,63 @@ struct EndpointTable::Snapshot {
 EndpointTable::EndpointTable() : current_(std::make_shared<const Snapshot>()) {}
 
 void EndpointTable::add(std::string_view method_name, std::string_view path_template, Handler handler) {
-    const std::string method = ascii_upper(method_name);
-    bool known = false;
-    for (const auto m : kMethods) known = known || m == method;
-    if (!known) throw std::invalid_argument("Unsupported HTTP method: " + std::string(method_name));
-    if (!handler) throw std::invalid_argument("Endpoint handler is empty: " + std::string(path_template));
-    bool literal = true;
-    auto segments = parse_template(path_template, literal);
-    auto shared_handler = std::make_shared<const Handler>(std::move(handler));
+    std::vector<NewEndpoint> one;
+    one.push_back({std::string(method_name), std::string(path_template), std::move(handler)});
+    add_all(std::move(one));
+}
 
+void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
+    struct Prepared {
+        std::string method;
+        std::string path_template;
+        std::vector<Segment> segments;
+        bool literal = true;
+        std::shared_ptr<const Handler> handler;
+    };
+    // Everything is checked before the table is touched, so a bad entry adds nothing.
+    std::vector<Prepared> prepared;
+    prepared.reserve(endpoints.size());
+    for (auto& endpoint : endpoints) {
+        Prepared entry;
+        entry.method = ascii_upper(endpoint.method);
+        bool known = false;
+        for (const auto m : kMethods) known = known || m == entry.method;
+        if (!known) throw std::invalid_argument("Unsupported HTTP method: " + endpoint.method);
+        if (!endpoint.handler) throw std::invalid_argument("Endpoint handler is empty: " + endpoint.path_template);
+        entry.segments = parse_template(endpoint.path_template, entry.literal);
+        entry.path_template = std::move(endpoint.path_template);
+        entry.handler = std::make_shared<const Handler>(std::move(endpoint.handler));
+        prepared.push_back(std::move(entry));
+    }
+    if (prepared.empty()) return;
+
+    // One copy of the snapshot for the whole batch: a plug-in's loaded tools arrive as
+    // hundreds of endpoints at once, and a copy per endpoint made that quadratic.
     std::lock_guard lock(write_mutex_);
     auto next = std::make_shared<Snapshot>(*current_.load());
-    std::size_t index = next->routes.size();
-    for (std::size_t i = 0; i < next->routes.size(); ++i) {
-        if (next->routes[i].path_template == path_template) index = i;
-    }
-    if (index == next->routes.size()) {
-        next->routes.push_back(Route{std::string(path_template), std::move(segments), literal, {}});
-        if (literal) next->by_path.emplace(std::string(path_template), index);
-        else next->templated.push_back(index);
-    }
-    Route& route = next->routes[index];
-    bool replaced = false;
-    for (auto& m : route.methods) {
-        if (m.method == method) {
-            m.handler = shared_handler;
-            replaced = true;
+    std::unordered_map<std::string, std::size_t, PathHash, std::equal_to<>> by_template;
+    by_template.reserve(next->routes.size() + prepared.size());
+    for (std::size_t i = 0; i < next->routes.size(); ++i) by_template[next->routes[i].path_template] = i;
+    for (auto& entry : prepared) {
+        auto [found, inserted] = by_template.try_emplace(entry.path_template, next->routes.size());
+        const std::size_t index = found->second;
+        if (inserted) {
+            next->routes.push_back(Route{entry.path_template, std::move(entry.segments), entry.literal, {}});
+            if (entry.literal) next->by_path.emplace(entry.path_template, index);
+            else next->templated.push_back(index);
         }
-    }
-    if (!replaced) {
-        route.methods.push_back({method, shared_handler});
-        next->order.push_back({method, std::string(path_template)});
+        Route& route = next->routes[index];
+        bool replaced = false;
+        for (auto& m : route.methods) {
+            if (m.method == entry.method) {
+                m.handler = entry.handler;
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            route.methods.push_back({entry.method, entry.handler});
+            next->order.push_back({entry.method, entry.path_template});
+        }
     }
     current_.store(std::move(next));
 }

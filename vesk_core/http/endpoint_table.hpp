@@ -28,6 +28,8 @@ public:
 
     // See HttpApplication::add_endpoint.
     void add(std::string_view method, std::string_view path_template, Handler handler);
+    // Adds a batch under one swap of the snapshot; a bad entry throws and adds nothing.
+    void add_all(std::vector<NewEndpoint> endpoints);
     Match match(std::string_view method, std::string_view path) const;
     std::vector<EndpointInfo> endpoints() const;
 

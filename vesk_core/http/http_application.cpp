@@ -27,6 +27,8 @@ void HttpApplication::add_endpoint(std::string_view method, std::string_view pat
     table_->add(method, path_template, std::move(handler));
 }
 
+void HttpApplication::add_endpoints(std::vector<NewEndpoint> endpoints) { table_->add_all(std::move(endpoints)); }
+
 std::vector<EndpointInfo> HttpApplication::endpoints() const { return table_->endpoints(); }
 
 Response HttpApplication::handle(Request& request) const {

@@ -34,6 +34,12 @@ struct EndpointInfo {
     std::string path_template;
 };
 
+struct NewEndpoint {
+    std::string method;
+    std::string path_template;
+    Handler handler;
+};
+
 class EndpointTable;
 class EventServer;
 
@@ -47,6 +53,9 @@ public:
     // method: GET, POST, PUT, PATCH, DELETE, HEAD or OPTIONS (any case). A template that
     // does not start with '/' or has a malformed parameter throws std::invalid_argument.
     void add_endpoint(std::string_view method, std::string_view path_template, Handler handler);
+    // Adds many at once, as one change that requests see whole (a plug-in's loaded
+    // tools); a bad entry throws and adds none of them.
+    void add_endpoints(std::vector<NewEndpoint> endpoints);
 
     // The endpoints in the order they were first added.
     std::vector<EndpointInfo> endpoints() const;

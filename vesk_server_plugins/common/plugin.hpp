@@ -28,6 +28,7 @@
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/integration_routes.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/interface.hpp"
@@ -39,26 +40,6 @@ using vesk_core::Json;
 using handler::ExposedDefaultHeaders;
 
 inline constexpr std::string_view INTEGRATIONS_WITH_USER_PATH = "/integrations/{user_identifier}";
-
-// What the provider sent back to the callback route.
-struct AuthorizeCallback {
-    // The decoded state: client_id, user_id, state_code and the plug-in's own members.
-    Json state;
-    // Every other query parameter ("code", "scope", an empty "error", ...), first value
-    // of each name.
-    std::map<std::string, std::string> parameters;
-
-    std::optional<std::string> parameter(const std::string& name) const;
-
-    // The client and user ids the state brings back, checked to be UUID texts before
-    // anything is stored for them; ValueError "The OAuth2 state does not name a client
-    // and a user." otherwise.
-    struct StateIds {
-        std::string client_id;
-        std::string user_id;
-    };
-    StateIds state_ids() const;
-};
 
 class ThirdPartyIntegrationPlugin : public vesk_core::plugin::Plugin {
 public:
@@ -77,7 +58,9 @@ public:
 
     // The callback's error codes: "access_denied" is cancelled_error, any other
     // provider error integration_error.
-    static VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error);
+    static VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error) {
+        return common::oauth2_error_for_provider(provider_error);
+    }
 
     // Hooks. A plug-in that supports only one way of linking throws, from the other,
     // an error without HTTP status (vesk_core::NotImplementedError).

@@ -144,14 +144,17 @@ void FastApiHttpHandler::initialize_plugin(vesk_core::plugin::Plugin& plugin) {
 
 void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::shared_ptr<Router>& router) {
     if (!router) return;
+    // One batch per router: the application swaps its table once for all of them.
+    std::vector<vesk_core::http::NewEndpoint> batch;
     for (const auto& route : router->get_routes()) {
-        const std::string path = base_api_prefix() + prefix + route.path;
+        std::string path = base_api_prefix() + prefix + route.path;
         vesk_core::log::root().info("Creating endpoint {} {}", to_string(route.method), path);
         Endpoint endpoint{wrap_response(route.handler), {}, false, this, app_.settings().max_json_depth};
         endpoint.authenticate = authentication_schema() != nullptr && !route.handler->is_public();
         for (const auto& parameter : route.handler->parameters()) endpoint.sources.push_back(source_of(parameter, path));
-        app_.add_endpoint(method_name(route.method), path, std::move(endpoint));
+        batch.push_back({std::string(method_name(route.method)), std::move(path), std::move(endpoint)});
     }
+    app_.add_endpoints(std::move(batch));
 }
 
 }  // namespace vesk_server_plugins::handler

@@ -120,6 +120,7 @@ void McpFastApiHandler::create_tools(const std::string& plugin_name, const std::
     if (!router) return;
     auto& log = vesk_core::log::root();
     const auto& excluded = excluded_endpoints();
+    std::vector<protocol::ToolDefinition> batch;
     for (const auto& route : router->get_routes()) {
         if (std::find(excluded.begin(), excluded.end(), first_path_segment(route.path)) != excluded.end()) continue;
         const std::string tool_name = plugin_name + "_" + route.handler->name();
@@ -129,10 +130,21 @@ void McpFastApiHandler::create_tools(const std::string& plugin_name, const std::
                 log.info("Skipping handler {} from MCP - not compatible", route.handler->name());
                 continue;
             }
-            mcps_->at(plugin_name)->add_tool(std::move(*tool));
-            log.info("Registered tool: {}", tool_name);
+            batch.push_back(std::move(*tool));
         } catch (const std::exception& error) {
             log.error("Failed to create tool {}: {}", tool_name, error.what());
+        }
+    }
+    // One registration for the plug-in's whole set.
+    std::vector<std::string> names;
+    names.reserve(batch.size());
+    for (const auto& tool : batch) names.push_back(tool.name);
+    const auto refused = mcps_->at(plugin_name)->add_tools(std::move(batch));
+    for (const auto& tool_name : names) {
+        if (std::find(refused.begin(), refused.end(), tool_name) != refused.end()) {
+            log.error("Failed to create tool {}: Tool already exists: {}", tool_name, tool_name);
+        } else {
+            log.info("Registered tool: {}", tool_name);
         }
     }
 }

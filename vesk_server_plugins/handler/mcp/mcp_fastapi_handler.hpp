@@ -90,6 +90,8 @@ public:
 
     // Mounts the plug-in's server and registers its tools; no HTTP route of the plug-in.
     void initialize_plugin(vesk_core::plugin::Plugin& plugin) override { initialize_mcp(plugin); }
+    // Waits until the deferred tools started so far have loaded (or failed).
+    void wait_for_loads() { deferred_loader_.wait(); }
     void initialize_mcp(vesk_core::plugin::Plugin& plugin);
 
     const SchemaExtractor& get_schema_extractor() const override { return schema_extractor_; }

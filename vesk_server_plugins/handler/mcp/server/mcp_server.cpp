@@ -26,17 +26,33 @@ McpServer::McpServer(std::string name, bool stateless_http, transport::Transport
 }
 
 void McpServer::add_tool(ToolDefinition tool) {
-    if (!tool.function) throw std::invalid_argument("Tool " + tool.name + " has no function");
+    std::vector<ToolDefinition> one;
+    one.push_back(std::move(tool));
+    const auto refused = add_tools(std::move(one));
+    if (!refused.empty()) throw std::invalid_argument("Tool already exists: " + refused.front());
+}
+
+std::vector<std::string> McpServer::add_tools(std::vector<ToolDefinition> tools) {
+    for (const auto& tool : tools) {
+        if (!tool.function) throw std::invalid_argument("Tool " + tool.name + " has no function");
+    }
+    std::vector<std::string> refused;
     std::lock_guard lock(write_mutex_);
     const auto current = table_.load();
-    if (current->by_name.count(tool.name)) {
-        throw std::invalid_argument("Tool already exists: " + tool.name);
-    }
+    // The listing is copied once per batch, not once per tool: that copy grows with the
+    // table and made hundreds of late tools quadratic.
     auto next = std::make_shared<ToolTable>(*current);
-    next->by_name.emplace(tool.name, next->tools.size());
-    next->listing["tools"].push_back(describe_tool(tool));
-    next->tools.push_back(std::make_shared<const ToolDefinition>(std::move(tool)));
+    Json& listed = next->listing["tools"];
+    for (auto& tool : tools) {
+        if (!next->by_name.emplace(tool.name, next->tools.size()).second) {
+            refused.push_back(tool.name);
+            continue;
+        }
+        listed.push_back(describe_tool(tool));
+        next->tools.push_back(std::make_shared<const ToolDefinition>(std::move(tool)));
+    }
     table_.store(std::move(next));
+    return refused;
 }
 
 std::vector<std::string> McpServer::tool_names() const {

@@ -35,6 +35,10 @@ public:
     // Registers a tool. A name already taken keeps its first tool; the second is refused
     // with std::invalid_argument, so a clash shows where the tool was made.
     void add_tool(ToolDefinition tool);
+    // Registers a batch under one swap of the table (a remote plug-in's loaded tools).
+    // A tool whose name is taken, or that comes twice, is left out; the names left out
+    // are returned. A tool without a function throws and adds none.
+    std::vector<std::string> add_tools(std::vector<ToolDefinition> tools);
     std::vector<std::string> tool_names() const;
 
     Json list_tools() const override;

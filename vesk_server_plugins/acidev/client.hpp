@@ -1,0 +1,66 @@
+#pragma once
+// The ACI.dev tool hub's REST API, as its SDK speaks it: "X-API-KEY" on every call,
+// JSON bodies, errors as the status with {"error": text}. Lists are paged with `limit`
+// and `offset` until a short page, so nothing stops at the hub's default page. Names and
+// ids go into paths percent-encoded.
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_server_plugins::acidev {
+
+using vesk_core::Json;
+
+// The hub answered with an error status (or no JSON); the text is the hub's error.
+class AcidevApiError : public std::runtime_error {
+public:
+    AcidevApiError(long status, const std::string& error) : std::runtime_error(error), status_(status) {}
+    long status() const noexcept { return status_; }
+
+private:
+    long status_;
+};
+
+class AcidevClient {
+public:
+    static constexpr std::size_t kPageSize = 1000;  // the hub's largest page
+
+    AcidevClient(std::string api_key, std::string base_url,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30), std::size_t page_size = kPageSize);
+
+    // The app names of every app configuration, in the hub's order.
+    std::vector<std::string> list_app_configurations() const;
+    Json get_app(const std::string& app_name) const;
+    // Function definitions {"name", "description", "input_schema"}; every app without one.
+    std::vector<Json> search_functions(const std::optional<std::string>& app_name) const;
+    // {"success", "data", "error"}.
+    Json execute_function(const std::string& function_name, const Json& function_input,
+                          const std::string& linked_account_owner_id) const;
+    std::vector<Json> list_linked_accounts(const std::string& linked_account_owner_id,
+                                           const std::optional<std::string>& app_name) const;
+    Json get_linked_account(const std::string& linked_account_id) const;
+    void link_no_auth(const std::string& app_name, const std::string& linked_account_owner_id) const;
+    // The hub's consent address.
+    Json link_oauth2(const std::string& app_name, const std::string& linked_account_owner_id,
+                     const std::string& after_link_redirect_url) const;
+    void delete_linked_account(const std::string& linked_account_id) const;
+
+    const std::string& base_url() const noexcept { return base_url_; }
+
+private:
+    using Query = std::vector<std::pair<std::string, std::string>>;
+    Json call(const std::string& method, const std::string& path, const Query& query,
+              const std::optional<Json>& body) const;
+    std::vector<Json> all_pages(const std::string& path, Query query) const;
+
+    std::string api_key_;
+    std::string base_url_;
+    std::chrono::milliseconds timeout_;
+    std::size_t page_size_;
+};
+
+}  // namespace vesk_server_plugins::acidev

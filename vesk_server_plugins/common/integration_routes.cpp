@@ -1,0 +1,121 @@
+#include "vesk_server_plugins/common/integration_routes.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/uuid_text.hpp"
+
+namespace vesk_server_plugins::common {
+namespace {
+
+using vesk_core::Json;
+
+std::string integration_error_text(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const vesk_core::VeskException& failure) {
+        return failure.message();  // whole, where what() would stop at a NUL
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// Only the exact host type is a duplicate account; a derived type is another failure.
+VeskOAuth2ErrorEnum oauth2_error_for_exception(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& failure) {
+        if (typeid(failure) == typeid(vesk_core::UserAlreadyExistsException)) return VeskOAuth2ErrorEnum::USER_DUPLICATE_ERROR;
+    } catch (...) {
+    }
+    return VeskOAuth2ErrorEnum::INTEGRATION_ERROR;
+}
+
+}  // namespace
+
+std::optional<std::string> AuthorizeCallback::parameter(const std::string& name) const {
+    const auto found = parameters.find(name);
+    if (found == parameters.end()) return std::nullopt;
+    return found->second;
+}
+
+AuthorizeCallback::StateIds AuthorizeCallback::state_ids() const {
+    const Json client_id = state.is_object() ? state.value("client_id", Json()) : Json();
+    const Json user_id = state.is_object() ? state.value("user_id", Json()) : Json();
+    if (!helper::is_uuid_text(client_id) || !helper::is_uuid_text(user_id)) {
+        throw vesk_core::ValueError("The OAuth2 state does not name a client and a user.");
+    }
+    return {client_id.get<std::string>(), user_id.get<std::string>()};
+}
+
+std::string authorize_callback_path(const std::string& plugin_name) {
+    return "/connectors/" + plugin_name + "/success-authorize-callback";
+}
+
+std::string authorize_redirect_uri(const vesk_core::ConfigService* config, const std::string& plugin_name) {
+    const auto base = config != nullptr ? config->get_string("VESK_API_URL") : std::nullopt;
+    if (!base || base->empty()) {
+        throw vesk_core::VeskException("VESK_API_URL is not configured; the redirect address of " + plugin_name +
+                                           " cannot be built.",
+                                       500);
+    }
+    return *base + authorize_callback_path(plugin_name);
+}
+
+VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error) {
+    return provider_error == "access_denied" ? VeskOAuth2ErrorEnum::CANCELLED_ERROR : VeskOAuth2ErrorEnum::INTEGRATION_ERROR;
+}
+
+Json success_or_failure_answer(const std::function<void()>& operation) {
+    try {
+        operation();
+        return Json{{"success", true}};
+    } catch (...) {
+        return Json{{"success", false}, {"error", integration_error_text(std::current_exception())}};
+    }
+}
+
+Json read_or_failure_answer(const std::function<Json()>& read, const std::optional<std::string>& failure_text) {
+    try {
+        return read();
+    } catch (...) {
+        return Json{{"success", false},
+                    {"error", failure_text ? *failure_text : integration_error_text(std::current_exception())}};
+    }
+}
+
+vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& request,
+                                                    const helper::IntegrationHelper* integration_helper,
+                                                    const std::string& plugin_name,
+                                                    const std::function<void(const AuthorizeCallback&)>& complete) {
+    const auto state = request.query_param("state");
+    if (!state || state->empty()) throw InvalidOAuth2StateException();
+    if (integration_helper == nullptr) {
+        throw std::logic_error("Plug-in " + plugin_name + " has no integration helper for its OAuth2 callback");
+    }
+    auto [state_data, callback_url] = integration_helper->get_state_data(state);
+
+    const auto provider_error = request.query_param("error");
+    if (provider_error && !provider_error->empty()) {
+        throw OAuth2CallbackException(oauth2_error_for_provider(*provider_error), callback_url);
+    }
+    try {
+        AuthorizeCallback callback;
+        for (const auto& [name, value] : request.query_params()) {
+            if (name != "state") callback.parameters.emplace(name, value);  // emplace keeps the first value
+        }
+        callback.state = std::move(state_data);
+        complete(callback);
+        return vesk_core::http::Response::redirect(callback_url, 307);
+    } catch (...) {
+        std::throw_with_nested(OAuth2CallbackException(oauth2_error_for_exception(std::current_exception()), callback_url));
+    }
+}
+
+}  // namespace vesk_server_plugins::common
