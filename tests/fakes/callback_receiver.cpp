@@ -27,6 +27,9 @@ CallbackReceiver::CallbackReceiver() : server_(std::make_unique<httplib::Server>
         response.status = status;
         response.set_content("{}", "application/json");
     });
+    // One request per connection: a delivering process's pooled connection would otherwise
+    // hold the receiver's stop for the whole keep-alive time (5 s).
+    server_->set_keep_alive_max_count(1);
     port_ = serve_on_loopback(*server_, thread_, "callback receiver");
 }
 

@@ -199,6 +199,9 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     // Headers and body leave in separate writes: without this, Nagle's rule and the
     // client's delayed acknowledgement add 40 ms to every kept-alive answer.
     server_->set_tcp_nodelay(true);
+    // Enough threads for two workers' concurrent fetches while a latency passes
+    // (httplib's own factory hook takes a raw pointer).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     install_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }
@@ -367,6 +370,7 @@ Json FakeGithubServer::repository_json(const std::string& owner, const std::stri
 
 void FakeGithubServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (const auto latency = latency_ms_.load(); latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
         if (!answer_scripted(req, res)) handler(req, res);
     };
     if (method == "GET") server_->Get(pattern, wrapped);
@@ -514,7 +518,7 @@ void FakeGithubServer::install_routes() {
         github_fake::answer_page(req, res, "https://api.github.com/organizations/1/repos", items, [](const Json& page) { return page; });
     });
 
-    on("GET", R"(/repos/([^/]+)/([^/]+)/issues)", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto count_seeded_issues = [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         if (!bearer_login(req)) return github_fake::message(res, 401, "Bad credentials");
         const std::string full_name = req.matches[1].str() + "/" + req.matches[2].str();
@@ -523,7 +527,10 @@ void FakeGithubServer::install_routes() {
         Json items = Json::array();
         for (int number = count->second; number >= 1; --number) items.push_back(github_fake::issue_json(full_name, number));
         github_fake::answer_page(req, res, "https://api.github.com/repositories/1000/issues", items, [](const Json& page) { return page; });
-    });
+    };
+    listings_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); },
+                      [this](const httplib::Request& req) { std::lock_guard lock(mutex_); return bearer_login(req).has_value(); },
+                      count_seeded_issues);
 
     on("GET", "/search/issues", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);

@@ -20,6 +20,8 @@
 // Tests can script the next answers of a path (status and body, or a connection cut
 // short), and read every request that arrived. With tls the fake serves HTTPS with a
 // certificate made for the run (ca_file() is the PEM to trust).
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "fakes/github_fake_resources.hpp"
+#include "fakes/github_fake_listings.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -103,6 +106,10 @@ public:
     FakeGithubGraphql& graphql() noexcept { return graphql_; }
     // Created issues, comments, commits, collaborators, releases, pulls, languages.
     FakeGithubResources& resources() noexcept { return resources_; }
+    // Seeded issue and pull-request listings with their query (github_fake_listings.hpp).
+    FakeGithubListings& listings() noexcept { return listings_; }
+    // Every later call waits this long before it is answered (no lock held meanwhile).
+    void set_latency(std::chrono::milliseconds latency) { latency_ms_ = latency.count(); }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -161,6 +168,8 @@ private:
     std::map<std::string, vesk_core::Json> graphql_answers_;
     FakeGithubGraphql graphql_;
     FakeGithubResources resources_;
+    FakeGithubListings listings_;
+    std::atomic<long long> latency_ms_{0};
     std::vector<RecordedRequest> requests_;
     std::set<int> remote_ports_;
 };

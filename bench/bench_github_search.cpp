@@ -1,0 +1,128 @@
+// The issue search over many repositories on the task queue: the fake GitHub adds
+// 100 ms to every call (lookup, two listing pages, one project-details page per
+// repository), two `vesk worker` processes at --concurrency 16 run the chord, and the
+// time runs from the send to the payload's arrival at a callback receiver. Beside it,
+// the same chord for one and for five repositories, and the in-request road (the
+// fetches applied one after another, then the aggregation). Every run uses a fresh
+// token so nothing comes from the cache.
+//
+//   VESK_BENCH_REDIS_URL=redis://127.0.0.1:6379/0 build/dev/bench/bench_github_search
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "fakes/callback_receiver.hpp"
+#include "fakes/github_server.hpp"
+#include "support/child_processes.hpp"
+#include "support/temp_dir.hpp"
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/tasks/make_task_app.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_message.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
+
+namespace {
+
+using vesk_core::Json;
+using namespace std::chrono_literals;
+namespace issues = vesk_server_plugins::github::tasks::search_issues_task;
+namespace search = vesk_server_plugins::github::tasks;
+
+struct SearchBench {
+    SearchBench() : config(std::make_shared<vesk_core::ConfigService>()) {
+        const char* url = std::getenv("VESK_BENCH_REDIS_URL");
+        if (!url) throw std::runtime_error("VESK_BENCH_REDIS_URL is not set");
+        const std::string prefix = "bench:" + vesk_core::tasks::new_task_id();
+        for (const auto& [key, value] : github.settings()) config->set_override(key, value);
+        config->set_override("VESK_DATA_DIR", data.str());
+        config->set_override("VESK_REDIS_URL", url);
+        config->set_override("VESK_TASK_PREFIX", prefix);
+        cache = vesk_core::cache::CacheService::redis(url);
+        app = vesk_core::tasks::make_task_app(config, cache);
+        github.add_user("octocat", 1);
+        // 150 issues: two listing pages of 100; one GraphQL page of project details.
+        for (int r = 0; r < 20; ++r) {
+            const std::string name = "repo" + std::to_string(r);
+            github.add_repository("bench", name);
+            for (int i = 1; i <= 150; ++i) {
+                github.listings().add_issue("bench/" + name, vesk_test::FakeGithubListings::issue_object(
+                                                                 "bench/" + name, i, "octocat", "2024-03-01T10:00:00Z"));
+            }
+            github.graphql().add_issues("bench", name, 50);
+        }
+        github.set_latency(100ms);
+        std::map<std::string, std::string> env = github.settings();
+        env["VESK_REDIS_URL"] = url;
+        env["VESK_TASK_PREFIX"] = prefix;
+        for (int w = 0; w < 2; ++w) {
+            workers.push_back(std::make_unique<vesk_test::ChildProcess>(
+                VESK_BINARY, std::vector<std::string>{"worker", "--concurrency", "16", "--data-dir", data.str()}, env,
+                logs.str() + "/worker" + std::to_string(w) + ".log"));
+        }
+        if (!vesk_test::wait_until([&] { return app->ping(1s).size() >= 2; }, 30s)) throw std::runtime_error("no workers");
+    }
+
+    std::vector<vesk_core::tasks::Signature> header(int repositories, std::string& digest) {
+        const std::string token = github.issue_token("octocat");
+        digest = vesk_server_plugins::github::helper::token_digest(token);
+        const std::string key = issues::create_search_issue_auth_key(digest, search::dispatch_time_text());
+        search::save_search_token(*cache, *config, key, token, 3600s);
+        std::vector<vesk_core::tasks::Signature> out;
+        for (int r = 0; r < repositories; ++r) {
+            out.push_back(issues::fetch_repo_issues_signature(key, digest, "bench/repo" + std::to_string(r), Json::object(), true));
+        }
+        return out;
+    }
+
+    vesk_test::FakeGithubServer github;
+    vesk_test::TempDir data;
+    vesk_test::TempDir logs;
+    std::shared_ptr<vesk_core::ConfigService> config;
+    std::shared_ptr<vesk_core::cache::CacheService> cache;
+    std::shared_ptr<vesk_core::tasks::TaskApp> app;
+    std::vector<std::unique_ptr<vesk_test::ChildProcess>> workers;
+    vesk_test::CallbackReceiver receiver;
+};
+
+SearchBench& bench() {
+    static SearchBench instance;
+    return instance;
+}
+
+const Json kFields = Json::array({"repository", "number", "creator", "assignee", "project_details"});
+
+void BM_IssueSearchChord(benchmark::State& state) {
+    auto& b = bench();
+    const int repositories = static_cast<int>(state.range(0));
+    int run = 0;
+    for (auto _ : state) {
+        std::string digest;
+        auto header = b.header(repositories, digest);
+        const std::string path = "/chord" + std::to_string(repositories) + "-" + std::to_string(run++);
+        const auto start = std::chrono::steady_clock::now();
+        b.app->chord(header, issues::process_repo_issues_signature(kFields, Json::object(), true, Json::array({b.receiver.url(path)})));
+        if (!b.receiver.wait_for(1, 120s, path)) state.SkipWithError("no payload arrived");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_IssueSearchChord)->Arg(1)->Arg(5)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IssueSearchInRequest(benchmark::State& state) {
+    auto& b = bench();
+    for (auto _ : state) {
+        std::string digest;
+        auto header = b.header(20, digest);
+        const auto start = std::chrono::steady_clock::now();
+        Json results = Json::array();
+        for (const auto& signature : header) results.push_back(b.app->apply(signature));
+        benchmark::DoNotOptimize(b.app->apply(issues::process_repo_issues_signature(results, kFields, Json::object(), true, nullptr)));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_IssueSearchInRequest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

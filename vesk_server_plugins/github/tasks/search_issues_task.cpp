@@ -1,0 +1,393 @@
+#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/executor.hpp"
+#include "vesk_core/tasks/task.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
+#include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/gql/issue.hpp"
+#include "vesk_server_plugins/github/tasks/search_fetch.hpp"
+#include "vesk_server_plugins/github/tasks/search_records.hpp"
+#include "vesk_server_plugins/handler/model/model.hpp"
+
+namespace vesk_server_plugins::github::tasks::search_issues_task {
+
+namespace {
+
+using vesk_core::cache::CacheService;
+
+std::shared_ptr<spdlog::logger> issues_log() { return vesk_core::log::get("github.tasks.search_issues_task"); }
+
+template <class E>
+Json enum_json(E member) {
+    return Json(std::string(handler::model::enum_text(member)));
+}
+
+// The since instant as GitHub's listing takes it: UTC, "YYYY-MM-DDTHH:MM:SSZ".
+std::string github_since_text(const Json& since) {
+    const auto parsed = parse_github_datetime(since);
+    if (!parsed) throw std::invalid_argument("since is not a date-time");
+    const auto utc = DateTime::from_unix_micros(parsed->unix_micros() - parsed->unix_micros() % 1'000'000, 0, "Z");
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
+                  utc.minute, utc.second);
+    return text;
+}
+
+// The listing's query of the fetch parameters, in their order.
+Json issue_listing_query(const Json& fetch_parameters) {
+    Json query = Json::object();
+    for (const auto& [name, value] : fetch_parameters.items()) {
+        if (name == "labels") {
+            std::string joined;
+            for (const auto& label : value) {
+                if (!joined.empty()) joined += ",";
+                joined += label.get<std::string>();
+            }
+            query[name] = joined;
+        } else if (name == "since") {
+            query[name] = github_since_text(value);
+        } else if (name == "state" || name == "creator" || name == "assignee" || name == "milestone" ||
+                   name == "sort" || name == "direction") {
+            query[name] = value;
+        }
+    }
+    return query;
+}
+
+Json fetch_issue_list(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
+                      const std::string& repository, const Json& parameters) {
+    const auto name = split_repository(repository);
+    // The lookup fails for a repository that does not exist or that the token cannot
+    // see; that is this repository's error, never an empty list kept for an hour.
+    look_up_repository(credential, addresses, name);
+    return list_every_page(credential, addresses, name, "issues", issue_listing_query(get_fetch_repo_parameters(parameters)));
+}
+
+Json fetch_issue_project_details(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
+                                 const std::string& repository) {
+    const auto name = split_repository(repository);
+    Json map = Json::object();
+    for (const auto& record : gql::gql_get_all_issues_project_details(credential, addresses, name.owner, name.name)) {
+        if (!record) continue;
+        map[std::to_string(record->number)] =
+            record->project_details ? handler::model::model_to_json(*record->project_details) : Json(nullptr);
+    }
+    return map;
+}
+
+std::optional<DateTime> parameter_datetime(const Json& parameters, const char* name) {
+    const auto found = parameters.find(name);
+    if (found == parameters.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) throw std::invalid_argument(std::string(name) + " is not a date-time");
+    auto parsed = DateTime::parse_iso8601(found->get<std::string>());
+    if (!parsed) throw std::invalid_argument(std::string(name) + " is not a date-time: " + found->get<std::string>());
+    return parsed;
+}
+
+struct Window {
+    std::optional<std::int64_t> since;
+    std::optional<std::int64_t> until;
+};
+
+Window prepare_date_filters(std::optional<DateTime> since, std::optional<DateTime> until) {
+    Window window;
+    if (since) {
+        if (since->zone.empty()) since->zone = "Z";
+        issues_log()->debug("Added since_date filter: {}", parameter_datetime_text(*since));
+        window.since = since->unix_micros();
+    }
+    if (until) {
+        until->hour = 23;
+        until->minute = 59;
+        until->second = 59;
+        if (until->zone.empty()) until->zone = "Z";
+        issues_log()->debug("Added until_date filter: {}", parameter_datetime_text(*until));
+        window.until = until->unix_micros();
+    }
+    return window;
+}
+
+std::optional<std::int64_t> created_micros(const Json& issue) {
+    const auto created = issue.find("created_at");
+    if (created == issue.end()) return std::nullopt;
+    const auto parsed = parse_github_datetime(*created);
+    if (!parsed) return std::nullopt;
+    return parsed->unix_micros();
+}
+
+bool passes_date_filters(std::optional<std::int64_t> created, const Window& window) {
+    if (!created) return true;
+    if (window.since && *created < *window.since) return false;
+    if (window.until && *created > *window.until) return false;
+    return true;
+}
+
+void filter_issues(const Json& issues, const std::string& repository, const Json& fields, const Json& project_details,
+                   const Window& window, std::vector<Json>& records) {
+    if (!issues.is_array()) throw std::invalid_argument("The issues of " + repository + " are not a list");
+    std::size_t ordinal = 0;
+    for (const auto& issue : issues) {
+        ++ordinal;
+        if (ordinal % 50 == 0) issues_log()->info("Checking {} issues from repo {} so far", ordinal, repository);
+        if (issue.is_object() && issue.contains("pull_request")) continue;
+        const auto created = issue.is_object() ? created_micros(issue) : std::nullopt;
+        if (window.until && created && *created > *window.until) {
+            issues_log()->info("Breaking early after {} issues (reached until date)", ordinal);
+            break;
+        }
+        if (!passes_date_filters(created, window)) continue;
+        try {
+            records.push_back(extract_issue_data(issue, repository, project_details, fields));
+        } catch (const std::exception& error) {
+            const Json number = issue.is_object() ? issue.value("number", Json(nullptr)) : Json(nullptr);
+            issues_log()->error("Error processing issue {} of {}: {}", number.dump(), repository, error.what());
+        }
+    }
+}
+
+Json callback_payload_on_failure(const Json& repositories, const Json& fields, const Json& callback_urls,
+                                 const std::string& error) {
+    Json payload = issue_failure_payload(repositories, fields, error);
+    const auto urls = common::parse_callback_urls(callback_urls);
+    if (!urls.empty()) common::process_callbacks(urls, payload);
+    return payload;
+}
+
+std::pair<Json, Json> process_repo_issues_body(const Json& arguments) {
+    const Json& callback_urls = arguments.at("callback_urls");
+    return {aggregate_issues(arguments.at("results"), arguments.at("fields"), arguments.at("parameters"),
+                             !arguments.at("summarize").is_null() && arguments.at("summarize") != Json(false)),
+            callback_urls};
+}
+
+}  // namespace
+
+Json build_search_issue_parameters(const IssueSearchParameters& p) {
+    Json out = Json::object();
+    if (p.since) out["since"] = parameter_datetime_text(*p.since);
+    if (p.until) out["until"] = parameter_datetime_text(*p.until);
+    if (p.state) out["state"] = enum_json(*p.state);
+    if (p.creator) out["creator"] = *p.creator;
+    if (p.sort) out["sort"] = enum_json(*p.sort);
+    if (p.direction) out["direction"] = std::string(helper::model::to_string(*p.direction));
+    if (p.labels) out["labels"] = *p.labels;
+    if (p.assignee) out["assignee"] = *p.assignee;
+    if (p.milestone) out["milestone"] = *p.milestone;
+    return out;
+}
+
+Json get_fetch_repo_parameters(const Json& parameters) {
+    Json copy = parameters.is_object() ? parameters : Json::object();
+    copy["sort"] = "created";
+    copy["direction"] = "asc";
+    copy.erase("until");
+    return copy;
+}
+
+std::string create_search_issue_key(const std::string& encrypted_token, const std::string& repository,
+                                    const Json& parameters) {
+    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_repo_issue", encrypted_token,
+                                   repository, parameter_digest(get_fetch_repo_parameters(parameters)));
+}
+
+std::string create_search_issue_project_details_key(const std::string& encrypted_token, const std::string& repository) {
+    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_repo_project_details",
+                                   encrypted_token, repository);
+}
+
+std::string create_search_issue_auth_key(const std::string& encrypted_token, const std::string& dispatch_time) {
+    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_auth", encrypted_token,
+                                   dispatch_time);
+}
+
+Json issue_fields_json(const std::vector<IssueFields>& fields) {
+    Json out = Json::array();
+    for (const auto field : fields) out.push_back(enum_json(field));
+    return out;
+}
+
+vesk_core::tasks::Signature fetch_repo_issues_signature(const std::string& auth_key, const std::string& encrypted_token,
+                                                        const std::string& repository, const Json& parameters,
+                                                        bool query_project_details) {
+    return vesk_core::tasks::signature(std::string(FETCH_REPO_ISSUES_DATA_TASK), Json::array(),
+                                       Json{{"auth_key", auth_key},
+                                            {"encrypted_token", encrypted_token},
+                                            {"repository", repository},
+                                            {"parameters", parameters},
+                                            {"query_project_details", query_project_details}});
+}
+
+vesk_core::tasks::Signature process_repo_issues_signature(const Json& fields, const Json& parameters, bool summarize,
+                                                          const Json& callback_urls) {
+    return vesk_core::tasks::signature(std::string(PROCESS_REPO_ISSUES_TASK),
+                                       Json::array({fields, parameters, summarize, callback_urls}));
+}
+
+vesk_core::tasks::Signature process_repo_issues_signature(const Json& results, const Json& fields,
+                                                          const Json& parameters, bool summarize,
+                                                          const Json& callback_urls) {
+    return vesk_core::tasks::signature(std::string(PROCESS_REPO_ISSUES_TASK),
+                                       Json::array({results, fields, parameters, summarize, callback_urls}));
+}
+
+vesk_core::tasks::Signature report_search_issues_failure_signature(const std::vector<std::string>& repositories,
+                                                                   const Json& fields, const Json& callback_urls) {
+    return search_failure_signature(REPORT_SEARCH_ISSUES_FAILURE_TASK, repositories, fields, callback_urls);
+}
+
+Json fetch_repo_issues_data(vesk_core::tasks::Task& task, const Json& arguments) {
+    const auto& cache = *task.app().cache_service();
+    const auto& config = *task.app().config_service();
+    const std::string repository = arguments.at("repository").get<std::string>();
+    const std::string encrypted_token = arguments.at("encrypted_token").get<std::string>();
+    const Json& parameters = arguments.at("parameters");
+    // An unreadable hand-off fails the task here, before any GitHub call.
+    const Json opened = common::deserialize_cache_data(load_search_token(cache, config, arguments.at("auth_key").get<std::string>()));
+    const auth::BearerTokenAuthentication credential(opened.is_string() ? opened.get<std::string>() : opened.dump());
+    const auto addresses = http::GithubAddresses::from_config(config);
+
+    Json project_details = Json::object();
+    Json project_details_error = nullptr;
+    if (arguments.value("query_project_details", false)) {
+        std::tie(project_details, project_details_error) = cached_fetch_step(
+            cache, create_search_issue_project_details_key(encrypted_token, repository), constant::GITHUB_ISSUES_DEFAULT_TTL,
+            [&] { return fetch_issue_project_details(credential, addresses, repository); },
+            "Error getting project details for ", repository, Json::object());
+    }
+    auto [issues, issues_error] = cached_fetch_step(
+        cache, create_search_issue_key(encrypted_token, repository, parameters), constant::GITHUB_ISSUES_DEFAULT_TTL,
+        [&] { return fetch_issue_list(credential, addresses, repository, parameters); }, "Error retrieving issues for ",
+        repository, Json::array());
+    return Json::array({repository, std::move(issues), std::move(project_details),
+                        fetch_error(issues_error, project_details_error)});
+}
+
+Json extract_issue_data(const Json& issue, const std::string& repository, const Json& project_details,
+                        const Json& fields) {
+    const Json number = member_or_null(issue, "number");
+    Json details = nullptr;
+    if (number.is_number_integer() && project_details.is_object()) {
+        const auto found = project_details.find(std::to_string(number.get<std::int64_t>()));
+        if (found != project_details.end() && found->is_object()) details = *found;
+    }
+    Json record = Json::object();
+    for (const auto& field : fields) {
+        const std::string name = field.is_string() ? field.get<std::string>() : field.dump();
+        if (record.contains(name)) continue;
+        const auto member = handler::model::enum_from_text<IssueFields>(name);
+        Json value = nullptr;
+        if (member) {
+            switch (*member) {
+                case IssueFields::REPOSITORY: value = repository; break;
+                case IssueFields::NUMBER: value = number; break;
+                case IssueFields::TITLE: value = member_or_null(issue, "title"); break;
+                case IssueFields::CREATOR: value = login_of(issue, "user"); break;
+                case IssueFields::BODY: value = member_or_null(issue, "body"); break;
+                case IssueFields::STATE: value = member_or_null(issue, "state"); break;
+                case IssueFields::URL: value = member_or_null(issue, "html_url"); break;
+                case IssueFields::LABELS: value = names_of(issue, "labels", "name"); break;
+                case IssueFields::MILESTONE: value = milestone_title(issue); break;
+                case IssueFields::COMMENTS: value = member_or_null(issue, "comments"); break;
+                case IssueFields::ASSIGNEE: value = login_of(issue, "assignee"); break;
+                case IssueFields::ASSIGNEES: value = names_of(issue, "assignees", "login"); break;
+                case IssueFields::CREATED_AT: value = member_or_null(issue, "created_at"); break;
+                case IssueFields::UPDATED_AT: value = member_or_null(issue, "updated_at"); break;
+                case IssueFields::PROJECT_DETAILS: value = details; break;
+            }
+        }
+        record[name] = std::move(value);
+    }
+    return record;
+}
+
+void sort_search_issues(std::vector<Json>& records, const Json& sort, const Json& direction) {
+    const std::string field = sort == Json("updated") ? "updated_at" : "created_at";
+    // GitHub's fixed-width UTC texts sort as their times; a missing or null value first.
+    const auto key = [&field](const Json& record) -> std::string {
+        const auto found = record.find(field);
+        return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    if (direction == Json("desc")) {
+        std::stable_sort(records.begin(), records.end(), [&](const Json& a, const Json& b) { return key(a) > key(b); });
+    } else {
+        std::stable_sort(records.begin(), records.end(), [&](const Json& a, const Json& b) { return key(a) < key(b); });
+    }
+}
+
+Json aggregate_issues(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
+    if (!results.is_array()) throw std::invalid_argument("The fetch results are not a list");
+    const Json& filters = parameters.is_object() ? parameters : Json::object();
+    const Window window = prepare_date_filters(parameter_datetime(filters, "since"), parameter_datetime(filters, "until"));
+    std::vector<Json> records;
+    Json repositories = Json::array();
+    Json errors = Json::array();
+    for (const auto& result : results) {
+        const Json& tuple = checked_fetch_result(result);
+        const std::string repository = tuple[0].get<std::string>();
+        const Json project_details = rebuild_project_details(tuple[2]);
+        repositories.push_back(repository);
+        filter_issues(tuple[1], repository, fields, project_details, window, records);
+        if (tuple[3].is_string() && !tuple[3].get_ref<const std::string&>().empty()) errors.push_back(tuple[3]);
+    }
+    sort_search_issues(records, filters.value("sort", Json(nullptr)), filters.value("direction", Json(nullptr)));
+    return search_payload(repositories, std::move(records), fields, summarize, "creator", errors);
+}
+
+Json issue_failure_payload(const Json& repositories, const Json& fields, const std::string& error) {
+    return search_payload(repositories, {}, fields, false, "creator", Json::array({error}));
+}
+
+Json process_repo_issues(vesk_core::tasks::Task&, const Json& arguments) {
+    try {
+        return common::with_callbacks(&process_repo_issues_body)(arguments);
+    } catch (const std::exception& error) {
+        // The callers hear of the failure once; the task still fails with it.
+        callback_payload_on_failure(repositories_of(arguments.at("results")), arguments.at("fields"),
+                                    arguments.at("callback_urls"), error.what());
+        throw;
+    }
+}
+
+Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments) {
+    const Json& failure = arguments.at("failure");
+    const std::string error = failure.is_object() && failure.contains("error") && failure["error"].is_string()
+                                  ? failure["error"].get<std::string>()
+                                  : failure.dump();
+    issues_log()->error("Issue search failed: {}", error);
+    return callback_payload_on_failure(arguments.at("repositories"), arguments.at("fields"), arguments.at("callback_urls"),
+                                       error);
+}
+
+namespace {
+
+const vesk_core::tasks::TaskRegistrar fetch_repo_issues_registrar{
+    {.name = std::string(FETCH_REPO_ISSUES_DATA_TASK),
+     .parameters = {"auth_key", "encrypted_token", "repository", "parameters", {"query_project_details", Json(false)}},
+     .options = {.max_retries = 0},
+     .body = &fetch_repo_issues_data}};
+
+const vesk_core::tasks::TaskRegistrar process_repo_issues_registrar{
+    {.name = std::string(PROCESS_REPO_ISSUES_TASK),
+     .parameters = {"results", "fields", "parameters", "summarize", {"callback_urls", Json(nullptr)}},
+     .options = {.max_retries = 0},
+     .body = &process_repo_issues}};
+
+const vesk_core::tasks::TaskRegistrar report_search_issues_failure_registrar{
+    {.name = std::string(REPORT_SEARCH_ISSUES_FAILURE_TASK),
+     .parameters = {"failure", "repositories", "fields", {"callback_urls", Json(nullptr)}},
+     .options = {.max_retries = 0},
+     .body = &report_search_issues_failure}};
+
+}  // namespace
+
+}  // namespace vesk_server_plugins::github::tasks::search_issues_task

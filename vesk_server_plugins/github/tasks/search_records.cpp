@@ -1,0 +1,92 @@
+#include "vesk_server_plugins/github/tasks/search_records.hpp"
+
+#include <stdexcept>
+
+#include "vesk_server_plugins/github/helper/common.hpp"
+
+namespace vesk_server_plugins::github::tasks {
+
+namespace {
+
+bool falsy(const Json& value) {
+    if (value.is_null()) return true;
+    if (value.is_boolean()) return !value.get<bool>();
+    if (value.is_number()) return value == Json(0);
+    return (value.is_string() || value.is_array() || value.is_object()) && value.empty();
+}
+
+Json member_of_object(const Json& object, const char* member, const char* inner) {
+    const auto found = object.find(member);
+    if (found == object.end() || falsy(*found)) return nullptr;
+    if (!found->is_object()) throw std::invalid_argument(std::string("'") + member + "' is not an object");
+    return member_or_null(*found, inner);
+}
+
+}  // namespace
+
+Json member_or_null(const Json& object, const char* member) {
+    if (!object.is_object()) throw std::invalid_argument("the raw object is not a mapping");
+    const auto found = object.find(member);
+    return found == object.end() ? Json(nullptr) : *found;
+}
+
+Json login_of(const Json& object, const char* member) { return member_of_object(object, member, "login"); }
+
+Json milestone_title(const Json& object) { return member_of_object(object, "milestone", "title"); }
+
+Json names_of(const Json& object, const char* list_member, const char* member) {
+    Json names = Json::array();
+    const auto found = object.find(list_member);
+    if (found == object.end()) return names;
+    if (!found->is_array()) throw std::invalid_argument(std::string("'") + list_member + "' is not a list");
+    for (const auto& entry : *found) {
+        if (!entry.is_object()) throw std::invalid_argument(std::string("an entry of '") + list_member + "' is not an object");
+        names.push_back(member_or_null(entry, member));
+    }
+    return names;
+}
+
+bool has_field(const Json& fields, const std::string& name) {
+    if (!fields.is_array()) return false;
+    for (const auto& field : fields) {
+        if (field.is_string() && field.get_ref<const std::string&>() == name) return true;
+    }
+    return false;
+}
+
+Json search_payload(const Json& repositories, std::vector<Json> records, const Json& fields, bool summarize,
+                    const char* who, const Json& errors) {
+    Json all = Json::array();
+    for (auto& record : records) all.push_back(std::move(record));
+    const std::string who_field = who;
+    Json who_summary = has_field(fields, who_field) ? helper::count_items(all, who_field) : Json(nullptr);
+    Json assignee_summary = has_field(fields, "assignee") ? helper::count_items(all, "assignee") : Json(nullptr);
+    const auto total = all.size();
+    Json data = Json::array();
+    if (summarize) {
+        for (std::size_t i = 0; i < all.size() && i < 5; ++i) data.push_back(std::move(all[i]));
+    } else {
+        data = std::move(all);
+    }
+    Json meta = Json::object();
+    meta["repositories"] = repositories;
+    meta["total"] = total;
+    meta[who_field + "_summary"] = std::move(who_summary);
+    meta["assignee_summary"] = std::move(assignee_summary);
+    meta["errors"] = errors;
+    Json payload = Json::object();
+    payload["data"] = std::move(data);
+    payload["meta"] = std::move(meta);
+    return payload;
+}
+
+const Json& checked_fetch_result(const Json& result) {
+    if (!result.is_array() || result.size() != 4) {
+        throw std::invalid_argument(result.is_array() ? "A fetch result must hold exactly 4 items, not " + std::to_string(result.size())
+                                                     : std::string("A fetch result must be a list of 4 items"));
+    }
+    if (!result[0].is_string()) throw std::invalid_argument("A fetch result must begin with its repository");
+    return result;
+}
+
+}  // namespace vesk_server_plugins::github::tasks
