@@ -107,27 +107,6 @@ Json FakeGithubResources::release_example(std::int64_t id, const std::string& ta
                 {"assets", Json::array()}};
 }
 
-Json FakeGithubResources::pull_example(const std::string& full_name, std::int64_t number) {
-    const std::string n = std::to_string(number);
-    return Json{{"url", "https://api.github.com/repos/" + full_name + "/pulls/" + n},
-                {"id", 1000 + number},
-                {"node_id", "MDExOlB1bGxSZXF1ZXN0MQ=="},
-                {"html_url", "https://github.com/" + full_name + "/pull/" + n},
-                {"number", number},
-                {"state", "open"},
-                {"locked", false},
-                {"title", "Amazing new feature " + n},
-                {"user", github_fake::user_json("octocat", 1)},
-                {"body", "Please pull these awesome changes in!"},
-                {"body_html", "<p>Please pull these awesome changes in!</p>"},
-                {"body_text", "Please pull these awesome changes in!"},
-                {"created_at", "2011-01-26T19:01:12Z"},
-                {"updated_at", "2011-01-26T19:01:12Z"},
-                {"draft", false},
-                {"head", {{"label", "octocat:new-topic"}, {"ref", "new-topic"}, {"sha", "6dcb09b5b57875f334f61aebed695e2e4193db5e"}}},
-                {"base", {{"label", "octocat:master"}, {"ref", "master"}, {"sha", "6dcb09b5b57875f334f61aebed695e2e4193db5e"}}}};
-}
-
 Json FakeGithubResources::issue_from(const std::string& full_name, std::int64_t number, const Json& body) const {
     const std::string n = std::to_string(number);
     Json labels = Json::array();
@@ -214,19 +193,6 @@ void FakeGithubResources::install(const Route& on) {
     listing(R"(/repos/([^/]+)/([^/]+)/commits)", "commits", false);
     listing(R"(/repos/([^/]+)/([^/]+)/collaborators)", "collaborators", false);
     listing(R"(/repos/([^/]+)/([^/]+)/releases)", "releases", false);
-    listing(R"(/repos/([^/]+)/([^/]+)/pulls)", "pulls", false);
-    on("GET", R"(/repos/([^/]+)/([^/]+)/pulls/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorized(req, res)) return;
-        std::lock_guard lock(mutex_);
-        const auto it = items_.find("pulls " + repo_of(req));
-        const std::int64_t number = std::stoll(req.matches[3].str());
-        if (it != items_.end()) {
-            for (const auto& pull : it->second) {
-                if (pull.value("number", std::int64_t{0}) == number) return github_fake::answer(res, 200, pull);
-            }
-        }
-        github_fake::message(res, 404, "Not Found", kRestDocs);
-    });
     on("GET", R"(/repos/([^/]+)/([^/]+)/languages)", [this](const httplib::Request& req, httplib::Response& res) {
         if (!authorized(req, res)) return;
         std::lock_guard lock(mutex_);

@@ -203,6 +203,7 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     // (httplib's own factory hook takes a raw pointer).
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     install_routes();
+    install_pull_commit_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }
 
@@ -371,6 +372,7 @@ Json FakeGithubServer::repository_json(const std::string& owner, const std::stri
 void FakeGithubServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         if (const auto latency = latency_ms_.load(); latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+        std::this_thread::sleep_for(pull_commits_.latency());
         if (!answer_scripted(req, res)) handler(req, res);
     };
     if (method == "GET") server_->Get(pattern, wrapped);
@@ -541,6 +543,7 @@ void FakeGithubServer::install_routes() {
                                {"errors", Json::array({Json{{"resource", "Search"}, {"field", "q"}, {"code", "missing"}}})},
                                {"documentation_url", "https://docs.github.com/v3/search"}});
         }
+        if (auto seeded = pull_commit_search(req)) return github_fake::answer(res, seeded->status, seeded->body);
         const auto total = search_items_.size();
         github_fake::answer_page(req, res, "https://api.github.com/search/issues", search_items_, [total](const Json& page) {
             return Json{{"total_count", total}, {"incomplete_results", false}, {"items", page}};
@@ -562,6 +565,7 @@ void FakeGithubServer::install_routes() {
         if (const auto it = graphql_answers_.find(operation); it != graphql_answers_.end()) {
             return github_fake::answer(res, 200, it->second);
         }
+        if (auto board = pull_commits_.graphql(operation, variables)) return github_fake::answer(res, board->status, board->body);
         if (operation == "OrganizationId") {
             const std::string login = variables.value("login", std::string());
             const auto id = organization_ids_.find(login);

@@ -33,6 +33,7 @@
 
 #include "fakes/github_fake_resources.hpp"
 #include "fakes/github_fake_listings.hpp"
+#include "fakes/github_fake_commits.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -110,6 +111,8 @@ public:
     FakeGithubListings& listings() noexcept { return listings_; }
     // Every later call waits this long before it is answered (no lock held meanwhile).
     void set_latency(std::chrono::milliseconds latency) { latency_ms_ = latency.count(); }
+    // Pull requests with commits, Projects V2 boards and the latency (github_fake_commits.hpp).
+    FakeGithubPullCommits& pull_commits() noexcept { return pull_commits_; }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -137,6 +140,8 @@ private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     void install_routes();
+    void install_pull_commit_routes();
+    std::optional<FakeGithubPullCommits::Answer> pull_commit_search(const httplib::Request& req) const;
     void on(const std::string& method, const std::string& pattern, Handler handler);
     bool answer_scripted(const httplib::Request& req, httplib::Response& res);
     // The login behind "Authorization: Bearer <token>", if that token is active.
@@ -170,6 +175,7 @@ private:
     FakeGithubResources resources_;
     FakeGithubListings listings_;
     std::atomic<long long> latency_ms_{0};
+    FakeGithubPullCommits pull_commits_;
     std::vector<RecordedRequest> requests_;
     std::set<int> remote_ports_;
 };
