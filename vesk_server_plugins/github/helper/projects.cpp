@@ -3,6 +3,14 @@
 #include <exception>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/crypto/random.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/background_task/utils.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
@@ -52,6 +60,45 @@ void cache_projects(const vesk_core::cache::CacheService& cache, const std::stri
 }
 
 }  // namespace
+
+std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from_project(
+    const std::string& organization, std::int64_t number, const auth::AuthenticationScheme& auth_scheme,
+    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config,
+    const ProjectItemsQuery& query) {
+    namespace items_task = tasks::get_list_project_items_task;
+    const std::int64_t page = get_sanitized_page(query.page);
+    const std::int64_t per_page = get_sanitized_per_page(query.per_page);
+    if (organization.empty() || number == 0) throw vesk_core::ValueError("Organization and number must be provided");
+    common::validate_optional_callback_urls(query.parameter.callback_urls);
+    const std::string token = auth_scheme.get_token();
+    const std::string digest = token_digest(token);
+    const std::string board_key = vesk_core::cache::CacheService::build_key(
+        constant::GITHUB_PROJECTS_CACHE_KEY, "item", organization, std::to_string(number), digest);
+    std::optional<Json> board;
+    if (query.force_new) {
+        cache_service.delete_key(board_key);
+    } else if (auto stored = cache_service.get(board_key); stored && !stored->empty()) {
+        board = Json::parse(*stored);
+    }
+    if (board && board->is_array()) {
+        std::vector<entities::ProjectItem> items;
+        for (const auto& item : *board) items.push_back(entities::ProjectItem::from_dict(item));
+        return items_task::process_items_from_project_request(items, query.parameter, page, per_page);
+    }
+    const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
+    if (background_task::is_worker_available(*app)) {
+        const std::string auth_key =
+            vesk_core::cache::CacheService::build_key(constant::GITHUB_PROJECTS_CACHE_KEY, "item_auth", organization,
+                                                      std::to_string(number), digest, vesk_core::crypto::random_uuid());
+        items_task::save_project_items_token(cache_service, config, auth_key, token);
+        app->send(items_task::project_items_signature(organization, number, auth_key, board_key, query.parameter, page,
+                                                      per_page));
+        return std::nullopt;
+    }
+    const auto items = items_task::get_items_from_project_process(
+        organization, number, auth_scheme, http::GithubAddresses::from_config(config), cache_service, board_key);
+    return items_task::process_items_from_project_request(items, query.parameter, page, per_page);
+}
 
 Json project_list_variables(const std::string& organization, const ProjectListQuery& q) {
     Json variables{{"org", organization},

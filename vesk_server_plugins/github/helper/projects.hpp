@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/tasks/get_list_project_items_task.hpp"
 
-namespace vesk_core::cache {
+namespace vesk_core {
+class ConfigService;
+namespace cache {
 class CacheService;
 }
+}  // namespace vesk_core
 namespace vesk_server_plugins::auth {
 class AuthenticationScheme;
 }
@@ -39,6 +43,24 @@ std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects
     const auth::AuthenticationScheme& auth_scheme, const std::string& organization,
     const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses,
     const ProjectListQuery& list_query = {}, bool force_new = false);
+
+// The items of one board, filtered, then a page or the summary; nothing when the load
+// went to a worker. The board lives under build_key("github::projects", "item",
+// <organisation>, <number>, <token digest>); a cached empty board ("[]") is a hit.
+// force_new drops it first. On the worker road the token is sealed for the task under
+// "item_auth" with a fresh id as last part, so two loads never share (and the first
+// delete) one hand-off. "Organization and number must be provided" (400) before
+// anything is read.
+struct ProjectItemsQuery {
+    bool force_new = false;
+    std::optional<std::int64_t> page, per_page;
+    tasks::get_list_project_items_task::GetItemsFromProjectParameter parameter;
+};
+
+std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from_project(
+    const std::string& organization, std::int64_t number, const auth::AuthenticationScheme& auth_scheme,
+    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config,
+    const ProjectItemsQuery& query);
 
 // The GraphQL variables of one page.
 vesk_core::Json project_list_variables(const std::string& organization, const ProjectListQuery& list_query);

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "vesk_server_plugins/github/requests/repositories.hpp"
+#include "vesk_server_plugins/github/requests/issue.hpp"
+#include "vesk_server_plugins/github/tasks/get_all_pr_commits_task.hpp"
 
 namespace vesk_server_plugins::github::requests {
 
@@ -48,6 +49,39 @@ struct GetCommitsRequest : BasicRepositoryRequest {
             .description("The page number of the results to fetch."),
         gm::field(&GetCommitsRequest::since, "since").description(VESK_GITHUB_COMMIT_DATE_TEXT("since")),
         gm::field(&GetCommitsRequest::until, "until").description(VESK_GITHUB_COMMIT_DATE_TEXT("until")));
+};
+
+using tasks::get_all_pr_commits_task::CommitFields;
+
+struct SearchCommitsRequest : handler::BaseRequestModel {
+    std::optional<std::vector<std::string>> repositories;
+    std::optional<std::string> author;
+    std::optional<std::vector<CommitFields>> fields_;
+    std::optional<bool> summarize = false;
+    std::optional<std::vector<std::string>> callback_urls;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+
+    static void validate_model(SearchCommitsRequest& request) {
+        validate_fields_datetime_iso_8601({{"since", &request.since}, {"until", &request.until}});
+    }
+
+    static constexpr const char* model_name = "SearchCommitsRequest";
+    static constexpr const char* model_description = "Request model for searching repository commits.";
+    static constexpr auto fields = gm::fields<handler::BaseRequestModel>(
+        gm::field(&SearchCommitsRequest::repositories, "repositories").description(VESK_GITHUB_REPOSITORIES_TEXT("search commits")),
+        gm::field(&SearchCommitsRequest::author, "author")
+            .description("GitHub username or email address to use to filter by commit author."),
+        gm::field(&SearchCommitsRequest::fields_, "fields")
+            .description("List of fields to include in the response. If None, all fields will be included."),
+        gm::field(&SearchCommitsRequest::summarize, "summarize")
+            .default_value(false)
+            .description("If True, the response will be summarized. This will limit the response to the first 5 commits."),
+        gm::field(&SearchCommitsRequest::callback_urls, "callback_urls")
+            .description("List of callback URLs to receive the response. After the task is completed, the response will "
+                         "be sent to the callback URLs as a POST request."),
+        gm::field(&SearchCommitsRequest::since, "since").description(VESK_GITHUB_COMMIT_DATE_TEXT("since")),
+        gm::field(&SearchCommitsRequest::until, "until").description(VESK_GITHUB_COMMIT_DATE_TEXT("until")));
 };
 
 }  // namespace vesk_server_plugins::github::requests

@@ -5,6 +5,7 @@
 
 #include "vesk_server_plugins/github/gql/issue.hpp"
 #include "vesk_server_plugins/github/helper/issues.hpp"
+#include "vesk_server_plugins/github/helper/search_dispatch.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/requests/issue.hpp"
 #include "vesk_server_plugins/github/routes/route_doc.hpp"
@@ -92,6 +93,37 @@ void register_list_issues_comments(handler::Router& router, const GetAuthScheme&
     router.post("/list_issues_comments")(handler::declare_result<std::vector<Json>>(plain));
 }
 
+void register_search_all_issues(handler::Router& router, const GetAuthScheme& get_auth_scheme, const CachePtr& cache,
+                                const ConfigPtr& config) {
+    router.post("/search_issues")(handler::route(
+        "search_all_issues", route_doc("Search for issues in repositories."),
+        [get_auth_scheme, cache, config](const requests::SearchIssuesRequest& request,
+                                         const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            helper::IssueSearchRequest search;
+            search.repositories = request.repositories;
+            search.since = request.since;
+            search.until = request.until;
+            search.state = request.state;
+            search.creator = request.creator;
+            search.fields = request.fields_;
+            // The caller's selection decides what the records hold, also those the
+            // callbacks receive.
+            if (request.response_fields && !request.response_fields->empty() && (!search.fields || search.fields->empty())) {
+                search.fields = response_field_selection<requests::IssueFields>(*request.response_fields);
+            }
+            search.summarize = request.summarize;
+            search.sort = request.sort;
+            search.direction = request.direction;
+            search.labels = request.labels;
+            search.assignee = request.assignee;
+            search.milestone = request.milestone;
+            search.callback_urls = request.callback_urls;
+            return search_answer(helper::search_issues(*auth_scheme, *cache, *config, search));
+        },
+        {"request", "http_headers"}));
+}
+
 void register_github_search_issue(handler::Router& router, const GetAuthScheme& get_auth_scheme, const ConfigPtr& config) {
     router.post("/github_search_issue")(handler::route(
         "github_search_issue", route_doc("Search issues in the repository."),
@@ -113,7 +145,7 @@ GithubIssuesRoutes::GithubIssuesRoutes(handler::Router& router, GetAuthScheme ge
     register_get_issue(router, get_auth_scheme, config);
     register_list_issues(router, get_auth_scheme, config);
     register_list_issues_comments(router, get_auth_scheme, cache, config);
-    // "/search_issues"
+    register_search_all_issues(router, get_auth_scheme, cache, config);
     register_github_search_issue(router, get_auth_scheme, config);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
+#include "vesk_server_plugins/github/helper/search_dispatch.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/requests/pull_requests.hpp"
 #include "vesk_server_plugins/github/routes/route_doc.hpp"
@@ -42,6 +43,37 @@ void register_list_pull_requests(handler::Router& router, const GetAuthScheme& g
         {"request", "http_headers"})));
 }
 
+void register_search_pr(handler::Router& router, const GetAuthScheme& get_auth_scheme,
+                        const std::shared_ptr<vesk_core::cache::CacheService>& cache, const ConfigPtr& config) {
+    router.post("/search_pull_requests")(handler::route(
+        "search_pr",
+        route_doc("Searches the pull requests of a repository.",
+                  "request: The request model containing pull request search details."),
+        [get_auth_scheme, cache, config](const requests::SearchPullRequestsRequest& request,
+                                         const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            helper::PullRequestSearchRequest search;
+            search.repositories = request.repositories;
+            search.merged = request.merged;
+            search.draft = request.draft;
+            search.author = request.author;
+            search.labels = request.labels;
+            search.since = request.since;
+            search.until = request.until;
+            search.state = request.state;
+            search.sort = request.sort;
+            search.direction = request.direction;
+            search.fields = request.fields_;
+            if (request.response_fields && !request.response_fields->empty() && (!search.fields || search.fields->empty())) {
+                search.fields = response_field_selection<requests::PullRequestFields>(*request.response_fields);
+            }
+            search.summarize = request.summarize.value_or(false);
+            search.callback_urls = request.callback_urls;
+            return search_answer(helper::search_pull_requests(*auth_scheme, *cache, *config, search));
+        },
+        {"request", "http_headers"}));
+}
+
 void register_get_pull(handler::Router& router, const GetAuthScheme& get_auth_scheme, const ConfigPtr& config) {
     router.post("/get_pull")(handler::declare_result<gql::GQLPullRequest>(handler::route(
         "get_pull", route_doc("Get on pull request of a repository.", kPullRequestListingLine),
@@ -73,8 +105,7 @@ GithubPullRequestsRoutes::GithubPullRequestsRoutes(handler::Router& router, GetA
                                                    std::shared_ptr<vesk_core::cache::CacheService> cache,
                                                    std::shared_ptr<vesk_core::ConfigService> config) {
     register_list_pull_requests(router, get_auth_scheme, config);
-    // "/search_pull_requests"
-    (void)cache;
+    register_search_pr(router, get_auth_scheme, cache, config);
     register_get_pull(router, get_auth_scheme, config);
     register_github_search_pr(router, get_auth_scheme, config);
 }

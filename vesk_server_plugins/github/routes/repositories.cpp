@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_server_plugins/github/helper/commits.hpp"
 #include "vesk_server_plugins/github/helper/repositories.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/requests/commits.hpp"
@@ -13,6 +14,8 @@
 
 namespace vesk_server_plugins::github::routes {
 namespace {
+
+using vesk_core::Json;
 
 void register_get_commits(const RepositoryGroupContext& context) {
     context.router.post("/list_commits")(handler::route(
@@ -28,6 +31,45 @@ void register_get_commits(const RepositoryGroupContext& context) {
                                                     request.page};
             return handler::to_handler_result(helper::get_repository_commits(
                 request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config), filters));
+        },
+        {"request", "http_headers"}));
+}
+
+void register_search_commits(const RepositoryGroupContext& context) {
+    context.router.post("/search_commits")(handler::route(
+        "search_commits",
+        route_doc("Searches the commits of a repository. The commits can be filtered by various parameters.",
+                  "request: The request object.", "http_headers: The HTTP headers object.",
+                  {"If background processing is enabled, returns 202 Accepted with a message.",
+                   "Otherwise, returns the search results."}),
+        [get_auth_scheme = context.get_auth_scheme, cache = context.cache, config = context.config](
+            const requests::SearchCommitsRequest& request,
+            const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            helper::CommitSearchRequest search;
+            search.repositories = request.repositories;
+            search.since = request.since;
+            search.until = request.until;
+            search.author = request.author;
+            if (request.fields_ && !request.fields_->empty()) {
+                search.fields.emplace();
+                for (const auto field : *request.fields_) search.fields->push_back(std::string(handler::model::enum_text(field)));
+            } else if (request.response_fields && !request.response_fields->empty()) {
+                search.fields = *request.response_fields;
+            }
+            search.summarize = request.summarize.value_or(false);
+            search.callback_urls = request.callback_urls;
+            auto [result, errors] = helper::search_repository_commits(*auth_scheme, *cache, *config, search);
+            const Json repositories = result.value("repositories", Json::array());
+            if (result.value("is_processing", false)) {
+                return handler::HandlerResult::value(
+                    Json{{"message", "Commit search is being processed in the background"}, {"repositories", repositories}});
+            }
+            Json meta{{"repositories", repositories},
+                      {"total", result.value("total_commits", Json(0))},
+                      {"author_summary", result.contains("author_commit_counts") ? result["author_commit_counts"] : Json(nullptr)},
+                      {"errors", errors}};
+            return handler::HandlerResult::pair(result.value("commits", Json::array()), std::move(meta));
         },
         {"request", "http_headers"}));
 }
@@ -83,7 +125,7 @@ GithubRepositoriesRoutes::GithubRepositoriesRoutes(handler::Router& router, GetA
                                                    std::shared_ptr<vesk_core::ConfigService> config) {
     const RepositoryGroupContext context{router, std::move(get_auth_scheme), std::move(cache), std::move(config)};
     register_get_commits(context);
-    // "/search_commits"
+    register_search_commits(context);
     register_get_collaborators(context);
     register_get_releases(context);
     register_list_contributors(context);

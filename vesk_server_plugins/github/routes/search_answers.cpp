@@ -22,4 +22,9 @@ handler::HandlerResult github_search_answer(const requests::GithubSearchIssuePrR
     return handler::HandlerResult::pair(std::move(items), Json{{"total", std::move(total)}});
 }
 
+handler::HandlerResult search_answer(helper::SearchAnswer answer) {
+    if (!answer) return handler::HandlerResult::value(Json{{"is_processing", true}});
+    return handler::HandlerResult::pair(std::move(answer->first), std::move(answer->second));
+}
+
 }  // namespace vesk_server_plugins::github::routes
