@@ -242,5 +242,25 @@ TEST_F(GithubResourceRoutes, ACachedEmptyBoardIsAnEmptyPageNotWorkInProgress) {
     EXPECT_TRUE(host.github.requests_to("/graphql").empty());
 }
 
+TEST_F(GithubResourceRoutes, ABoardSummaryKeepsTheStatusNamesAsWritten) {
+    using vesk_test::FakeGithubPullCommits;
+    host.github.pull_commits().add_board("octo", 7, {FakeGithubPullCommits::board_item("1", "In Progress"),
+                                                     FakeGithubPullCommits::board_item("2", "Done"),
+                                                     FakeGithubPullCommits::board_item("3", "In Progress")});
+    const Json body{{"organization", "octo"}, {"number", 7}, {"summarize", true}};
+    const auto summary = post("/list_project_items", body);
+    ASSERT_EQ(summary.status, 200) << summary.body.dump();
+    const std::string text = summary.body["data"].dump();
+    EXPECT_NE(text.find("\"In Progress\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("in_progress"), std::string::npos) << text;
+    EXPECT_EQ(summary.body["data"]["total_items"], 3);
+
+    // The board is cached: a page of it costs GitHub nothing.
+    const auto graphql_calls = host.github.requests_to("/graphql").size();
+    const auto page = post("/list_project_items", Json{{"organization", "octo"}, {"number", 7}, {"status", "Done"}});
+    EXPECT_EQ(page.body["meta"]["total"], 1) << page.body.dump();
+    EXPECT_EQ(host.github.requests_to("/graphql").size(), graphql_calls);
+}
+
 }  // namespace
 }  // namespace github_routes_test
