@@ -42,8 +42,8 @@ std::pair<Json, std::vector<std::string>> complete(const vesk_core::cache::Cache
                                                    const entities::SearchFilters& filters, bool summarize,
                                                    const Json& records, const std::vector<std::string>& errors) {
     auto deliver = common::with_callbacks([&]() -> std::pair<Json, std::vector<std::string>> {
-        auto answer = utils::get_wrapped_result(repositories, records, errors, summarize, filters.fields_);
-        auto urls = commits_task::take_callback_urls(cache, utils::generate_search_commit_key(digest, repositories, filters));
+        auto answer = github::utils::get_wrapped_result(repositories, records, errors, summarize, filters.fields_);
+        auto urls = commits_task::take_callback_urls(cache, github::utils::generate_search_commit_key(digest, repositories, filters));
         return {Json::array({answer.first, Json(answer.second)}), std::move(urls)};
     });
     const Json pair = deliver();
@@ -84,11 +84,11 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
     const std::string context_id = vesk_core::crypto::random_uuid();
     commits_task::save_commit_search_credential(cache, config, context_id, auth_scheme);
     if (request.callback_urls && !request.callback_urls->empty()) {
-        common::save_callback_urls(cache, utils::generate_search_commit_key(digest, repositories, filters),
+        common::save_callback_urls(cache, github::utils::generate_search_commit_key(digest, repositories, filters),
                                    *request.callback_urls, common::callback_urls_ttl(config));
     }
 
-    const auto [processing, cached] = utils::get_all_cached_data(cache, digest, repositories, filters);
+    const auto [processing, cached] = github::utils::get_all_cached_data(cache, digest, repositories, filters);
     if (processing) return in_progress(repositories, {});
     if (cached) return complete(cache, digest, repositories, filters, request.summarize, *cached, {});
 
@@ -104,7 +104,7 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
     bool any_processing = false;
     for (const auto& repository : repositories) {
         try {
-            auto [repository_processing, repository_cached] = utils::get_cached_data(cache, digest, repository, filters);
+            auto [repository_processing, repository_cached] = github::utils::get_cached_data(cache, digest, repository, filters);
             if (repository_processing) {
                 any_processing = true;
                 continue;
@@ -112,7 +112,7 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
             if (!repository_cached) {
                 commits_logger()->info("Processing search_commits synchronously");
                 app->apply(commits_task::commit_collection_signature(context_id, repository, filters_json));
-                repository_cached = utils::get_cached_data(cache, digest, repository, filters).second;
+                repository_cached = github::utils::get_cached_data(cache, digest, repository, filters).second;
             }
             const Json list = repository_cached && repository_cached->is_array() ? *repository_cached : Json::array();
             for (const auto& record : list) records.push_back(record);

@@ -65,7 +65,7 @@ std::string parameter_datetime_text(const DateTime& value) {
     return out;
 }
 
-std::string parameter_digest(const Json& parameters) { return vesk_core::crypto::sha512_hex(utils::dumps(parameters)); }
+std::string parameter_digest(const Json& parameters) { return vesk_core::crypto::sha512_hex(vesk_server_plugins::utils::dumps(parameters)); }
 
 std::optional<DateTime> parse_github_datetime(const Json& value) {
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return std::nullopt;

@@ -63,7 +63,7 @@ DateTime filter_day(const Json& value, const char* name) {
     return out;
 }
 
-std::string lower(const std::string& text) { return utils::unicode_lower(text); }
+std::string lower(const std::string& text) { return vesk_server_plugins::utils::unicode_lower(text); }
 
 bool has(const Json& filters, const char* name) { return filters.contains(name); }
 
