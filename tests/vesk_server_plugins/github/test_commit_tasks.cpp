@@ -39,8 +39,9 @@ TEST(CommitSearchText, WritesTheQualifiersOfTheSearch) {
 }
 
 TEST(CommitSearchText, RefusesTextThatWouldWidenTheSearch) {
-    for (const std::string bad : {"alice repo:other/x", "al\"ice", "al'ice", "alice\tx", "ali\nce", std::string("a\x01", 2),
-                                  std::string("a\x7f", 2)}) {
+    const std::vector<std::string> widening{"alice repo:other/x", "al\"ice", "al'ice", "alice\tx", "ali\nce",
+                                            std::string("a\x01", 2), std::string("a\x7f", 2)};
+    for (const auto& bad : widening) {
         try {
             commit_tasks::check_commit_search_inputs({"acme/app"}, bad);
             ADD_FAILURE() << "accepted " << bad;
@@ -147,7 +148,7 @@ TEST_F(CommitTasks, CollectsEachCommitOnceWithItsPullRequest) {
     // Search order is newest first: #2 meets "shared" before #1; bob's commit is not alice's.
     std::vector<std::pair<std::string, std::int64_t>> seen;
     for (const auto& record : *stored) {
-        seen.emplace_back(record["sha"], record["pr_number"]);
+        seen.emplace_back(record["sha"].get<std::string>(), record["pr_number"].get<std::int64_t>());
         EXPECT_EQ(record["repository"], "acme/app");
         EXPECT_TRUE(record.contains("pr_state") && record.contains("message") && record.contains("url"));
     }

@@ -41,7 +41,7 @@ TEST(ProjectFilterRecords, AreChosenByTypeAndRefusedAtTheirPlace) {
     EXPECT_EQ(list.ignore_case, true);
     EXPECT_EQ(std::get<items_task::NumberFilter>(filters[1].root).value, 3.0);
     EXPECT_EQ(std::get<items_task::NumberListFilter>(filters[2].root).values, (std::vector<double>{1.0, 2.0}));
-    EXPECT_EQ(std::get<items_task::StringFilter>(filters[3].root).ignore_case, std::nullopt);
+    EXPECT_FALSE(std::get<items_task::StringFilter>(filters[3].root).ignore_case.has_value());
     EXPECT_EQ(filters[4].field_name(), "Due");
 
     // The dump carries every member, "type" as its tag; rebuilt it is equal.

@@ -1,6 +1,8 @@
 #include "vesk_server_plugins/github/tasks/get_all_pr_commits_task.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <exception>
 #include <set>
 #include <stdexcept>

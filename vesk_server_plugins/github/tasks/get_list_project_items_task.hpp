@@ -13,6 +13,7 @@
 // "errors": [text].
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
