@@ -20,6 +20,9 @@ protected:
     // The in-process queue: no worker answers, so every search takes the in-request road.
     std::shared_ptr<vesk_core::tasks::TaskApp> app = vesk_core::tasks::make_task_app(host.config, host.cache);
 
+    // The sealed hand-offs of the searches take their key from the data folder.
+    GithubResourceRoutes() { host.config->set_override("VESK_DATA_DIR", host.data_dir); }
+
     github_test::Answer post(const std::string& route, const Json& body, const httplib::Headers& headers = GithubHost::master()) {
         return host.call("POST", "/connectors/github" + route, headers, body);
     }
