@@ -54,7 +54,7 @@ struct Stage {
         github.pull_commits().set_latency(100ms);
     }
 
-    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.tls = false, .keep_alive = true, .record = false}};
+    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.tls = false, .keep_alive = true, .record = false, .threads = 48}};
     vesk_test::TempDir data;
     std::shared_ptr<vesk_core::ConfigService> config;
     std::string token;

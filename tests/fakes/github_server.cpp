@@ -190,6 +190,10 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    if (options_.threads > 0) {
+        // httplib owns the pool it is handed.
+        server_->new_task_queue = [threads = options_.threads] { return new httplib::ThreadPool(threads); };
+    }
     if (options_.keep_alive) {
         server_->set_keep_alive_max_count(1000000);
         server_->set_keep_alive_timeout(1);
@@ -203,7 +207,6 @@ FakeGithubServer::FakeGithubServer(FakeGithubOptions options) : options_(options
     // (httplib's own factory hook takes a raw pointer).
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     install_routes();
-    install_pull_commit_routes();
     port_ = serve_on_loopback(*server_, thread_, "The fake GitHub");
 }
 
@@ -635,6 +638,7 @@ void FakeGithubServer::install_routes() {
 
     resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
 
+    install_pull_commit_routes();
     // Any other address: GitHub's 404, unless a test scripted its answer.
     for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& res) { github_fake::message(res, 404, "Not Found"); });

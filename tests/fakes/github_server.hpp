@@ -53,6 +53,8 @@ struct FakeGithubOptions {
     bool keep_alive = false;
     // Requests are recorded unless a benchmark turns it off.
     bool record = true;
+    // Threads answering at once (0: httplib's default); a slowed fake needs one per caller.
+    std::size_t threads = 0;
 };
 
 class FakeGithubServer {
