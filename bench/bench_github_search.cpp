@@ -42,15 +42,17 @@ struct SearchBench {
         cache = vesk_core::cache::CacheService::redis(url);
         app = vesk_core::tasks::make_task_app(config, cache);
         github.add_user("octocat", 1);
-        // 150 issues: two listing pages of 100; one GraphQL page of project details.
+        // 150 issues: two listing pages of 100; one GraphQL page of project details. The
+        // owner is new each run: the fake's tokens repeat between runs, and the cache
+        // entries of an earlier run would answer.
         for (int r = 0; r < 20; ++r) {
             const std::string name = "repo" + std::to_string(r);
-            github.add_repository("bench", name);
+            github.add_repository(owner, name);
             for (int i = 1; i <= 150; ++i) {
-                github.listings().add_issue("bench/" + name, vesk_test::FakeGithubListings::issue_object(
-                                                                 "bench/" + name, i, "octocat", "2024-03-01T10:00:00Z"));
+                github.listings().add_issue(owner + "/" + name, vesk_test::FakeGithubListings::issue_object(
+                                                                    owner + "/" + name, i, "octocat", "2024-03-01T10:00:00Z"));
             }
-            github.graphql().add_issues("bench", name, 50);
+            github.graphql().add_issues(owner, name, 50);
         }
         github.set_latency(100ms);
         std::map<std::string, std::string> env = github.settings();
@@ -71,11 +73,12 @@ struct SearchBench {
         search::save_search_token(*cache, *config, key, token, 3600s);
         std::vector<vesk_core::tasks::Signature> out;
         for (int r = 0; r < repositories; ++r) {
-            out.push_back(issues::fetch_repo_issues_signature(key, digest, "bench/repo" + std::to_string(r), Json::object(), true));
+            out.push_back(issues::fetch_repo_issues_signature(key, digest, owner + "/repo" + std::to_string(r), Json::object(), true));
         }
         return out;
     }
 
+    std::string owner = "bench" + vesk_core::tasks::new_task_id().substr(0, 8);
     vesk_test::FakeGithubServer github;
     vesk_test::TempDir data;
     vesk_test::TempDir logs;

@@ -152,10 +152,13 @@ TEST(GithubIssueAggregation, ExtractionAndSummariseCut) {
                   "project_details":{"project_items":[],"projects":[]}})"));
     Json many = Json::array();
     for (int i = 1; i <= 12; ++i) many.push_back(issue_at("o/a", i, "2024-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "T00:00:00Z"));
-    const Json payload = issues::aggregate_issues(Json::array({Json::array({"o/a", many, Json::object(), nullptr})}),
-                                                  Json::array({"number", "creator"}), Json{{"sort", "created"}, {"direction", "desc"}}, true);
+    const Json results = Json::array({Json::array({"o/a", many, Json::object(), nullptr})});
+    const Json newest_first{{"sort", "created"}, {"direction", "desc"}};
+    const Json payload = issues::aggregate_issues(results, Json::array({"number", "creator", "created_at"}), newest_first, true);
     EXPECT_EQ(payload["data"].size(), 5u);
     EXPECT_EQ(payload["data"][0]["number"], 12);
+    // Without the sort's field in the records every key is equal: the walk order stands.
+    EXPECT_EQ(issues::aggregate_issues(results, Json::array({"number"}), newest_first, true)["data"][0]["number"], 1);
     EXPECT_EQ(payload["meta"]["total"], 12);
     EXPECT_EQ(payload["meta"]["creator_summary"]["octocat"]["total_items"], 12);
 }
@@ -206,8 +209,9 @@ protected:
         github_.add_repository(owner, name);
         const std::string full = owner + "/" + name;
         for (int i = 1; i <= issues; ++i) {
-            github_.listings().add_issue(full, Listings::issue_object(full, i, i % 2 ? "octocat" : "hubot",
-                                                                       "2024-03-" + std::string(i < 10 ? "0" : "") + std::to_string(i % 28 + 1) + "T10:00:00Z"));
+            const int day_of_month = i % 28 + 1;
+            const std::string created = "2024-03-" + std::string(day_of_month < 10 ? "0" : "") + std::to_string(day_of_month) + "T10:00:00Z";
+            github_.listings().add_issue(full, Listings::issue_object(full, i, i % 2 ? "octocat" : "hubot", created));
         }
         for (int i = 1; i <= pull_requests; ++i) {
             github_.listings().add_pull(full, Listings::pull_object(full, i, "octocat", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z"));

@@ -4,6 +4,9 @@
 #include <ctime>
 
 #include "vesk_core/crypto/hash.hpp"
+#include "vesk_core/tasks/task.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
@@ -15,7 +18,7 @@ namespace {
 std::shared_ptr<spdlog::logger> search_common_log() { return vesk_core::log::get("github.tasks.search"); }
 
 std::string two_digits(int value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", value);
     return text;
 }
@@ -32,12 +35,18 @@ std::string load_search_token(const vesk_core::cache::CacheService& cache, const
     return common::load_sealed_hand_off(cache, config, auth_key, SEARCH_HAND_OFF_KEY_LABEL);
 }
 
+std::string fetch_task_token(vesk_core::tasks::Task& task, const Json& arguments) {
+    const Json opened = common::deserialize_cache_data(
+        load_search_token(*task.app().cache_service(), *task.app().config_service(), arguments.at("auth_key").get<std::string>()));
+    return opened.is_string() ? opened.get<std::string>() : opened.dump();
+}
+
 std::string dispatch_time_text(std::chrono::system_clock::time_point now) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    char text[40];
+    char text[96];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     std::string out = text;
     if (const auto fraction = micros % 1'000'000; fraction != 0) {
@@ -49,7 +58,7 @@ std::string dispatch_time_text(std::chrono::system_clock::time_point now) {
 }
 
 std::string parameter_datetime_text(const DateTime& value) {
-    char text[40];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", value.year, value.month, value.day, value.hour,
                   value.minute, value.second);
     std::string out = text;

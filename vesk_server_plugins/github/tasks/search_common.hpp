@@ -24,6 +24,7 @@
 namespace vesk_core {
 class ConfigService;
 namespace cache { class CacheService; }
+namespace tasks { class Task; }
 }  // namespace vesk_core
 
 namespace vesk_server_plugins::github::tasks {
@@ -41,6 +42,9 @@ void save_search_token(const vesk_core::cache::CacheService& cache, const vesk_c
 // not open. The entry stays: every fetch task of the search reads it.
 std::string load_search_token(const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
                               const std::string& auth_key);
+// The token a fetch task's "auth_key" argument names, through the task's cache and
+// settings; throws as load_search_token does, before the task calls GitHub.
+std::string fetch_task_token(vesk_core::tasks::Task& task, const Json& arguments);
 
 // The dispatch time as a key part: local clock, no zone, ISO 8601 with microseconds
 // when there are any ("2024-05-01T10:00:00.123456").

@@ -11,8 +11,6 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
-#include "vesk_server_plugins/common/cache.hpp"
-#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -37,7 +35,7 @@ std::string github_since_text(const Json& since) {
     const auto parsed = parse_github_datetime(since);
     if (!parsed) throw std::invalid_argument("since is not a date-time");
     const auto utc = DateTime::from_unix_micros(parsed->unix_micros() - parsed->unix_micros() % 1'000'000, 0, "Z");
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
                   utc.minute, utc.second);
     return text;
@@ -155,21 +153,6 @@ void filter_issues(const Json& issues, const std::string& repository, const Json
     }
 }
 
-Json callback_payload_on_failure(const Json& repositories, const Json& fields, const Json& callback_urls,
-                                 const std::string& error) {
-    Json payload = issue_failure_payload(repositories, fields, error);
-    const auto urls = common::parse_callback_urls(callback_urls);
-    if (!urls.empty()) common::process_callbacks(urls, payload);
-    return payload;
-}
-
-std::pair<Json, Json> process_repo_issues_body(const Json& arguments) {
-    const Json& callback_urls = arguments.at("callback_urls");
-    return {aggregate_issues(arguments.at("results"), arguments.at("fields"), arguments.at("parameters"),
-                             !arguments.at("summarize").is_null() && arguments.at("summarize") != Json(false)),
-            callback_urls};
-}
-
 }  // namespace
 
 Json build_search_issue_parameters(const IssueSearchParameters& p) {
@@ -246,15 +229,13 @@ vesk_core::tasks::Signature report_search_issues_failure_signature(const std::ve
 }
 
 Json fetch_repo_issues_data(vesk_core::tasks::Task& task, const Json& arguments) {
-    const auto& cache = *task.app().cache_service();
-    const auto& config = *task.app().config_service();
     const std::string repository = arguments.at("repository").get<std::string>();
     const std::string encrypted_token = arguments.at("encrypted_token").get<std::string>();
     const Json& parameters = arguments.at("parameters");
     // An unreadable hand-off fails the task here, before any GitHub call.
-    const Json opened = common::deserialize_cache_data(load_search_token(cache, config, arguments.at("auth_key").get<std::string>()));
-    const auth::BearerTokenAuthentication credential(opened.is_string() ? opened.get<std::string>() : opened.dump());
-    const auto addresses = http::GithubAddresses::from_config(config);
+    const auth::BearerTokenAuthentication credential(fetch_task_token(task, arguments));
+    const auto& cache = *task.app().cache_service();
+    const auto addresses = http::GithubAddresses::from_config(*task.app().config_service());
 
     Json project_details = Json::object();
     Json project_details_error = nullptr;
@@ -275,11 +256,7 @@ Json fetch_repo_issues_data(vesk_core::tasks::Task& task, const Json& arguments)
 Json extract_issue_data(const Json& issue, const std::string& repository, const Json& project_details,
                         const Json& fields) {
     const Json number = member_or_null(issue, "number");
-    Json details = nullptr;
-    if (number.is_number_integer() && project_details.is_object()) {
-        const auto found = project_details.find(std::to_string(number.get<std::int64_t>()));
-        if (found != project_details.end() && found->is_object()) details = *found;
-    }
+    const Json details = project_details_of(number, project_details);
     Json record = Json::object();
     for (const auto& field : fields) {
         const std::string name = field.is_string() ? field.get<std::string>() : field.dump();
@@ -325,22 +302,14 @@ void sort_search_issues(std::vector<Json>& records, const Json& sort, const Json
 }
 
 Json aggregate_issues(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
-    if (!results.is_array()) throw std::invalid_argument("The fetch results are not a list");
     const Json& filters = parameters.is_object() ? parameters : Json::object();
     const Window window = prepare_date_filters(parameter_datetime(filters, "since"), parameter_datetime(filters, "until"));
     std::vector<Json> records;
-    Json repositories = Json::array();
-    Json errors = Json::array();
-    for (const auto& result : results) {
-        const Json& tuple = checked_fetch_result(result);
-        const std::string repository = tuple[0].get<std::string>();
-        const Json project_details = rebuild_project_details(tuple[2]);
-        repositories.push_back(repository);
-        filter_issues(tuple[1], repository, fields, project_details, window, records);
-        if (tuple[3].is_string() && !tuple[3].get_ref<const std::string&>().empty()) errors.push_back(tuple[3]);
-    }
+    const auto walked = walk_fetch_results(results, [&](const std::string& repository, const Json& issues, const Json& details) {
+        filter_issues(issues, repository, fields, details, window, records);
+    });
     sort_search_issues(records, filters.value("sort", Json(nullptr)), filters.value("direction", Json(nullptr)));
-    return search_payload(repositories, std::move(records), fields, summarize, "creator", errors);
+    return search_payload(walked.repositories, std::move(records), fields, summarize, "creator", walked.errors);
 }
 
 Json issue_failure_payload(const Json& repositories, const Json& fields, const std::string& error) {
@@ -348,24 +317,11 @@ Json issue_failure_payload(const Json& repositories, const Json& fields, const s
 }
 
 Json process_repo_issues(vesk_core::tasks::Task&, const Json& arguments) {
-    try {
-        return common::with_callbacks(&process_repo_issues_body)(arguments);
-    } catch (const std::exception& error) {
-        // The callers hear of the failure once; the task still fails with it.
-        callback_payload_on_failure(repositories_of(arguments.at("results")), arguments.at("fields"),
-                                    arguments.at("callback_urls"), error.what());
-        throw;
-    }
+    return run_aggregation(arguments, &aggregate_issues, &issue_failure_payload);
 }
 
 Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    const Json& failure = arguments.at("failure");
-    const std::string error = failure.is_object() && failure.contains("error") && failure["error"].is_string()
-                                  ? failure["error"].get<std::string>()
-                                  : failure.dump();
-    issues_log()->error("Issue search failed: {}", error);
-    return callback_payload_on_failure(arguments.at("repositories"), arguments.at("fields"), arguments.at("callback_urls"),
-                                       error);
+    return report_failure(arguments, &issue_failure_payload, "Issue");
 }
 
 namespace {

@@ -9,8 +9,6 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
-#include "vesk_server_plugins/common/cache.hpp"
-#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -163,20 +161,6 @@ void filter_pull_requests(const Json& pulls, const std::string& repository, cons
     }
 }
 
-Json callback_payload_on_failure(const Json& repositories, const Json& fields, const Json& callback_urls,
-                                 const std::string& error) {
-    Json payload = pull_request_failure_payload(repositories, fields, error);
-    const auto urls = common::parse_callback_urls(callback_urls);
-    if (!urls.empty()) common::process_callbacks(urls, payload);
-    return payload;
-}
-
-std::pair<Json, Json> process_repo_pull_requests_body(const Json& arguments) {
-    return {aggregate_pull_requests(arguments.at("results"), arguments.at("fields"), arguments.at("parameters"),
-                                    !arguments.at("summarize").is_null() && arguments.at("summarize") != Json(false)),
-            arguments.at("callback_urls")};
-}
-
 }  // namespace
 
 Json build_search_pull_request_parameters(const PullRequestSearchParameters& p) {
@@ -256,15 +240,13 @@ vesk_core::tasks::Signature report_search_pull_requests_failure_signature(const 
 }
 
 Json fetch_repo_pull_requests_data(vesk_core::tasks::Task& task, const Json& arguments) {
-    const auto& cache = *task.app().cache_service();
-    const auto& config = *task.app().config_service();
     const std::string repository = arguments.at("repository").get<std::string>();
     const std::string encrypted_token = arguments.at("encrypted_token").get<std::string>();
     const Json& parameters = arguments.at("parameters");
-    const Json opened =
-        common::deserialize_cache_data(load_search_token(cache, config, arguments.at("auth_key").get<std::string>()));
-    const auth::BearerTokenAuthentication credential(opened.is_string() ? opened.get<std::string>() : opened.dump());
-    const auto addresses = http::GithubAddresses::from_config(config);
+    // An unreadable hand-off fails the task here, before any GitHub call.
+    const auth::BearerTokenAuthentication credential(fetch_task_token(task, arguments));
+    const auto& cache = *task.app().cache_service();
+    const auto addresses = http::GithubAddresses::from_config(*task.app().config_service());
 
     Json project_details = Json::object();
     Json project_details_error = nullptr;
@@ -292,11 +274,7 @@ bool is_pr_valid(const Json& pr, const Json& filters) {
 
 Json extract_pr_data(const Json& pr, const std::string& repository, const Json& project_details, const Json& fields) {
     const Json number = member_or_null(pr, "number");
-    Json details = nullptr;
-    if (number.is_number_integer() && project_details.is_object()) {
-        const auto found = project_details.find(std::to_string(number.get<std::int64_t>()));
-        if (found != project_details.end() && found->is_object()) details = *found;
-    }
+    const Json details = project_details_of(number, project_details);
     Json record = Json::object();
     for (const auto& field : fields) {
         const std::string name = field.is_string() ? field.get<std::string>() : field.dump();
@@ -336,19 +314,11 @@ Json extract_pr_data(const Json& pr, const std::string& repository, const Json& 
 }
 
 Json aggregate_pull_requests(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
-    if (!results.is_array()) throw std::invalid_argument("The fetch results are not a list");
     std::vector<Json> records;
-    Json repositories = Json::array();
-    Json errors = Json::array();
-    for (const auto& result : results) {
-        const Json& tuple = checked_fetch_result(result);
-        const std::string repository = tuple[0].get<std::string>();
-        const Json project_details = rebuild_project_details(tuple[2]);
-        repositories.push_back(repository);
-        filter_pull_requests(tuple[1], repository, fields, project_details, parameters, records);
-        if (tuple[3].is_string() && !tuple[3].get_ref<const std::string&>().empty()) errors.push_back(tuple[3]);
-    }
-    return search_payload(repositories, std::move(records), fields, summarize, "author", errors);
+    const auto walked = walk_fetch_results(results, [&](const std::string& repository, const Json& pulls, const Json& details) {
+        filter_pull_requests(pulls, repository, fields, details, parameters, records);
+    });
+    return search_payload(walked.repositories, std::move(records), fields, summarize, "author", walked.errors);
 }
 
 Json pull_request_failure_payload(const Json& repositories, const Json& fields, const std::string& error) {
@@ -356,23 +326,11 @@ Json pull_request_failure_payload(const Json& repositories, const Json& fields, 
 }
 
 Json process_repo_pull_requests(vesk_core::tasks::Task&, const Json& arguments) {
-    try {
-        return common::with_callbacks(&process_repo_pull_requests_body)(arguments);
-    } catch (const std::exception& error) {
-        callback_payload_on_failure(repositories_of(arguments.at("results")), arguments.at("fields"),
-                                    arguments.at("callback_urls"), error.what());
-        throw;
-    }
+    return run_aggregation(arguments, &aggregate_pull_requests, &pull_request_failure_payload);
 }
 
 Json report_search_pull_requests_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    const Json& failure = arguments.at("failure");
-    const std::string error = failure.is_object() && failure.contains("error") && failure["error"].is_string()
-                                  ? failure["error"].get<std::string>()
-                                  : failure.dump();
-    pulls_log()->error("Pull-request search failed: {}", error);
-    return callback_payload_on_failure(arguments.at("repositories"), arguments.at("fields"), arguments.at("callback_urls"),
-                                       error);
+    return report_failure(arguments, &pull_request_failure_payload, "Pull-request");
 }
 
 namespace {

@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/tasks/search_fetch.hpp"
 
 namespace vesk_server_plugins::github::tasks {
 
@@ -87,6 +90,63 @@ const Json& checked_fetch_result(const Json& result) {
     }
     if (!result[0].is_string()) throw std::invalid_argument("A fetch result must begin with its repository");
     return result;
+}
+
+Json project_details_of(const Json& number, const Json& project_details) {
+    if (!number.is_number_integer() || !project_details.is_object()) return nullptr;
+    const auto found = project_details.find(std::to_string(number.get<std::int64_t>()));
+    return found != project_details.end() && found->is_object() ? *found : Json(nullptr);
+}
+
+WalkedResults walk_fetch_results(
+    const Json& results, const std::function<void(const std::string&, const Json&, const Json&)>& walk) {
+    if (!results.is_array()) throw std::invalid_argument("The fetch results are not a list");
+    WalkedResults walked;
+    for (const auto& result : results) {
+        const Json& tuple = checked_fetch_result(result);
+        const std::string repository = tuple[0].get<std::string>();
+        const Json project_details = rebuild_project_details(tuple[2]);
+        walked.repositories.push_back(repository);
+        walk(repository, tuple[1], project_details);
+        if (tuple[3].is_string() && !tuple[3].get_ref<const std::string&>().empty()) walked.errors.push_back(tuple[3]);
+    }
+    return walked;
+}
+
+std::string failure_text(const Json& failure) {
+    return failure.is_object() && failure.contains("error") && failure["error"].is_string()
+               ? failure["error"].get<std::string>()
+               : failure.dump();
+}
+
+Json deliver_payload(Json payload, const Json& callback_urls) {
+    const auto urls = common::parse_callback_urls(callback_urls);
+    if (!urls.empty()) common::process_callbacks(urls, payload);
+    return payload;
+}
+
+Json run_aggregation(const Json& arguments, Aggregation aggregate, FailurePayload failure_payload) {
+    const auto body = [aggregate](const Json& named) {
+        const Json& summarize = named.at("summarize");
+        return std::pair<Json, Json>{aggregate(named.at("results"), named.at("fields"), named.at("parameters"),
+                                               !summarize.is_null() && summarize != Json(false)),
+                                     named.at("callback_urls")};
+    };
+    try {
+        return common::with_callbacks(body)(arguments);
+    } catch (const std::exception& error) {
+        // The callers hear of the failure once; the task still fails with it.
+        deliver_payload(failure_payload(repositories_of(arguments.at("results")), arguments.at("fields"), error.what()),
+                        arguments.at("callback_urls"));
+        throw;
+    }
+}
+
+Json report_failure(const Json& arguments, FailurePayload failure_payload, const char* search) {
+    const std::string error = failure_text(arguments.at("failure"));
+    vesk_core::log::get("github.tasks.search")->error("{} search failed: {}", search, error);
+    return deliver_payload(failure_payload(arguments.at("repositories"), arguments.at("fields"), error),
+                           arguments.at("callback_urls"));
 }
 
 }  // namespace vesk_server_plugins::github::tasks

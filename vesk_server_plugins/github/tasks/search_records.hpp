@@ -1,5 +1,6 @@
 #pragma once
 // Record-building pieces both search aggregations share.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,34 @@ Json search_payload(const Json& repositories, std::vector<Json> records, const J
 
 // One fetch tuple checked: an array (or tuple) of exactly four items.
 const Json& checked_fetch_result(const Json& result);
+
+// The project details stored under the decimal text of `number`, or null.
+Json project_details_of(const Json& number, const Json& project_details);
+
+// Walks the fetch tuples in order: each is checked and its project details rebuilt
+// (both throw on a malformed tuple), then `walk(repository, raw objects, project
+// details)` runs. Gives the repositories and the non-empty error texts, in order.
+struct WalkedResults {
+    Json repositories = Json::array();
+    Json errors = Json::array();
+};
+WalkedResults walk_fetch_results(
+    const Json& results, const std::function<void(const std::string&, const Json&, const Json&)>& walk);
+
+// The failure's text out of the chord's failure record {"error": ...}.
+std::string failure_text(const Json& failure);
+// Queues `payload` to the callback URLs (none for null or an empty list) and gives it back.
+Json deliver_payload(Json payload, const Json& callback_urls);
+
+// The payload for no records with `error` as the only error.
+using FailurePayload = Json (*)(const Json& repositories, const Json& fields, const std::string& error);
+// An aggregation: the payload of (results, fields, parameters, summarize).
+using Aggregation = Json (*)(const Json& results, const Json& fields, const Json& parameters, bool summarize);
+
+// The aggregation task's body: the payload to the callbacks; when the aggregation fails,
+// the failure payload goes to them once and the task still fails with the error.
+Json run_aggregation(const Json& arguments, Aggregation aggregate, FailurePayload failure_payload);
+// The failure hook's body: the failure payload of the chord's failure to the callbacks.
+Json report_failure(const Json& arguments, FailurePayload failure_payload, const char* search);
 
 }  // namespace vesk_server_plugins::github::tasks
