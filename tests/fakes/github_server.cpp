@@ -600,6 +600,30 @@ void FakeGithubServer::install_routes() {
         graphql_.add_issues(body.value("owner", ""), body.value("repo", ""), body.value("count", 0));
         github_fake::answer(res, 200, Json{{"ok", true}});
     });
+    // A repository with `count` listed issues, and a board of items with the given statuses.
+    server_->Post("/_fake/listed-issues", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        const std::string owner = body.value("owner", ""), repo = body.value("repo", "");
+        add_repository(owner, repo);
+        for (int i = 1; i <= body.value("count", 0); ++i) {
+            listings_.add_issue(owner + "/" + repo, FakeGithubListings::issue_object(owner + "/" + repo, i, "octocat",
+                                                                                     "2024-03-0" + std::to_string(i % 9 + 1) + "T10:00:00Z"));
+        }
+        graphql_.add_issues(owner, repo, body.value("count", 0));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
+    server_->Post("/_fake/token", [this](const httplib::Request& req, httplib::Response& res) {
+        github_fake::answer(res, 200, Json{{"token", issue_token(Json::parse(req.body, nullptr, false).value("login", ""))}});
+    });
+    server_->Post("/_fake/board", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        std::vector<Json> items;
+        for (const auto& status : body.value("statuses", Json::array())) {
+            items.push_back(FakeGithubPullCommits::board_item(std::to_string(items.size() + 1), status.get<std::string>()));
+        }
+        pull_commits_.add_board(body.value("org", ""), body.value("number", 0), std::move(items));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
     server_->Get("/_fake/requests", [this](const httplib::Request&, httplib::Response& res) {
         Json out = Json::array();
         for (const auto& request : requests()) {
@@ -607,6 +631,8 @@ void FakeGithubServer::install_routes() {
         }
         github_fake::answer(res, 200, out);
     });
+
+    resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
 
     install_pull_commit_routes();
     // Any other address: GitHub's 404, unless a test scripted its answer.

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/github_fake_resources.hpp"
 #include "fakes/github_fake_listings.hpp"
 #include "fakes/github_fake_commits.hpp"
 #include "fakes/github_graphql.hpp"
@@ -106,6 +107,8 @@ public:
     void set_graphql_answer(const std::string& operation, vesk_core::Json answer);
     // The seeded GraphQL data: issues, pull requests, projects, contributions.
     FakeGithubGraphql& graphql() noexcept { return graphql_; }
+    // Created issues, comments, commits, collaborators, releases, pulls, languages.
+    FakeGithubResources& resources() noexcept { return resources_; }
     // Seeded issue and pull-request listings with their query (github_fake_listings.hpp).
     FakeGithubListings& listings() noexcept { return listings_; }
     // Every later call waits this long before it is answered (no lock held meanwhile).
@@ -171,6 +174,7 @@ private:
     std::map<std::string, std::string> organization_ids_;
     std::map<std::string, vesk_core::Json> graphql_answers_;
     FakeGithubGraphql graphql_;
+    FakeGithubResources resources_;
     FakeGithubListings listings_;
     std::atomic<long long> latency_ms_{0};
     FakeGithubPullCommits pull_commits_;

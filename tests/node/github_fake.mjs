@@ -23,6 +23,9 @@ export async function startFakeGithub() {
     addUser: (login, id) => control('users', { login, id }),
     signInAs: (login) => control('next-login', { login }),
     seen: () => control('requests'),
+    listIssues: (owner, repo, count) => control('listed-issues', { owner, repo, count }),
+    addBoard: (org, number, statuses) => control('board', { org, number, statuses }),
+    issueToken: (login) => control('token', { login }),
     close,
   };
 }

@@ -177,21 +177,23 @@ RouteHandlerPtr make_handler(std::string name, std::optional<std::string> doc, F
 
 }  // namespace detail
 
-// The same handler documented as returning Declared: for routes that answer an outside
-// service's own JSON while the catalogue shows the record that JSON follows.
-template <class Declared>
-RouteHandlerPtr with_declared_result(const RouteHandlerPtr& plain) {
-    return std::make_shared<RouteHandler>(plain->name(), plain->doc(), plain->parameters(),
-                                          declared_result_type<Declared>(),
-                                          [plain](CallArguments& arguments) { return (*plain)(arguments); });
-}
-
 template <class F>
 RouteHandlerPtr route(std::string name, std::optional<std::string> doc, F function,
                       std::vector<std::string> names = {}) {
     using Signature = detail::signature_of<std::decay_t<F>>;
     return detail::make_handler<typename Signature::result, typename Signature::args>(
         std::move(name), std::move(doc), std::move(function), names);
+}
+
+// The same handler with `Declared` as its declared result type: for a handler that
+// answers a HandlerResult it chooses at run time but documents one result shape.
+template <class Declared>
+RouteHandlerPtr declare_result(const RouteHandlerPtr& plain) {
+    auto declared = std::make_shared<RouteHandler>(plain->name(), plain->doc(), plain->parameters(),
+                                                   declared_result_type<Declared>(),
+                                                   [plain](CallArguments& arguments) { return (*plain)(arguments); });
+    declared->keep_data_keys(plain->data_key_paths());
+    return declared;
 }
 
 template <class C, class Object, class R, class... A>

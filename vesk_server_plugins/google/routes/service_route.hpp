@@ -28,7 +28,7 @@ handler::RouteHandlerPtr service_route(std::string name, std::string doc, GetAut
     if constexpr (std::is_void_v<Declared>) {
         return plain;
     } else {
-        return handler::with_declared_result<Declared>(plain);
+        return handler::declare_result<Declared>(plain);
     }
 }
 

@@ -43,7 +43,7 @@ GoogleAdminGroupsRoutes::GoogleAdminGroupsRoutes(handler::Router& router, google
             return handler::HandlerResult::pair(std::move(groups), std::move(meta));
         },
         {"request", "http_headers"});
-    router.post("/list_groups")(handler::with_declared_result<DeclaredResult>(plain));
+    router.post("/list_groups")(handler::declare_result<DeclaredResult>(plain));
 }
 
 }  // namespace vesk_server_plugins::google_admin::routes

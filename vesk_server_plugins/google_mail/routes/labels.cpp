@@ -41,7 +41,7 @@ GoogleMailLabelsRoutes::GoogleMailLabelsRoutes(handler::Router& router, google::
         },
         {"http_headers", "background_tasks"});
     router.post("/total_email_perlabel")(
-        handler::with_declared_result<std::vector<responses::LabelStatsResponse>>(label_stats));
+        handler::declare_result<std::vector<responses::LabelStatsResponse>>(label_stats));
     router.post("/get_label_details")(mail_route<void, requests::GetLabelDetailsRequest, GoogleMailLabelsService>(
         "get_label_details", "Get label details by ID.", get_auth_scheme, &helper::get_label_details));
     router.post("/create_labels")(mail_route<void, requests::CreateLabelsRequest, GoogleMailLabelsService>(

@@ -1,0 +1,133 @@
+#include "vesk_server_plugins/github/helper/commits.hpp"
+
+#include <exception>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/crypto/random.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/background_task/utils.hpp"
+#include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/common/callback_cache.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/tasks/get_all_pr_commits_task.hpp"
+#include "vesk_server_plugins/github/utils/commit.hpp"
+
+namespace vesk_server_plugins::github::helper {
+
+using vesk_core::Json;
+namespace commits_task = tasks::get_all_pr_commits_task;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> commits_logger() { return vesk_core::log::get("vesk_server_plugins.github.helper.commits"); }
+
+std::pair<Json, std::vector<std::string>> in_progress(const std::vector<std::string>& repositories,
+                                                      std::vector<std::string> errors) {
+    return {Json{{"repositories", repositories}, {"total_commits", 0}, {"commits", Json::array()}, {"is_processing", true}},
+            std::move(errors)};
+}
+
+// The complete answer, POSTed as {"data": [answer, errors]} to the URLs the search key
+// collected (taken once, so no other finisher sends them again).
+std::pair<Json, std::vector<std::string>> complete(const vesk_core::cache::CacheService& cache, const std::string& digest,
+                                                   const std::vector<std::string>& repositories,
+                                                   const entities::SearchFilters& filters, bool summarize,
+                                                   const Json& records, const std::vector<std::string>& errors) {
+    auto deliver = common::with_callbacks([&]() -> std::pair<Json, std::vector<std::string>> {
+        auto answer = github::utils::get_wrapped_result(repositories, records, errors, summarize, filters.fields_);
+        auto urls = commits_task::take_callback_urls(cache, github::utils::generate_search_commit_key(digest, repositories, filters));
+        return {Json::array({answer.first, Json(answer.second)}), std::move(urls)};
+    });
+    const Json pair = deliver();
+    return {pair[0], pair[1].get<std::vector<std::string>>()};
+}
+
+}  // namespace
+
+std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::AuthenticationScheme& auth_scheme,
+                                                                    const vesk_core::cache::CacheService& cache,
+                                                                    const vesk_core::ConfigService& config,
+                                                                    const CommitSearchRequest& request) {
+    common::validate_optional_callback_urls(request.callback_urls);
+    entities::SearchFilters filters;
+    filters.author = request.author;
+    filters.since_date = convert_to_datetime(request.since);
+    filters.until_date = convert_to_datetime(request.until);
+    filters.fields_ = request.fields;
+
+    std::vector<std::string> names;
+    if (request.repositories && !request.repositories->empty()) {
+        names = *request.repositories;
+    } else if (!request.repositories) {
+        for (const auto& repository :
+             get_repository_objects(auth_scheme, http::GithubAddresses::from_config(config), std::nullopt)) {
+            if (repository.is_object() && repository.contains("full_name") && repository["full_name"].is_string()) {
+                names.push_back(repository["full_name"].get<std::string>());
+            }
+        }
+    }
+    const auto repositories = resolve_repositories(names);
+    if (repositories.empty()) throw vesk_core::ValueError("No repositories specified or could be resolved");
+    // A name or author that would widen GitHub's search is refused before anything is
+    // stored or queued.
+    commits_task::check_commit_search_inputs(repositories, request.author);
+
+    const std::string digest = token_digest(auth_scheme);
+    const std::string context_id = vesk_core::crypto::random_uuid();
+    commits_task::save_commit_search_credential(cache, config, context_id, auth_scheme);
+    if (request.callback_urls && !request.callback_urls->empty()) {
+        common::save_callback_urls(cache, github::utils::generate_search_commit_key(digest, repositories, filters),
+                                   *request.callback_urls, common::callback_urls_ttl(config));
+    }
+
+    const auto [processing, cached] = github::utils::get_all_cached_data(cache, digest, repositories, filters);
+    if (processing) return in_progress(repositories, {});
+    if (cached) return complete(cache, digest, repositories, filters, request.summarize, *cached, {});
+
+    const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
+    const Json filters_json = commits_task::filters_to_json(filters);
+    if (background_task::is_worker_available(*app)) {
+        app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, request.summarize));
+        return in_progress(repositories, {});
+    }
+
+    std::vector<std::string> errors;
+    Json records = Json::array();
+    bool any_processing = false;
+    for (const auto& repository : repositories) {
+        try {
+            auto [repository_processing, repository_cached] = github::utils::get_cached_data(cache, digest, repository, filters);
+            if (repository_processing) {
+                any_processing = true;
+                continue;
+            }
+            if (!repository_cached) {
+                commits_logger()->info("Processing search_commits synchronously");
+                app->apply(commits_task::commit_collection_signature(context_id, repository, filters_json));
+                repository_cached = github::utils::get_cached_data(cache, digest, repository, filters).second;
+            }
+            const Json list = repository_cached && repository_cached->is_array() ? *repository_cached : Json::array();
+            for (const auto& record : list) records.push_back(record);
+            commits_logger()->info("Retrieved {} commits from {}", list.size(), repository);
+        } catch (const std::exception& error) {
+            errors.push_back("Error processing repository " + repository + ": " + error.what());
+            commits_logger()->error("{}", errors.back());
+        }
+    }
+    if (any_processing) {
+        commits_logger()->info("Processing commits - cache miss, processing in progress");
+        return in_progress(repositories, std::move(errors));
+    }
+    commits_logger()->info("Processing commits - returning cached results");
+    return complete(cache, digest, repositories, filters, request.summarize, records, errors);
+}
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,48 @@
+#pragma once
+// The commit search over several repositories: the commits of every pull request of
+// each repository, filtered by the pull requests' author and creation dates.
+//
+// Before anything is stored the repositories resolve ("No repositories specified or
+// could be resolved", 400) and the author and repository names are checked for text
+// that would widen GitHub's search (400). Then the credential is sealed for the tasks
+// (300 s), the callback URLs wait under the search's key, and the answer comes from
+//   the cache       every repository cached: the answer at once, POSTed to the URLs;
+//   a worker        the chord task is queued; in progress;
+//   the request     no worker: each repository's collection runs here, one after
+//                   another ("Error processing repository <name>: <message>" for one that
+//                   fails), then the answer, POSTed to the URLs.
+// Every entry in progress answers in progress at once.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+
+namespace vesk_core {
+class ConfigService;
+namespace cache {
+class CacheService;
+}
+}  // namespace vesk_core
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+
+namespace vesk_server_plugins::github::helper {
+
+struct CommitSearchRequest {
+    std::optional<std::vector<std::string>> repositories;
+    std::optional<std::string> since, until, author;
+    std::optional<std::vector<std::string>> fields;
+    bool summarize = false;
+    std::optional<std::vector<std::string>> callback_urls;
+};
+
+// (answer mapping, error texts); the mapping holds "is_processing": true while the
+// search runs.
+std::pair<vesk_core::Json, std::vector<std::string>> search_repository_commits(
+    const auth::AuthenticationScheme& auth_scheme, const vesk_core::cache::CacheService& cache,
+    const vesk_core::ConfigService& config, const CommitSearchRequest& request);
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,68 @@
+#pragma once
+// An organisation's Projects V2 boards, one cursor page at a time over GraphQL, kept
+// 10800 s under build_key("github::projects", "list", <organisation:query:cursor:
+// from_last:per_page:order_by:direction:min_permission_level>, <token digest>): which
+// boards a caller sees depends on its rights, so a page answers only its credential.
+// orderBy is sent only with an order field or a direction (defaults "NUMBER", "ASC").
+// The page is cached after it maps, so an answer that does not map is not served again.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/tasks/get_list_project_items_task.hpp"
+
+namespace vesk_core {
+class ConfigService;
+namespace cache {
+class CacheService;
+}
+}  // namespace vesk_core
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+namespace vesk_server_plugins::github::http {
+struct GithubAddresses;
+}
+
+namespace vesk_server_plugins::github::helper {
+
+struct ProjectListQuery {
+    std::optional<std::string> query;
+    std::optional<std::string> min_permission_level;
+    std::optional<std::string> order_by;
+    std::optional<std::string> direction;
+    std::optional<std::int64_t> per_page;
+    std::optional<std::string> cursor;
+    bool from_last = false;
+};
+
+std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects_list(
+    const auth::AuthenticationScheme& auth_scheme, const std::string& organization,
+    const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses,
+    const ProjectListQuery& list_query = {}, bool force_new = false);
+
+// The items of one board, filtered, then a page or the summary; nothing when the load
+// went to a worker. The board lives under build_key("github::projects", "item",
+// <organisation>, <number>, <token digest>); a cached empty board ("[]") is a hit.
+// force_new drops it first. On the worker road the token is sealed for the task under
+// "item_auth" with a fresh id as last part, so two loads never share (and the first
+// delete) one hand-off. "Organization and number must be provided" (400) before
+// anything is read.
+struct ProjectItemsQuery {
+    bool force_new = false;
+    std::optional<std::int64_t> page, per_page;
+    tasks::get_list_project_items_task::GetItemsFromProjectParameter parameter;
+};
+
+std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from_project(
+    const std::string& organization, std::int64_t number, const auth::AuthenticationScheme& auth_scheme,
+    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config,
+    const ProjectItemsQuery& query);
+
+// The GraphQL variables of one page.
+vesk_core::Json project_list_variables(const std::string& organization, const ProjectListQuery& list_query);
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,221 @@
+#include "vesk_server_plugins/github/helper/search_dispatch.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/background_task/utils.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_core/crypto/random.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/requests/common.hpp"
+
+namespace vesk_server_plugins::github::helper {
+
+using vesk_core::Json;
+namespace issues_task = tasks::search_issues_task;
+namespace pulls_task = tasks::search_pull_requests_task;
+
+namespace {
+
+std::vector<std::string> resolve_search_repositories(const auth::AuthenticationScheme& auth_scheme,
+                                                     const vesk_core::ConfigService& config,
+                                                     const std::optional<std::vector<std::string>>& repositories) {
+    std::vector<std::string> resolved;
+    if (!repositories) {
+        for (const auto& repository :
+             get_repository_objects(auth_scheme, http::GithubAddresses::from_config(config), std::nullopt)) {
+            if (repository.is_object() && repository.contains("full_name") && repository["full_name"].is_string()) {
+                resolved.push_back(repository["full_name"].get<std::string>());
+            }
+        }
+    } else {
+        resolved = resolve_repositories(repositories);
+    }
+    if (resolved.empty()) throw vesk_core::ValueError("No repositories specified or could be resolved");
+    return resolved;
+}
+
+Json optional_list(const std::optional<std::vector<std::string>>& list) { return list ? Json(*list) : Json(nullptr); }
+
+// The per-repository results of a search when every one is cached, else nothing; any
+// failure counts as a miss.
+template <class KeyOf, class DetailsKeyOf>
+std::optional<Json> cached_results(const vesk_core::cache::CacheService& cache, const std::vector<std::string>& repositories,
+                                   bool require_project_details, const KeyOf& key_of, const DetailsKeyOf& details_key_of) {
+    try {
+        Json results = Json::array();
+        for (const auto& repository : repositories) {
+            const auto items = cache.get(key_of(repository));
+            if (!items) return std::nullopt;
+            const Json decoded = common::deserialize_cache_data(*items);
+            if (decoded.is_null()) return std::nullopt;
+            Json details = Json::object();
+            if (require_project_details) {
+                const auto stored = cache.get(details_key_of(repository));
+                if (!stored) return std::nullopt;
+                details = common::deserialize_cache_data(*stored);
+                if (details.is_null()) return std::nullopt;
+                if (details.empty()) details = Json::object();
+            }
+            results.push_back(Json::array({repository, decoded, details, nullptr}));
+        }
+        return results;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::pair<Json, Json> payload_pair(Json payload) {
+    Json data = payload.is_object() && payload.contains("data") ? std::move(payload["data"]) : Json::array();
+    Json meta = payload.is_object() && payload.contains("meta") ? std::move(payload["meta"]) : Json(nullptr);
+    return {std::move(data), std::move(meta)};
+}
+
+// A fresh key for each call: two calls in one microsecond must not share (and the first
+// finisher delete) one hand-off entry.
+std::string dispatch_moment() { return tasks::dispatch_time_text() + "." + vesk_core::crypto::random_uuid(); }
+
+}  // namespace
+
+std::vector<issues_task::IssueFields> resolve_search_issues_fields(
+    const std::optional<std::vector<issues_task::IssueFields>>& fields) {
+    if (!fields || fields->empty()) return {issues_task::CORE_FIELDS.begin(), issues_task::CORE_FIELDS.end()};
+    auto out = *fields;
+    if (std::find(out.begin(), out.end(), issues_task::IssueFields::URL) == out.end()) out.push_back(issues_task::IssueFields::URL);
+    return out;
+}
+
+std::vector<pulls_task::PullRequestFields> resolve_search_pull_request_fields(
+    const std::optional<std::vector<pulls_task::PullRequestFields>>& fields) {
+    using F = pulls_task::PullRequestFields;
+    if (!fields || fields->empty()) return {F::NUMBER, F::TITLE, F::URL};
+    auto out = *fields;
+    if (std::find(out.begin(), out.end(), F::URL) == out.end()) out.push_back(F::URL);
+    return out;
+}
+
+SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const vesk_core::cache::CacheService& cache,
+                           const vesk_core::ConfigService& config, const IssueSearchRequest& request) {
+    common::validate_optional_callback_urls(request.callback_urls);
+    const std::string token = auth_scheme.get_token();
+    const std::string digest = token_digest(token);
+    issues_task::IssueSearchParameters parameters;
+    parameters.sort = request.sort.value_or(issues_task::IssueOrderBy::UPDATED);
+    parameters.direction = request.direction.value_or(model::Direction::DESC);
+    // Read as the body was checked, so a date the body let through never fails here.
+    parameters.since = requests::read_optional_github_date(request.since);
+    parameters.until = requests::read_optional_github_date(request.until);
+    const auto repositories = resolve_search_repositories(auth_scheme, config, request.repositories);
+    parameters.state = request.state;
+    parameters.creator = request.creator;
+    parameters.labels = request.labels;
+    parameters.assignee = request.assignee;
+    parameters.milestone = request.milestone;
+    const Json github_query = issues_task::build_search_issue_parameters(parameters);
+    const auto fields = resolve_search_issues_fields(request.fields);
+    const bool project_details =
+        std::find(fields.begin(), fields.end(), issues_task::IssueFields::PROJECT_DETAILS) != fields.end();
+    const Json fields_json = issues_task::issue_fields_json(fields);
+    const Json callback_urls = optional_list(request.callback_urls);
+    const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
+
+    if (const auto cached = cached_results(
+            cache, repositories, project_details,
+            [&](const std::string& repository) { return issues_task::create_search_issue_key(digest, repository, github_query); },
+            [&](const std::string& repository) { return issues_task::create_search_issue_project_details_key(digest, repository); })) {
+        return payload_pair(app->apply(
+            issues_task::process_repo_issues_signature(*cached, fields_json, github_query, request.summarize, callback_urls)));
+    }
+    const std::string auth_key = issues_task::create_search_issue_auth_key(digest, dispatch_moment());
+    tasks::save_search_token(cache, config, auth_key, token, std::chrono::seconds(constant::GITHUB_ISSUES_DEFAULT_TTL));
+    std::vector<vesk_core::tasks::Signature> fetches;
+    for (const auto& repository : repositories) {
+        fetches.push_back(issues_task::fetch_repo_issues_signature(auth_key, digest, repository, github_query, project_details));
+    }
+    if (background_task::is_worker_available(*app)) {
+        app->chord(fetches, issues_task::process_repo_issues_signature(fields_json, github_query, request.summarize, callback_urls),
+                   issues_task::report_search_issues_failure_signature(repositories, fields_json, callback_urls));
+        return std::nullopt;
+    }
+    Json results = Json::array();
+    for (const auto& fetch : fetches) results.push_back(app->apply(fetch));
+    return payload_pair(app->apply(
+        issues_task::process_repo_issues_signature(results, fields_json, github_query, request.summarize, callback_urls)));
+}
+
+SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
+                                  const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
+                                  const PullRequestSearchRequest& request) {
+    // The aggregation would refuse it only after the fetches ran (or on a worker, where
+    // nobody hears of it): refuse before anything is written or queued.
+    common::validate_optional_callback_urls(request.callback_urls);
+    if (request.merged.has_value() && (!request.since || request.since->empty())) {
+        throw vesk_core::ValueError(pulls_task::MERGED_NEEDS_SINCE);
+    }
+    requests::read_optional_github_date(request.since);
+    requests::read_optional_github_date(request.until);
+    const std::string token = auth_scheme.get_token();
+    const std::string digest = token_digest(token);
+    const auto repositories = resolve_search_repositories(auth_scheme, config, request.repositories);
+    pulls_task::PullRequestSearchParameters parameters;
+    parameters.merged = request.merged;
+    parameters.draft = request.draft;
+    parameters.author = request.author;
+    parameters.labels = request.labels;
+    parameters.since = request.since;
+    parameters.until = request.until;
+    parameters.state = request.state;
+    parameters.sort = request.merged.value_or(false) ? std::optional(pulls_task::PrOrderBy::UPDATED) : request.sort;
+    parameters.direction = request.direction.value_or(model::Direction::DESC);
+    const Json search_parameters = pulls_task::build_search_pull_request_parameters(parameters);
+    const auto fields = resolve_search_pull_request_fields(request.fields);
+    const bool project_details =
+        std::find(fields.begin(), fields.end(), pulls_task::PullRequestFields::PROJECT_DETAILS) != fields.end();
+    const Json fields_json = pulls_task::pull_request_fields_json(fields);
+    const Json callback_urls = optional_list(request.callback_urls);
+    const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
+
+    if (const auto cached = cached_results(
+            cache, repositories, project_details,
+            [&](const std::string& repository) {
+                return pulls_task::create_search_pull_request_key(digest, repository, search_parameters);
+            },
+            [&](const std::string& repository) {
+                return pulls_task::create_search_pull_request_project_details_key(digest, repository);
+            })) {
+        return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
+            *cached, fields_json, search_parameters, request.summarize, callback_urls)));
+    }
+    const std::string auth_key = pulls_task::create_search_pr_auth_key(digest, dispatch_moment());
+    tasks::save_search_token(cache, config, auth_key, token,
+                             std::chrono::seconds(constant::GITHUB_PULL_REQUESTS_DEFAULT_TTL));
+    std::vector<vesk_core::tasks::Signature> fetches;
+    for (const auto& repository : repositories) {
+        fetches.push_back(
+            pulls_task::fetch_repo_pull_requests_signature(auth_key, digest, repository, search_parameters, project_details));
+    }
+    if (background_task::is_worker_available(*app)) {
+        app->chord(fetches,
+                   pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, request.summarize,
+                                                                    callback_urls),
+                   pulls_task::report_search_pull_requests_failure_signature(repositories, fields_json, callback_urls));
+        return std::nullopt;
+    }
+    Json results = Json::array();
+    for (const auto& fetch : fetches) results.push_back(app->apply(fetch));
+    return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
+        results, fields_json, search_parameters, request.summarize, callback_urls)));
+}
+
+}  // namespace vesk_server_plugins::github::helper
