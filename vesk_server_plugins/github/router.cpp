@@ -5,6 +5,7 @@
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/github/routes/admin.hpp"
+#include "vesk_server_plugins/github/routes/metrics.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::github {
@@ -36,7 +37,10 @@ GithubApiRoutes::GithubApiRoutes(handler::Router& router, DefaultAuthSchemeGette
       config_(std::move(config)),
       header_helper_(std::move(client_aware_service), std::move(token_service)) {}
 
-void GithubApiRoutes::init_routes() { routes::GithubAdminRoutes(router_, third_party_integration_service_, config_); }
+void GithubApiRoutes::init_routes() {
+    routes::GithubMetricsRoutes(router_, auth_scheme_getter(), cache_, config_);
+    routes::GithubAdminRoutes(router_, third_party_integration_service_, config_);
+}
 
 GetAuthScheme GithubApiRoutes::auth_scheme_getter() const {
     return [self = shared_from_this()](const handler::ExposedDefaultHeaders& headers) {
