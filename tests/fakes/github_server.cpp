@@ -598,6 +598,8 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
+    stats_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
+
     // Any other address: GitHub's 404, unless a test scripted its answer.
     for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& res) { github_fake::message(res, 404, "Not Found"); });

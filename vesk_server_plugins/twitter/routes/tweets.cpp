@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vesk_server_plugins/handler/route.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/twitter/helpers/connect.hpp"
 #include "vesk_server_plugins/twitter/helpers/tweets.hpp"
 #include "vesk_server_plugins/twitter/requests/tweets.hpp"

@@ -1,0 +1,211 @@
+// Contribution statistics: the calculators, the similarity ratio, breakdown pruning, and
+// the metrics routes over HTTP and MCP against the fake GitHub.
+#include <gtest/gtest.h>
+
+#include "github_host.hpp"
+#include "vesk_server_plugins/github/helper/contributions/calculators.hpp"
+#include "vesk_server_plugins/github/helper/contributions/matching.hpp"
+#include "vesk_server_plugins/github/routes/metrics.hpp"
+
+namespace github_statistics_test {
+namespace {
+
+using vesk_core::Json;
+namespace contributions = vesk_server_plugins::github::helper::contributions;
+using vesk_server_plugins::github::routes::GithubMetricsRoutes;
+
+TEST(GithubSimilarity, MatchesTheGestaltRatioWithTheInputFirst) {
+    struct Case {
+        const char* first;
+        std::string second;
+        double ratio;
+    };
+    // Expected values: difflib.SequenceMatcher(None, a.lower(), b.lower()).ratio().
+    const std::vector<Case> cases = {
+        {"tide", "diet", 0.25},
+        {"diet", "tide", 0.5},
+        {"abcdefghij", "abcdefgxyz", 0.7},
+        {"abcdefghij", "abcdefghiz", 0.9},
+        {"", "", 1.0},
+        {"abc", "xyz", 0.0},
+        {"OctoCat", "octocat", 1.0},
+        {"Mona Lisa", "monalisa", 0.9411764705882353},
+        // 200 characters or more: "a" and "b" are popular and seed no block.
+        {"abababq", std::string(150, 'a') + std::string(60, 'b') + "qab", 0.02727272727272727},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(contributions::similarity_ratio(c.first, c.second), c.ratio) << c.first << " / " << c.second.size();
+    }
+}
+
+TEST(GithubSimilarity, CandidatesAreTheTenBestAtLeastLowThresholdTiesInListingOrder) {
+    std::vector<Json> members;
+    for (int i = 0; i < 12; ++i) members.push_back(Json{{"login", "octo" + std::to_string(i % 10)}});
+    members.push_back(Json{{"id", 9}});  // no login
+    members.push_back(Json{{"login", "zzzz"}});
+    const auto best = contributions::find_similar_usernames(members, "octo");
+    ASSERT_EQ(best.size(), 10u);
+    // All tie; the first ten listed stay, in listing order.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(best[i].login, "octo" + std::to_string(i));
+}
+
+struct CalculatorCase {
+    const char* name;
+    Json entries;
+    Json expected;
+};
+
+Json plain_of(const char* kind, const Json& entries) {
+    const std::string k = kind;
+    if (k == "commit") return vesk_server_plugins::handler::model::to_json(contributions::calculate_commit_aggregate(entries));
+    if (k == "issue") return vesk_server_plugins::handler::model::to_json(contributions::calculate_issue_aggregate(entries));
+    if (k == "pull_request") {
+        return vesk_server_plugins::handler::model::to_json(contributions::calculate_pull_request_aggregate(entries));
+    }
+    return vesk_server_plugins::handler::model::to_json(contributions::calculate_pull_request_review_aggregate(entries));
+}
+
+TEST(GithubCalculators, EachKindSumsItsEntriesInKeyOrder) {
+    const std::vector<CalculatorCase> cases = {
+        {"commit",
+         Json::parse(R"([{"repository":"a/x","total_count":5,"additional_data":[{"number":1,"state":"OPEN"}]},
+                         {"repository":"a/x","total_count":2}])"),
+         Json::parse(R"({"total_contributions":7,"total_repositories":2,"breakdown":[
+                         {"repository":"a/x","count":5},{"repository":"a/x","count":2}]})")},
+        {"issue",
+         Json::parse(R"([{"repository":"a/x","total_count":9,"additional_data":[
+                           {"number":1,"state":"OPEN"},
+                           {"number":2,"state":"CLOSED","state_reason":"COMPLETED"},
+                           {"number":3,"state":"CLOSED","state_reason":"NOT_PLANNED"},
+                           {"number":4,"state":"CLOSED","state_reason":"DUPLICATE"},
+                           {"number":5,"state":"CLOSED","state_reason":null},
+                           {"number":6,"state":"closed"}]},
+                         {"repository":"a/y","total_count":1,"additional_data":null}])"),
+         Json::parse(R"({"total_contributions":10,"total_repositories":2,"breakdown":[
+             {"repository":"a/x","count":9,"count_open":1,"count_closed":4,"count_duplicated":1,"count_completed":1,
+              "count_not_planned":1,"issue_numbers":[1,2,3,4,5,6]},
+             {"repository":"a/y","count":1,"count_open":0,"count_closed":0,"count_duplicated":0,"count_completed":0,
+              "count_not_planned":0,"issue_numbers":[]}],
+             "total_open_issues":1,"total_closed_issues":4,"total_duplicated_issues":1,"total_completed_issues":1,
+             "total_not_planned_issues":1})")},
+        {"pull_request",
+         Json::parse(R"([{"repository":"a/x","total_count":3,"additional_data":[
+                           {"number":7,"state":"MERGED"},{"number":8,"state":"CLOSED"},{"number":9,"state":"OPEN"}]}])"),
+         Json::parse(R"({"total_contributions":3,"total_repositories":1,"breakdown":[
+             {"repository":"a/x","count":3,"count_merged":1,"count_closed":1,"count_open":1,"pull_request_numbers":[7,8,9]}],
+             "total_open_pull_requests":1,"total_closed_pull_requests":1,"total_merged_pull_requests":1})")},
+        {"pull_request_review",
+         Json::parse(R"([{"repository":"a/x","total_count":5,"additional_data":[
+                           {"number":7,"state":"APPROVED","comments":1},{"number":7,"state":"CHANGES_REQUESTED","comments":2},
+                           {"number":8,"state":"DISMISSED","comments":0},{"number":9,"state":"PENDING","comments":0},
+                           {"number":9,"state":"COMMENTED","comments":4}]}])"),
+         Json::parse(R"({"total_contributions":5,"total_repositories":1,"breakdown":[
+             {"repository":"a/x","count":5,"comments":7,"approvals":1,"rejections":1,"dismissed_reviews":1,
+              "pending_reviews":1,"pull_request_numbers":[7,7,8,9,9]}],
+             "total_comments":7,"total_approvals":1,"total_rejections":1,"total_dismissed_reviews":1,
+             "total_pending_reviews":1})")},
+    };
+    for (const auto& c : cases) {
+        const Json got = plain_of(c.name, c.entries);
+        EXPECT_EQ(got.dump(), c.expected.dump()) << c.name;  // dump compares the key order too
+    }
+    EXPECT_THROW(contributions::calculate_issue_aggregate(
+                     Json::parse(R"([{"repository":"a/x","total_count":1,"additional_data":[{"number":1,"state":"CLOSED"}]}])")),
+                 vesk_core::VeskException);
+}
+
+TEST(GithubMetricsPruning, FlagsDropBreakdownsOrEmptyTheirNumberLists) {
+    const Json stats = Json::parse(R"({"issues_stats":{"total_contributions":1,"breakdown":[
+        {"repository":"a/x","count":1,"issue_numbers":[4],"nested":{"k":1}},[1],3]},"commits_stats":null})");
+    EXPECT_EQ(GithubMetricsRoutes::exclude_breakdowns(stats, true).dump(),
+              R"({"issues_stats":{"total_contributions":1,"breakdown":[{"repository":"a/x","count":1,"issue_numbers":[]},3]},"commits_stats":null})");
+    EXPECT_EQ(GithubMetricsRoutes::exclude_breakdowns(stats, false).dump(),
+              R"({"issues_stats":{"total_contributions":1},"commits_stats":null})");
+    EXPECT_EQ(GithubMetricsRoutes::exclude_breakdowns(Json(5), true), Json(5));
+}
+
+class GithubMetrics : public ::testing::Test {
+protected:
+    github_test::Answer post(const std::string& route, const Json& body) {
+        return host.call("POST", "/connectors/github" + route, github_test::GithubHost::master(), body);
+    }
+    github_test::GithubHost host;
+};
+
+TEST_F(GithubMetrics, RepositoryStatisticsCarryGithubsStatus) {
+    host.github.stats().set_statistics("octo/hello", "contributors",
+                                       vesk_test::FakeGithubStats::contributor_activity_example(), 1);
+    const Json repo{{"owner", "octo"}, {"repo", "hello"}};
+    const auto computing = post("/get_all_contributor_commit_activity", repo);
+    EXPECT_EQ(computing.status, 202);
+    EXPECT_EQ(computing.body, (Json{{"data", nullptr}, {"meta", nullptr}}));
+    const auto ready = post("/get_all_contributor_commit_activity", repo);
+    EXPECT_EQ(ready.status, 200);
+    EXPECT_EQ(ready.body["data"][0]["total"], 135);
+
+    host.github.stats().set_no_statistics("octo/hello", "participation");
+    const auto none = post("/get_weekly_commit_count", repo);
+    EXPECT_EQ(none.status, 204);
+
+    host.github.stats().set_statistics("octo/hello", "commit_activity", Json::array());
+    const auto empty = post("/get_the_last_year_of_commit_activity", repo);
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body["data"], Json::array());
+
+    // A name fills one path segment: "/" and "?" travel encoded.
+    const auto odd = post("/get_weekly_commit_count", Json{{"owner", "a/b?c"}, {"repo", "hello"}});
+    EXPECT_EQ(odd.status, 404);
+    EXPECT_FALSE(host.github.requests_to("/repos/a%2Fb%3Fc/hello/stats/participation").empty());
+}
+
+TEST_F(GithubMetrics, StatisticsAreKeyedByLoginInTheGivenOrderOnce) {
+    host.github.graphql().add_issue_contributions("hubot", "octo/hello", 2);
+    const auto answer = post("/get_user_contribution_statistics",
+                             Json{{"username", Json::array({"hubot", "octocat", "hubot"})},
+                                  {"since", "2024-01-01"},
+                                  {"until", "2024-12-31"},
+                                  {"statistics", Json::array({"issue"})}});
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    const Json& data = answer.body["data"];
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data.begin().key(), "hubot");
+    EXPECT_TRUE(data["hubot"]["commits_stats"].is_null());
+    EXPECT_EQ(data["hubot"]["issues_stats"]["total_contributions"], 2);
+    // Detailed breakdown excluded by default: numbers emptied, records kept.
+    EXPECT_EQ(data["hubot"]["issues_stats"]["breakdown"][0]["issue_numbers"], Json::array());
+}
+
+TEST_F(GithubMetrics, RefusalsComeBeforeGithubIsAsked) {
+    struct Case {
+        Json body;
+        int status;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {Json::object(), 400, "Either username or organization must be provided"},
+        {Json{{"username", "octocat"}, {"until", "2024-12-31"}}, 400, "since is required"},
+        {Json{{"username", "octocat"}, {"since", "2024-01-01"}}, 400, "until is required"},
+        {Json{{"username", "octocat"}, {"since", nullptr}, {"until", "2024-12-31"}}, 422, "since"},
+        {Json{{"username", "octocat"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}, {"statistics", Json::array({"ISSUE"})}},
+         422, "statistics"},
+    };
+    host.github.clear_requests();
+    for (const auto& c : cases) {
+        const auto answer = post("/get_user_contribution_statistics", c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body.dump() << " " << answer.body.dump();
+        EXPECT_NE(answer.body.dump().find(c.text), std::string::npos) << answer.body.dump();
+    }
+    EXPECT_TRUE(host.github.requests_to("/graphql").empty());
+}
+
+TEST_F(GithubMetrics, OverMcpA202IsNoError) {
+    host.github.stats().set_statistics("octo/hello", "participation", vesk_test::FakeGithubStats::participation_example(), 1);
+    const auto key = std::string(github_test::kMasterKey) + ":" + host.token;
+    const auto computing = host.mcp_call("github", "github_get_weekly_commit_counts", Json{{"owner", "octo"}, {"repo", "hello"}}, key);
+    EXPECT_FALSE(computing.value("isError", false)) << computing.dump();
+    const auto ready = host.mcp_call("github", "github_get_weekly_commit_counts", Json{{"owner", "octo"}, {"repo", "hello"}}, key);
+    EXPECT_NE(ready.dump().find("\"all\""), std::string::npos) << ready.dump();
+}
+
+}  // namespace
+}  // namespace github_statistics_test
