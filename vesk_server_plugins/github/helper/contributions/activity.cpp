@@ -127,7 +127,10 @@ ActivityCounts get_user_activity_counts(const GithubRestClient& client, const st
                                         const DateTime& since, const DateTime& until,
                                         const std::vector<Json>& repositories) {
     auto& log = vesk_core::log::root();
-    ActivityContext context{username, since, until};
+    ActivityContext context;
+    context.username = username;
+    context.since_date = since;
+    context.until_date = until;
     log.info("Checking {} repositories for user activity", repositories.size());
     for (const auto& repository : repositories) {
         const std::string full_name = repository.value("full_name", std::string());
