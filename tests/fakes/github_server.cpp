@@ -598,6 +598,7 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
+    resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
     stats_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
 
     // Any other address: GitHub's 404, unless a test scripted its answer.

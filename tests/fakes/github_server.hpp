@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/github_fake_resources.hpp"
 #include "fakes/github_fake_stats.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
@@ -101,6 +102,8 @@ public:
     void set_graphql_answer(const std::string& operation, vesk_core::Json answer);
     // The seeded GraphQL data: issues, pull requests, projects, contributions.
     FakeGithubGraphql& graphql() noexcept { return graphql_; }
+    // Created issues, comments, commits, collaborators, releases, pulls, languages.
+    FakeGithubResources& resources() noexcept { return resources_; }
     // Repository statistics, contributors, commit totals, profiles, members.
     FakeGithubStats& stats() noexcept { return stats_; }
 
@@ -160,6 +163,7 @@ private:
     std::map<std::string, std::string> organization_ids_;
     std::map<std::string, vesk_core::Json> graphql_answers_;
     FakeGithubGraphql graphql_;
+    FakeGithubResources resources_;
     FakeGithubStats stats_;
     std::vector<RecordedRequest> requests_;
     std::set<int> remote_ports_;

@@ -264,6 +264,87 @@ void convert_keys_to_snake_case_in_place(Json& data) {
     data = std::move(result);
 }
 
+namespace {
+
+// One step of the data-key paths below an object or list; `keep` marks where a path ends.
+struct DataKeyNode {
+    bool keep = false;
+    std::vector<std::pair<std::string, DataKeyNode>> children;
+
+    DataKeyNode& child(const std::string& step) {
+        for (auto& [name, node] : children) {
+            if (name == step) return node;
+        }
+        return children.emplace_back(step, DataKeyNode{}).second;
+    }
+};
+
+void convert_marked(Json& data, const DataKeyNode* node);
+
+// The nodes that member `key` continues, named or "*".
+void convert_member(Json& value, const std::string& key, const DataKeyNode* node) {
+    const DataKeyNode* named = nullptr;
+    const DataKeyNode* any = nullptr;
+    if (node != nullptr) {
+        for (const auto& [name, child] : node->children) {
+            if (name == key) named = &child;
+            if (name == "*") any = &child;
+        }
+    }
+    if (named == nullptr && any == nullptr) {
+        convert_keys_to_snake_case_in_place(value);
+        return;
+    }
+    if (named == nullptr || any == nullptr) {
+        convert_marked(value, named != nullptr ? named : any);
+        return;
+    }
+    // Both a named and a "*" path continue here: their union.
+    DataKeyNode merged = *named;
+    merged.keep = merged.keep || any->keep;
+    for (const auto& [name, child] : any->children) merged.children.emplace_back(name, child);
+    convert_marked(value, &merged);
+}
+
+void convert_marked(Json& data, const DataKeyNode* node) {
+    if (data.is_array()) {
+        for (auto& item : data) convert_marked(item, node);
+        return;
+    }
+    if (!data.is_object()) return;
+    if (node->keep) {
+        for (auto it = data.begin(); it != data.end(); ++it) convert_member(it.value(), it.key(), node);
+        return;
+    }
+    bool keys_change = false;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        convert_member(it.value(), it.key(), node);
+        keys_change = keys_change || !is_snake_case_already(it.key());
+    }
+    if (!keys_change) return;
+    Json result = Json::object();
+    for (auto it = data.begin(); it != data.end(); ++it) result[to_snake_case(it.key())] = std::move(it.value());
+    data = std::move(result);
+}
+
+}  // namespace
+
+void convert_keys_to_snake_case_in_place(Json& data, const std::vector<std::string>& data_key_paths) {
+    if (data_key_paths.empty()) {
+        convert_keys_to_snake_case_in_place(data);
+        return;
+    }
+    DataKeyNode root;
+    for (const auto& path : data_key_paths) {
+        DataKeyNode* node = &root;
+        if (!path.empty()) {
+            for (const auto& step : split_path(path)) node = &node->child(step);
+        }
+        node->keep = true;
+    }
+    convert_marked(data, &root);
+}
+
 Json filter_json(const Json& data, const std::vector<std::string>& paths) {
     if (paths.empty()) return data;
     PathNode root;

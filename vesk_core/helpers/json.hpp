@@ -22,6 +22,12 @@
 //      ("a - b") is kept as written ("a___b").
 //   When two keys of one object give the same snake key, the later value wins and the
 //   member stays at the position of the first.
+//   Maps whose keys are data (language names, logins, a board's status names) are named
+//   by `data_key_paths`, dot paths read as filter_json reads them (a step applied to a
+//   list applies to each element; a step "*" is any member; "" is `data` itself; steps
+//   name members as the data holds them): the
+//   keys of an object a path reaches stay as they are, the values below it are still
+//   converted.
 //
 // filter_json: keeps only the parts of `data` that dot paths select.
 //   - A path is split at '.', each step names an object member ("user.login").
@@ -61,6 +67,7 @@ Json convert_keys_to_snake_case(const Json& data);
 // The same rule applied to `data` itself: values are moved, not copied, and an object whose
 // keys are all snake case already is left as it is. Every answer's data passes here.
 void convert_keys_to_snake_case_in_place(Json& data);
+void convert_keys_to_snake_case_in_place(Json& data, const std::vector<std::string>& data_key_paths);
 
 Json filter_json(const Json& data, const std::vector<std::string>& paths);
 

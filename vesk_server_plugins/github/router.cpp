@@ -5,7 +5,11 @@
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/github/routes/admin.hpp"
+#include "vesk_server_plugins/github/routes/issues.hpp"
 #include "vesk_server_plugins/github/routes/metrics.hpp"
+#include "vesk_server_plugins/github/routes/projects.hpp"
+#include "vesk_server_plugins/github/routes/pull_requests.hpp"
+#include "vesk_server_plugins/github/routes/repositories.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::github {
@@ -38,7 +42,11 @@ GithubApiRoutes::GithubApiRoutes(handler::Router& router, DefaultAuthSchemeGette
       header_helper_(std::move(client_aware_service), std::move(token_service)) {}
 
 void GithubApiRoutes::init_routes() {
+    routes::GithubIssuesRoutes(router_, auth_scheme_getter(), cache_, config_);
+    routes::GithubRepositoriesRoutes(router_, auth_scheme_getter(), cache_, config_);
+    routes::GithubPullRequestsRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubMetricsRoutes(router_, auth_scheme_getter(), cache_, config_);
+    routes::GithubProjectsRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubAdminRoutes(router_, third_party_integration_service_, config_);
 }
 

@@ -56,7 +56,8 @@ public:
     GetAuthScheme auth_scheme_getter() const;
 
 private:
-    // The groups in their table order; the later groups take their places before admin.
+    // The groups in their table order: issues, repositories, pull requests, metrics,
+    // projects, admin.
     void init_routes();
 
     handler::Router& router_;

@@ -56,7 +56,7 @@ vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) c
             break;
     }
     // Models already gave their plain form, so only snake case and the selection remain.
-    vesk_core::helpers::convert_keys_to_snake_case_in_place(data);
+    vesk_core::helpers::convert_keys_to_snake_case_in_place(data, handler_->data_key_paths());
     if (const auto selection = response_fields(*handler_, arguments); selection && !selection->empty()) {
         data = vesk_core::helpers::filter_json(data, *selection);
     }

@@ -4,7 +4,8 @@
 //
 // wrap_response: redirects and streamed responses pass through unchanged; any other
 // result becomes {"data": ..., "meta": ...}, the data as plain JSON with every key in
-// snake case and, when the call's request body (a BaseRequestModel) lists
+// snake case (except the keys of the maps the route marks as keyed by data,
+// RouteHandler::keep_data_keys) and, when the call's request body (a BaseRequestModel) lists
 // response_fields, only those dot paths of it; meta exactly as the handler gave it.
 // The status is 200, or the status of a plain response the handler returned.
 #include <memory>

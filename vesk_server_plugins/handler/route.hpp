@@ -185,6 +185,17 @@ RouteHandlerPtr route(std::string name, std::optional<std::string> doc, F functi
         std::move(name), std::move(doc), std::move(function), names);
 }
 
+// The same handler with `Declared` as its declared result type: for a handler that
+// answers a HandlerResult it chooses at run time but documents one result shape.
+template <class Declared>
+RouteHandlerPtr declare_result(const RouteHandlerPtr& plain) {
+    auto declared = std::make_shared<RouteHandler>(plain->name(), plain->doc(), plain->parameters(),
+                                                   declared_result_type<Declared>(),
+                                                   [plain](CallArguments& arguments) { return (*plain)(arguments); });
+    declared->keep_data_keys(plain->data_key_paths());
+    return declared;
+}
+
 template <class C, class Object, class R, class... A>
 RouteHandlerPtr route(std::string name, std::optional<std::string> doc, R (C::*method)(A...), Object* self,
                       std::vector<std::string> names = {}) {

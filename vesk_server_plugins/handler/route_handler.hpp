@@ -107,6 +107,15 @@ public:
     void mark_public() noexcept { public_.store(true, std::memory_order_relaxed); }
     void mark_excluded_from_mcp() noexcept { excluded_from_mcp_.store(true, std::memory_order_relaxed); }
 
+    // Maps of the answer's data whose keys are data, not field names (paths as
+    // convert_keys_to_snake_case_in_place reads them): the envelope keeps their keys.
+    // Set while the route is registered, before it serves.
+    RouteHandler& keep_data_keys(std::vector<std::string> paths) {
+        data_key_paths_ = std::move(paths);
+        return *this;
+    }
+    const std::vector<std::string>& data_key_paths() const noexcept { return data_key_paths_; }
+
     // Gives a Value parameter its location and bounds (and default); throws
     // std::invalid_argument for a name that is no Value parameter.
     RouteHandler& set_marker(const std::string& parameter_name, ParamMarker marker);
@@ -123,6 +132,7 @@ private:
     std::vector<Parameter> parameters_;
     model::TypeRef result_type_;
     Invoke invoke_;
+    std::vector<std::string> data_key_paths_;
     std::atomic<bool> public_{false};
     std::atomic<bool> excluded_from_mcp_{false};
 };

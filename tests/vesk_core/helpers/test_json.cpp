@@ -47,6 +47,29 @@ TEST(SnakeCase, CollidingKeysKeepTheFirstPlaceAndTheLastValue) {
     EXPECT_EQ(converted.dump(), R"({"user_id":3,"other":2})");
 }
 
+// Maps keyed by data keep their keys; the rest of the answer, also below such a map, is
+// snake-cased as ever.
+TEST(SnakeCase, MarkedDataKeyMapsKeepTheirKeys) {
+    const Json data = Json::parse(R"({"totalCount": 2,
+        "summaries": {"In Progress": {"itemCount": 1}, "Done": {"itemCount": 1}},
+        "items": [{"byLogin": {"AnnB": 1}}, {"byLogin": {"BobC": 2}, "otherMap": {"KeyX": 0}}],
+        "perRepo": {"a/b": {"Contributors": {"Zed": 1}}}})");
+    Json converted = data;
+    convert_keys_to_snake_case_in_place(converted, {"summaries", "items.byLogin", "perRepo", "perRepo.*.Contributors"});
+    EXPECT_EQ(converted, Json::parse(R"({"total_count": 2,
+        "summaries": {"In Progress": {"item_count": 1}, "Done": {"item_count": 1}},
+        "items": [{"by_login": {"AnnB": 1}}, {"by_login": {"BobC": 2}, "other_map": {"key_x": 0}}],
+        "per_repo": {"a/b": {"contributors": {"Zed": 1}}}})"));
+
+    Json languages = Json::parse(R"({"JavaScript": 10, "C++": 3, "Objective-C": 1})");
+    convert_keys_to_snake_case_in_place(languages, {""});
+    EXPECT_EQ(languages, Json::parse(R"({"JavaScript": 10, "C++": 3, "Objective-C": 1})"));
+
+    Json unmarked = Json::parse(R"({"JavaScript": 10})");
+    convert_keys_to_snake_case_in_place(unmarked, {});
+    EXPECT_EQ(unmarked, Json::parse(R"({"java_script": 10})"));
+}
+
 TEST(FilterJson, SelectsDotPathsKeepingSourceOrder) {
     const Json data = Json::parse(R"({
         "id": 7, "title": "T", "user": {"login": "ann", "id": 1, "site": {"url": "u", "kind": "k"}},

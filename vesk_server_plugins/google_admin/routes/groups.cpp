@@ -43,10 +43,7 @@ GoogleAdminGroupsRoutes::GoogleAdminGroupsRoutes(handler::Router& router, google
             return handler::HandlerResult::pair(std::move(groups), std::move(meta));
         },
         {"request", "http_headers"});
-    auto declared = std::make_shared<handler::RouteHandler>(
-        plain->name(), plain->doc(), plain->parameters(), handler::declared_result_type<DeclaredResult>(),
-        [plain](handler::CallArguments& arguments) { return (*plain)(arguments); });
-    router.post("/list_groups")(std::move(declared));
+    router.post("/list_groups")(handler::declare_result<DeclaredResult>(plain));
 }
 
 }  // namespace vesk_server_plugins::google_admin::routes

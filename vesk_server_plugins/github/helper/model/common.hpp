@@ -3,9 +3,16 @@
 #include <optional>
 #include <string_view>
 
+#include "vesk_server_plugins/handler/model/enumeration.hpp"
+
 namespace vesk_server_plugins::github::helper::model {
 
 enum class Direction { ASC, DESC };
+constexpr auto describe_enum(Direction) {
+    return handler::model::enumeration<Direction>(handler::model::value(Direction::ASC, "asc"),
+                                                  handler::model::value(Direction::DESC, "desc"))
+        .description("Direction of the order.");
+}
 
 constexpr std::string_view to_string(Direction direction) noexcept { return direction == Direction::ASC ? "asc" : "desc"; }
 

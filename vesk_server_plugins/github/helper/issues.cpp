@@ -1,0 +1,154 @@
+#include "vesk_server_plugins/github/helper/issues.hpp"
+
+#include <exception>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/helper/pagination.hpp"
+#include "vesk_server_plugins/github/helper/repositories.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+
+namespace vesk_server_plugins::github::helper {
+
+using vesk_core::Json;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> issues_logger() { return vesk_core::log::get("vesk_server_plugins.github.helper.issues"); }
+
+void put_if(Json& object, const char* name, const auto& value) {
+    if (value) object[name] = *value;
+}
+
+Json request_all_issue_comments(const std::string& owner, const std::string& repo, std::int64_t issue_number,
+                                const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
+    const std::string path = repository_path(owner, repo, "/issues/" + std::to_string(issue_number) + "/comments");
+    Json comments = Json::array();
+    for (std::int64_t page = 1;; ++page) {
+        const Json query{{"owner", owner}, {"repo", repo}, {"page", page}, {"per_page", constant::MAXIMUM_ITEM_PER_PAGE}};
+        const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
+        if (!answer.data.is_array() || answer.data.empty()) break;
+        for (const auto& comment : answer.data) comments.push_back(comment);
+    }
+    return comments;
+}
+
+}  // namespace
+
+entities::Issue get_issue(const std::string& owner, const std::string& repo, std::int64_t issue_number,
+                          const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
+    const auto answer = send_request_to_github(auth_scheme, repository_path(owner, repo, "/issues/" + std::to_string(issue_number)),
+                                               Json::object(), nullptr, addresses);
+    return entities::Issue::from_dict(answer.data);
+}
+
+std::pair<std::vector<entities::Issue>, Json> get_issues(const std::string& owner, const std::string& repo,
+                                                         const auth::AuthenticationScheme& auth_scheme,
+                                                         const http::GithubAddresses& addresses,
+                                                         const IssueListFilters& filters) {
+    Json query = Json::object();
+    put_if(query, "milestone", filters.milestone);
+    if (filters.state) query["state"] = std::string(handler::model::enum_text(*filters.state));
+    put_if(query, "assignee", filters.assignee);
+    put_if(query, "creator", filters.creator);
+    put_if(query, "mentioned", filters.mentioned);
+    put_if(query, "labels", filters.labels);
+    put_if(query, "sort", filters.sort);
+    put_if(query, "direction", filters.direction);
+    put_if(query, "since", filters.since);
+    query["per_page"] = get_sanitized_per_page(filters.per_page);
+    query["page"] = get_sanitized_page(filters.page);
+    const std::string path = repository_path(owner, repo, "/issues");
+    const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
+    std::vector<entities::Issue> issues;
+    if (answer.data.is_array()) {
+        for (const auto& item : answer.data) issues.push_back(entities::Issue::from_dict(item));
+    }
+    auto meta = create_github_pagination_meta(answer.pages, query["per_page"].get<std::int64_t>(),
+                                              query["page"].get<std::int64_t>(), static_cast<std::int64_t>(issues.size()),
+                                              path, query, auth_scheme, addresses);
+    return {std::move(issues), std::move(meta)};
+}
+
+Json create_issue(const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
+                  const NewIssue& issue, const http::GithubAddresses& addresses) {
+    Json body{{"title", issue.title}};
+    put_if(body, "body", issue.body);
+    put_if(body, "assignees", issue.assignees);
+    put_if(body, "labels", issue.labels);
+    put_if(body, "milestone", issue.milestone);
+    RestOptions options;
+    options.method = HttpMethod::POST;
+    auto answer = send_request_to_github(auth_scheme, repository_path(owner, repo, "/issues"), Json::object(), body,
+                                         addresses, options);
+    try {
+        return handler::model::to_json(entities::Issue::from_dict(answer.data));
+    } catch (const std::exception& error) {
+        issues_logger()->warn("GitHub created an issue in {}/{} whose answer does not read as an issue record ({}); "
+                              "answering GitHub's own object.",
+                              owner, repo, error.what());
+        return std::move(answer.data);
+    }
+}
+
+bool is_issue_comments_date_field_range_on(const std::string& field, const Json& comment,
+                                           const std::optional<std::string>& from_date,
+                                           const std::optional<std::string>& to_date) {
+    const auto it = comment.find(field);
+    if (it == comment.end() || !it->is_string()) return false;
+    const auto& value = it->get_ref<const std::string&>();
+    if (value.empty()) return false;
+    if (from_date && !from_date->empty() && value < *from_date) return false;
+    if (to_date && !to_date->empty() && value > *to_date) return false;
+    return true;
+}
+
+std::pair<Json, Json> get_issue_comments(const std::string& owner, const std::string& repo, std::int64_t issue_number,
+                                         const auth::AuthenticationScheme& auth_scheme,
+                                         const vesk_core::cache::CacheService& cache_service,
+                                         const http::GithubAddresses& addresses, const CommentQuery& query) {
+    const std::int64_t per_page = get_sanitized_per_page(query.per_page);
+    const std::int64_t page = get_sanitized_page(query.page);
+    const std::string key = vesk_core::cache::CacheService::build_key(
+        GITHUB_ISSUE_COMMENT_CACHE_KEY, owner + "/" + repo + "/" + std::to_string(issue_number), token_digest(auth_scheme));
+    Json comments;
+    if (!query.force_new) {
+        if (auto cached = cache_service.get(key); cached && !cached->empty()) {
+            comments = Json::parse(*cached);
+            if (!comments.is_array() || comments.empty()) {
+                comments = nullptr;
+            } else {
+                issues_logger()->debug("Retrieved {} items from cache", comments.size());
+            }
+        }
+    }
+    if (comments.is_null()) {
+        comments = request_all_issue_comments(owner, repo, issue_number, auth_scheme, addresses);
+        cache_service.set(key, comments.dump(), GITHUB_ISSUE_COMMENT_CACHE_TTL);
+    }
+    Json kept = Json::array();
+    for (const auto& comment : comments) {
+        if (!comment.is_object()) throw vesk_core::ValueError("An issue comment is not an object");
+        if (is_issue_comments_date_field_range_on("created_at", comment, query.created_at_from, query.created_at_to) &&
+            is_issue_comments_date_field_range_on("updated_at", comment, query.updated_at_from, query.updated_at_to)) {
+            kept.push_back(comment);
+        }
+    }
+    const auto total = static_cast<std::int64_t>(kept.size());
+    const std::int64_t start = (page - 1) * per_page;
+    Json slice = Json::array();
+    for (std::int64_t i = start; i < total && i < start + per_page; ++i) slice.push_back(kept[static_cast<std::size_t>(i)]);
+    Json meta{{"page", page},
+              {"limit", per_page},
+              {"total", total},
+              {"total_page", (total + per_page - 1) / per_page},
+              {"has_next", total > start + per_page},
+              {"has_prev", start > 0}};
+    return {std::move(slice), std::move(meta)};
+}
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,92 @@
+#include "vesk_server_plugins/github/helper/projects.hpp"
+
+#include <exception>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+
+namespace vesk_server_plugins::github::helper {
+
+using vesk_core::Json;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> projects_logger() {
+    return vesk_core::log::get("vesk_server_plugins.github.helper.projects");
+}
+
+std::string text_or_none(const std::optional<std::string>& value) { return value ? *value : "None"; }
+
+std::string list_cache_key(const std::string& organization, const ProjectListQuery& q, std::int64_t per_page,
+                           const std::string& digest) {
+    const std::string parameters = organization + ":" + q.query.value_or("") + ":" + text_or_none(q.cursor) + ":" +
+                                   (q.from_last ? "True" : "False") + ":" + std::to_string(per_page) + ":" +
+                                   text_or_none(q.order_by) + ":" + text_or_none(q.direction) + ":" +
+                                   text_or_none(q.min_permission_level);
+    return vesk_core::cache::CacheService::build_key(constant::GITHUB_PROJECTS_CACHE_KEY, "list", parameters, digest);
+}
+
+std::optional<Json> cached_projects(const vesk_core::cache::CacheService& cache, const std::string& key) {
+    try {
+        const auto value = cache.get(key);
+        if (!value || value->empty()) return std::nullopt;
+        projects_logger()->debug("Retrieved projects list from cache: {}", key);
+        return Json::parse(*value);
+    } catch (const std::exception& error) {
+        projects_logger()->warn("Error retrieving from cache: {}", error.what());
+        return std::nullopt;
+    }
+}
+
+void cache_projects(const vesk_core::cache::CacheService& cache, const std::string& key, const Json& data) {
+    try {
+        cache.set(key, data.dump(), constant::GITHUB_PROJECTS_DEFAULT_TTL);
+        projects_logger()->debug("Cached formatted projects list in {}", key);
+    } catch (const std::exception& error) {
+        projects_logger()->warn("Error caching results: {}", error.what());
+    }
+}
+
+}  // namespace
+
+Json project_list_variables(const std::string& organization, const ProjectListQuery& q) {
+    Json variables{{"org", organization},
+                   {"query", q.query ? Json(*q.query) : Json(nullptr)},
+                   {"minPermissionLevel", q.min_permission_level ? Json(*q.min_permission_level) : Json(nullptr)}};
+    if (q.order_by || q.direction) {
+        variables["orderBy"] = Json{{"field", q.order_by.value_or("NUMBER")}, {"direction", q.direction.value_or("ASC")}};
+    }
+    variables["cursor"] = q.cursor ? Json(*q.cursor) : Json(nullptr);
+    return variables;
+}
+
+std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects_list(
+    const auth::AuthenticationScheme& auth_scheme, const std::string& organization,
+    const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses,
+    const ProjectListQuery& list_query, bool force_new) {
+    const std::int64_t per_page = get_sanitized_per_page(list_query.per_page);
+    try {
+        const std::string key = list_cache_key(organization, list_query, per_page, token_digest(auth_scheme));
+        if (!force_new && cache_service != nullptr) {
+            if (auto cached = cached_projects(*cache_service, key); cached && !cached->empty()) {
+                auto page = gql::GQLProjectListResponse::from_dict(*cached, per_page);
+                return {std::move(page.data), std::move(page.meta)};
+            }
+        }
+        const auto data = query_github_gql(auth_scheme,
+                                           gql::get_project_list_query(per_page, list_query.cursor, list_query.from_last),
+                                           project_list_variables(organization, list_query), addresses);
+        auto page = gql::GQLProjectListResponse::from_dict(data, per_page);
+        if (cache_service != nullptr) cache_projects(*cache_service, key, data);
+        return {std::move(page.data), std::move(page.meta)};
+    } catch (const std::exception& error) {
+        projects_logger()->error("Error retrieving projects list: {}", error.what());
+        throw;
+    }
+}
+
+}  // namespace vesk_server_plugins::github::helper

@@ -1,0 +1,121 @@
+#include "vesk_server_plugins/github/helper/repositories.hpp"
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/helper/pagination.hpp"
+#include "vesk_server_plugins/github/helper/token_digest.hpp"
+
+namespace vesk_server_plugins::github::helper {
+
+using vesk_core::Json;
+
+std::string repository_path(const std::string& owner, const std::string& repo, const std::string& suffix) {
+    return "repos/" + vesk_core::http_client::url_encode(owner) + "/" + vesk_core::http_client::url_encode(repo) + suffix;
+}
+
+namespace {
+
+// One page of a repository listing as records, with the REST page meta.
+template <class Record>
+std::pair<std::vector<Record>, Json> list_repository_page(const auth::AuthenticationScheme& auth_scheme,
+                                                          const http::GithubAddresses& addresses,
+                                                          const std::string& path, const Json& query) {
+    const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
+    std::vector<Record> records;
+    if (answer.data.is_array()) {
+        for (const auto& item : answer.data) records.push_back(Record::from_dict(item));
+    }
+    auto meta = create_github_pagination_meta(answer.pages, query["per_page"].get<std::int64_t>(),
+                                              query["page"].get<std::int64_t>(),
+                                              static_cast<std::int64_t>(records.size()), path, query, auth_scheme,
+                                              addresses);
+    return {std::move(records), std::move(meta)};
+}
+
+void put_page(Json& query, std::optional<std::int64_t> per_page, std::optional<std::int64_t> page) {
+    query["per_page"] = get_sanitized_per_page(per_page);
+    query["page"] = get_sanitized_page(page);
+}
+
+}  // namespace
+
+std::pair<std::vector<entities::Commit>, Json> get_repository_commits(const std::string& owner, const std::string& repo,
+                                                                      const auth::AuthenticationScheme& auth_scheme,
+                                                                      const http::GithubAddresses& addresses,
+                                                                      const CommitListFilters& filters) {
+    Json query = Json::object();
+    const auto put = [&](const char* name, const std::optional<std::string>& value) {
+        if (value) query[name] = *value;
+    };
+    put("sha", filters.sha);
+    put("path", filters.path);
+    put("author", filters.author);
+    put("since", filters.since);
+    put("until", filters.until);
+    put_page(query, filters.per_page, filters.page);
+    return list_repository_page<entities::Commit>(auth_scheme, addresses, repository_path(owner, repo, "/commits"), query);
+}
+
+std::pair<std::vector<entities::Collaborator>, Json> get_repository_collaborators(
+    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses, std::optional<GithubCollaboratorAffiliation> affiliation,
+    std::optional<GithubCollaboratorPermission> permission, std::optional<std::int64_t> per_page,
+    std::optional<std::int64_t> page) {
+    Json query = Json::object();
+    if (affiliation) query["affiliation"] = std::string(handler::model::enum_text(*affiliation));
+    if (permission) query["permission"] = std::string(handler::model::enum_text(*permission));
+    put_page(query, per_page, page);
+    return list_repository_page<entities::Collaborator>(auth_scheme, addresses,
+                                                        repository_path(owner, repo, "/collaborators"), query);
+}
+
+std::pair<std::vector<entities::Release>, Json> get_repository_releases(const std::string& owner, const std::string& repo,
+                                                                        const auth::AuthenticationScheme& auth_scheme,
+                                                                        const http::GithubAddresses& addresses,
+                                                                        std::optional<std::int64_t> per_page,
+                                                                        std::optional<std::int64_t> page) {
+    Json query = Json::object();
+    put_page(query, per_page, page);
+    return list_repository_page<entities::Release>(auth_scheme, addresses, repository_path(owner, repo, "/releases"), query);
+}
+
+Json get_repository_languages(const std::string& owner, const std::string& repo,
+                              const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
+    return send_request_to_github(auth_scheme, repository_path(owner, repo, "/languages"), Json::object(), nullptr,
+                                  addresses)
+        .data;
+}
+
+std::vector<std::string> get_organization_members(const auth::AuthenticationScheme& auth_scheme,
+                                                  const vesk_core::cache::CacheService& cache_service,
+                                                  const std::string& organization,
+                                                  const http::GithubAddresses& addresses) {
+    const std::string key = vesk_core::cache::CacheService::build_key("github", "organization", "members", organization,
+                                                                      token_digest(auth_scheme));
+    if (auto cached = cache_service.get(key); cached && !cached->empty()) {
+        return Json::parse(*cached).get<std::vector<std::string>>();
+    }
+    const std::string organization_segment = vesk_core::http_client::url_encode(organization);
+    // The organisation first, so that an unknown one fails as GitHub's 404 even when the
+    // member listing would answer differently.
+    send_request_to_github(auth_scheme, "orgs/" + organization_segment, Json::object(), nullptr, addresses);
+    std::vector<std::string> logins;
+    for (std::int64_t page = 1;; ++page) {
+        const auto response = send_request_to_github(auth_scheme, "orgs/" + organization_segment + "/members",
+                                                     Json{{"per_page", 100}, {"page", page}}, nullptr, addresses);
+        if (!response.data.is_array() || response.data.empty()) break;
+        for (const auto& member : response.data) {
+            if (member.is_object() && member.contains("login") && member["login"].is_string()) {
+                logins.push_back(member["login"].get<std::string>());
+            }
+        }
+        const auto next = response.pages.find("next");
+        if (next == response.pages.end() || next->second <= page) break;
+    }
+    cache_service.set(key, Json(logins).dump(), MEMBERS_CACHE_TTL);
+    return logins;
+}
+
+}  // namespace vesk_server_plugins::github::helper

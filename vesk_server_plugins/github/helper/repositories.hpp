@@ -1,0 +1,91 @@
+#pragma once
+// Repository-level reads of one repository (commits, collaborators, releases, languages)
+// and the member logins of an organisation.
+//
+// The paged listings send their filters in a fixed order, absent ones left out (an
+// empty text still goes), then the sanitised per_page and page, and answer the records
+// with the REST page meta (a second request when the page is not the last). Owner and
+// repository each fill one percent-encoded path segment ("a/b?c" stays one segment).
+//
+// Organisation members: every page of GET /orgs/{org}/members (100 a page), the logins in
+// GitHub's order, cached for a day under build_key("github", "organization", "members",
+// <organisation>, <token digest>): the member list is what that credential may see, so
+// it answers no other credential. A cached empty text is a miss; nothing is cached after
+// a failure.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/entities/commit.hpp"
+#include "vesk_server_plugins/github/entities/release.hpp"
+#include "vesk_server_plugins/github/entities/user.hpp"
+#include "vesk_server_plugins/handler/model/enumeration.hpp"
+
+namespace vesk_core::cache {
+class CacheService;
+}
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+namespace vesk_server_plugins::github::http {
+struct GithubAddresses;
+}
+
+namespace vesk_server_plugins::github::helper {
+
+inline constexpr std::int64_t MEMBERS_CACHE_TTL = 86400;
+
+enum class GithubCollaboratorAffiliation { OUTSIDE, DIRECT, ALL };
+constexpr auto describe_enum(GithubCollaboratorAffiliation) {
+    using handler::model::value;
+    return handler::model::enumeration<GithubCollaboratorAffiliation>(
+        value(GithubCollaboratorAffiliation::OUTSIDE, "outside"), value(GithubCollaboratorAffiliation::DIRECT, "direct"),
+        value(GithubCollaboratorAffiliation::ALL, "all"));
+}
+
+enum class GithubCollaboratorPermission { PULL, TRIAGE, PUSH, MAINTAIN, ADMIN };
+constexpr auto describe_enum(GithubCollaboratorPermission) {
+    using handler::model::value;
+    return handler::model::enumeration<GithubCollaboratorPermission>(
+        value(GithubCollaboratorPermission::PULL, "pull"), value(GithubCollaboratorPermission::TRIAGE, "triage"),
+        value(GithubCollaboratorPermission::PUSH, "push"), value(GithubCollaboratorPermission::MAINTAIN, "maintain"),
+        value(GithubCollaboratorPermission::ADMIN, "admin"));
+}
+
+// "repos/<owner>/<repo>" + suffix, owner and repository one encoded segment each.
+std::string repository_path(const std::string& owner, const std::string& repo, const std::string& suffix);
+
+struct CommitListFilters {
+    std::optional<std::string> sha, path, author, since, until;
+    std::optional<std::int64_t> per_page, page;
+};
+
+std::pair<std::vector<entities::Commit>, vesk_core::Json> get_repository_commits(
+    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses, const CommitListFilters& filters = {});
+
+std::pair<std::vector<entities::Collaborator>, vesk_core::Json> get_repository_collaborators(
+    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses, std::optional<GithubCollaboratorAffiliation> affiliation = std::nullopt,
+    std::optional<GithubCollaboratorPermission> permission = std::nullopt,
+    std::optional<std::int64_t> per_page = std::nullopt, std::optional<std::int64_t> page = std::nullopt);
+
+std::pair<std::vector<entities::Release>, vesk_core::Json> get_repository_releases(
+    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses, std::optional<std::int64_t> per_page = std::nullopt,
+    std::optional<std::int64_t> page = std::nullopt);
+
+// GitHub's mapping of language name to bytes, unchanged.
+vesk_core::Json get_repository_languages(const std::string& owner, const std::string& repo,
+                                         const auth::AuthenticationScheme& auth_scheme,
+                                         const http::GithubAddresses& addresses);
+
+std::vector<std::string> get_organization_members(const auth::AuthenticationScheme& auth_scheme,
+                                                  const vesk_core::cache::CacheService& cache_service,
+                                                  const std::string& organization,
+                                                  const http::GithubAddresses& addresses);
+
+}  // namespace vesk_server_plugins::github::helper

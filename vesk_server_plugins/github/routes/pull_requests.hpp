@@ -1,0 +1,20 @@
+#pragma once
+// The pull-request group: list and read pull requests, search them across repositories and GitHub's own pull-request search.
+#include <memory>
+
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_server_plugins/github/router.hpp"
+#include "vesk_server_plugins/handler/router.hpp"
+
+namespace vesk_server_plugins::github::routes {
+
+class GithubPullRequestsRoutes {
+public:
+    // Registers the group's routes in their table order; the handlers keep what they
+    // need, this object nothing.
+    GithubPullRequestsRoutes(handler::Router& router, GetAuthScheme get_auth_scheme,
+       std::shared_ptr<vesk_core::cache::CacheService> cache, std::shared_ptr<vesk_core::ConfigService> config);
+};
+
+}  // namespace vesk_server_plugins::github::routes

@@ -1,0 +1,94 @@
+#include "vesk_server_plugins/github/routes/repositories.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "vesk_server_plugins/github/helper/repositories.hpp"
+#include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/requests/commits.hpp"
+#include "vesk_server_plugins/github/requests/repositories.hpp"
+#include "vesk_server_plugins/github/routes/repository_statistics.hpp"
+#include "vesk_server_plugins/github/routes/route_doc.hpp"
+#include "vesk_server_plugins/handler/route.hpp"
+
+namespace vesk_server_plugins::github::routes {
+namespace {
+
+void register_get_commits(const RepositoryGroupContext& context) {
+    context.router.post("/list_commits")(handler::route(
+        "get_commits",
+        route_doc("Lists the commits of a repository. The commits can be filtered by various parameters."),
+        [get_auth_scheme = context.get_auth_scheme, config = context.config](
+            const requests::GetCommitsRequest& request,
+            const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            // committer is documented but, as GitHub's listing is asked here, filters nothing.
+            const helper::CommitListFilters filters{request.sha,   request.path,     request.author,
+                                                    request.since, request.until,    request.per_page,
+                                                    request.page};
+            return handler::to_handler_result(helper::get_repository_commits(
+                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config), filters));
+        },
+        {"request", "http_headers"}));
+}
+
+void register_get_collaborators(const RepositoryGroupContext& context) {
+    context.router.post("/list_collaborators")(handler::route(
+        "get_collaborators", route_doc("Gets the list of collaborators of a repository."),
+        [get_auth_scheme = context.get_auth_scheme, config = context.config](
+            const requests::GetCollaboratorsRequest& request,
+            const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            return handler::to_handler_result(helper::get_repository_collaborators(
+                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config),
+                request.affiliation, request.permission, request.per_page, request.page));
+        },
+        {"request", "http_headers"}));
+}
+
+void register_get_releases(const RepositoryGroupContext& context) {
+    context.router.post("/list_releases")(handler::route(
+        "get_releases", route_doc("Lists the releases of a repository."),
+        [get_auth_scheme = context.get_auth_scheme, config = context.config](
+            const requests::GetReleasesRequest& request,
+            const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            return handler::to_handler_result(helper::get_repository_releases(
+                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config),
+                request.per_page, request.page));
+        },
+        {"request", "http_headers"}));
+}
+
+void register_get_languages(const RepositoryGroupContext& context) {
+    auto handler = handler::declare_result<handler::model::JsonObject>(handler::route(
+        "get_languages", route_doc("Lists the languages of a repository."),
+        [get_auth_scheme = context.get_auth_scheme, config = context.config](
+            const requests::BasicRepositoryRequest& request,
+            const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
+            const auto auth_scheme = get_auth_scheme(http_headers);
+            return handler::HandlerResult::value(helper::get_repository_languages(
+                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config)));
+        },
+        {"request", "http_headers"}));
+    // Language names ("JavaScript", "C++") are data.
+    handler->keep_data_keys({""});
+    context.router.post("/list_languages")(std::move(handler));
+}
+
+}  // namespace
+
+GithubRepositoriesRoutes::GithubRepositoriesRoutes(handler::Router& router, GetAuthScheme get_auth_scheme,
+                                                   std::shared_ptr<vesk_core::cache::CacheService> cache,
+                                                   std::shared_ptr<vesk_core::ConfigService> config) {
+    const RepositoryGroupContext context{router, std::move(get_auth_scheme), std::move(cache), std::move(config)};
+    register_get_commits(context);
+    // "/search_commits"
+    register_get_collaborators(context);
+    register_get_releases(context);
+    register_list_contributors(context);
+    register_get_languages(context);
+    register_search_contributions(context);
+}
+
+}  // namespace vesk_server_plugins::github::routes

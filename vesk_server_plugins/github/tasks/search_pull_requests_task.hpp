@@ -1,0 +1,140 @@
+#pragma once
+// Pull Request Task Helpers: the worker half of the multi-repository pull-request search.
+//
+// fetch_repo_pull_requests_data (one per repository) lists the repository's pull
+// requests newest first (by last update when the search has a merged filter, else by
+// creation), optionally with every pull request's Projects V2 details, keeps both in the
+// cache for an hour and returns the 4-tuple of search_common.hpp.
+// process_repo_pull_requests (the chord's callback) keeps the pull requests that pass
+// the merged, draft, author, labels and date checks, in walk order, builds one record of
+// the requested fields per pull request, counts them per author and per assignee and
+// POSTs the payload to the callback URLs.
+//
+// The parameter map carries its dates as "%Y-%m-%d" texts; the list key hashes only
+// state, sort and direction, so it cannot change on the way through the queue.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/tasks/signature.hpp"
+#include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/tasks/search_common.hpp"
+#include "vesk_server_plugins/handler/model/enumeration.hpp"
+
+namespace vesk_core::tasks {
+class Task;
+}
+
+namespace vesk_server_plugins::github::tasks::search_pull_requests_task {
+
+using helper::model::Direction;
+
+enum class PrState { OPEN, CLOSED, ALL };
+constexpr auto describe_enum(PrState) {
+    return handler::model::enumeration<PrState>(handler::model::value(PrState::OPEN, "open"),
+                                                handler::model::value(PrState::CLOSED, "closed"),
+                                                handler::model::value(PrState::ALL, "all"))
+        .description("Pull request state model.");
+}
+
+enum class PrOrderBy { CREATED, UPDATED, POPULARITY, LONG_RUNNING };
+constexpr auto describe_enum(PrOrderBy) {
+    return handler::model::enumeration<PrOrderBy>(handler::model::value(PrOrderBy::CREATED, "created"),
+                                                  handler::model::value(PrOrderBy::UPDATED, "updated"),
+                                                  handler::model::value(PrOrderBy::POPULARITY, "popularity"),
+                                                  handler::model::value(PrOrderBy::LONG_RUNNING, "long-running"))
+        .description("Pull request order by model.");
+}
+
+enum class PullRequestFields {
+    REPOSITORY, NUMBER, TITLE, AUTHOR, BODY, STATE, DRAFT, URL, LABELS, MILESTONE,
+    ASSIGNEE, ASSIGNEES, CREATED_AT, MERGED_AT, UPDATED_AT, PROJECT_DETAILS
+};
+constexpr auto describe_enum(PullRequestFields) {
+    using handler::model::value;
+    using F = PullRequestFields;
+    return handler::model::enumeration<F>(
+               value(F::REPOSITORY, "repository"), value(F::NUMBER, "number"), value(F::TITLE, "title"),
+               value(F::AUTHOR, "author"), value(F::BODY, "body"), value(F::STATE, "state"), value(F::DRAFT, "draft"),
+               value(F::URL, "url"), value(F::LABELS, "labels"), value(F::MILESTONE, "milestone"),
+               value(F::ASSIGNEE, "assignee"), value(F::ASSIGNEES, "assignees"), value(F::CREATED_AT, "created_at"),
+               value(F::MERGED_AT, "merged_at"), value(F::UPDATED_AT, "updated_at"),
+               value(F::PROJECT_DETAILS, "project_details"))
+        .description("Pull request fields model.");
+}
+
+// Every field (ASSIGNEES before ASSIGNEE). The search's own default when the caller
+// names no fields is number, title and url.
+inline constexpr std::array<PullRequestFields, 16> CORE_FIELDS = {
+    PullRequestFields::REPOSITORY, PullRequestFields::NUMBER,     PullRequestFields::TITLE,
+    PullRequestFields::AUTHOR,     PullRequestFields::BODY,       PullRequestFields::STATE,
+    PullRequestFields::DRAFT,      PullRequestFields::URL,        PullRequestFields::LABELS,
+    PullRequestFields::MILESTONE,  PullRequestFields::ASSIGNEES,  PullRequestFields::ASSIGNEE,
+    PullRequestFields::CREATED_AT, PullRequestFields::MERGED_AT,  PullRequestFields::UPDATED_AT,
+    PullRequestFields::PROJECT_DETAILS};
+
+inline constexpr std::string_view FETCH_REPO_PULL_REQUESTS_DATA_TASK =
+    "vesk_server_plugins.github.tasks.search_pull_requests_task.fetch_repo_pull_requests_data";
+inline constexpr std::string_view PROCESS_REPO_PULL_REQUESTS_TASK =
+    "vesk_server_plugins.github.tasks.search_pull_requests_task.process_repo_pull_requests";
+inline constexpr std::string_view REPORT_SEARCH_PULL_REQUESTS_FAILURE_TASK =
+    "vesk_server_plugins.github.tasks.search_pull_requests_task.report_search_pull_requests_failure";
+
+inline constexpr const char* MERGED_NEEDS_SINCE = "Merged filter requires a 'since' date";
+
+struct PullRequestSearchParameters {
+    std::optional<bool> merged;
+    std::optional<bool> draft;
+    std::optional<std::string> author;
+    std::optional<std::vector<std::string>> labels;
+    // "%Y-%m-%d" texts.
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::optional<PrState> state;
+    std::optional<PrOrderBy> sort;
+    std::optional<Direction> direction;
+};
+
+Json build_search_pull_request_parameters(const PullRequestSearchParameters& parameters);
+
+// {"state"? , "sort": "updated" when "merged" is present else "created", "direction": "desc"}.
+Json get_fetch_repo_parameters(const Json& parameters);
+
+// github::pull_requests / digest / repository / parameter digest.
+std::string create_search_pull_request_key(const std::string& encrypted_token, const std::string& repository,
+                                           const Json& parameters);
+// github::pull_requests / digest / repository.
+std::string create_search_pull_request_project_details_key(const std::string& encrypted_token,
+                                                           const std::string& repository);
+// github::pull_requests / search_pr_auth / digest / dispatch time.
+std::string create_search_pr_auth_key(const std::string& encrypted_token, const std::string& dispatch_time);
+
+Json pull_request_fields_json(const std::vector<PullRequestFields>& fields);
+
+vesk_core::tasks::Signature fetch_repo_pull_requests_signature(const std::string& auth_key,
+                                                               const std::string& encrypted_token,
+                                                               const std::string& repository, const Json& parameters,
+                                                               bool query_project_details);
+vesk_core::tasks::Signature process_repo_pull_requests_signature(const Json& fields, const Json& parameters,
+                                                                 bool summarize, const Json& callback_urls);
+vesk_core::tasks::Signature process_repo_pull_requests_signature(const Json& results, const Json& fields,
+                                                                 const Json& parameters, bool summarize,
+                                                                 const Json& callback_urls);
+vesk_core::tasks::Signature report_search_pull_requests_failure_signature(const std::vector<std::string>& repositories,
+                                                                          const Json& fields,
+                                                                          const Json& callback_urls);
+
+Json fetch_repo_pull_requests_data(vesk_core::tasks::Task& task, const Json& arguments);
+Json process_repo_pull_requests(vesk_core::tasks::Task& task, const Json& arguments);
+Json report_search_pull_requests_failure(vesk_core::tasks::Task& task, const Json& arguments);
+
+// The pieces of the aggregation, open to tests.
+bool is_pr_valid(const Json& pr, const Json& filters);
+Json extract_pr_data(const Json& pr, const std::string& repository, const Json& project_details, const Json& fields);
+Json aggregate_pull_requests(const Json& results, const Json& fields, const Json& parameters, bool summarize);
+Json pull_request_failure_payload(const Json& repositories, const Json& fields, const std::string& error);
+
+}  // namespace vesk_server_plugins::github::tasks::search_pull_requests_task
