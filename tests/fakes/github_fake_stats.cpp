@@ -149,6 +149,8 @@ void FakeGithubStats::install(const Route& on) {
             return stats_answer(res, 409, Json{{"message", "Git Repository is empty."},
                                                {"documentation_url", "https://docs.github.com/rest/commits/commits#list-commits"}});
         }
+        // Listings without an author are the commit listing's, seeded elsewhere.
+        if (!req.has_param("author")) return;
         const auto it = commit_counts_.find(full_name + " " + req.get_param_value("author"));
         Json items = Json::array();
         for (int i = 0; it != commit_counts_.end() && i < it->second; ++i) {

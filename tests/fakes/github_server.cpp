@@ -366,8 +366,17 @@ Json FakeGithubServer::repository_json(const std::string& owner, const std::stri
 }
 
 void FakeGithubServer::on(const std::string& method, const std::string& pattern, Handler handler) {
-    auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        if (!answer_scripted(req, res)) handler(req, res);
+    // Two parts of the fake may serve one address (the commit listing): the first one
+    // registered that leaves the status unset hands the request to the next.
+    auto& chain = handler_chains_[method + " " + pattern];
+    chain.push_back(std::move(handler));
+    if (chain.size() > 1) return;
+    auto wrapped = [this, &chain](const httplib::Request& req, httplib::Response& res) {
+        if (answer_scripted(req, res)) return;
+        for (const auto& next : chain) {
+            next(req, res);
+            if (res.status != -1) return;
+        }
     };
     if (method == "GET") server_->Get(pattern, wrapped);
     if (method == "POST") server_->Post(pattern, wrapped);
@@ -598,8 +607,9 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
-    resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
+    // The statistics first: of the commit listing they answer only the author-filtered calls.
     stats_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
+    resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
 
     // Any other address: GitHub's 404, unless a test scripted its answer.
     for (const char* method : {"GET", "POST", "DELETE", "PATCH", "PUT"}) {

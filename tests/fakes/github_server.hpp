@@ -166,6 +166,8 @@ private:
     FakeGithubResources resources_;
     FakeGithubStats stats_;
     std::vector<RecordedRequest> requests_;
+    // Filled while the routes are installed, read-only afterwards.
+    std::map<std::string, std::vector<Handler>> handler_chains_;
     std::set<int> remote_ports_;
 };
 

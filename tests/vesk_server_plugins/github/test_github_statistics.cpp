@@ -198,6 +198,92 @@ TEST_F(GithubMetrics, RefusalsComeBeforeGithubIsAsked) {
     EXPECT_TRUE(host.github.requests_to("/graphql").empty());
 }
 
+TEST_F(GithubMetrics, LoginsKeepTheirCaseAndOrganisationsAnswerTheirMembers) {
+    host.github.stats().set_members("octo-org", {"OctoCat", "MonaLisa"});
+    host.github.set_organization_id("octo-org", "O_kgDOABCD");
+    host.github.graphql().add_issue_contributions("OctoCat", "octo/hello", 1);
+    const auto answer = post("/get_user_contribution_statistics",
+                             Json{{"organization", "octo-org"},
+                                  {"since", "2024-01-01"},
+                                  {"until", "2024-12-31"},
+                                  {"exclude_breakdown", true}});
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    const Json& data = answer.body["data"];
+    ASSERT_EQ(data.size(), 2u) << data.dump();
+    EXPECT_EQ(data.begin().key(), "OctoCat");
+    EXPECT_TRUE(data.contains("MonaLisa"));
+    // The records below the logins are still converted, and no breakdown is left.
+    EXPECT_TRUE(data["OctoCat"].contains("issues_stats"));
+    EXPECT_EQ(data.dump().find("breakdown"), std::string::npos);
+
+    // An unknown organisation is GitHub's refusal, not empty statistics.
+    const auto unknown = post("/get_user_contribution_statistics",
+                              Json{{"organization", "no-such-org"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}});
+    EXPECT_EQ(unknown.status, 404) << unknown.body.dump();
+}
+
+TEST_F(GithubMetrics, ContributorsSendAnonOnlyWhenTrue) {
+    host.github.stats().set_contributors("octo/hello", Json::array({Json{{"login", "octocat"}, {"contributions", 32}}}),
+                                         Json::array({Json{{"type", "Anonymous"}, {"email", "a@example.com"}}}));
+    struct Case {
+        Json anon;
+        std::size_t count;
+        const char* query_anon;
+    };
+    const std::vector<Case> cases = {{Json(), 1, ""}, {Json(false), 1, ""}, {Json(true), 2, "true"}};
+    for (const auto& c : cases) {
+        host.github.clear_requests();
+        Json body{{"owner", "octo"}, {"repo", "hello"}};
+        if (!c.anon.is_null()) body["anon"] = c.anon;
+        const auto answer = post("/list_contributors", body);
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        EXPECT_EQ(answer.body["data"].size(), c.count) << body.dump();
+        const auto sent = host.github.requests_to("/repos/octo/hello/contributors");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].query_param("anon").value_or(""), c.query_anon) << body.dump();
+    }
+}
+
+TEST_F(GithubMetrics, ContributionSearchAnswersFailuresWithTheirStatus) {
+    host.github.add_repository("QELT-ADMIN", "hello");
+    host.github.stats().set_profile("octocat", "The Octocat");
+    host.github.stats().set_commit_count("QELT-ADMIN/hello", "octocat", 3);
+    const Json period{{"since", "2024-01-01"}, {"until", "2024-12-31"}};
+    const auto body = [&](const char* name, Json extra = Json::object()) {
+        Json out = period;
+        out["name"] = name;
+        out["repositories"] = Json::array({"hello"});
+        for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
+        return out;
+    };
+
+    const auto found = post("/search_contributions", body("octocat"));
+    ASSERT_EQ(found.status, 200) << found.body.dump();
+    EXPECT_EQ(found.body["data"]["username"], "octocat");
+    EXPECT_EQ(found.body["data"]["total_commits"], 3);
+    EXPECT_EQ(found.body["data"]["user_display_name"], "The Octocat");
+
+    struct Case {
+        Json body;
+        int status;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {body("nobody-here"), 404,
+         "Could not find GitHub user with name, username, or email: nobody-here. Please check the input and try again."},
+        {body("octocat", Json{{"since", "last tuesday"}}), 400, "Error analyzing contributions: "},
+        {body("octocat", Json{{"until", ""}}), 400, "Error analyzing contributions: "},
+        // Every repository of the default organisation, which GitHub does not know.
+        {Json{{"name", "octocat"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}}, 502,
+         "Error analyzing contributions: "},
+    };
+    for (const auto& c : cases) {
+        const auto answer = post("/search_contributions", c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body.dump() << " " << answer.body.dump();
+        EXPECT_NE(answer.body.value("detail", Json()).dump().find(c.text), std::string::npos) << answer.body.dump();
+    }
+}
+
 TEST_F(GithubMetrics, OverMcpA202IsNoError) {
     host.github.stats().set_statistics("octo/hello", "participation", vesk_test::FakeGithubStats::participation_example(), 1);
     const auto key = std::string(github_test::kMasterKey) + ":" + host.token;

@@ -1,11 +1,13 @@
 #include "vesk_server_plugins/github/routes/metrics.hpp"
 
 #include "vesk_core/http/response.hpp"
-#include "vesk_server_plugins/github/helper/contributions/rest_client.hpp"
 #include "vesk_server_plugins/github/helper/contributions/statistics.hpp"
 #include "vesk_server_plugins/github/helper/metrics.hpp"
+#include "vesk_server_plugins/github/helper/repositories.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/requests/repositories.hpp"
 #include "vesk_server_plugins/github/requests/statistics.hpp"
+#include "vesk_server_plugins/github/routes/route_doc.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 
 namespace vesk_server_plugins::github::routes {
@@ -13,30 +15,24 @@ namespace {
 
 using vesk_core::Json;
 
-struct RepositoryStatisticsRequest : handler::BaseRequestModel {
-    std::string owner;
-    std::string repo;
-
-    static constexpr const char* model_name = "BasicRepositoryRequest";
-    static constexpr const char* model_description = "Basic request model for a repository.";
-    static constexpr auto fields = handler::model::fields<handler::BaseRequestModel>(
-        handler::model::field(&RepositoryStatisticsRequest::owner, "owner").description("Owner of the repository"),
-        handler::model::field(&RepositoryStatisticsRequest::repo, "repo").description("Name of the repository"));
-};
-
-constexpr const char* kAllContributorsDoc =
-    "Returns the commit activity of all contributors of a repository.\n\nArgs:\n    request: The request object.\n"
-    "    http_headers: The headers.\n\nReturns:\n    Any: The commit activity of all contributors.";
-constexpr const char* kCommitActivityDoc =
-    "Returns the last year of commit activity grouped by `week`.\n\nThe days array is a group of commits per day, "
-    "starting on `Sunday`.\n\nArgs:\n    request: The request object.\n    http_headers: The HTTP headers object.";
-constexpr const char* kWeeklyCommitsDoc =
-    "Returns the weekly commit count of a repository.\n\nArgs:\n    request: The request object.\n"
-    "    http_headers: The headers.\n\nReturns:\n    Any: The weekly commit count.";
-constexpr const char* kStatisticsDoc =
-    "Returns the contribution statistics of a user.\n\nArgs:\n    request: The request object.\n"
-    "    http_headers: The HTTP headers object.\n\nReturns:\n    dict: The contribution statistics of a user mapped "
-    "to their username.";
+std::string all_contributors_doc() {
+    return route_doc("Returns the commit activity of all contributors of a repository.", "request: The request object.",
+                     "http_headers: The headers.", {"Any: The commit activity of all contributors."});
+}
+std::string commit_activity_doc() {
+    return route_doc(
+        "Returns the last year of commit activity grouped by `week`.\n\n            The days array is a group of "
+        "commits per day, starting on `Sunday`.");
+}
+std::string weekly_commits_doc() {
+    return route_doc("Returns the weekly commit count of a repository.", "request: The request object.",
+                     "http_headers: The headers.", {"Any: The weekly commit count."});
+}
+std::string statistics_doc() {
+    return route_doc("Returns the contribution statistics of a user.", "request: The request object.",
+                     "http_headers: The HTTP headers object.",
+                     {"dict: The contribution statistics of a user mapped to their username."});
+}
 
 using StatisticsCall = helper::StatisticsAnswer (*)(const std::string&, const std::string&,
                                                     const auth::AuthenticationScheme&, const http::GithubAddresses&);
@@ -44,19 +40,6 @@ using StatisticsCall = helper::StatisticsAnswer (*)(const std::string&, const st
 handler::HandlerResult statistics_response(const helper::StatisticsAnswer& answer) {
     return handler::HandlerResult::response(
         vesk_core::http::Response::json(answer.data.value_or(Json()), static_cast<int>(answer.status)));
-}
-
-// Member logins of an organisation, in GitHub's order.
-std::vector<std::string> organization_member_logins(const auth::AuthenticationScheme& credential,
-                                                    const vesk_core::cache::CacheService&,
-                                                    const http::GithubAddresses& addresses,
-                                                    const std::string& organization) {
-    std::vector<std::string> logins;
-    const helper::contributions::GithubRestClient client(credential, addresses);
-    for (const auto& member : client.organization_members(organization)) {
-        if (member.contains("login") && member["login"].is_string()) logins.push_back(member["login"].get<std::string>());
-    }
-    return logins;
 }
 
 }  // namespace
@@ -102,10 +85,10 @@ Json GithubMetricsRoutes::exclude_breakdowns(const Json& obj, bool detailed_excl
 GithubMetricsRoutes::GithubMetricsRoutes(handler::Router& router, GetAuthScheme get_auth_scheme,
                                          std::shared_ptr<vesk_core::cache::CacheService> cache_service,
                                          std::shared_ptr<vesk_core::ConfigService> config) {
-    const auto add_statistics_route = [&](const char* path, const char* name, const char* doc, StatisticsCall call) {
+    const auto add_statistics_route = [&](const char* path, const char* name, const std::string& doc, StatisticsCall call) {
         router.post(path)(handler::route(
             name, doc,
-            [get_auth_scheme, config, call](const RepositoryStatisticsRequest& request,
+            [get_auth_scheme, config, call](const requests::BasicRepositoryRequest& request,
                                             const handler::ExposedDefaultHeaders& http_headers) {
                 const auto credential = get_auth_scheme(http_headers);
                 return statistics_response(
@@ -114,14 +97,14 @@ GithubMetricsRoutes::GithubMetricsRoutes(handler::Router& router, GetAuthScheme 
             {"request", "http_headers"}));
     };
     add_statistics_route("/get_all_contributor_commit_activity", "get_all_contributor_commit_activities",
-                         kAllContributorsDoc, &helper::get_all_contributor_commit_activity);
-    add_statistics_route("/get_the_last_year_of_commit_activity", "get_commit_activity", kCommitActivityDoc,
+                         all_contributors_doc(), &helper::get_all_contributor_commit_activity);
+    add_statistics_route("/get_the_last_year_of_commit_activity", "get_commit_activity", commit_activity_doc(),
                          &helper::get_last_year_commit_activity);
-    add_statistics_route("/get_weekly_commit_count", "get_weekly_commit_counts", kWeeklyCommitsDoc,
+    add_statistics_route("/get_weekly_commit_count", "get_weekly_commit_counts", weekly_commits_doc(),
                          &helper::get_weekly_commit_count);
 
-    router.post("/get_user_contribution_statistics")(handler::route(
-        "get_user_contribution_statistics", kStatisticsDoc,
+    auto statistics_handler = handler::route(
+        "get_user_contribution_statistics", statistics_doc(),
         [get_auth_scheme, cache_service, config](const requests::StatisticsRequest& request,
                                                  const handler::ExposedDefaultHeaders& http_headers) {
             const auto credential = get_auth_scheme(http_headers);
@@ -129,7 +112,7 @@ GithubMetricsRoutes::GithubMetricsRoutes(handler::Router& router, GetAuthScheme 
             const helper::contributions::StatisticsQuery query{request.organization, request.username, request.since,
                                                                request.until, request.statistics};
             const auto members = [&](const std::string& organization) {
-                return organization_member_logins(*credential, *cache_service, addresses, organization);
+                return helper::get_organization_members(*credential, *cache_service, organization, addresses);
             };
             const auto stats =
                 helper::contributions::get_user_statistics(*credential, *cache_service, addresses, query, members);
@@ -144,7 +127,10 @@ GithubMetricsRoutes::GithubMetricsRoutes(handler::Router& router, GetAuthScheme 
             }
             return handler::HandlerResult::value(std::move(answer));
         },
-        {"request", "http_headers"}));
+        {"request", "http_headers"});
+    // The answer is keyed by login: "OctoCat" stays "OctoCat", the records below are converted.
+    statistics_handler->keep_data_keys({""});
+    router.post("/get_user_contribution_statistics")(std::move(statistics_handler));
 }
 
 }  // namespace vesk_server_plugins::github::routes

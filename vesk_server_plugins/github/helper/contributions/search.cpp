@@ -46,12 +46,12 @@ ContributionStats search_contributors(const auth::AuthenticationScheme& auth_sch
     const DateTime since_date = period_end(since, "since");
     const DateTime until_date = period_end(until, "until");
 
-    const auto github_username = lookup_user(client, name);
-    if (!github_username) {
-        throw vesk_core::NotFoundException("Could not find GitHub user with name, username, or email: " + name +
-                                           ". Please check the input and try again.");
-    }
     try {
+        const auto github_username = lookup_user(client, name);
+        if (!github_username) {
+            throw vesk_core::NotFoundException("Could not find GitHub user with name, username, or email: " + name +
+                                               ". Please check the input and try again.");
+        }
         log.info("Resolved input '{}' to GitHub username: {}", name, *github_username);
         const auto repos = get_repository_objects(auth_scheme, addresses, repositories);
         if (repositories && !repositories->empty()) {
@@ -84,6 +84,8 @@ ContributionStats search_contributors(const auth::AuthenticationScheme& auth_sch
             log.warn("Could not fetch user display name: {}", error.what());
         }
         return stats;
+    } catch (const vesk_core::NotFoundException&) {
+        throw;
     } catch (const std::exception& error) {
         throw analysis_error(error.what(), kFailed);
     }
