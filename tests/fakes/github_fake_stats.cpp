@@ -116,6 +116,19 @@ void FakeGithubStats::set_members(const std::string& organization, const std::ve
 }
 
 void FakeGithubStats::install(const Route& on) {
+    // Steering for the program form (tests/node): {"owner", "repo", "kind", "pending"}
+    // seeds the reference example of that kind, answered 202 `pending` times first.
+    on("POST", "/_fake/statistics", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        const std::string kind = body.is_object() ? body.value("kind", "") : "";
+        const Json example = kind == "contributors"      ? contributor_activity_example()
+                             : kind == "commit_activity" ? commit_activity_example()
+                             : kind == "participation"   ? participation_example()
+                                                         : Json();
+        if (example.is_null()) return stats_answer(res, 400, Json{{"message", "unknown statistics kind"}});
+        set_statistics(body.value("owner", "") + "/" + body.value("repo", ""), kind, example, body.value("pending", 0));
+        stats_answer(res, 200, Json{{"ok", true}});
+    });
     on("GET", R"(/repos/([^/]+)/([^/]+)/stats/(contributors|commit_activity|participation))",
        [this](const httplib::Request& req, httplib::Response& res) {
            std::lock_guard lock(mutex_);

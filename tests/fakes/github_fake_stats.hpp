@@ -12,6 +12,7 @@
 //                                        Repository is empty" for an empty repository
 //   GET /users/{login}                  the seeded profile ({"login", "id", "name"}); 404
 //   GET /orgs/{org}/members             the seeded member records, paged; 404
+//   POST /_fake/statistics              seeds a reference example (program form)
 #include <functional>
 #include <map>
 #include <mutex>
