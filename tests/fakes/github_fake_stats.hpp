@@ -13,26 +13,21 @@
 //   GET /users/{login}                  the seeded profile ({"login", "id", "name"}); 404
 //   GET /orgs/{org}/members             the seeded member records, paged; 404
 //   POST /_fake/statistics              seeds a reference example (program form)
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fakes/github_fake_route.hpp"
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace vesk_test {
 
 class FakeGithubStats {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-    using Route = std::function<void(const std::string& method, const std::string& pattern, Handler handler)>;
+    using Handler = GithubFakeHandler;
+    using Route = GithubFakeRoute;
 
     void install(const Route& on);
 
