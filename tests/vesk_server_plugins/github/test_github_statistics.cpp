@@ -273,10 +273,11 @@ TEST_F(GithubMetrics, ContributionSearchAnswersFailuresWithTheirStatus) {
          "Could not find GitHub user with name, username, or email: nobody-here. Please check the input and try again."},
         {body("octocat", Json{{"since", "last tuesday"}}), 400, "Error analyzing contributions: "},
         {body("octocat", Json{{"until", ""}}), 400, "Error analyzing contributions: "},
-        // Every repository of the default organisation, which GitHub does not know.
+        // Every repository of the default organisation, whose listing GitHub fails.
         {Json{{"name", "octocat"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}}, 502,
          "Error analyzing contributions: "},
     };
+    host.github.script("GET", "/orgs/QELT-ADMIN/repos", 500, R"({"message":"Server Error"})");
     for (const auto& c : cases) {
         const auto answer = post("/search_contributions", c.body);
         EXPECT_EQ(answer.status, c.status) << c.body.dump() << " " << answer.body.dump();
