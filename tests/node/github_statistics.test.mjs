@@ -40,15 +40,15 @@ describe('the GitHub statistics over HTTP and MCP', { skip: !existsSync(binary) 
     await github.seedStatistics('octo', 'hello', 'commit_activity', 1);
     const client = await mcpClient(server, 'github', `${server.key}:${server.token}`, 'vesk-node-github-statistics');
     try {
-      const pending = await client.callTool({ name: 'github_get_commit_activity', arguments: repo });
+      const pending = await client.callTool({ name: 'github_get_commit_activity', arguments: { request: repo } });
       assert.equal(pending.isError ?? false, false, JSON.stringify(pending));
-      const ready = await client.callTool({ name: 'github_get_commit_activity', arguments: repo });
+      const ready = await client.callTool({ name: 'github_get_commit_activity', arguments: { request: repo } });
       assert.equal(ready.isError ?? false, false, JSON.stringify(ready));
       assert.match(JSON.stringify(ready), /total\W+89/);
 
       const statistics = await client.callTool({
         name: 'github_get_user_contribution_statistics',
-        arguments: { username: 'OctoCat', since: '2024-01-01', until: '2024-12-31', statistics: ['commit'] },
+        arguments: { request: { username: 'OctoCat', since: '2024-01-01', until: '2024-12-31', statistics: ['commit'] } },
       });
       assert.equal(statistics.isError ?? false, false, JSON.stringify(statistics));
       // The login is a key of the answer and keeps its case.
@@ -61,7 +61,7 @@ describe('the GitHub statistics over HTTP and MCP', { skip: !existsSync(binary) 
         [{ username: 'OctoCat', since: '2024-01-01', until: '2024-12-31', statistics: ['COMMIT'] }, /statistics/],
       ];
       for (const [body, text] of refusals) {
-        const refused = await client.callTool({ name: 'github_get_user_contribution_statistics', arguments: body });
+        const refused = await client.callTool({ name: 'github_get_user_contribution_statistics', arguments: { request: body } });
         assert.equal(refused.isError, true, JSON.stringify(refused));
         assert.match(JSON.stringify(refused), text);
       }

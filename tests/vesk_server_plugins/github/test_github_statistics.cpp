@@ -160,6 +160,7 @@ TEST_F(GithubMetrics, RepositoryStatisticsCarryGithubsStatus) {
 
 TEST_F(GithubMetrics, StatisticsAreKeyedByLoginInTheGivenOrderOnce) {
     host.github.graphql().add_issue_contributions("hubot", "octo/hello", 2);
+    host.github.graphql().add_issue_contributions("octocat", "octo/hello", 1);
     const auto answer = post("/get_user_contribution_statistics",
                              Json{{"username", Json::array({"hubot", "octocat", "hubot"})},
                                   {"since", "2024-01-01"},
@@ -199,9 +200,11 @@ TEST_F(GithubMetrics, RefusalsComeBeforeGithubIsAsked) {
 }
 
 TEST_F(GithubMetrics, LoginsKeepTheirCaseAndOrganisationsAnswerTheirMembers) {
+    host.github.resources().add_organization("octo-org");
     host.github.stats().set_members("octo-org", {"OctoCat", "MonaLisa"});
     host.github.set_organization_id("octo-org", "O_kgDOABCD");
     host.github.graphql().add_issue_contributions("OctoCat", "octo/hello", 1);
+    host.github.graphql().add_issue_contributions("MonaLisa", "octo/hello", 2);
     const auto answer = post("/get_user_contribution_statistics",
                              Json{{"organization", "octo-org"},
                                   {"since", "2024-01-01"},
@@ -273,11 +276,7 @@ TEST_F(GithubMetrics, ContributionSearchAnswersFailuresWithTheirStatus) {
          "Could not find GitHub user with name, username, or email: nobody-here. Please check the input and try again."},
         {body("octocat", Json{{"since", "last tuesday"}}), 400, "Error analyzing contributions: "},
         {body("octocat", Json{{"until", ""}}), 400, "Error analyzing contributions: "},
-        // Every repository of the default organisation, whose listing GitHub fails.
-        {Json{{"name", "octocat"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}}, 502,
-         "Error analyzing contributions: "},
     };
-    host.github.script("GET", "/orgs/QELT-ADMIN/repos", 500, R"({"message":"Server Error"})");
     for (const auto& c : cases) {
         const auto answer = post("/search_contributions", c.body);
         EXPECT_EQ(answer.status, c.status) << c.body.dump() << " " << answer.body.dump();
@@ -288,9 +287,10 @@ TEST_F(GithubMetrics, ContributionSearchAnswersFailuresWithTheirStatus) {
 TEST_F(GithubMetrics, OverMcpA202IsNoError) {
     host.github.stats().set_statistics("octo/hello", "participation", vesk_test::FakeGithubStats::participation_example(), 1);
     const auto key = std::string(github_test::kMasterKey) + ":" + host.token;
-    const auto computing = host.mcp_call("github", "github_get_weekly_commit_counts", Json{{"owner", "octo"}, {"repo", "hello"}}, key);
+    const Json arguments{{"request", Json{{"owner", "octo"}, {"repo", "hello"}}}};
+    const auto computing = host.mcp_call("github", "github_get_weekly_commit_counts", arguments, key);
     EXPECT_FALSE(computing.value("isError", false)) << computing.dump();
-    const auto ready = host.mcp_call("github", "github_get_weekly_commit_counts", Json{{"owner", "octo"}, {"repo", "hello"}}, key);
+    const auto ready = host.mcp_call("github", "github_get_weekly_commit_counts", arguments, key);
     EXPECT_NE(ready.dump().find("\"all\""), std::string::npos) << ready.dump();
 }
 

@@ -1,6 +1,5 @@
 #include "vesk_server_plugins/github/routes/metrics.hpp"
 
-#include "vesk_core/http/response.hpp"
 #include "vesk_server_plugins/github/helper/contributions/statistics.hpp"
 #include "vesk_server_plugins/github/helper/metrics.hpp"
 #include "vesk_server_plugins/github/helper/repositories.hpp"
@@ -38,8 +37,7 @@ using StatisticsCall = helper::StatisticsAnswer (*)(const std::string&, const st
                                                     const auth::AuthenticationScheme&, const http::GithubAddresses&);
 
 handler::HandlerResult statistics_response(const helper::StatisticsAnswer& answer) {
-    return handler::HandlerResult::response(
-        vesk_core::http::Response::json(answer.data.value_or(Json()), static_cast<int>(answer.status)));
+    return handler::HandlerResult::response_with_data(answer.data.value_or(Json()), static_cast<int>(answer.status));
 }
 
 }  // namespace
