@@ -599,6 +599,11 @@ void FakeGithubServer::install_routes() {
         graphql_.add_issues(body.value("owner", ""), body.value("repo", ""), body.value("count", 0));
         github_fake::answer(res, 200, Json{{"ok", true}});
     });
+    server_->Post("/_fake/issue-contributions", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        graphql_.add_issue_contributions(body.value("login", ""), body.value("repository", ""), body.value("count", 0));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
     server_->Get("/_fake/requests", [this](const httplib::Request&, httplib::Response& res) {
         Json out = Json::array();
         for (const auto& request : requests()) {

@@ -25,6 +25,7 @@ export async function startFakeGithub() {
     signInAs: (login) => control('next-login', { login }),
     seen: () => control('requests'),
     // A repository statistic of GitHub's reference, answered 202 `pending` times first.
+    addIssueContributions: (login, repository, count) => control('issue-contributions', { login, repository, count }),
     seedStatistics: (owner, repo, kind, pending = 0) => control('statistics', { owner, repo, kind, pending }),
     close,
   };

@@ -17,6 +17,7 @@ describe('the GitHub statistics over HTTP and MCP', { skip: !existsSync(binary) 
   before(async () => {
     github = await startFakeGithub();
     await github.addUser('OctoCat', 583231);
+    await github.addIssueContributions('OctoCat', 'octo/hello', 2);
     const port = await freePort();
     server = await startServer({
       name: 'node-github-statistics',
@@ -48,12 +49,12 @@ describe('the GitHub statistics over HTTP and MCP', { skip: !existsSync(binary) 
 
       const statistics = await client.callTool({
         name: 'github_get_user_contribution_statistics',
-        arguments: { request: { username: 'OctoCat', since: '2024-01-01', until: '2024-12-31', statistics: ['commit'] } },
+        arguments: { request: { username: 'OctoCat', since: '2024-01-01', until: '2024-12-31', statistics: ['issue'] } },
       });
       assert.equal(statistics.isError ?? false, false, JSON.stringify(statistics));
       // The login is a key of the answer and keeps its case.
       assert.match(JSON.stringify(statistics), /"OctoCat\\?"/);
-      assert.match(JSON.stringify(statistics), /commits_stats/);
+      assert.match(JSON.stringify(statistics), /issues_stats/);
 
       const refusals = [
         [{ since: '2024-01-01', until: '2024-12-31' }, /Either username or organization must be provided/],
