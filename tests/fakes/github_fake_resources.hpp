@@ -10,24 +10,19 @@
 //   GET  /repos/{o}/{r}/languages               the seeded mapping ({} when none)
 //   GET  /orgs/{org}                            the organisation; 404 unless seeded
 // A request without "Authorization" gets 401 "Requires authentication".
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "fakes/github_fake_route.hpp"
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace vesk_test {
 
 class FakeGithubResources {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-    using Route = std::function<void(const std::string& method, const std::string& pattern, Handler handler)>;
+    using Handler = GithubFakeHandler;
+    using Route = GithubFakeRoute;
 
     void install(const Route& on);
 

@@ -368,11 +368,20 @@ Json FakeGithubServer::repository_json(const std::string& owner, const std::stri
 }
 
 void FakeGithubServer::on(const std::string& method, const std::string& pattern, Handler handler) {
-    auto wrapped = [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    // Two parts of the fake may serve one address (the commit listing): the first one
+    // registered that leaves the status unset hands the request to the next.
+    auto& chain = handler_chains_[method + " " + pattern];
+    chain.push_back(std::move(handler));
+    if (chain.size() > 1) return;
+    auto wrapped = [this, &chain](const httplib::Request& req, httplib::Response& res) {
         // Two steering forms of one latency (the listings' and the pull requests' own).
         const auto latency = std::chrono::milliseconds(latency_ms_.load()) + pull_commits_.latency();
         if (latency.count() > 0) std::this_thread::sleep_for(latency);
-        if (!answer_scripted(req, res)) handler(req, res);
+        if (answer_scripted(req, res)) return;
+        for (const auto& next : chain) {
+            next(req, res);
+            if (res.status != -1) return;
+        }
     };
     if (method == "GET") server_->Get(pattern, wrapped);
     if (method == "POST") server_->Post(pattern, wrapped);
@@ -624,6 +633,11 @@ void FakeGithubServer::install_routes() {
         pull_commits_.add_board(body.value("org", ""), body.value("number", 0), std::move(items));
         github_fake::answer(res, 200, Json{{"ok", true}});
     });
+    server_->Post("/_fake/issue-contributions", [this](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        graphql_.add_issue_contributions(body.value("login", ""), body.value("repository", ""), body.value("count", 0));
+        github_fake::answer(res, 200, Json{{"ok", true}});
+    });
     server_->Get("/_fake/requests", [this](const httplib::Request&, httplib::Response& res) {
         Json out = Json::array();
         for (const auto& request : requests()) {
@@ -632,6 +646,8 @@ void FakeGithubServer::install_routes() {
         github_fake::answer(res, 200, out);
     });
 
+    // The statistics first: of the commit listing they answer only the author-filtered calls.
+    stats_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
     resources_.install([this](const std::string& method, const std::string& pattern, Handler handler) { on(method, pattern, std::move(handler)); });
 
     install_pull_commit_routes();

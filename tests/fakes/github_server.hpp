@@ -34,6 +34,7 @@
 #include "fakes/github_fake_resources.hpp"
 #include "fakes/github_fake_listings.hpp"
 #include "fakes/github_fake_commits.hpp"
+#include "fakes/github_fake_stats.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -115,6 +116,8 @@ public:
     void set_latency(std::chrono::milliseconds latency) { latency_ms_ = latency.count(); }
     // Pull requests with commits, Projects V2 boards and the latency (github_fake_commits.hpp).
     FakeGithubPullCommits& pull_commits() noexcept { return pull_commits_; }
+    // Repository statistics, contributors, commit totals, profiles, members.
+    FakeGithubStats& stats() noexcept { return stats_; }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -178,7 +181,10 @@ private:
     FakeGithubListings listings_;
     std::atomic<long long> latency_ms_{0};
     FakeGithubPullCommits pull_commits_;
+    FakeGithubStats stats_;
     std::vector<RecordedRequest> requests_;
+    // Filled while the routes are installed, read-only afterwards.
+    std::map<std::string, std::vector<Handler>> handler_chains_;
     std::set<int> remote_ports_;
 };
 

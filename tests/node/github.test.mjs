@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { CLIENT_ID, githubProgram, startFakeGithub } from './github_fake.mjs';
+import { CLIENT_ID, githubProgram, linkAccount, startFakeGithub } from './github_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
 import { binary, freePort, startServer } from './vesk_serve.mjs';
 
@@ -19,19 +19,10 @@ const connect = (apiKey) => mcpClient(server, 'github', apiKey, 'vesk-node-githu
 const http = (method, path, body) => userHttp(server, method, path, body);
 
 async function link(login) {
-  await github.signInAs(login);
-  const started = await http('POST', '/connectors/github/integrations', { callback_url: CALLBACK });
-  assert.equal(started.status, 200, JSON.stringify(started.body));
-  const url = new URL(started.body.data.url);
-  assert.equal(`${url.origin}${url.pathname}`, `${github.base}/login/oauth/authorize`);
+  const url = await linkAccount(github, http, login, CALLBACK);
   assert.deepEqual([...url.searchParams.keys()], ['client_id', 'redirect_uri', 'scope', 'state']);
   assert.equal(url.searchParams.get('client_id'), CLIENT_ID);
   assert.match(url.search, /&scope=repo\+project\+read%3Auser\+read%3Aorg&/);
-  const consent = await fetch(url, { redirect: 'manual' });
-  assert.equal(consent.status, 302);
-  const arrived = await fetch(consent.headers.get('location'), { redirect: 'manual' });
-  assert.equal(arrived.status, 307);
-  assert.equal(arrived.headers.get('location'), CALLBACK);
 }
 
 const revocations = async () => (await github.seen()).filter((sent) => sent.method === 'DELETE');

@@ -6,6 +6,7 @@
 #include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/github/routes/admin.hpp"
 #include "vesk_server_plugins/github/routes/issues.hpp"
+#include "vesk_server_plugins/github/routes/metrics.hpp"
 #include "vesk_server_plugins/github/routes/projects.hpp"
 #include "vesk_server_plugins/github/routes/pull_requests.hpp"
 #include "vesk_server_plugins/github/routes/repositories.hpp"
@@ -44,7 +45,7 @@ void GithubApiRoutes::init_routes() {
     routes::GithubIssuesRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubRepositoriesRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubPullRequestsRoutes(router_, auth_scheme_getter(), cache_, config_);
-    // The metrics group takes its place here.
+    routes::GithubMetricsRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubProjectsRoutes(router_, auth_scheme_getter(), cache_, config_);
     routes::GithubAdminRoutes(router_, third_party_integration_service_, config_);
 }

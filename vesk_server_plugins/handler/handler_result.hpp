@@ -5,7 +5,8 @@
 //   envelope       an ApiResponse the handler built itself
 //   response       a response of the HTTP application: redirects and streams pass
 //                  through unchanged, any other kind's body becomes the data and its
-//                  status the answer's status
+//                  status the answer's status (response_with_data: a decoded value
+//                  as the body, kept as it is)
 //   response pair  (response, meta): the response's body as data, status 200
 // Typed handlers return their own types; to_handler_result converts them.
 #include <optional>
@@ -39,6 +40,14 @@ public:
         out.response_ = std::move(response);
         return out;
     }
+    // A response whose body is already a decoded value (GitHub's data with GitHub's
+    // status): that value becomes the data as it is, not the text of its bytes.
+    static HandlerResult response_with_data(vesk_core::Json data, int status) {
+        HandlerResult out(Kind::Response, std::move(data), nullptr);
+        out.response_ = vesk_core::http::Response::plain("", status);
+        out.decoded_body_ = true;
+        return out;
+    }
     static HandlerResult response_pair(vesk_core::http::Response response, vesk_core::Json meta) {
         HandlerResult out(Kind::ResponsePair, nullptr, std::move(meta));
         out.response_ = std::move(response);
@@ -46,6 +55,7 @@ public:
     }
 
     Kind kind() const noexcept { return kind_; }
+    bool has_decoded_body() const noexcept { return decoded_body_; }
     vesk_core::Json& data() noexcept { return data_; }
     vesk_core::Json& meta() noexcept { return meta_; }
     const vesk_core::Json& data() const noexcept { return data_; }
@@ -58,6 +68,7 @@ private:
         : kind_(kind), data_(std::move(data)), meta_(std::move(meta)) {}
 
     Kind kind_ = Kind::Value;
+    bool decoded_body_ = false;
     vesk_core::Json data_;
     vesk_core::Json meta_;
     std::optional<vesk_core::http::Response> response_;

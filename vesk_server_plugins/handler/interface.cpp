@@ -35,7 +35,7 @@ vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) c
         case HandlerResult::Kind::Response: {
             auto& response = result.http_response();
             if (response.is_redirect() || response.is_streamed()) return std::move(response);
-            data = body_data(response);
+            data = result.has_decoded_body() ? std::move(result.data()) : body_data(response);
             status = response.status();
             break;
         }
