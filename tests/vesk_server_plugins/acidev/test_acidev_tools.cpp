@@ -102,7 +102,7 @@ namespace {
 TEST(AcidevTools, TheToolSurfaceMatchesItsSnapshot) {
     AcidevHost host;
     const std::string text = host.generator.mcps()->at("github")->list_tools().at("tools").dump(2) + "\n";
-    const auto path = std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/mcp_tools/acidev_github.json";
+    const auto path = std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/hub_tools/acidev_github.json";
     const char* update = std::getenv("VESK_UPDATE_SNAPSHOTS");
     if (update != nullptr && std::string(update) == "1") {
         std::ofstream(path) << text;
