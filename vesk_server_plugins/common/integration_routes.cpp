@@ -72,6 +72,15 @@ VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error) {
     return provider_error == "access_denied" ? VeskOAuth2ErrorEnum::CANCELLED_ERROR : VeskOAuth2ErrorEnum::INTEGRATION_ERROR;
 }
 
+Json authorization_answer(const AuthorizationRequest& request, const std::function<Json(const std::string&)>& oauth2,
+                          const std::function<Json(const Json&)>& custom) {
+    if (const auto* oauth = std::get_if<Oauth2AuthorizationRequest>(&request)) {
+        return Json{{"url", oauth2(oauth->callback_url)}};
+    }
+    Json result = custom(std::get<CustomConfigurationRequest>(request).configuration.value);
+    return Json{{"result", std::move(result)}, {"success", true}};
+}
+
 Json success_or_failure_answer(const std::function<void()>& operation) {
     try {
         operation();

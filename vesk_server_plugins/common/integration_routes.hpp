@@ -12,6 +12,7 @@
 #include "vesk_core/http/request.hpp"
 #include "vesk_core/http/response.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/requests.hpp"
 
 namespace vesk_core {
 class ConfigService;
@@ -51,6 +52,12 @@ std::string authorize_redirect_uri(const vesk_core::ConfigService* config, const
 
 // "access_denied" is cancelled_error, any other provider error integration_error.
 VeskOAuth2ErrorEnum oauth2_error_for_provider(std::string_view provider_error);
+
+// POST /integrations: {"url": oauth2(callback_url)} for the OAuth2 kind, {"result":
+// custom(configuration), "success": true} for the custom kind; errors pass.
+vesk_core::Json authorization_answer(const AuthorizationRequest& request,
+                                     const std::function<vesk_core::Json(const std::string& callback_url)>& oauth2,
+                                     const std::function<vesk_core::Json(const vesk_core::Json& configuration)>& custom);
 
 // Select and remove: {"success": true} once `operation` returns, {"success": false,
 // "error": <its message>} when it throws; both are ordinary answers.

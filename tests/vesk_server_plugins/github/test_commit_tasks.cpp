@@ -12,6 +12,7 @@
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/common/callback_cache.hpp"
 #include "vesk_server_plugins/github/utils/commit.hpp"
+#include "support/redis_tasks.hpp"
 
 namespace github_commit_tasks_test {
 
@@ -250,11 +251,10 @@ TEST_F(CommitChord, DeliversInProcess) {
 TEST_F(CommitChord, DeliversFromTwoWorkerProcessesOnRedis) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    const std::string prefix = "test:" + vesk_core::tasks::new_task_id();
-    config_->set_override("VESK_REDIS_URL", redis_url);
-    config_->set_override("VESK_TASK_PREFIX", prefix);
-    cache_ = vesk_core::cache::CacheService::redis(redis_url);
-    app_ = vesk_core::tasks::make_task_app(config_, cache_);
+    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
+    const std::string prefix = redis_side.prefix;
+    cache_ = std::move(redis_side.cache);
+    app_ = std::move(redis_side.app);
 
     std::map<std::string, std::string> env = github_.settings();
     env["VESK_REDIS_URL"] = redis_url;

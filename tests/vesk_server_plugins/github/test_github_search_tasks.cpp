@@ -22,6 +22,7 @@
 #include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_requests_task.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
+#include "support/redis_tasks.hpp"
 
 namespace github_search_tasks_test {
 
@@ -324,11 +325,10 @@ TEST_F(GithubSearchTasks, InProcessSearchesDeliverTheirPayloadAndFailuresReachTh
 TEST_F(GithubSearchTasks, TwoWorkersRunBothSearchesAndTheHookReportsAFailedFetch) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    const std::string prefix = "test:" + vesk_core::tasks::new_task_id();
-    config_->set_override("VESK_REDIS_URL", redis_url);
-    config_->set_override("VESK_TASK_PREFIX", prefix);
-    cache_ = vesk_core::cache::CacheService::redis(redis_url);
-    app_ = vesk_core::tasks::make_task_app(config_, cache_);
+    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
+    const std::string prefix = redis_side.prefix;
+    cache_ = std::move(redis_side.cache);
+    app_ = std::move(redis_side.app);
     // Names of this run only: the Redis database is shared with other tests.
     const std::string owner = "o" + vesk_core::tasks::new_task_id().substr(0, 8);
     seed_repository(owner, "a", 4, 3);

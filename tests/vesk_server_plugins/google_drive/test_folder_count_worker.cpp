@@ -10,6 +10,7 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_message.hpp"
 #include "vesk_server_plugins/google_drive/helper/summarize_folder_files.hpp"
+#include "support/redis_tasks.hpp"
 
 namespace drive_counts_test {
 
@@ -18,11 +19,10 @@ using namespace std::chrono_literals;
 TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    const std::string prefix = "test:" + vesk_core::tasks::new_task_id();
-    config_->set_override("VESK_REDIS_URL", redis_url);
-    config_->set_override("VESK_TASK_PREFIX", prefix);
-    cache_ = vesk_core::cache::CacheService::redis(redis_url);
-    app_ = vesk_core::tasks::make_task_app(config_, cache_);
+    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
+    const std::string prefix = redis_side.prefix;
+    cache_ = std::move(redis_side.cache);
+    app_ = std::move(redis_side.app);
 
     // Ids of this run only: the Redis database is shared with other tests.
     const std::string top = "top-" + prefix;

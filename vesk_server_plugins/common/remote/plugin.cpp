@@ -115,12 +115,9 @@ void RemoteServerPlugin::set_routes() {
 
 Json RemoteServerPlugin::handle_initialize_authorization(const AuthorizationRequest& request,
                                                          const ExposedDefaultHeaders& headers) {
-    if (const auto* oauth2 = std::get_if<Oauth2AuthorizationRequest>(&request)) {
-        return Json{{"url", initialize_authorization(oauth2->callback_url, headers)}};
-    }
-    const auto& custom = std::get<CustomConfigurationRequest>(request);
-    Json result = initialize_custom_configuration(custom.configuration.value, headers);
-    return Json{{"result", std::move(result)}, {"success", true}};
+    return authorization_answer(
+        request, [&](const std::string& callback_url) { return Json(initialize_authorization(callback_url, headers)); },
+        [&](const Json& configuration) { return initialize_custom_configuration(configuration, headers); });
 }
 
 Json RemoteServerPlugin::handle_user_has_integration(const ExposedDefaultHeaders& headers) {
