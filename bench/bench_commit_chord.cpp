@@ -51,7 +51,7 @@ struct Stage {
             }
             repositories.push_back(full);
         }
-        github.pull_commits().set_latency(100ms);
+        github.set_latency(100ms);
     }
 
     vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.tls = false, .keep_alive = true, .record = false, .threads = 48}};

@@ -131,15 +131,6 @@ void FakeGithubPullCommits::fail_board_page(const std::string& org, int number, 
     boards_[org + "#" + std::to_string(number)].failing_pages[page_index] = status;
 }
 
-void FakeGithubPullCommits::set_latency(std::chrono::milliseconds latency) {
-    std::lock_guard lock(mutex_);
-    latency_ = latency;
-}
-
-std::chrono::milliseconds FakeGithubPullCommits::latency() const {
-    std::lock_guard lock(mutex_);
-    return latency_;
-}
 
 std::optional<FakeGithubPullCommits::Answer> FakeGithubPullCommits::search(const std::string& q, int page,
                                                                           int per_page) const {

@@ -11,9 +11,7 @@
 //                                            after $cursor; a chosen page can fail
 //
 // Only searches naming a repository with seeded pull requests are answered here; every
-// other search keeps the fake's own items. Every answer of the fake can be slowed by a
-// fixed latency (benchmarks).
-#include <chrono>
+// other search keeps the fake's own items.
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,9 +54,6 @@ public:
     // The board's page `page_index` (0 first) answers `status` with GitHub's message.
     void fail_board_page(const std::string& org, int number, int page_index, int status = 502);
 
-    void set_latency(std::chrono::milliseconds latency);
-    std::chrono::milliseconds latency() const;
-
     std::optional<Answer> search(const std::string& q, int page, int per_page) const;
     std::optional<Answer> pull_request(const std::string& full_name, int number) const;
     std::optional<Answer> commits(const std::string& full_name, int number, int page, int per_page) const;
@@ -79,7 +74,6 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<Pull>> pulls_;  // "owner/name" -> in creation order
     std::map<std::string, Board> boards_;             // "org#number"
-    std::chrono::milliseconds latency_{0};
 };
 
 }  // namespace vesk_test

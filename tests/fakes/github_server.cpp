@@ -374,9 +374,7 @@ void FakeGithubServer::on(const std::string& method, const std::string& pattern,
     chain.push_back(std::move(handler));
     if (chain.size() > 1) return;
     auto wrapped = [this, &chain](const httplib::Request& req, httplib::Response& res) {
-        // Two steering forms of one latency (the listings' and the pull requests' own).
-        const auto latency = std::chrono::milliseconds(latency_ms_.load()) + pull_commits_.latency();
-        if (latency.count() > 0) std::this_thread::sleep_for(latency);
+        if (const auto latency = latency_ms_.load(); latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
         if (answer_scripted(req, res)) return;
         for (const auto& next : chain) {
             next(req, res);

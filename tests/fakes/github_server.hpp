@@ -114,7 +114,7 @@ public:
     FakeGithubListings& listings() noexcept { return listings_; }
     // Every later call waits this long before it is answered (no lock held meanwhile).
     void set_latency(std::chrono::milliseconds latency) { latency_ms_ = latency.count(); }
-    // Pull requests with commits, Projects V2 boards and the latency (github_fake_commits.hpp).
+    // Pull requests with commits and Projects V2 boards (github_fake_commits.hpp).
     FakeGithubPullCommits& pull_commits() noexcept { return pull_commits_; }
     // Repository statistics, contributors, commit totals, profiles, members.
     FakeGithubStats& stats() noexcept { return stats_; }
