@@ -32,6 +32,7 @@
 #include "vesk_core/http/request_parser.hpp"
 #include "vesk_core/http/response_wire.hpp"
 #include "vesk_core/http/worker_pool.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -95,7 +96,7 @@ struct Lane {
 
 struct EventServer::Engine {
     Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b)
-        : settings(s), limits(limits_of(s)), dispatch(std::move(d)), background(b), workers(s.threads) {
+        : settings(s), limits(limits_of(s)), dispatch(std::move(d)), background(b), workers(s.threads, s.running_workers) {
         for (std::size_t i = 0; i < io_threads_of(s); ++i) lanes.push_back(std::make_unique<Lane>());
     }
 
@@ -496,6 +497,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 pollfd wanted{fd(), POLLOUT, 0};
+                const threading::BlockingRegion slow_reader;
                 if (::poll(&wanted, 1, wait_ms) > 0 && !(wanted.revents & (POLLERR | POLLHUP))) continue;
             }
             return false;

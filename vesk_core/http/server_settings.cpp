@@ -1,5 +1,7 @@
 #include "vesk_core/http/server_settings.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,14 @@ namespace vesk_core::http {
 namespace {
 
 std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The CPUs this process may run on (a container's or taskset's share), not the machine's.
+std::size_t usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return cores();
+    return std::max(1, CPU_COUNT(&set));
+}
 
 std::size_t read_size(const ConfigService& config, const char* key, std::size_t fallback, long long low,
                       long long high) {
@@ -27,10 +37,13 @@ std::size_t ServerSettings::default_threads() { return std::max<std::size_t>(512
 
 std::size_t ServerSettings::default_io_threads() { return std::clamp<std::size_t>(cores() / 2, 1, 4); }
 
+std::size_t ServerSettings::default_running_workers() { return 2 * usable_cores(); }
+
 ServerSettings ServerSettings::from_config(const ConfigService& config) {
     const ServerSettings d;
     ServerSettings s;
     s.threads = read_size(config, "VESK_HTTP_THREADS", d.threads, 1, 100000);
+    s.running_workers = read_size(config, "VESK_HTTP_RUNNING_WORKERS", d.running_workers, 1, 100000);
     s.io_threads = read_size(config, "VESK_HTTP_IO_THREADS", d.io_threads, 1, 256);
     s.max_connections = read_size(config, "VESK_HTTP_MAX_CONNECTIONS", d.max_connections, 1, 10000000);
     s.keep_alive_max_count = read_size(config, "VESK_HTTP_KEEPALIVE_MAX", d.keep_alive_max_count, 1, 1LL << 40);

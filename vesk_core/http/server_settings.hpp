@@ -4,7 +4,8 @@
 // Connections wait on a few I/O threads and cost no thread while idle; only a request
 // being handled takes a worker. Handlers block on outbound calls and databases, so the
 // worker bound is generous: workers are made as requests need them, and only that many
-// handlers run at once (further requests wait in order for a free worker).
+// handlers run at once (further requests wait in order for a free worker). Fewer of them
+// run on the CPU at once: a handler waiting on the outside makes room for the next.
 #include <cstddef>
 #include <ctime>
 
@@ -24,6 +25,9 @@ inline constexpr std::size_t kDefaultMaxJsonDepth = 64;
 struct ServerSettings {
     // VESK_HTTP_THREADS: most handlers running at once; default max(512, 32 x cores).
     std::size_t threads = default_threads();
+    // VESK_HTTP_RUNNING_WORKERS: of those, most running at once while none waits on an
+    // outbound call or a database; default 2 x the cores this process may use.
+    std::size_t running_workers = default_running_workers();
     // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, cores / 2).
     std::size_t io_threads = default_io_threads();
     // VESK_HTTP_MAX_CONNECTIONS: open connections beyond which new ones get 503 at once.
@@ -57,6 +61,7 @@ struct ServerSettings {
 
     static std::size_t default_threads();
     static std::size_t default_io_threads();
+    static std::size_t default_running_workers();
     // Reads every setting above; a value out of range throws std::runtime_error naming
     // the key.
     static ServerSettings from_config(const ConfigService& config);

@@ -1,74 +1,160 @@
 #include "vesk_core/http/worker_pool.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
 
-WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(max_threads == 0 ? 1 : max_threads) {}
+WorkerPool::WorkerPool(std::size_t max_threads, std::size_t max_running, std::chrono::milliseconds stall_tick)
+    : max_threads_(std::max<std::size_t>(1, max_threads)),
+      max_running_(max_running == 0 ? max_threads_ : std::min(max_running, max_threads_)),
+      stall_tick_(std::max(stall_tick, std::chrono::milliseconds{1})) {
+    if (max_running_ < max_threads_) watcher_ = std::thread([this] { watch(); });
+}
 
 WorkerPool::~WorkerPool() { shutdown(); }
 
 bool WorkerPool::submit(Job& job) {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (stopping_) return false;
     queue_.push_back(std::move(job));
-    // Only idle threads that are not already woken for an earlier job count as free.
-    if (idle_ >= queue_.size()) {
-        lock.unlock();
-        wake_.notify_one();
-    } else if (threads_.size() < max_threads_) {
-        threads_.emplace_back([this] { work(); });
-    } else {
-        lock.unlock();
-        wake_.notify_one();
+    dispatch_locked();
+    if (!queue_.empty() && watch_dormant_) {
+        watch_dormant_ = false;
+        watch_wake_.notify_one();
     }
     return true;
 }
 
+void WorkerPool::dispatch_locked() {
+    while (!queue_.empty() && running_ < limit_locked()) {
+        Worker* worker = nullptr;
+        if (!idle_.empty()) {
+            worker = idle_.back();
+            idle_.pop_back();
+        } else if (workers_.size() < max_threads_) {
+            auto& made = workers_.emplace_back();
+            try {
+                made.thread = std::thread([this, &made] { work(made); });
+            } catch (const std::system_error& error) {
+                // Out of threads: the job stays queued for a thread that finishes.
+                workers_.pop_back();
+                log::get("vesk_core.http")->error("No worker thread could be made: {}", error.what());
+                return;
+            }
+            worker = &made;
+        } else {
+            return;
+        }
+        worker->job = take_locked();
+        worker->wake.notify_one();
+    }
+}
+
+WorkerPool::Job WorkerPool::take_locked() {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    ++starts_;
+    if (queue_.empty()) {
+        boost_ = 0;
+        if (stopping_) {
+            for (Worker* idle : idle_) idle->wake.notify_one();
+            watch_wake_.notify_all();
+        }
+    }
+    return job;
+}
+
+void WorkerPool::work(Worker& self) {
+    threading::observe_blocking(this);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (self.job) {
+            Job job = std::move(*self.job);
+            self.job.reset();
+            lock.unlock();
+            try {
+                job();
+            } catch (const std::exception& error) {
+                log::get("vesk_core.http")->error("A pooled job failed: {}", error.what());
+            } catch (...) {
+                log::get("vesk_core.http")->error("A pooled job failed with an unknown error");
+            }
+            job = nullptr;  // its captures go before the lock is taken again
+            lock.lock();
+            --running_;
+            if (!queue_.empty() && running_ < limit_locked()) self.job = take_locked();
+            continue;
+        }
+        if (stopping_ && queue_.empty()) break;
+        idle_.push_back(&self);
+        self.wake.wait(lock, [&] { return self.job.has_value() || (stopping_ && queue_.empty()); });
+        if (!self.job) std::erase(idle_, &self);
+    }
+    threading::observe_blocking(nullptr);
+}
+
+void WorkerPool::blocking_begins() noexcept {
+    std::lock_guard lock(mutex_);
+    --running_;
+    dispatch_locked();
+}
+
+void WorkerPool::blocking_ends() noexcept {
+    std::lock_guard lock(mutex_);
+    ++running_;
+}
+
+void WorkerPool::watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ && queue_.empty()) return;
+        if (queue_.empty() || running_ < limit_locked()) {
+            watch_dormant_ = true;
+            watch_wake_.wait(lock, [this] { return !watch_dormant_ || stopping_; });
+            watch_dormant_ = false;
+            continue;
+        }
+        const auto seen = starts_;
+        watch_wake_.wait_for(lock, stall_tick_);
+        if (!queue_.empty() && starts_ == seen && running_ >= limit_locked()) {
+            boost_ = std::min(max_threads_, boost_ == 0 ? std::size_t{1} : boost_ * 2);
+            dispatch_locked();
+        }
+    }
+}
+
 void WorkerPool::shutdown() {
-    std::vector<std::thread> threads;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        threads.swap(threads_);
+        if (queue_.empty()) {
+            for (Worker* idle : idle_) idle->wake.notify_one();
+        }
+        watch_wake_.notify_all();
     }
-    wake_.notify_all();
-    for (auto& thread : threads) {
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
-        else if (thread.joinable()) thread.detach();  // a job that shuts its own pool down
+    // Threads may still be made while queued jobs drain, so the list is walked under the lock.
+    std::unique_lock lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+        Worker& worker = *it;
+        lock.unlock();
+        if (worker.thread.joinable()) {
+            if (worker.thread.get_id() == std::this_thread::get_id()) worker.thread.detach();  // a job stopping its own pool
+            else worker.thread.join();
+        }
+        lock.lock();
     }
+    lock.unlock();
+    if (watcher_.joinable()) watcher_.join();
 }
 
 std::size_t WorkerPool::thread_count() const {
     std::lock_guard lock(mutex_);
-    return threads_.size();
-}
-
-void WorkerPool::work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        if (queue_.empty()) {
-            if (stopping_) return;
-            ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            --idle_;
-            continue;
-        }
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& error) {
-            log::get("vesk_core.http")->error("A pooled job failed: {}", error.what());
-        } catch (...) {
-            log::get("vesk_core.http")->error("A pooled job failed with an unknown error");
-        }
-        job = nullptr;  // its captures go before the lock is taken again
-        lock.lock();
-    }
+    return workers_.size();
 }
 
 }  // namespace vesk_core::http

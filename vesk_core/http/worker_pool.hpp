@@ -1,22 +1,38 @@
 #pragma once
-// A bounded pool of threads that run submitted jobs in arrival order. Threads are made on
-// demand (a job arrives and every thread is busy) up to the bound, so a pool sized for a
-// burst of blocking handlers costs nothing while traffic is light.
+// A bounded pool of threads that run submitted jobs in arrival order.
+//
+// Threads are made on demand up to `max_threads`, so a pool sized for a burst of blocking
+// handlers costs nothing while traffic is light. Of its jobs only `max_running` run at once
+// unless some wait in a `threading::BlockingRegion` (outbound calls, databases): a waiting
+// job frees its place for the next one. Hundreds of runnable threads on a few cores would
+// serve every request late (each gets a slice in turn), so CPU-bound handlers queue instead.
+// A job may also wait without saying so (a lock another job holds, a child process): when
+// jobs are queued and none has started for one `stall_tick`, the pool lets more run, twice
+// as many each further tick, until the queue empties.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "vesk_core/threading/blocking_region.hpp"
+
 namespace vesk_core::http {
 
-class WorkerPool {
+class WorkerPool : private threading::BlockingObserver {
 public:
     using Job = std::function<void()>;
+    static constexpr std::chrono::milliseconds kDefaultStallTick{2};
 
-    explicit WorkerPool(std::size_t max_threads);
+    // max_running 0 (or not below max_threads): every thread may run at once.
+    explicit WorkerPool(std::size_t max_threads, std::size_t max_running = 0,
+                        std::chrono::milliseconds stall_tick = kDefaultStallTick);
     ~WorkerPool();  // shutdown()
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -29,15 +45,37 @@ public:
     std::size_t thread_count() const;
 
 private:
-    void work();
+    struct Worker {
+        std::condition_variable wake;
+        std::optional<Job> job;  // handed over by the pool; the thread sleeps until it is set
+        std::thread thread;
+    };
+
+    void blocking_begins() noexcept override;
+    void blocking_ends() noexcept override;
+
+    std::size_t limit_locked() const { return max_running_ + boost_; }
+    // Hands queued jobs to idle (or new) threads while the running limit allows.
+    void dispatch_locked();
+    // Takes the queue's first job for a thread; the caller has checked the limit.
+    Job take_locked();
+    void work(Worker& self);
+    void watch();
 
     const std::size_t max_threads_;
+    const std::size_t max_running_;
+    const std::chrono::milliseconds stall_tick_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<Job> queue_;
-    std::size_t idle_ = 0;
+    std::list<Worker> workers_;    // stable addresses; only appended to before shutdown ends
+    std::vector<Worker*> idle_;    // last in, first out: the warmest thread runs next
+    std::size_t running_ = 0;      // jobs started, not finished and not in a blocking region
+    std::size_t boost_ = 0;        // places lent by the stall watch, until the queue empties
+    std::uint64_t starts_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    bool watch_dormant_ = false;   // the watch sleeps until jobs queue behind the limit
+    std::condition_variable watch_wake_;
+    std::thread watcher_;
 };
 
 }  // namespace vesk_core::http

@@ -7,6 +7,7 @@
 
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
 
@@ -177,7 +178,11 @@ HttpResponse send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = CURLE_OK;
+    {
+        const threading::BlockingRegion waiting;
+        code = curl_easy_perform(curl);
+    }
     if (collected.overflow) {
         throw HttpClientError("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "vesk_core/http_client/curl_request.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
 
@@ -96,6 +97,7 @@ struct HttpStream::Transfer {
                 }
             }
             if (finished || ready() || paused) break;
+            const threading::BlockingRegion waiting;
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }

@@ -1,4 +1,5 @@
 #include "vesk_core/redis/redis_client.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 #include <hiredis/hiredis.h>
 
@@ -134,7 +135,12 @@ void RedisConnection::append(const std::vector<std::string>& argv) {
 
 RedisReply RedisConnection::read_reply() {
     void* raw = nullptr;
-    if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+    int status = REDIS_OK;
+    {
+        const threading::BlockingRegion waiting;
+        status = redisGetReply(context_, &raw);
+    }
+    if (status != REDIS_OK || raw == nullptr) {
         broken_ = true;
         throw RedisError(std::string("Redis connection failed: ") + (context_->errstr[0] ? context_->errstr : "no reply"));
     }

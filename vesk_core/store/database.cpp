@@ -10,6 +10,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/private_files.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::store {
 namespace {
@@ -239,6 +240,9 @@ void Database::prepare_session(soci::session& session) {
 }
 
 void Database::with_session(const std::function<void(soci::session&)>& work) {
+    // A server store is a network round trip; SQLite works on this thread's CPU.
+    std::optional<threading::BlockingRegion> remote;
+    if (options_.kind == DatabaseKind::Postgresql) remote.emplace();
     soci::session session(*pool_);
     try {
         work(session);

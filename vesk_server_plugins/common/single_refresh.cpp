@@ -8,6 +8,7 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
@@ -60,7 +61,10 @@ bool SingleRefresh::take_shared_lock(const std::string& key, const Record& seen,
                                                seen.user_identifier + " is still in flight; try again shortly.",
                                            503);
         }
-        std::this_thread::sleep_for(kPollInterval);
+        {
+            const vesk_core::threading::BlockingRegion waiting;
+            std::this_thread::sleep_for(kPollInterval);
+        }
         if (settled && settled()) return false;
     }
     return true;

@@ -16,13 +16,18 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     EXPECT_EQ(defaults.max_body_bytes, 32u * 1024u * 1024u);
     EXPECT_EQ(defaults.max_json_depth, 64u);
 
+    EXPECT_GE(defaults.running_workers, 2u);
+    EXPECT_LE(defaults.running_workers, defaults.threads);
+
     config.set_override("VESK_HTTP_THREADS", "12");
+    config.set_override("VESK_HTTP_RUNNING_WORKERS", "3");
     config.set_override("VESK_HTTP_KEEPALIVE_MAX", "500");
     config.set_override("VESK_HTTP_KEEPALIVE_SECONDS", "0");
     config.set_override("VESK_MAX_BODY_BYTES", "1048576");
     config.set_override("VESK_MAX_JSON_DEPTH", "20");
     const auto set = ServerSettings::from_config(config);
     EXPECT_EQ(set.threads, 12u);
+    EXPECT_EQ(set.running_workers, 3u);
     EXPECT_EQ(set.keep_alive_max_count, 500u);
     EXPECT_EQ(set.keep_alive_seconds, 0);
     EXPECT_EQ(set.max_body_bytes, 1048576u);
@@ -31,6 +36,7 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"VESK_HTTP_THREADS", "0"},
              {"VESK_HTTP_THREADS", "-4"},
+             {"VESK_HTTP_RUNNING_WORKERS", "0"},
              {"VESK_MAX_BODY_BYTES", "lots"},
              {"VESK_HTTP_KEEPALIVE_SECONDS", "99999"},
              {"VESK_BACKGROUND_THREADS", "0"},

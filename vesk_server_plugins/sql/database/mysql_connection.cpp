@@ -15,6 +15,7 @@
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/mysql_values.hpp"
 #include "vesk_server_plugins/sql/database/value_forms.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
@@ -122,6 +123,7 @@ private:
     }
 
     void control(const std::string& text) {
+        const vesk_core::threading::BlockingRegion waiting;
         if (mysql_real_query(conn_.get(), text.data(), text.size()) != 0) raise(conn_.get(), true);
     }
 
@@ -163,6 +165,7 @@ private:
     [[noreturn]] void raise(MYSQL_STMT* stmt) { raise_code(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), false); }
 
     QueryResult run_text(const std::string& text) {
+        const vesk_core::threading::BlockingRegion waiting;
         MYSQL* conn = conn_.get();
         if (mysql_real_query(conn, text.data(), text.size()) != 0) raise(conn);
         AnswerChooser answer;
@@ -212,6 +215,7 @@ private:
     }
 
     QueryResult run_prepared(const ParsedStatement& statement, const Json* variables) {
+        const vesk_core::threading::BlockingRegion waiting;
         // Lists expand to one placeholder per element, so each value is still bound.
         std::string text = statement.pieces.front();
         std::vector<const Json*> values;

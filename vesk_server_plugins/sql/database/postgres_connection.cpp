@@ -13,6 +13,7 @@
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/postgres_values.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
@@ -222,6 +223,7 @@ private:
     }
 
     void await(short events, Clock::time_point deadline) {
+        const vesk_core::threading::BlockingRegion waiting;
         if (wait_socket(PQsocket(conn_.get()), events, deadline) == 0) {
             usable_ = false;
             throw OperationalError("The database did not answer within " +

@@ -14,6 +14,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
 
 extern char** environ;
 
@@ -147,7 +148,11 @@ void convert_markdown_to_docx_file(std::string_view text, const std::filesystem:
         nfds_t count = 0;
         fds[count++] = {errors.read, POLLIN, 0};
         if (input.write >= 0) fds[count++] = {input.write, POLLOUT, 0};
-        const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        int ready = 0;
+        {
+            const vesk_core::threading::BlockingRegion waiting;
+            ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        }
         if (ready < 0 && errno != EINTR) break;
         if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
             const ssize_t n = ::write(input.write, text.data() + written, text.size() - written);

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "vesk_core/http/worker_pool.hpp"
+#include "vesk_core/threading/blocking_region.hpp"
+
+namespace worker_pool_tests {
+
+using namespace std::chrono_literals;
+using vesk_core::http::WorkerPool;
+using vesk_core::threading::BlockingRegion;
+
+// A stall watch too slow to matter within a test: only the running limit and the
+// blocking regions decide what runs.
+constexpr auto kNoRescue = std::chrono::milliseconds{60'000};
+
+void submit(WorkerPool& pool, WorkerPool::Job job) { ASSERT_TRUE(pool.submit(job)); }
+
+void spin_for(std::chrono::microseconds length) {
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+TEST(WorkerPool, RunsNoMoreThanTheRunningLimitOfBusyJobsAtOnce) {
+    WorkerPool pool(32, 2, kNoRescue);
+    std::atomic<int> now{0};
+    std::atomic<int> most{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 12; ++i) {
+        submit(pool, [&] {
+            const int running = ++now;
+            int seen = most.load();
+            while (running > seen && !most.compare_exchange_weak(seen, running)) {
+            }
+            spin_for(3ms);
+            --now;
+            ++done;
+        });
+    }
+    pool.shutdown();
+    EXPECT_EQ(done.load(), 12);
+    EXPECT_EQ(most.load(), 2);
+    EXPECT_LE(pool.thread_count(), 2u);
+}
+
+// With one running place, a job that waits for a later job can only finish if its wait
+// gives the place up: inside a blocking region at once, outside it through the stall watch.
+TEST(WorkerPool, AJobWaitingForALaterOneLetsItRun) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "in a blocking region" : "unannounced, rescued by the stall watch");
+        WorkerPool pool(8, 1, announced ? kNoRescue : 5ms);
+        std::promise<void> later_ran;
+        auto later = later_ran.get_future();
+        std::promise<bool> waited;
+        auto outcome = waited.get_future();
+        submit(pool, [&] {
+            std::optional<BlockingRegion> region;
+            if (announced) region.emplace();
+            waited.set_value(later.wait_for(20s) == std::future_status::ready);
+        });
+        submit(pool, [&] { later_ran.set_value(); });
+        ASSERT_EQ(outcome.wait_for(30s), std::future_status::ready);
+        EXPECT_TRUE(outcome.get());
+    }
+}
+
+TEST(WorkerPool, ShutdownFinishesQueuedJobsAndRefusesLaterOnes) {
+    WorkerPool pool(4, 1, kNoRescue);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 50; ++i) {
+        submit(pool, [&] {
+            const BlockingRegion nested_outer;
+            { const BlockingRegion nested_inner; }  // an inner region reports nothing twice
+            ++done;
+        });
+    }
+    pool.shutdown();
+    EXPECT_EQ(done.load(), 50);
+    WorkerPool::Job late = [&] { ++done; };
+    EXPECT_FALSE(pool.submit(late));
+    EXPECT_EQ(done.load(), 50);
+}
+
+}  // namespace worker_pool_tests
