@@ -116,7 +116,9 @@ public:
     size_type size() const noexcept { return members_.size(); }
     bool empty() const noexcept { return members_.empty(); }
     size_type max_size() const noexcept { return std::min<size_type>(members_.max_size(), UINT32_MAX - 1); }
-    void reserve(size_type count) { members_.reserve(count); }
+    void reserve(size_type count) {
+        if (count > members_.capacity()) regrow(count);
+    }
     void clear() noexcept {
         members_.clear();
         index_.clear();
@@ -237,6 +239,7 @@ private:
     template <class K, class... Args>
     void append(std::uint64_t hash, K&& key, Args&&... args) {
         if (members_.size() >= max_size()) throw std::length_error("JSON object has too many members");
+        if (members_.size() == members_.capacity()) regrow(std::max<size_type>(4, 2 * members_.capacity()));
         members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                               std::forward_as_tuple(std::forward<Args>(args)...));
         const std::size_t position = members_.size() - 1;
@@ -254,6 +257,26 @@ private:
             if (!indexed) index_.clear();
             throw;
         }
+    }
+
+    // A vector grows by copying pairs whose key is const (their move may throw), and a
+    // copy of a value copies its whole subtree: every object of a parsed document was
+    // copied again at each level above it. Here the keys are copied (most are short
+    // enough to need no memory) and the values moved; a failed key copy moves the values
+    // back, so the map is as it was.
+    void regrow(size_type capacity) {
+        Members bigger(members_.get_allocator());
+        bigger.reserve(capacity);
+        try {
+            for (auto& member : members_) {
+                bigger.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.first),
+                                    std::forward_as_tuple(std::move(member.second)));
+            }
+        } catch (...) {
+            for (size_type i = 0; i < bigger.size(); ++i) members_[i].second = std::move(bigger[i].second);
+            throw;
+        }
+        members_.swap(bigger);
     }
 
     Members members_;

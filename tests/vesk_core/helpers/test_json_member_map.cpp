@@ -117,5 +117,23 @@ TEST(JsonMemberMap, CopiesUpdatesAndComparisonsStayIndependentAndOrdered) {
     EXPECT_FALSE(original.contains("k1"));
 }
 
+// Growing the member storage must move the values: a copy would rebuild every subtree
+// each time an object above it grows, which made parsing nested documents slow.
+TEST(JsonMemberMap, GrowingAnObjectMovesItsValuesInsteadOfCopyingThem) {
+    Json object = Json::object();
+    object["first"] = Json::array({1, 2, 3});
+    object["nested"] = Json{{"inner", "text"}};
+    const auto* array_before = object["first"].get_ptr<const Json::array_t*>();
+    const auto* nested_before = object["nested"].get_ptr<const Json::object_t*>();
+    for (int i = 0; i < 200; ++i) object["k" + std::to_string(i)] = i;
+    object.get_ref<Json::object_t&>().reserve(1000);
+    EXPECT_EQ(object["first"].get_ptr<const Json::array_t*>(), array_before);
+    EXPECT_EQ(object["nested"].get_ptr<const Json::object_t*>(), nested_before);
+    EXPECT_EQ(object["first"], Json::array({1, 2, 3}));
+    EXPECT_EQ(object["k199"], 199);
+    EXPECT_EQ(object.begin().key(), "first");
+    EXPECT_EQ(object.size(), 202u);
+}
+
 }  // namespace
 }  // namespace vesk_core
