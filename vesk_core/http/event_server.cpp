@@ -317,8 +317,26 @@ private:
                 return;
             }
             set_deadline(engine_.settings.keep_alive_seconds);
+            // A busy pool has better use for the thread than waiting on one client.
+            if (pending_.empty() && !engine_.workers.over_limit()) await_next_briefly();
             if (read_requests() != Next::Dispatch) return;
+            // Requests waiting for a place go first; this one queues behind them.
+            if (engine_.workers.over_limit()) {
+                hand_to_worker();
+                return;
+            }
         }
+    }
+
+    // Worker: a client that sends its next request as soon as it has the answer (most
+    // API callers) is served again here, without a trip through the lane and the pool.
+    void await_next_briefly() {
+        const auto wait_us = engine_.settings.next_request_wait_microseconds;
+        if (wait_us <= 0) return;
+        pollfd wanted{fd(), POLLIN, 0};
+        const timespec wait{static_cast<std::time_t>(wait_us / 1000000), (wait_us % 1000000) * 1000};
+        const threading::BlockingRegion waiting;
+        ::ppoll(&wanted, 1, &wait, nullptr);
     }
 
     // The head and a known body, in one write when the socket takes it; what it does not

@@ -30,6 +30,9 @@ struct ServerSettings {
     std::size_t running_workers = default_running_workers();
     // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, cores / 2).
     std::size_t io_threads = default_io_threads();
+    // VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS: how long a worker that answered waits for
+    // the same connection's next request before leaving it to the I/O threads (0: not at all).
+    long next_request_wait_microseconds = 200;
     // VESK_HTTP_MAX_CONNECTIONS: open connections beyond which new ones get 503 at once.
     std::size_t max_connections = 10000;
     // VESK_HTTP_KEEPALIVE_MAX: requests served on one connection before it is closed.

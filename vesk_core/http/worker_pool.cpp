@@ -152,6 +152,11 @@ void WorkerPool::shutdown() {
     if (watcher_.joinable()) watcher_.join();
 }
 
+bool WorkerPool::over_limit() const {
+    std::lock_guard lock(mutex_);
+    return running_ > limit_locked() || !queue_.empty();
+}
+
 std::size_t WorkerPool::thread_count() const {
     std::lock_guard lock(mutex_);
     return workers_.size();

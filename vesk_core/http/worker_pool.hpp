@@ -43,6 +43,9 @@ public:
     void shutdown();
 
     std::size_t thread_count() const;
+    // From a job: more jobs run than the limit allows (waits that ended brought them back),
+    // or others wait for a place. A job that could go on with new work should queue it instead.
+    bool over_limit() const;
 
 private:
     struct Worker {
