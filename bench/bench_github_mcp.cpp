@@ -84,6 +84,8 @@ struct Fixture {
     std::unique_ptr<vesk_bench::StdioMcpPeer> peer;
     std::string our_call;  // the tools/call body
     Json peer_call;
+    double our_answer_bytes = 0;  // one call's answer as it crossed to the caller
+    double peer_answer_bytes = 0;
     std::once_flag ready;
 
     void prepare() {
@@ -118,7 +120,7 @@ struct Fixture {
             peer = std::make_unique<vesk_bench::StdioMcpPeer>(vesk_bench::StdioPeerCommand{
                 folder,
                 "node_modules/@modelcontextprotocol/server-github/dist/index.js",
-                {"--import", folder + "/preload.mjs"},
+                {"--no-warnings", "--import", folder + "/preload.mjs"},
                 {},
                 {{"GITHUB_PERSONAL_ACCESS_TOKEN", token}, {"VESK_BENCH_GITHUB_URL", github.base_url()}}});
             peer_call = Json{{"method", "tools/call"},
@@ -139,6 +141,8 @@ struct Fixture {
         const Json peer_answer = peer->call(peer_call);
         if (!peer_answer.contains("result")) throw std::runtime_error("list_issues failed: " + peer_answer.dump());
         const Json peer_issues = Json::parse(peer_answer["result"]["content"][0]["text"].get<std::string>());
+        our_answer_bytes = static_cast<double>(answer->size());
+        peer_answer_bytes = static_cast<double>(peer_answer.dump().size());
         if (!our_issues.is_array() || our_issues.size() != kPage || !peer_issues.is_array() || peer_issues.size() != kPage) {
             throw std::runtime_error("the servers answered different pages: " + ours_answer.dump().substr(0, 400) + " / " +
                                      peer_answer.dump().substr(0, 400));
@@ -161,6 +165,7 @@ void BM_GithubPluginListIssues(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    state.counters["answer_bytes"] = benchmark::Counter(fixture.our_answer_bytes, benchmark::Counter::kAvgThreads);
 }
 // Five runs each, in random order across both servers and reported by their median.
 BENCHMARK(BM_GithubPluginListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -179,6 +184,7 @@ void BM_PeerServerListIssues(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    state.counters["answer_bytes"] = benchmark::Counter(fixture.peer_answer_bytes, benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
