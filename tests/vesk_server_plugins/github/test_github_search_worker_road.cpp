@@ -39,20 +39,25 @@ TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServe
     const std::string owner = "o" + vesk_core::tasks::new_task_id().substr(0, 8);
     const std::string full = owner + "/alpha";
     host.github.add_repository(owner, "alpha");
-    for (int i = 1; i <= 3; ++i) {
-        host.github.listings().add_issue(full, FakeGithubListings::issue_object(full, i, "octocat", "2024-03-0" + std::to_string(i) + "T10:00:00Z"));
-        host.github.listings().add_pull(full, FakeGithubListings::pull_object(full, i, "hubot", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z"));
+    for (int i = 1; i <= 4; ++i) {
+        if (i <= 3) {
+            const std::string created = "2024-03-0" + std::to_string(i) + "T10:00:00Z";
+            host.github.listings().add_issue(full, FakeGithubListings::issue_object(full, i, "octocat", created));
+        }
+        host.github.listings().add_pull(
+            full, FakeGithubListings::pull_object(full, i, "hubot", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z"));
     }
-    host.github.listings().add_pull(full, FakeGithubListings::pull_object(full, 4, "hubot", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z"));
     host.github.graphql().add_issues(owner, "alpha", 3);
 
     std::map<std::string, std::string> env = host.github.settings();
     env["VESK_REDIS_URL"] = redis_url;
     env["VESK_TASK_PREFIX"] = redis_side.prefix;
     vesk_test::TempDir logs;
-    vesk_test::ChildProcess first(VESK_BINARY, {"worker", "--concurrency", "4", "--data-dir", host.data_dir}, env, logs.str() + "/1.log");
-    vesk_test::ChildProcess second(VESK_BINARY, {"worker", "--concurrency", "4", "--data-dir", host.data_dir}, env, logs.str() + "/2.log");
-    ASSERT_TRUE(vesk_test::wait_until([&] { return redis_side.app->ping(1s).size() >= 2; }, 20s)) << "the workers never answered";
+    const std::vector<std::string> worker{"worker", "--concurrency", "4", "--data-dir", host.data_dir};
+    vesk_test::ChildProcess first(VESK_BINARY, worker, env, logs.str() + "/1.log");
+    vesk_test::ChildProcess second(VESK_BINARY, worker, env, logs.str() + "/2.log");
+    ASSERT_TRUE(vesk_test::wait_until([&] { return redis_side.app->ping(1s).size() >= 2; }, 20s))
+        << "the workers never answered";
 
     vesk_test::CallbackReceiver receiver;
     struct Search {
@@ -64,7 +69,8 @@ TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServe
         SCOPED_TRACE(search.route);
         const std::string callback = std::string("/done") + search.listing;
         const Json body{{"repositories", {full}}, {"callback_urls", {receiver.url(callback)}}};
-        const auto queued = host.call("POST", std::string("/connectors/github") + search.route, GithubHost::master(), body);
+        const std::string path = std::string("/connectors/github") + search.route;
+        const auto queued = host.call("POST", path, GithubHost::master(), body);
         ASSERT_EQ(queued.status, 200) << queued.body.dump();
         EXPECT_EQ(queued.body["data"], (Json{{"is_processing", true}}));
 
@@ -78,7 +84,7 @@ TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServe
 
         // The same search again: answered in the request from the entries the workers
         // wrote, and delivered to the callback as well.
-        const auto cached = host.call("POST", std::string("/connectors/github") + search.route, GithubHost::master(), body);
+        const auto cached = host.call("POST", path, GithubHost::master(), body);
         ASSERT_EQ(cached.status, 200) << cached.body.dump();
         EXPECT_EQ(cached.body["data"], delivered["data"]);
         EXPECT_EQ(cached.body["meta"], delivered["meta"]);
