@@ -1,7 +1,8 @@
 #pragma once
 // One registered plug-in served on loopback through the real host layers (SQLite store in
 // a temporary folder, in-memory cache, API-key check), for the benchmarks that call a
-// plug-in over HTTP against a fake service.
+// plug-in over HTTP (and, when asked, its MCP tools at /<plug-in>/mcp) against a fake
+// service or a local database.
 #include <httplib.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 #include "vesk_server_plugins/handler/fastapi.hpp"
+#include "vesk_server_plugins/handler/mcp/mcp_fastapi_handler.hpp"
 
 namespace vesk_bench {
 
@@ -24,11 +26,15 @@ struct BenchUser {
     std::string client_id;
     std::string user_id;
     httplib::Headers headers;  // X-Api-Key and the user's bearer token
+    std::string mcp_key;       // "key:token", the X-Api-Key of an MCP caller acting as the user
 };
+
+enum class Transports { http, http_and_mcp };
 
 class ServedPlugin {
 public:
-    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings) {
+    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings,
+                 Transports transports = Transports::http) {
         char pattern[] = "/tmp/vesk-bench-plugin-XXXXXX";
         data_dir_ = ::mkdtemp(pattern);
         config_ = std::make_shared<vesk_core::ConfigService>();
@@ -42,11 +48,20 @@ public:
         http_ = std::make_unique<vesk_server_plugins::handler::FastApiHttpHandler>(*app_, "/connectors/", schema);
         const auto services =
             vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
-        plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get()});
+        std::vector<vesk_core::plugin::PluginHandler*> handlers{http_.get()};
+        if (transports == Transports::http_and_mcp) {
+            generator_.generate_fastmcp(classes);
+            mcp_ = std::make_unique<vesk_server_plugins::handler::mcp::McpFastApiHandler>(*app_, generator_.mcps(),
+                                                                                          "/connectors/", schema);
+            handlers.push_back(mcp_.get());
+        }
+        plugins_ = vesk_core::plugin::load_plugins(classes, services, handlers);
+        if (mcp_) lifespan_.emplace(generator_.lifespan());
         port_ = app_->start("127.0.0.1", 0);
     }
     ~ServedPlugin() {
         app_->stop();
+        lifespan_.reset();
         plugins_.clear();
         std::filesystem::remove_all(data_dir_);
     }
@@ -61,7 +76,8 @@ public:
         const auto client = store_.client_aware_service->create_client("bench", false);
         const auto issued = store_.get_user_service->issue_token(client.api_key, email, std::nullopt);
         return BenchUser{store_.client_aware_service->get_client_by_api_key(client.api_key)->id, issued.user.id,
-                         {{"X-Api-Key", client.api_key}, {"Authorization", "Bearer " + issued.token}}};
+                         {{"X-Api-Key", client.api_key}, {"Authorization", "Bearer " + issued.token}},
+                         client.api_key + ":" + issued.token};
     }
 
     // One client per caller of a burst, reading for up to 30 s.
@@ -80,6 +96,9 @@ private:
     vesk_core::host::StoreServices store_;
     std::unique_ptr<vesk_core::http::HttpApplication> app_;
     std::unique_ptr<vesk_server_plugins::handler::FastApiHttpHandler> http_;
+    vesk_server_plugins::handler::mcp::McpGenerator generator_;
+    std::unique_ptr<vesk_server_plugins::handler::mcp::McpFastApiHandler> mcp_;
+    std::optional<vesk_server_plugins::handler::mcp::McpLifespan> lifespan_;
     std::vector<std::unique_ptr<vesk_core::plugin::Plugin>> plugins_;
     int port_ = 0;
 };

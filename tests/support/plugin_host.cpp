@@ -25,7 +25,7 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
     config = std::make_shared<vesk_core::ConfigService>();
     for (const auto& [name, value] : options.settings) config->set_override(name, value);
     store = vesk_core::host::build_store_services(*config, data_dir);
-    cache = vesk_core::cache::CacheService::in_memory();
+    cache = options.cache ? options.cache : vesk_core::cache::CacheService::in_memory();
 
     vesk_core::http::ServerSettings settings;
     settings.threads = 8;

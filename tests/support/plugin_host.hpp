@@ -39,6 +39,9 @@ struct PluginHostOptions {
     std::map<std::string, std::string> settings;
     // Classes made at run time (not in the registry), loaded after the named ones.
     std::vector<vesk_core::plugin::PluginClass> classes;
+    // The plug-ins' cache; none: an in-process one. A test with worker processes gives one
+    // on Redis, which the workers share.
+    std::shared_ptr<vesk_core::cache::CacheService> cache;
 };
 
 // A client API key with a bearer token of one end user.

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ struct FakeGithubHolder {
 
 class GithubHost : public FakeGithubHolder, public vesk_test::PluginTestHost {
 public:
-    explicit GithubHost(std::map<std::string, std::string> extra = {})
-        : vesk_test::PluginTestHost(options(github, server_token, std::move(extra))) {
+    explicit GithubHost(std::map<std::string, std::string> extra = {},
+                        std::shared_ptr<vesk_core::cache::CacheService> shared_cache = nullptr)
+        : vesk_test::PluginTestHost(options(github, server_token, std::move(extra), std::move(shared_cache))) {
         config->set_override("VESK_API_URL", base_url());
         github.add_user("octocat", 583231);
         github.add_user("hubot", 480938);
@@ -81,8 +83,10 @@ public:
 
 private:
     static vesk_test::PluginHostOptions options(const vesk_test::FakeGithubServer& github, const std::string& token,
-                                                std::map<std::string, std::string> extra) {
+                                                std::map<std::string, std::string> extra,
+                                                std::shared_ptr<vesk_core::cache::CacheService> shared_cache) {
         vesk_test::PluginHostOptions out;
+        out.cache = std::move(shared_cache);
         out.plugins = {"github"};
         out.whitelisted_keys = std::string(kMasterKey) + ", other-master";
         out.settings = github.settings();

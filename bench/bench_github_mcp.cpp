@@ -1,0 +1,193 @@
+// MCP tool calls per second and their 99th percentile for one page of a repository's
+// issues, through the GitHub plug-in's tool "github_list_issues" (streamable HTTP on
+// loopback, one keep-alive libcurl connection per caller, a linked GitHub account) and
+// through the outside MCP server for GitHub (npm @modelcontextprotocol/server-github, its
+// tool "list_issues" over stdio, one process with up to 16 requests outstanding on its
+// standard input), at 1 and at 16 callers in flight. Both ask the same fake GitHub on
+// loopback (no added latency) for the first 30 open issues of the same seeded
+// repository: ours through GraphQL, the peer through REST, which has GitHub's address
+// built in and is pointed at the fake by bench/github_reference/preload.mjs.
+//
+//   taskset -c 0-5 build/rel/bench/bench_github_mcp
+//
+// The peer server is installed into bench/github_reference/node_modules (npm ci) on first use.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "bench/call_latencies.hpp"
+#include "bench/interleaved_main.hpp"
+#include "bench/mcp_http_caller.hpp"
+#include "bench/served_plugin.hpp"
+#include "bench/stdio_mcp_peer.hpp"
+#include "fakes/github_server.hpp"
+
+namespace {
+
+using vesk_core::Json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kOwner = "octo-bench";
+constexpr const char* kRepository = "hello";
+constexpr const char* kLogin = "octocat";
+constexpr int kIssues = 60;  // 40 open: every third is closed
+constexpr int kPage = 30;
+
+// The same issues on both of the fake's sides: GraphQL nodes, and REST issue objects
+// carrying the nodes' number, title, body, state, author, labels, assignees and times.
+void seed_issues(vesk_test::FakeGithubServer& github) {
+    const std::string full_name = std::string(kOwner) + "/" + kRepository;
+    github.add_repository(kOwner, kRepository);
+    for (int number = 1; number <= kIssues; ++number) {
+        const Json node = vesk_test::FakeGithubGraphql::issue_node(kOwner, kRepository, number);
+        Json issue = vesk_test::FakeGithubListings::issue_object(
+            full_name, number, node["author"]["login"].get<std::string>(), node["createdAt"].get<std::string>());
+        issue["title"] = node["title"];
+        issue["body"] = node["body"];
+        issue["state"] = node["state"] == "OPEN" ? "open" : "closed";
+        issue["updated_at"] = node["updatedAt"];
+        issue["closed_at"] = node["closedAt"];
+        issue["comments"] = node["comments"]["totalCount"];
+        for (const auto& label : node["labels"]["nodes"]) {
+            issue["labels"].push_back(Json{{"id", 1}, {"node_id", label["id"]}, {"name", label["name"]},
+                                           {"color", label["color"]}, {"description", label["description"]},
+                                           {"default", label["isDefault"]}});
+        }
+        for (const auto& assignee : node["assignees"]["nodes"]) {
+            issue["assignees"].push_back(Json{{"login", assignee["login"]}, {"id", 1}, {"type", "User"}});
+        }
+        issue["assignee"] = issue["assignees"].empty() ? Json(nullptr) : issue["assignees"][0];
+        github.listings().add_issue(full_name, std::move(issue));
+        github.graphql().add_issue(kOwner, kRepository, node);
+    }
+}
+
+std::string folder_of_peer() { return (std::filesystem::path(__FILE__).parent_path() / "github_reference").string(); }
+
+// Made once per program run, shared by the benchmarks' threads. The fake keeps its
+// connections open and records nothing, as GitHub would not slow down for either.
+struct Fixture {
+    static Fixture& get() {
+        static Fixture fixture;
+        return fixture;
+    }
+
+    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.keep_alive = true, .record = false}};
+    std::string token;
+    std::unique_ptr<vesk_bench::ServedPlugin> ours;
+    vesk_bench::BenchUser user;
+    std::unique_ptr<vesk_bench::StdioMcpPeer> peer;
+    std::string our_call;  // the tools/call body
+    Json peer_call;
+    double our_answer_bytes = 0;  // one call's answer as it crossed to the caller
+    double peer_answer_bytes = 0;
+    std::once_flag ready;
+
+    void prepare() {
+        std::call_once(ready, [this] {
+            github.add_user(kLogin, 583231);
+            token = github.issue_token(kLogin);
+            seed_issues(github);
+
+            ours = std::make_unique<vesk_bench::ServedPlugin>("github", github.settings(),
+                                                              vesk_bench::Transports::http_and_mcp);
+            user = ours->new_user("bench@example.com");
+            vesk_core::store::ThirdPartyIntegrationAuth record;
+            record.client_id = user.client_id;
+            record.user_id = user.user_id;
+            record.connector = "github";
+            record.user_identifier = kLogin;
+            record.auth_string = token;
+            record.auth_scopes = {"repo", "project", "read:user", "read:org"};
+            ours->store().third_party_integration_service->create_integration(record);
+            our_call = Json{{"jsonrpc", "2.0"},
+                            {"id", 1},
+                            {"method", "tools/call"},
+                            {"params",
+                             {{"name", "github_list_issues"},
+                              {"arguments",
+                               {{"request",
+                                 {{"owner", kOwner}, {"repo", kRepository}, {"per_page", kPage},
+                                  {"filter_by", {{"states", {"OPEN"}}}}}}}}}}}
+                           .dump();
+
+            const std::string folder = folder_of_peer();
+            peer = std::make_unique<vesk_bench::StdioMcpPeer>(vesk_bench::StdioPeerCommand{
+                folder,
+                "node_modules/@modelcontextprotocol/server-github/dist/index.js",
+                {"--no-warnings", "--import", folder + "/preload.mjs"},
+                {},
+                {{"GITHUB_PERSONAL_ACCESS_TOKEN", token}, {"VESK_BENCH_GITHUB_URL", github.base_url()}}});
+            peer_call = Json{{"method", "tools/call"},
+                             {"params",
+                              {{"name", "list_issues"},
+                               {"arguments", {{"owner", kOwner}, {"repo", kRepository}, {"per_page", kPage}, {"state", "open"}}}}}};
+            check_both_answer_the_page();
+        });
+    }
+
+    // Both servers must list the same page before their speeds mean anything.
+    void check_both_answer_the_page() {
+        vesk_bench::McpHttpCaller caller(ours->port(), "github", user.mcp_key);
+        const std::string* answer = caller.post(our_call);
+        if (answer == nullptr) throw std::runtime_error("github_list_issues failed");
+        const Json ours_answer = Json::parse(*answer);
+        const Json& our_issues = ours_answer["result"]["structuredContent"]["data"];
+        const Json peer_answer = peer->call(peer_call);
+        if (!peer_answer.contains("result")) throw std::runtime_error("list_issues failed: " + peer_answer.dump());
+        const Json peer_issues = Json::parse(peer_answer["result"]["content"][0]["text"].get<std::string>());
+        our_answer_bytes = static_cast<double>(answer->size());
+        peer_answer_bytes = static_cast<double>(peer_answer.dump().size());
+        if (!our_issues.is_array() || our_issues.size() != kPage || !peer_issues.is_array() || peer_issues.size() != kPage) {
+            throw std::runtime_error("the servers answered different pages: " + ours_answer.dump().substr(0, 400) + " / " +
+                                     peer_answer.dump().substr(0, 400));
+        }
+    }
+};
+
+void BM_GithubPluginListIssues(benchmark::State& state) {
+    auto& fixture = Fixture::get();
+    fixture.prepare();
+    vesk_bench::McpHttpCaller caller(fixture.ours->port(), "github", fixture.user.mcp_key);
+    vesk_bench::CallLatencies latencies;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::string* answer = caller.post(fixture.our_call);
+        latencies.add(Clock::now() - start);
+        if (answer == nullptr || answer->find("\"isError\":false") == std::string::npos) {
+            state.SkipWithError("github_list_issues failed");
+            break;
+        }
+    }
+    latencies.report(state);
+    state.counters["answer_bytes"] = benchmark::Counter(fixture.our_answer_bytes, benchmark::Counter::kAvgThreads);
+}
+// Five runs each, in random order across both servers and reported by their median.
+BENCHMARK(BM_GithubPluginListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PeerServerListIssues(benchmark::State& state) {
+    auto& fixture = Fixture::get();
+    fixture.prepare();
+    vesk_bench::CallLatencies latencies;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const Json answer = fixture.peer->call(fixture.peer_call);
+        latencies.add(Clock::now() - start);
+        if (!answer.contains("result") || answer["result"].value("isError", false)) {
+            state.SkipWithError("list_issues failed");
+            break;
+        }
+    }
+    latencies.report(state);
+    state.counters["answer_bytes"] = benchmark::Counter(fixture.peer_answer_bytes, benchmark::Counter::kAvgThreads);
+}
+BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) { return vesk_bench::run_interleaved(argc, argv); }
