@@ -104,6 +104,23 @@ TEST_F(HostileClientTest, PipelinedRequestsAreAllAnsweredInOrder) {
     }
 }
 
+// The worker that answered waits for the connection's next request; one that arrives
+// in pieces meanwhile is read on from where the worker left it.
+TEST_F(HostileClientTest, ANextRequestArrivingInPiecesWhileTheWorkerWaitsIsReadWhole) {
+    auto settings = small_settings();
+    settings.next_request_wait_microseconds = 50'000;
+    serve(settings);
+    RawConnection connection(port_);
+    ASSERT_TRUE(connection.send("GET /ping HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_NE(connection.read_until("pong").find("pong"), std::string::npos);
+    ASSERT_TRUE(connection.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-"));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(connection.send("Length: 5\r\nConnection: close\r\n\r\nhello"));
+    const auto reply = connection.read_until_closed(3s);
+    EXPECT_EQ(status_codes(reply), std::vector<int>{200}) << reply;
+    EXPECT_NE(reply.find("hello"), std::string::npos) << reply;
+}
+
 TEST_F(HostileClientTest, RangeHeadersChangeNothing) {
     std::string ranges = "bytes=0-";
     for (int i = 0; i < 400; ++i) ranges += ",0-";

@@ -18,9 +18,11 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
 
     EXPECT_GE(defaults.running_workers, 2u);
     EXPECT_LE(defaults.running_workers, defaults.threads);
+    EXPECT_EQ(defaults.next_request_wait_microseconds, 200);
 
     config.set_override("VESK_HTTP_THREADS", "12");
     config.set_override("VESK_HTTP_RUNNING_WORKERS", "3");
+    config.set_override("VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS", "0");
     config.set_override("VESK_HTTP_KEEPALIVE_MAX", "500");
     config.set_override("VESK_HTTP_KEEPALIVE_SECONDS", "0");
     config.set_override("VESK_MAX_BODY_BYTES", "1048576");
@@ -28,6 +30,7 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     const auto set = ServerSettings::from_config(config);
     EXPECT_EQ(set.threads, 12u);
     EXPECT_EQ(set.running_workers, 3u);
+    EXPECT_EQ(set.next_request_wait_microseconds, 0);
     EXPECT_EQ(set.keep_alive_max_count, 500u);
     EXPECT_EQ(set.keep_alive_seconds, 0);
     EXPECT_EQ(set.max_body_bytes, 1048576u);
@@ -37,6 +40,7 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
              {"VESK_HTTP_THREADS", "0"},
              {"VESK_HTTP_THREADS", "-4"},
              {"VESK_HTTP_RUNNING_WORKERS", "0"},
+             {"VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS", "-1"},
              {"VESK_MAX_BODY_BYTES", "lots"},
              {"VESK_HTTP_KEEPALIVE_SECONDS", "99999"},
              {"VESK_BACKGROUND_THREADS", "0"},
