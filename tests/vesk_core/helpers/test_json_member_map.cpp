@@ -89,6 +89,25 @@ TEST(JsonMemberMap, EraseKeepsOrderAndLookupsOfShiftedMembers) {
     EXPECT_EQ(object["k10"], "back at the end");
 }
 
+// Growing an object moves the members' values: a large value added early is not copied
+// again each time the member list doubles (it once was, at every doubling, so binding
+// or parsing an object with megabytes in its first member copied them several times).
+TEST(JsonMemberMap, GrowingKeepsEachValueInPlaceInsteadOfCopyingIt) {
+    Json object = Json::object();
+    object["results"] = Json::array({Json{{"deep", Json::array({1, 2, 3})}}});
+    const auto* held = object["results"].get_ptr<Json::array_t*>();
+    for (int i = 0; i < 100; ++i) object[key(i)] = i;
+    object.get_ref<Json::object_t&>().reserve(1000);
+    EXPECT_EQ(object["results"].get_ptr<Json::array_t*>(), held);
+    EXPECT_EQ(object["results"][0]["deep"], Json::array({1, 2, 3}));
+    EXPECT_EQ(object.begin().key(), "results");
+    EXPECT_EQ(object[key(99)], 99);
+    EXPECT_EQ(object.size(), 101u);
+
+    const Json parsed = Json::parse(R"({"user": {"login": "octocat"}, "a": 1, "b": 2, "c": 3, "d": 4, "e": 5})");
+    EXPECT_EQ(parsed.dump(), R"({"user":{"login":"octocat"},"a":1,"b":2,"c":3,"d":4,"e":5})");
+}
+
 TEST(JsonMemberMap, CopiesUpdatesAndComparisonsStayIndependentAndOrdered) {
     Json original = Json::object();
     for (int i = 0; i < 50; ++i) original[key(i)] = i;
