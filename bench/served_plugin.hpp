@@ -1,7 +1,7 @@
 #pragma once
 // One registered plug-in served on loopback through the real host layers (SQLite store in
-// a temporary folder, in-memory cache, API-key check), for the benchmarks that call a
-// plug-in over HTTP against a fake service.
+// a temporary folder, an in-memory cache unless one is given, API-key check), for the
+// benchmarks that call a plug-in over HTTP against a fake service.
 #include <httplib.h>
 #include <stdlib.h>
 
@@ -28,7 +28,10 @@ struct BenchUser {
 
 class ServedPlugin {
 public:
-    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings) {
+    // `cache`: the one the plug-in's routes use (a Redis cache shared with workers), or
+    // null for an in-memory one.
+    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings,
+                 std::shared_ptr<vesk_core::cache::CacheService> cache = nullptr) {
         char pattern[] = "/tmp/vesk-bench-plugin-XXXXXX";
         data_dir_ = ::mkdtemp(pattern);
         config_ = std::make_shared<vesk_core::ConfigService>();
@@ -40,8 +43,8 @@ public:
         const std::vector<vesk_core::plugin::PluginClass> classes{
             *vesk_core::plugin::PluginRegistry::instance().find(plugin)};
         http_ = std::make_unique<vesk_server_plugins::handler::FastApiHttpHandler>(*app_, "/connectors/", schema);
-        const auto services =
-            vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
+        const auto services = vesk_core::host::plugin_services(
+            config_, cache ? std::move(cache) : vesk_core::cache::CacheService::in_memory(), store_);
         plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get()});
         port_ = app_->start("127.0.0.1", 0);
     }
