@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace vesk_test {
@@ -30,10 +31,13 @@ std::int64_t listing_number(const httplib::Request& req, const char* name, std::
     }
 }
 
-std::string text_of(const Json& object, const char* member) {
+std::string_view text_view(const Json& object, const char* member) {
     const auto found = object.find(member);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return found != object.end() && found->is_string() ? std::string_view(found->get_ref<const std::string&>())
+                                                       : std::string_view();
 }
+
+std::string text_of(const Json& object, const char* member) { return std::string(text_view(object, member)); }
 
 std::string login_in(const Json& object, const char* member) {
     const auto found = object.find(member);
@@ -57,7 +61,10 @@ bool keeps_issue(const httplib::Request& req, const Json& item) {
     if (req.has_param("labels")) {
         for (const auto& wanted : comma_split(req.get_param_value("labels"))) {
             bool found = false;
-            for (const auto& label : item.value("labels", Json::array())) found = found || text_of(label, "name") == wanted;
+            const auto labels = item.find("labels");
+            if (labels != item.end() && labels->is_array()) {
+                for (const auto& label : *labels) found = found || text_view(label, "name") == wanted;
+            }
             if (!found) return false;
         }
     }
@@ -170,9 +177,16 @@ void FakeGithubListings::answer_listing(const httplib::Request& req, httplib::Re
     const std::string full_name = req.matches[1].str() + "/" + req.matches[2].str();
     const std::int64_t per_page = std::clamp<std::int64_t>(listing_number(req, "per_page", 30), 1, 100);
     const std::int64_t page = std::max<std::int64_t>(1, listing_number(req, "page", 1));
-    std::vector<Json> items;
+    const std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "created";
+    const char* field = sort == "updated" ? "updated_at" : "created_at";
+    const bool ascending = req.has_param("direction") ? req.get_param_value("direction") == "asc" : false;
+    // Chosen, sorted and written out under the lock without copying the stored items, so
+    // the calls of many concurrent fetches do not queue behind each other's copies.
+    std::string body = "[";
+    std::int64_t last = 1;
     {
         std::lock_guard lock(mutex_);
+        std::vector<const Json*> items;
         if (failing_pages_.count({full_name, listing, static_cast<int>(page)})) {
             return listing_message(res, 500, "Server Error");
         }
@@ -186,22 +200,21 @@ void FakeGithubListings::answer_listing(const httplib::Request& req, httplib::Re
                         const std::string state = req.has_param("state") ? req.get_param_value("state") : "open";
                         return state == "all" || text_of(item, "state") == state;
                     }()) {
-                    items.push_back(item);
+                    items.push_back(&item);
                 }
             }
         }
+        std::stable_sort(items.begin(), items.end(), [&](const Json* a, const Json* b) {
+            return ascending ? text_view(*a, field) < text_view(*b, field) : text_view(*a, field) > text_view(*b, field);
+        });
+        const auto total = static_cast<std::int64_t>(items.size());
+        last = std::max<std::int64_t>(1, (total + per_page - 1) / per_page);
+        for (std::int64_t i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) {
+            if (body.size() > 1) body += ',';
+            body += items[i]->dump();
+        }
     }
-    const std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "created";
-    const std::string field = sort == "updated" ? "updated_at" : "created_at";
-    const bool ascending = req.has_param("direction") ? req.get_param_value("direction") == "asc" : false;
-    std::stable_sort(items.begin(), items.end(), [&](const Json& a, const Json& b) {
-        return ascending ? text_of(a, field.c_str()) < text_of(b, field.c_str())
-                         : text_of(a, field.c_str()) > text_of(b, field.c_str());
-    });
-    const auto total = static_cast<std::int64_t>(items.size());
-    const std::int64_t last = std::max<std::int64_t>(1, (total + per_page - 1) / per_page);
-    Json slice = Json::array();
-    for (std::int64_t i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) slice.push_back(items[i]);
+    body += ']';
     if (last > 1) {
         const std::string base = "https://api.github.com/repositories/1296269/" + listing;
         std::vector<std::string> links;
@@ -213,7 +226,8 @@ void FakeGithubListings::answer_listing(const httplib::Request& req, httplib::Re
         for (const auto& link : links) header += (header.empty() ? "" : ", ") + link;
         res.set_header("Link", header);
     }
-    listing_answer(res, 200, slice);
+    res.status = 200;
+    res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
 }  // namespace vesk_test

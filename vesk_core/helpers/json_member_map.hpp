@@ -117,7 +117,7 @@ public:
     bool empty() const noexcept { return members_.empty(); }
     size_type max_size() const noexcept { return std::min<size_type>(members_.max_size(), UINT32_MAX - 1); }
     void reserve(size_type count) {
-        if (count > members_.capacity()) regrow(count);
+        if (count > members_.capacity()) move_to_capacity(count);
     }
     void clear() noexcept {
         members_.clear();
@@ -239,7 +239,7 @@ private:
     template <class K, class... Args>
     void append(std::uint64_t hash, K&& key, Args&&... args) {
         if (members_.size() >= max_size()) throw std::length_error("JSON object has too many members");
-        if (members_.size() == members_.capacity()) regrow(std::max<size_type>(4, 2 * members_.capacity()));
+        if (members_.size() == members_.capacity()) move_to_capacity(std::max<size_type>(4, members_.size() * 2));
         members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                               std::forward_as_tuple(std::forward<Args>(args)...));
         const std::size_t position = members_.size() - 1;
@@ -259,24 +259,20 @@ private:
         }
     }
 
-    // A vector grows by copying pairs whose key is const (their move may throw), and a
-    // copy of a value copies its whole subtree: every object of a parsed document was
-    // copied again at each level above it. Here the keys are copied (most are short
-    // enough to need no memory) and the values moved; a failed key copy moves the values
-    // back, so the map is as it was.
-    void regrow(size_type capacity) {
-        Members bigger(members_.get_allocator());
-        bigger.reserve(capacity);
-        try {
-            for (auto& member : members_) {
-                bigger.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.first),
-                                    std::forward_as_tuple(std::move(member.second)));
-            }
-        } catch (...) {
-            for (size_type i = 0; i < bigger.size(); ++i) members_[i].second = std::move(bigger[i].second);
-            throw;
+    // A vector grows by copying its elements when their move may throw, and a member's
+    // move may (its const key is copied): every value, however deep, would be copied at
+    // each doubling, so a parsed or built object with large members copied them again and
+    // again. Here the keys are copied first (a failure leaves the map as it was), then the
+    // values are swapped over, which cannot fail.
+    void move_to_capacity(size_type capacity) {
+        Members grown(members_.get_allocator());
+        grown.reserve(capacity);
+        for (const auto& member : members_) {
+            grown.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.first), std::forward_as_tuple());
         }
-        members_.swap(bigger);
+        using std::swap;
+        for (size_type i = 0; i < members_.size(); ++i) swap(grown[i].second, members_[i].second);
+        members_.swap(grown);
     }
 
     Members members_;

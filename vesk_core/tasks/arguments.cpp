@@ -4,7 +4,7 @@
 
 namespace vesk_core::tasks {
 
-Json bind_arguments(const TaskDefinition& definition, const Json& args, const Json& kwargs) {
+Json bind_arguments(const TaskDefinition& definition, Json args, Json kwargs) {
     const auto& parameters = definition.parameters;
     const std::string& task = definition.name;
     if (!args.is_array()) throw TaskArgumentError("Positional arguments of task " + task + " must be a list");
@@ -27,9 +27,9 @@ Json bind_arguments(const TaskDefinition& definition, const Json& args, const Js
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const auto& parameter = parameters[i];
         if (i < args.size()) {
-            bound[parameter.name] = args[i];
+            bound[parameter.name] = std::move(args[i]);
         } else if (const auto it = kwargs.find(parameter.name); it != kwargs.end()) {
-            bound[parameter.name] = *it;
+            bound[parameter.name] = std::move(*it);
         } else if (parameter.default_value) {
             bound[parameter.name] = *parameter.default_value;
         } else {

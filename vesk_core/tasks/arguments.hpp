@@ -8,7 +8,8 @@ namespace vesk_core::tasks {
 
 // Returns an object with one member per parameter, in declared order. Throws TaskArgumentError
 // naming the task for too many positionals, an unknown keyword, a parameter given twice
-// or a required one missing.
-Json bind_arguments(const TaskDefinition& definition, const Json& args, const Json& kwargs);
+// or a required one missing. The values are moved out of `args` and `kwargs` (pass
+// copies to keep them).
+Json bind_arguments(const TaskDefinition& definition, Json args, Json kwargs);
 
 }  // namespace vesk_core::tasks

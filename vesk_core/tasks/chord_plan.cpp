@@ -4,14 +4,18 @@ namespace vesk_core::tasks {
 namespace {
 
 TaskMessage with_first_argument(TaskMessage message, Json first) {
-    Json args = Json::array();
-    args.push_back(std::move(first));
-    for (auto& arg : message.args) args.push_back(std::move(arg));
-    message.args = std::move(args);
+    put_first_argument(message, std::move(first));
     return message;
 }
 
 }  // namespace
+
+void put_first_argument(TaskMessage& message, Json first) {
+    Json args = Json::array();
+    args.push_back(std::move(first));
+    for (auto& arg : message.args) args.push_back(std::move(arg));
+    message.args = std::move(args);
+}
 
 TaskMessage ChordPlan::callback_with(Json results) const { return with_first_argument(callback, std::move(results)); }
 

@@ -23,6 +23,9 @@ struct ChordPlan {
     TaskMessage error_hook_with(Json failure) const;
 };
 
+// Puts `first` in front of the message's positional arguments (moving them).
+void put_first_argument(TaskMessage& message, Json first);
+
 // {"chord_id", "task_id", "task", "error"}: what an error hook receives first.
 Json chord_failure(const std::string& chord_id, const TaskMessage& member, const std::string& error);
 

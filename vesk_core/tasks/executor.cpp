@@ -53,11 +53,15 @@ std::string describe_exception(std::exception_ptr error) {
 }
 
 RunOutcome run_message(TaskApp& app, const TaskMessage& message) {
+    return run_message(app, message, message.args, message.kwargs);
+}
+
+RunOutcome run_message(TaskApp& app, const TaskMessage& message, Json args, Json kwargs) {
     const auto start = std::chrono::steady_clock::now();
     RunOutcome outcome;
     try {
         const TaskDefinition& definition = definition_of(app, message.task);
-        const Json arguments = bind_arguments(definition, message.args, message.kwargs);
+        const Json arguments = bind_arguments(definition, std::move(args), std::move(kwargs));
         Task task(app, definition, message.id, message.retries, false);
         outcome.value = definition.body(task, arguments);
         outcome.kind = RunOutcome::Kind::Success;
@@ -79,8 +83,8 @@ RunOutcome run_message(TaskApp& app, const TaskMessage& message) {
 
 Json apply_locally(TaskApp& app, const Signature& signature) {
     const TaskDefinition& definition = definition_of(app, signature.task);
-    const TaskMessage message = TaskMessage::from_signature(signature);
-    const Json arguments = bind_arguments(definition, message.args, message.kwargs);
+    TaskMessage message = TaskMessage::from_signature(signature);
+    const Json arguments = bind_arguments(definition, std::move(message.args), std::move(message.kwargs));
     for (int retries = 0;; ++retries) {
         Task task(app, definition, message.id, retries, true);
         try {

@@ -27,6 +27,9 @@ struct RunOutcome {
 // Never throws: an unknown task, bad arguments and errors of the body all come back
 // as a Failure, and are logged.
 RunOutcome run_message(TaskApp& app, const TaskMessage& message);
+// The same with the call's arguments handed over apart (moved in by a worker, whose
+// chord callbacks carry megabytes of results); only the name and id of `message` are read.
+RunOutcome run_message(TaskApp& app, const TaskMessage& message, Json args, Json kwargs);
 
 // The local apply: runs the task in the calling thread and returns its value. A retry
 // request runs it again at once (a request thread does not sleep through countdowns);

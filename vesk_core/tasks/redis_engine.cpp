@@ -41,9 +41,13 @@ void RedisEngine::start_chord(const ChordPlan& plan) {
         send(plan.callback_with(Json::array()));
         return;
     }
-    const auto [callback_head, callback_tail] = split_around_first_argument(plan.callback);
-    std::vector<std::string> meta{"HSET",          keys_.chord(plan.id),  "size", std::to_string(plan.members.size()),
-                                  "callback_head", callback_head,         "callback_tail", callback_tail};
+    // The callback is queued as it is when the last member ends; the worker that takes it
+    // reads the members' results from the chord's results hash, so the completing step
+    // never builds (and nobody re-reads) one message holding all of them.
+    TaskMessage callback = plan.callback;
+    callback.results_of = ChordResultsLink{plan.id, plan.members.size()};
+    std::vector<std::string> meta{"HSET",     keys_.chord(plan.id), "size", std::to_string(plan.members.size()),
+                                  "callback", callback.dump()};
     if (plan.error_hook) {
         const auto [hook_head, hook_tail] = split_around_first_argument(*plan.error_hook);
         meta.insert(meta.end(), {"hook_head", hook_head, "hook_tail", hook_tail});

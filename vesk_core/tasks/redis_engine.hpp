@@ -34,7 +34,7 @@ private:
 
 // Splits the JSON text of `message` with `value` as its first positional argument into
 // the text before and after that argument, so a Lua script can put the argument in
-// without parsing JSON. Used for chord callbacks (results) and error hooks (failure).
+// without parsing JSON. Used for chord error hooks (the failure description).
 std::pair<std::string, std::string> split_around_first_argument(const TaskMessage& message);
 
 // Throws RedisError for an error reply, naming what was being done.

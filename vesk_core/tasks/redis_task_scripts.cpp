@@ -7,7 +7,7 @@ const RedisScript& complete() {
 local stored = redis.call('SET', KEYS[2], ARGV[3], 'NX', 'PX', ARGV[4])
 local chord = 0
 if ARGV[5] ~= '' then
-  local meta = redis.call('HMGET', KEYS[3], 'size', 'callback_head', 'callback_tail', 'hook_head', 'hook_tail')
+  local meta = redis.call('HMGET', KEYS[3], 'size', 'callback', 'hook_head', 'hook_tail')
   if not meta[1] then
     chord = -1
   elseif ARGV[7] == 'ok' then
@@ -15,18 +15,14 @@ if ARGV[5] ~= '' then
       redis.call('PEXPIRE', KEYS[4], ARGV[4])
       local size = tonumber(meta[1])
       if redis.call('HLEN', KEYS[4]) >= size and redis.call('SET', KEYS[5], 'fired', 'NX', 'PX', ARGV[4]) then
-        local parts = {}
-        for i = 0, size - 1 do
-          parts[i + 1] = redis.call('HGET', KEYS[4], tostring(i))
-        end
-        redis.call('XADD', KEYS[1], '*', 'm', meta[2] .. '[' .. table.concat(parts, ',') .. ']' .. meta[3])
+        redis.call('XADD', KEYS[1], '*', 'm', meta[2])
         chord = 1
       end
     end
   elseif redis.call('SET', KEYS[5], 'failed', 'NX', 'PX', ARGV[4]) then
     chord = 2
-    if meta[4] then
-      redis.call('XADD', KEYS[1], '*', 'm', meta[4] .. ARGV[8] .. meta[5])
+    if meta[3] then
+      redis.call('XADD', KEYS[1], '*', 'm', meta[3] .. ARGV[8] .. meta[4])
     end
   end
 end

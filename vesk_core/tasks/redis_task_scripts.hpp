@@ -7,7 +7,8 @@ namespace vesk_core::tasks::scripts {
 
 // Ends one delivered message: records its result once (SET NX per task id), joins its
 // chord (HSETNX per member place, so a member delivered twice counts once; the member
-// that completes the set queues the callback, guarded by SET NX on the chord's state,
+// that completes the set queues the callback message stored with the plan, which
+// names the results hash rather than holding the results, guarded by SET NX on the chord's state,
 // and a member failure marks the state and queues the error hook instead), then
 // acknowledges and deletes the stream entry.
 //   KEYS: stream, result, chord, chord results, chord state

@@ -261,9 +261,54 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
         }
         worker_log()->info("Worker {}: taking over task {}[{}] from a silent worker", id_, message.task, message.id);
     }
-    const RunOutcome outcome = run_message(app_, message);
-    end_with(connection, entry.id, message, outcome);
+    RunOutcome outcome;
+    if (message.results_of) {
+        std::string missing;
+        if (!gather_chord_results(connection, message, missing)) {
+            release();
+            return;
+        }
+        if (!missing.empty()) {
+            outcome.error = missing;
+            worker_log()->error("Task {}[{}] cannot run: {}", message.task, message.id, missing);
+            end_with(connection, entry.id, message, outcome);
+            release();
+            return;
+        }
+    }
+    // The arguments are handed over, not copied; a retry is queued from the entry as it
+    // came (a callback then reads its chord's results again).
+    outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
+    end_with(connection, entry.id, outcome.kind == RunOutcome::Kind::Retry ? TaskMessage::parse(entry.payload) : message,
+             outcome);
     release();
+}
+
+bool RedisWorker::gather_chord_results(std::unique_ptr<redis::RedisConnection>& connection, TaskMessage& message,
+                                       std::string& missing) {
+    const ChordResultsLink link = *message.results_of;
+    std::vector<std::string> command{"HMGET", keys_.chord_results(link.chord_id)};
+    for (std::size_t i = 0; i < link.size; ++i) command.push_back(std::to_string(i));
+    redis::RedisReply reply;
+    if (!with_retries(connection, "read a chord's results", [&](redis::RedisConnection& c) {
+            reply = expect_ok(c.command(command), "read a chord's results");
+        })) {
+        return false;
+    }
+    Json results = Json::array();
+    for (std::size_t i = 0; i < link.size; ++i) {
+        const bool stored = i < reply.elements.size() && !reply.elements[i].is_nil();
+        Json value = stored ? Json::parse(reply.elements[i].str, nullptr, false) : Json();
+        if (!stored || value.is_discarded()) {
+            missing = "the result of member " + std::to_string(i) + " of chord " + link.chord_id +
+                      (stored ? " is unreadable" : " is no longer stored");
+            return true;
+        }
+        results.push_back(std::move(value));
+    }
+    put_first_argument(message, std::move(results));
+    message.results_of.reset();
+    return true;
 }
 
 void RedisWorker::end_with(std::unique_ptr<redis::RedisConnection>& connection, const std::string& entry_id,
@@ -284,7 +329,8 @@ void RedisWorker::end_with(std::unique_ptr<redis::RedisConnection>& connection, 
     if (succeeded) {
         try {
             value = dump_json(outcome.value);
-            envelope = dump_json(TaskResult::success(outcome.value).to_json());
+            // TaskResult::success(value).to_json() as text, without copying the value again.
+            envelope = R"({"status":"SUCCESS","result":)" + value + "}";
         } catch (const TaskArgumentError& bad) {
             succeeded = false;
             error = std::string("the result cannot be stored: ") + bad.what();

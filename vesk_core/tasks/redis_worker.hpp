@@ -65,6 +65,10 @@ private:
     void maintain();
     std::vector<Entry> read_new(redis::RedisConnection& connection);
     void handle(std::unique_ptr<redis::RedisConnection>& connection, const Entry& entry);
+    // Puts a chord callback's stored member results in front of its arguments. False when
+    // the worker stopped first; `missing` names a result that is no longer stored.
+    bool gather_chord_results(std::unique_ptr<redis::RedisConnection>& connection, TaskMessage& message,
+                              std::string& missing);
     void end_with(std::unique_ptr<redis::RedisConnection>& connection, const std::string& entry_id,
                   const TaskMessage& message, const RunOutcome& outcome);
     void drop_entry(redis::RedisConnection& connection, const std::string& entry_id);

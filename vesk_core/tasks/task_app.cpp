@@ -32,7 +32,7 @@ TaskMessage TaskApp::checked_message(const Signature& signature, std::size_t lea
     Json args = Json::array();
     for (std::size_t i = 0; i < leading; ++i) args.push_back(nullptr);
     for (const auto& arg : message.args) args.push_back(arg);
-    bind_arguments(*definition, args, message.kwargs);
+    bind_arguments(*definition, std::move(args), message.kwargs);
     dump_json(message.to_json());  // refuses text that is not UTF-8 before anything is queued
     return message;
 }

@@ -25,10 +25,30 @@ TaskMessage TaskMessage::from_signature(const Signature& signature) {
 Json TaskMessage::to_json() const {
     Json json = {{"id", id}, {"task", task}, {"args", args}, {"kwargs", kwargs}, {"retries", retries}};
     if (chord) json["chord"] = {{"id", chord->chord_id}, {"index", chord->index}};
+    if (results_of) json["results_of"] = {{"id", results_of->chord_id}, {"size", results_of->size}};
     return json;
 }
 
-TaskMessage TaskMessage::from_json(const Json& json) {
+namespace {
+
+// {"id": text, <count>: unsigned}, or std::invalid_argument naming `what`.
+std::pair<std::string, std::size_t> chord_reference(const Json& link, const char* count, const char* what) {
+    if (!link.is_object() || !link.contains("id") || !link["id"].is_string() || !link.contains(count) ||
+        !link[count].is_number_unsigned()) {
+        throw std::invalid_argument(std::string("task message has a malformed ") + what);
+    }
+    return {link["id"].get<std::string>(), link[count].get<std::size_t>()};
+}
+
+// The member moved out of `json`, or `fallback` when it is absent.
+Json take_member(Json& json, const char* key, Json fallback) {
+    const auto it = json.find(key);
+    return it == json.end() ? std::move(fallback) : std::move(*it);
+}
+
+}  // namespace
+
+TaskMessage TaskMessage::from_json(Json json) {
     if (!json.is_object()) throw std::invalid_argument("task message is not a JSON object");
     const auto text = [&](const char* key) {
         const auto it = json.find(key);
@@ -38,8 +58,9 @@ TaskMessage TaskMessage::from_json(const Json& json) {
     TaskMessage message;
     message.id = text("id");
     message.task = text("task");
-    message.args = json.value("args", Json::array());
-    message.kwargs = json.value("kwargs", Json::object());
+    // Moved, not copied: a chord callback's arguments can be megabytes.
+    message.args = take_member(json, "args", Json::array());
+    message.kwargs = take_member(json, "kwargs", Json::object());
     if (!message.args.is_array() || !message.kwargs.is_object()) {
         throw std::invalid_argument("task message arguments are malformed");
     }
@@ -48,12 +69,12 @@ TaskMessage TaskMessage::from_json(const Json& json) {
         message.retries = it->get<int>();
     }
     if (const auto it = json.find("chord"); it != json.end() && !it->is_null()) {
-        const auto& chord = *it;
-        if (!chord.is_object() || !chord.contains("id") || !chord["id"].is_string() || !chord.contains("index") ||
-            !chord["index"].is_number_unsigned()) {
-            throw std::invalid_argument("task message has a malformed chord link");
-        }
-        message.chord = ChordLink{chord["id"].get<std::string>(), chord["index"].get<std::size_t>()};
+        const auto [id, index] = chord_reference(*it, "index", "chord link");
+        message.chord = ChordLink{id, index};
+    }
+    if (const auto it = json.find("results_of"); it != json.end() && !it->is_null()) {
+        const auto [id, size] = chord_reference(*it, "size", "chord results link");
+        message.results_of = ChordResultsLink{id, size};
     }
     return message;
 }
@@ -75,7 +96,7 @@ TaskMessage TaskMessage::parse(const std::string& text) {
     } catch (const Json::parse_error& error) {
         throw std::invalid_argument(std::string("task message is not JSON: ") + error.what());
     }
-    return from_json(json);
+    return from_json(std::move(json));
 }
 
 std::string new_task_id() {

@@ -14,6 +14,14 @@ struct ChordLink {
     std::size_t index = 0;
 };
 
+// A chord callback as queued: its members' results stay where the members stored them
+// and the worker puts them in front of the arguments before the run, so they are never
+// copied into one large message.
+struct ChordResultsLink {
+    std::string chord_id;
+    std::size_t size = 0;
+};
+
 struct TaskMessage {
     std::string id;
     std::string task;
@@ -21,11 +29,13 @@ struct TaskMessage {
     Json kwargs = Json::object();
     int retries = 0;
     std::optional<ChordLink> chord;
+    std::optional<ChordResultsLink> results_of;
 
     static TaskMessage from_signature(const Signature& signature);
     Json to_json() const;
-    // Throws std::invalid_argument when the JSON is not a task message.
-    static TaskMessage from_json(const Json& json);
+    // Throws std::invalid_argument when the JSON is not a task message. The arguments are
+    // moved out of `json`.
+    static TaskMessage from_json(Json json);
     // Compact JSON text; throws TaskArgumentError when an argument holds text that is not UTF-8.
     std::string dump() const;
     static TaskMessage parse(const std::string& text);

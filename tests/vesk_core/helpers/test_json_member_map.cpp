@@ -89,6 +89,25 @@ TEST(JsonMemberMap, EraseKeepsOrderAndLookupsOfShiftedMembers) {
     EXPECT_EQ(object["k10"], "back at the end");
 }
 
+// Growing an object moves the members' values: a large value added early is not copied
+// again each time the member list doubles (it once was, at every doubling, so binding
+// or parsing an object with megabytes in its first member copied them several times).
+TEST(JsonMemberMap, GrowingKeepsEachValueInPlaceInsteadOfCopyingIt) {
+    Json object = Json::object();
+    object["results"] = Json::array({Json{{"deep", Json::array({1, 2, 3})}}});
+    const auto* held = object["results"].get_ptr<Json::array_t*>();
+    for (int i = 0; i < 100; ++i) object[key(i)] = i;
+    object.get_ref<Json::object_t&>().reserve(1000);
+    EXPECT_EQ(object["results"].get_ptr<Json::array_t*>(), held);
+    EXPECT_EQ(object["results"][0]["deep"], Json::array({1, 2, 3}));
+    EXPECT_EQ(object.begin().key(), "results");
+    EXPECT_EQ(object[key(99)], 99);
+    EXPECT_EQ(object.size(), 101u);
+
+    const Json parsed = Json::parse(R"({"user": {"login": "octocat"}, "a": 1, "b": 2, "c": 3, "d": 4, "e": 5})");
+    EXPECT_EQ(parsed.dump(), R"({"user":{"login":"octocat"},"a":1,"b":2,"c":3,"d":4,"e":5})");
+}
+
 TEST(JsonMemberMap, CopiesUpdatesAndComparisonsStayIndependentAndOrdered) {
     Json original = Json::object();
     for (int i = 0; i < 50; ++i) original[key(i)] = i;
@@ -115,24 +134,6 @@ TEST(JsonMemberMap, CopiesUpdatesAndComparisonsStayIndependentAndOrdered) {
     EXPECT_EQ(original.size(), 1u);
     EXPECT_TRUE(original.contains("again"));
     EXPECT_FALSE(original.contains("k1"));
-}
-
-// Growing the member storage must move the values: a copy would rebuild every subtree
-// each time an object above it grows, which made parsing nested documents slow.
-TEST(JsonMemberMap, GrowingAnObjectMovesItsValuesInsteadOfCopyingThem) {
-    Json object = Json::object();
-    object["first"] = Json::array({1, 2, 3});
-    object["nested"] = Json{{"inner", "text"}};
-    const auto* array_before = object["first"].get_ptr<const Json::array_t*>();
-    const auto* nested_before = object["nested"].get_ptr<const Json::object_t*>();
-    for (int i = 0; i < 200; ++i) object["k" + std::to_string(i)] = i;
-    object.get_ref<Json::object_t&>().reserve(1000);
-    EXPECT_EQ(object["first"].get_ptr<const Json::array_t*>(), array_before);
-    EXPECT_EQ(object["nested"].get_ptr<const Json::object_t*>(), nested_before);
-    EXPECT_EQ(object["first"], Json::array({1, 2, 3}));
-    EXPECT_EQ(object["k199"], 199);
-    EXPECT_EQ(object.begin().key(), "first");
-    EXPECT_EQ(object.size(), 202u);
 }
 
 }  // namespace

@@ -98,14 +98,16 @@ const TaskRegistrar square_task{{.name = kSquare,
                                      return i * i;
                                  }}};
 
-const TaskRegistrar collect_task{{.name = kCollect,
-                                  .parameters = {"results", "tag"},
-                                  .options = {},
-                                  .body = [](Task& task, const Json& args) -> Json {
-                                      record(task, args["tag"].get<std::string>(),
-                                             Json{{"results", args["results"]}, {"id", task.id()}});
-                                      return args["results"];
-                                  }}};
+const TaskRegistrar collect_task{
+    {.name = kCollect,
+     .parameters = {"results", "tag", {"failures", 0}},
+     .options = {.max_retries = 3, .default_retry_delay = std::chrono::milliseconds(50)},
+     .body = [](Task& task, const Json& args) -> Json {
+         record(task, args["tag"].get<std::string>(),
+                Json{{"results", args["results"]}, {"id", task.id()}, {"retries", task.retries()}});
+         if (task.retries() < args["failures"].get<int>()) task.retry();
+         return args["results"];
+     }}};
 
 const TaskRegistrar chord_failed_task{{.name = kChordFailed,
                                        .parameters = {"failure", "tag"},

@@ -21,7 +21,8 @@ inline constexpr const char* kFlaky = "tests.tasks.flaky";          // (tag, fai
 inline constexpr const char* kFail = "tests.tasks.fail";            // (message) raises it
 inline constexpr const char* kSlow = "tests.tasks.slow";            // (tag, ms) -> pid; records pid at start
 inline constexpr const char* kSquare = "tests.tasks.square";        // (i, ms=0, tag=null) -> i * i; records {i, pid}
-inline constexpr const char* kCollect = "tests.tasks.collect";      // chord callback (results, tag)
+inline constexpr const char* kCollect = "tests.tasks.collect";      // chord callback (results, tag, failures=0):
+                                                                    // records {results, id, retries}, retries `failures` times
 inline constexpr const char* kChordFailed = "tests.tasks.chord_failed";  // error hook (failure, tag)
 
 // The cache key under which the tasks record effects for `tag`.

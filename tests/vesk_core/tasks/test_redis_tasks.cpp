@@ -111,6 +111,37 @@ TEST_F(RedisTasks, ChordMemberDeliveredTwiceCountsOnceAndTheCallbackRunsOnce) {
     EXPECT_EQ(calls[0]["results"], (Json{0, 1, 4, 9, 16, 25}));
 }
 
+TEST_F(RedisTasks, ChordCallbackReadsItsResultsAgainOnEachRetry) {
+    queue_->start_worker(2);
+    std::vector<vesk_core::tasks::Signature> header;
+    for (int i = 0; i < 4; ++i) header.push_back(signature(t::kSquare, Json::array({i})));
+    queue_->app().chord(header, signature(t::kCollect, Json::array({"again", 2})));
+
+    ASSERT_TRUE(vesk_test::wait_until([&] { return queue_->effects("again").size() == 3; }, 10s));
+    const auto runs = queue_->effects("again");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i]["retries"], i);
+        EXPECT_EQ(runs[i]["results"], (Json{0, 1, 4, 9})) << i;
+    }
+    const auto result = wait_result(runs[0]["id"].get<std::string>());
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->succeeded) << result->error;
+    EXPECT_EQ(result->value, (Json{0, 1, 4, 9}));
+}
+
+TEST_F(RedisTasks, ChordCallbackWhoseResultsAreGoneFailsSayingSo) {
+    auto message = vesk_core::tasks::TaskMessage::from_signature(signature(t::kCollect, Json::array({"gone"})));
+    message.results_of = vesk_core::tasks::ChordResultsLink{"expired-chord", 2};
+    queue_->command({"XADD", queue_->keys().stream(), "*", "m", message.dump()});
+    queue_->start_worker();
+
+    const auto result = wait_result(message.id);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->succeeded);
+    EXPECT_EQ(result->error, "the result of member 0 of chord expired-chord is no longer stored");
+    EXPECT_TRUE(queue_->effects("gone").empty());
+}
+
 TEST_F(RedisTasks, ChordWithAMemberFailingForGoodRunsTheErrorHookOnce) {
     queue_->start_worker(3);
     const std::string chord_id = queue_->app().chord(

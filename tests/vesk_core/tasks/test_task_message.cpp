@@ -15,6 +15,7 @@ TEST(TaskMessage, TravelsAsJsonTextWithDateTimesAndMemberOrderUntouched) {
         Json{{"parameters", Json{{"z", 1}, {"a", 2.5}, {"m", "caf\u00e9 \U0001F600"}}}}));
     message.retries = 2;
     message.chord = vesk_core::tasks::ChordLink{"chord-1", 7};
+    message.results_of = vesk_core::tasks::ChordResultsLink{"chord-0", 20};
 
     const TaskMessage back = TaskMessage::parse(message.dump());
     EXPECT_EQ(back.id, message.id);
@@ -23,6 +24,9 @@ TEST(TaskMessage, TravelsAsJsonTextWithDateTimesAndMemberOrderUntouched) {
     ASSERT_TRUE(back.chord);
     EXPECT_EQ(back.chord->chord_id, "chord-1");
     EXPECT_EQ(back.chord->index, 7u);
+    ASSERT_TRUE(back.results_of);
+    EXPECT_EQ(back.results_of->chord_id, "chord-0");
+    EXPECT_EQ(back.results_of->size, 20u);
     // Same text, so keys built from the arguments on either side match.
     EXPECT_EQ(back.args.dump(), message.args.dump());
     EXPECT_EQ(back.kwargs.dump(), message.kwargs.dump());
@@ -45,6 +49,8 @@ TEST(TaskMessage, RefusesMalformedMessages) {
         R"({"id": "1", "task": "t", "retries": -1})",
         R"({"id": "1", "task": "t", "chord": {"id": "c"}})",
         R"({"id": "1", "task": "t", "chord": {"id": "c", "index": -3}})",
+        R"({"id": "1", "task": "t", "results_of": {"id": "c"}})",
+        R"({"id": "1", "task": "t", "results_of": {"id": 4, "size": 2}})",
     };
     for (const auto& text : bad) EXPECT_THROW(TaskMessage::parse(text), std::invalid_argument) << text;
 }
