@@ -79,7 +79,7 @@ struct SearchBench {
         // and the data folder (the key that seals it).
         std::map<std::string, std::string> served_settings = github.settings();
         served_settings["VESK_DATA_DIR"] = data.str();
-        served = std::make_unique<vesk_bench::ServedPlugin>("github", served_settings, cache);
+        served = std::make_unique<vesk_bench::ServedPlugin>("github", served_settings, vesk_bench::Transports::http, cache);
         // No worker reads this queue, so the route takes the in-request road.
         auto lone_config = std::make_shared<vesk_core::ConfigService>();
         for (const auto& [key, value] : github.settings()) lone_config->set_override(key, value);

@@ -1,13 +1,8 @@
 #pragma once
 // One registered plug-in served on loopback through the real host layers (SQLite store in
-<<<<<<< HEAD
-// a temporary folder, in-memory cache, API-key check), for the benchmarks that call a
-// plug-in over HTTP (and, when asked, its MCP tools at /<plug-in>/mcp) against a fake
-// service or a local database.
-=======
 // a temporary folder, an in-memory cache unless one is given, API-key check), for the
-// benchmarks that call a plug-in over HTTP against a fake service.
->>>>>>> search-perf
+// benchmarks that call a plug-in over HTTP (and, when asked, its MCP tools at
+// /<plug-in>/mcp) against a fake service or a local database.
 #include <httplib.h>
 #include <stdlib.h>
 
@@ -38,15 +33,11 @@ enum class Transports { http, http_and_mcp };
 
 class ServedPlugin {
 public:
-<<<<<<< HEAD
-    ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings,
-                 Transports transports = Transports::http) {
-=======
     // `cache`: the one the plug-in's routes use (a Redis cache shared with workers), or
     // null for an in-memory one.
     ServedPlugin(const std::string& plugin, const std::map<std::string, std::string>& settings,
+                 Transports transports = Transports::http,
                  std::shared_ptr<vesk_core::cache::CacheService> cache = nullptr) {
->>>>>>> search-perf
         char pattern[] = "/tmp/vesk-bench-plugin-XXXXXX";
         data_dir_ = ::mkdtemp(pattern);
         config_ = std::make_shared<vesk_core::ConfigService>();
@@ -58,9 +49,8 @@ public:
         const std::vector<vesk_core::plugin::PluginClass> classes{
             *vesk_core::plugin::PluginRegistry::instance().find(plugin)};
         http_ = std::make_unique<vesk_server_plugins::handler::FastApiHttpHandler>(*app_, "/connectors/", schema);
-<<<<<<< HEAD
-        const auto services =
-            vesk_core::host::plugin_services(config_, vesk_core::cache::CacheService::in_memory(), store_);
+        const auto services = vesk_core::host::plugin_services(
+            config_, cache ? std::move(cache) : vesk_core::cache::CacheService::in_memory(), store_);
         std::vector<vesk_core::plugin::PluginHandler*> handlers{http_.get()};
         if (transports == Transports::http_and_mcp) {
             generator_.generate_fastmcp(classes);
@@ -70,11 +60,6 @@ public:
         }
         plugins_ = vesk_core::plugin::load_plugins(classes, services, handlers);
         if (mcp_) lifespan_.emplace(generator_.lifespan());
-=======
-        const auto services = vesk_core::host::plugin_services(
-            config_, cache ? std::move(cache) : vesk_core::cache::CacheService::in_memory(), store_);
-        plugins_ = vesk_core::plugin::load_plugins(classes, services, {http_.get()});
->>>>>>> search-perf
         port_ = app_->start("127.0.0.1", 0);
     }
     ~ServedPlugin() {
