@@ -326,23 +326,9 @@ Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments
 
 namespace {
 
-const vesk_core::tasks::TaskRegistrar fetch_repo_issues_registrar{
-    {.name = std::string(FETCH_REPO_ISSUES_DATA_TASK),
-     .parameters = {"auth_key", "encrypted_token", "repository", "parameters", {"query_project_details", Json(false)}},
-     .options = {.max_retries = 0},
-     .body = &fetch_repo_issues_data}};
-
-const vesk_core::tasks::TaskRegistrar process_repo_issues_registrar{
-    {.name = std::string(PROCESS_REPO_ISSUES_TASK),
-     .parameters = {"results", "fields", "parameters", "summarize", {"callback_urls", Json(nullptr)}},
-     .options = {.max_retries = 0},
-     .body = &process_repo_issues}};
-
-const vesk_core::tasks::TaskRegistrar report_search_issues_failure_registrar{
-    {.name = std::string(REPORT_SEARCH_ISSUES_FAILURE_TASK),
-     .parameters = {"failure", "repositories", "fields", {"callback_urls", Json(nullptr)}},
-     .options = {.max_retries = 0},
-     .body = &report_search_issues_failure}};
+const SearchTaskRegistrars search_issues_tasks{FETCH_REPO_ISSUES_DATA_TASK,       &fetch_repo_issues_data,
+                                               PROCESS_REPO_ISSUES_TASK,          &process_repo_issues,
+                                               REPORT_SEARCH_ISSUES_FAILURE_TASK, &report_search_issues_failure};
 
 }  // namespace
 

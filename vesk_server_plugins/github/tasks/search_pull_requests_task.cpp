@@ -335,23 +335,10 @@ Json report_search_pull_requests_failure(vesk_core::tasks::Task&, const Json& ar
 
 namespace {
 
-const vesk_core::tasks::TaskRegistrar fetch_repo_pull_requests_registrar{
-    {.name = std::string(FETCH_REPO_PULL_REQUESTS_DATA_TASK),
-     .parameters = {"auth_key", "encrypted_token", "repository", "parameters", {"query_project_details", Json(false)}},
-     .options = {.max_retries = 0},
-     .body = &fetch_repo_pull_requests_data}};
-
-const vesk_core::tasks::TaskRegistrar process_repo_pull_requests_registrar{
-    {.name = std::string(PROCESS_REPO_PULL_REQUESTS_TASK),
-     .parameters = {"results", "fields", "parameters", "summarize", {"callback_urls", Json(nullptr)}},
-     .options = {.max_retries = 0},
-     .body = &process_repo_pull_requests}};
-
-const vesk_core::tasks::TaskRegistrar report_search_pull_requests_failure_registrar{
-    {.name = std::string(REPORT_SEARCH_PULL_REQUESTS_FAILURE_TASK),
-     .parameters = {"failure", "repositories", "fields", {"callback_urls", Json(nullptr)}},
-     .options = {.max_retries = 0},
-     .body = &report_search_pull_requests_failure}};
+const SearchTaskRegistrars search_pull_requests_tasks{
+    FETCH_REPO_PULL_REQUESTS_DATA_TASK,       &fetch_repo_pull_requests_data,
+    PROCESS_REPO_PULL_REQUESTS_TASK,          &process_repo_pull_requests,
+    REPORT_SEARCH_PULL_REQUESTS_FAILURE_TASK, &report_search_pull_requests_failure};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -147,6 +148,25 @@ Json report_failure(const Json& arguments, FailurePayload failure_payload, const
     vesk_core::log::get("github.tasks.search")->error("{} search failed: {}", search, error);
     return deliver_payload(failure_payload(arguments.at("repositories"), arguments.at("fields"), error),
                            arguments.at("callback_urls"));
+}
+
+SearchTaskRegistrars::SearchTaskRegistrars(std::string_view fetch, vesk_core::tasks::TaskBody fetch_body,
+                                           std::string_view aggregation, vesk_core::tasks::TaskBody aggregation_body,
+                                           std::string_view hook, vesk_core::tasks::TaskBody hook_body) {
+    auto& registry = vesk_core::tasks::TaskRegistry::instance();
+    registry.add({.name = std::string(fetch),
+                  .parameters = {"auth_key", "encrypted_token", "repository", "parameters",
+                                 {"query_project_details", Json(false)}},
+                  .options = {.max_retries = 0},
+                  .body = std::move(fetch_body)});
+    registry.add({.name = std::string(aggregation),
+                  .parameters = {"results", "fields", "parameters", "summarize", {"callback_urls", Json(nullptr)}},
+                  .options = {.max_retries = 0},
+                  .body = std::move(aggregation_body)});
+    registry.add({.name = std::string(hook),
+                  .parameters = {"failure", "repositories", "fields", {"callback_urls", Json(nullptr)}},
+                  .options = {.max_retries = 0},
+                  .body = std::move(hook_body)});
 }
 
 }  // namespace vesk_server_plugins::github::tasks

@@ -2,9 +2,11 @@
 // Record-building pieces both search aggregations share.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/tasks/task.hpp"
 
 namespace vesk_server_plugins::github::tasks {
 
@@ -62,5 +64,14 @@ using Aggregation = Json (*)(const Json& results, const Json& fields, const Json
 Json run_aggregation(const Json& arguments, Aggregation aggregate, FailurePayload failure_payload);
 // The failure hook's body: the failure payload of the chord's failure to the callbacks.
 Json report_failure(const Json& arguments, FailurePayload failure_payload, const char* search);
+
+// Registers one search's three tasks (its per-repository fetch, its aggregation and its
+// failure hook) under their names, with the parameters both searches share: the web side
+// builds the same signatures for either.
+struct SearchTaskRegistrars {
+    SearchTaskRegistrars(std::string_view fetch, vesk_core::tasks::TaskBody fetch_body, std::string_view aggregation,
+                         vesk_core::tasks::TaskBody aggregation_body, std::string_view hook,
+                         vesk_core::tasks::TaskBody hook_body);
+};
 
 }  // namespace vesk_server_plugins::github::tasks
