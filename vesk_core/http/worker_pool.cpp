@@ -17,11 +17,25 @@ WorkerPool::WorkerPool(std::size_t max_threads, std::size_t max_running, std::ch
 
 WorkerPool::~WorkerPool() { shutdown(); }
 
+WorkerPool::Wakes::~Wakes() {
+    for (std::size_t i = 0; i < count_; ++i) workers_[i]->wake.notify_one();
+}
+
+void WorkerPool::Wakes::add(Worker& worker) {
+    if (count_ == workers_.size()) {
+        worker.wake.notify_one();  // a burst: the rest wake under the lock
+        return;
+    }
+    workers_[count_++] = &worker;
+}
+
 bool WorkerPool::submit(Job& job) {
+    Wakes wakes;
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     queue_.push_back(std::move(job));
-    dispatch_locked();
+    queued_.store(queue_.size());
+    dispatch_locked(wakes);
     if (!queue_.empty() && watch_dormant_) {
         watch_dormant_ = false;
         watch_wake_.notify_one();
@@ -29,8 +43,8 @@ bool WorkerPool::submit(Job& job) {
     return true;
 }
 
-void WorkerPool::dispatch_locked() {
-    while (!queue_.empty() && running_ < limit_locked()) {
+void WorkerPool::dispatch_locked(Wakes& wakes) {
+    while (!queue_.empty() && running_ < limit()) {
         Worker* worker = nullptr;
         if (!idle_.empty()) {
             worker = idle_.back();
@@ -50,13 +64,14 @@ void WorkerPool::dispatch_locked() {
             return;
         }
         worker->job = take_locked();
-        worker->wake.notify_one();
+        wakes.add(*worker);
     }
 }
 
 WorkerPool::Job WorkerPool::take_locked() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size());
     ++running_;
     ++starts_;
     if (queue_.empty()) {
@@ -87,7 +102,7 @@ void WorkerPool::work(Worker& self) {
             job = nullptr;  // its captures go before the lock is taken again
             lock.lock();
             --running_;
-            if (!queue_.empty() && running_ < limit_locked()) self.job = take_locked();
+            if (!queue_.empty() && running_ < limit()) self.job = take_locked();
             continue;
         }
         if (stopping_ && queue_.empty()) break;
@@ -99,21 +114,20 @@ void WorkerPool::work(Worker& self) {
 }
 
 void WorkerPool::blocking_begins() noexcept {
-    std::lock_guard lock(mutex_);
     --running_;
-    dispatch_locked();
+    if (queued_.load() == 0) return;
+    Wakes wakes;
+    std::lock_guard lock(mutex_);
+    dispatch_locked(wakes);
 }
 
-void WorkerPool::blocking_ends() noexcept {
-    std::lock_guard lock(mutex_);
-    ++running_;
-}
+void WorkerPool::blocking_ends() noexcept { ++running_; }
 
 void WorkerPool::watch() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_ && queue_.empty()) return;
-        if (queue_.empty() || running_ < limit_locked()) {
+        if (queue_.empty() || running_ < limit()) {
             watch_dormant_ = true;
             watch_wake_.wait(lock, [this] { return !watch_dormant_ || stopping_; });
             watch_dormant_ = false;
@@ -121,9 +135,15 @@ void WorkerPool::watch() {
         }
         const auto seen = starts_;
         watch_wake_.wait_for(lock, stall_tick_);
-        if (!queue_.empty() && starts_ == seen && running_ >= limit_locked()) {
-            boost_ = std::min(max_threads_, boost_ == 0 ? std::size_t{1} : boost_ * 2);
-            dispatch_locked();
+        if (!queue_.empty() && starts_ == seen && running_ >= limit()) {
+            const std::size_t lent = boost_.load();
+            boost_.store(std::min(max_threads_, lent == 0 ? std::size_t{1} : lent * 2));
+            {
+                Wakes wakes;
+                dispatch_locked(wakes);
+                lock.unlock();
+            }
+            lock.lock();
         }
     }
 }
@@ -152,10 +172,7 @@ void WorkerPool::shutdown() {
     if (watcher_.joinable()) watcher_.join();
 }
 
-bool WorkerPool::over_limit() const {
-    std::lock_guard lock(mutex_);
-    return running_ > limit_locked() || !queue_.empty();
-}
+bool WorkerPool::over_limit() const { return running_.load() > limit() || queued_.load() != 0; }
 
 std::size_t WorkerPool::thread_count() const {
     std::lock_guard lock(mutex_);

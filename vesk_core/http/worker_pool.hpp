@@ -9,6 +9,8 @@
 // A job may also wait without saying so (a lock another job holds, a child process): when
 // jobs are queued and none has started for one `stall_tick`, the pool lets more run, twice
 // as many each further tick, until the queue empties.
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -57,9 +59,25 @@ private:
     void blocking_begins() noexcept override;
     void blocking_ends() noexcept override;
 
-    std::size_t limit_locked() const { return max_running_ + boost_; }
-    // Hands queued jobs to idle (or new) threads while the running limit allows.
-    void dispatch_locked();
+    std::size_t limit() const { return max_running_ + boost_.load(); }
+    // Threads handed a job under the lock, woken once it is released: a thread woken while
+    // the lock is held would at once wait for it again.
+    class Wakes {
+    public:
+        Wakes() = default;
+        Wakes(const Wakes&) = delete;
+        Wakes& operator=(const Wakes&) = delete;
+        ~Wakes();
+        void add(Worker& worker);
+
+    private:
+        std::array<Worker*, 8> workers_{};
+        std::size_t count_ = 0;
+    };
+
+    // Hands queued jobs to idle (or new) threads while the running limit allows. The caller
+    // declares `wakes` before taking the lock, so its end comes after the unlock.
+    void dispatch_locked(Wakes& wakes);
     // Takes the queue's first job for a thread; the caller has checked the limit.
     Job take_locked();
     void work(Worker& self);
@@ -72,8 +90,14 @@ private:
     std::deque<Job> queue_;
     std::list<Worker> workers_;    // stable addresses; only appended to before shutdown ends
     std::vector<Worker*> idle_;    // last in, first out: the warmest thread runs next
-    std::size_t running_ = 0;      // jobs started, not finished and not in a blocking region
-    std::size_t boost_ = 0;        // places lent by the stall watch, until the queue empties
+    // The counts change under mutex_ but are read without it: a job entering or leaving a
+    // blocking region (several times a request) takes the lock only when jobs are queued.
+    // Entering lowers running_, then reads queued_; submit raises queued_, then reads
+    // running_ (both sequentially consistent), so one of the two always sees the other and
+    // a queued job never waits behind a place that was freed.
+    std::atomic<std::size_t> running_{0};  // jobs started, not finished and not in a blocking region
+    std::atomic<std::size_t> queued_{0};   // queue_.size()
+    std::atomic<std::size_t> boost_{0};    // places lent by the stall watch, until the queue empties
     std::uint64_t starts_ = 0;
     bool stopping_ = false;
     bool watch_dormant_ = false;   // the watch sleeps until jobs queue behind the limit

@@ -4,7 +4,8 @@
 // database round for each.
 //
 // Entries are spread over shards, each with its own lock, so concurrent requests rarely
-// wait for each other. Invalidation is guarded by tickets: a reader takes a ticket before
+// wait for each other. Reads share the lock: every request of one caller reads the same
+// few keys, so they meet in one shard. Invalidation is guarded by tickets: a reader takes a ticket before
 // it reads the source and stores what it read only when nothing of that shard was
 // invalidated in between, so a value read before a write can never be kept after it.
 // A time to live of zero turns the cache off (every get misses, nothing is stored).
@@ -15,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -54,13 +56,10 @@ public:
     auto find(const std::string& key, Pick&& pick) const -> std::invoke_result_t<Pick, const Value&> {
         if (!enabled()) return {};
         Shard& shard = shard_of(key);
-        const std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         const auto found = shard.entries.find(key);
-        if (found == shard.entries.end()) return {};
-        if (found->second.expires <= now_()) {
-            shard.entries.erase(found);
-            return {};
-        }
+        // An expired entry stays until it is put over or room is made.
+        if (found == shard.entries.end() || found->second.expires <= now_()) return {};
         return pick(found->second.value);
     }
 
@@ -79,7 +78,7 @@ public:
     Ticket ticket(const std::string& key) const {
         const std::size_t index = shard_index(key);
         Shard& shard = shards_[index];
-        const std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         return Ticket{index, shard.generation};
     }
 
@@ -138,7 +137,7 @@ private:
         Clock::time_point expires;
     };
     struct Shard {
-        std::mutex mutex;
+        std::shared_mutex mutex;
         std::uint64_t generation = 0;
         std::unordered_map<std::string, Entry> entries;
     };

@@ -71,6 +71,26 @@ TEST(WorkerPool, AJobWaitingForALaterOneLetsItRun) {
     }
 }
 
+// A place freed by a job entering a blocking region and a job queued at the same moment
+// must find each other, with no stall watch to rescue a miss.
+TEST(WorkerPool, AJobQueuedAsAPlaceIsFreedStartsAtOnce) {
+    for (int round = 0; round < 300; ++round) {
+        WorkerPool pool(4, 1, kNoRescue);
+        std::promise<void> later_ran;
+        auto later = later_ran.get_future();
+        std::promise<bool> waited;
+        auto outcome = waited.get_future();
+        submit(pool, [&] {
+            const BlockingRegion region;
+            waited.set_value(later.wait_for(5s) == std::future_status::ready);
+        });
+        std::thread queuer([&] { submit(pool, [&] { later_ran.set_value(); }); });
+        queuer.join();
+        ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready);
+        ASSERT_TRUE(outcome.get()) << "round " << round;
+    }
+}
+
 TEST(WorkerPool, ShutdownFinishesQueuedJobsAndRefusesLaterOnes) {
     WorkerPool pool(4, 1, kNoRescue);
     std::atomic<int> done{0};

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <future>
 #include <thread>
 
@@ -32,9 +34,13 @@ public:
     ~CountingConnection() override { ++tally_.closed; }
     QueryResult run(const ParsedStatement&, const vesk_core::Json*) override { return {}; }
     bool usable() const override { return usable_; }
-    bool still_open() override { return open_; }
+    bool still_open() override {
+        if (check_) check_();
+        return open_;
+    }
 
     Tally& tally_;
+    std::function<void()> check_;  // runs inside the pool's check of an idle connection
     int id_;
     bool usable_ = true;
     bool open_ = true;
@@ -91,6 +97,39 @@ TEST_F(Pool, DiscardsBrokenAndServerClosedConnections) {
     auto fresh = pools.acquire("db://a", target_);
     EXPECT_EQ(id_of(fresh), 3);
     EXPECT_EQ(tally_.closed, 2);
+}
+
+// The check asks the server's socket; a slow answer there must not stop other callers
+// from taking or returning connections of the same pool.
+TEST_F(Pool, CheckingAnIdleConnectionHoldsNoOtherCallerBack) {
+    auto pools = make(4);
+    std::promise<void> checking;
+    std::promise<void> may_finish;
+    auto finish = may_finish.get_future().share();
+    {
+        std::optional<ConnectionPools::Lease> spare(pools.acquire("db://a", target_));
+        std::optional<ConnectionPools::Lease> slow(pools.acquire("db://a", target_));
+        dynamic_cast<CountingConnection&>(**slow).check_ = [&checking, finish] {
+            checking.set_value();
+            finish.wait();
+        };
+        spare.reset();
+        slow.reset();  // back last, so handed out next
+    }
+    auto first = std::async(std::launch::async, [&] {
+        auto lease = pools.acquire("db://a", target_);
+        return id_of(lease);
+    });
+    ASSERT_EQ(checking.get_future().wait_for(5s), std::future_status::ready);
+    auto second = std::async(std::launch::async, [&] {
+        auto lease = pools.acquire("db://a", target_);
+        return id_of(lease);
+    });
+    const bool second_was_served = second.wait_for(2s) == std::future_status::ready;
+    may_finish.set_value();
+    EXPECT_TRUE(second_was_served);
+    EXPECT_EQ(second.get(), 1);
+    EXPECT_EQ(first.get(), 2);
 }
 
 TEST_F(Pool, IsBoundedAndWaitsForAReturnedConnection) {

@@ -85,16 +85,18 @@ ConnectionPools::Lease ConnectionPools::acquire(const std::string& url, const Co
             lock = std::unique_lock(pool->mutex);
             continue;
         }
-        while (!pool->idle.empty()) {
+        if (!pool->idle.empty()) {
             Pool::Idle item = std::move(pool->idle.back());
             pool->idle.pop_back();
-            if (Clock::now() - item.since > settings_.pool_idle_timeout || !item.connection->still_open()) {
-                --pool->open;
-                stale.push_back(std::move(item.connection));
-                continue;
-            }
+            // The check asks the socket (a system call): not while other callers wait for the lock.
             lock.unlock();
-            return Lease(std::move(pool), std::move(item.connection));
+            if (Clock::now() - item.since <= settings_.pool_idle_timeout && item.connection->still_open()) {
+                return Lease(std::move(pool), std::move(item.connection));
+            }
+            stale.push_back(std::move(item.connection));
+            lock.lock();
+            --pool->open;
+            continue;
         }
         if (pool->open < settings_.pool_size) {
             ++pool->open;
