@@ -5,9 +5,9 @@
 //
 // Entries are spread over shards, each with its own lock, so concurrent requests rarely
 // wait for each other. Reads share the lock: every request of one caller reads the same
-// few keys, so they meet in one shard. Invalidation is guarded by tickets: a reader takes a ticket before
-// it reads the source and stores what it read only when nothing of that shard was
-// invalidated in between, so a value read before a write can never be kept after it.
+// few keys, so they meet in one shard. Invalidation is guarded by tickets: a reader takes
+// a ticket before it reads the source and stores what it read only when nothing of that
+// shard was invalidated in between, so a value read before a write can never be kept after it.
 // A time to live of zero turns the cache off (every get misses, nothing is stored).
 #include <array>
 #include <chrono>
