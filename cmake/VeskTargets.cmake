@@ -10,6 +10,15 @@ option(VESK_UNITY "Compile each target's sources in unity batches" ON)
 set(VESK_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 option(VESK_PCH "Precompile the heavy outside headers" ON)
 option(VESK_FAST_LINKER "Link with mold (or lld) when one is installed" ON)
+# The host layer and the plug-ins as shared libraries: every test program would otherwise
+# hold its own sanitised copy of both (over 200 MB each, 9.7 GB for the test tree). The
+# served `vesk` of a release build stays one static binary.
+option(VESK_SHARED_LIBS "Build vesk_core and vesk_server_plugins as shared libraries" OFF)
+if(VESK_SHARED_LIBS)
+  set(VESK_LIBRARY_KIND SHARED)
+else()
+  set(VESK_LIBRARY_KIND STATIC)
+endif()
 
 if(VESK_FAST_LINKER)
   find_program(VESK_MOLD mold)
@@ -38,6 +47,9 @@ set(VESK_PCH_HEADERS
 
 function(vesk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # No export macros are used; CMake's per-library <target>_EXPORTS definition would only
+  # keep the plug-ins from reusing the host layer's precompiled header.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   if(VESK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -30,7 +30,7 @@ vesk_install_packages() {
 }
 
 # The sanitizer build scripts/test runs and scripts/build-cost measures.
-VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=OFF)
+VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=OFF -DVESK_SHARED_LIBS=ON)
 
 # vesk_build DIR BUILD_TYPE [cmake options...]
 vesk_build() {

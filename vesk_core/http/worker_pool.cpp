@@ -133,9 +133,11 @@ void WorkerPool::watch() {
             watch_dormant_ = false;
             continue;
         }
+        // Only a whole tick without a start is a stall: the wait also ends early when it is
+        // notified (the shutdown does), which says nothing about the running jobs.
         const auto seen = starts_;
-        watch_wake_.wait_for(lock, stall_tick_);
-        if (!queue_.empty() && starts_ == seen && running_ >= limit()) {
+        const bool moved = watch_wake_.wait_for(lock, stall_tick_, [&] { return queue_.empty() || starts_ != seen; });
+        if (!moved && running_ >= limit()) {
             const std::size_t lent = boost_.load();
             boost_.store(std::min(max_threads_, lent == 0 ? std::size_t{1} : lent * 2));
             {

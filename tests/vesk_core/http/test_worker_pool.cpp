@@ -91,6 +91,29 @@ TEST(WorkerPool, AJobQueuedAsAPlaceIsFreedStartsAtOnce) {
     }
 }
 
+// The shutdown wakes the stall watch in the middle of its tick. Taken for a stall, that
+// wake let a queued job run beside a busy one, past the running limit.
+TEST(WorkerPool, AShutdownDuringTheStallWatchsTickLendsNoPlace) {
+    WorkerPool pool(4, 1, kNoRescue);
+    std::atomic<bool> second_ran{false};
+    std::promise<void> first_started;
+    std::promise<bool> overlapped;
+    auto outcome = overlapped.get_future();
+    submit(pool, [&] {
+        first_started.set_value();
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        while (!second_ran && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        overlapped.set_value(second_ran.load());
+    });
+    first_started.get_future().wait();
+    submit(pool, [&] { second_ran = true; });
+    std::this_thread::sleep_for(30ms);  // the watch is in its tick
+    std::thread stopper([&] { pool.shutdown(); });
+    EXPECT_FALSE(outcome.get());
+    stopper.join();
+    EXPECT_TRUE(second_ran.load());
+}
+
 TEST(WorkerPool, ShutdownFinishesQueuedJobsAndRefusesLaterOnes) {
     WorkerPool pool(4, 1, kNoRescue);
     std::atomic<int> done{0};

@@ -89,6 +89,7 @@ protected:
 
 using http_stream_test::StreamServer;
 using namespace std::chrono_literals;
+namespace hc = vesk_core::http_client;
 
 TEST_F(StreamServer, StatusAndHeadersArriveBeforeTheBody) {
     auto stream = hc::open_stream(request("/gated"));  // returns while the body is held back
