@@ -32,6 +32,19 @@ vesk_install_packages() {
 # The sanitizer build scripts/test runs and scripts/build-cost measures.
 VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=OFF -DVESK_SHARED_LIBS=ON)
 
+# vesk_warn_low_disk DIR GB: says so before a long build when the disk holding DIR has less
+# than GB gigabytes free (the test tree takes about 3), instead of leaving it to the linker.
+vesk_warn_low_disk() {
+  local dir="$1" need_gb="$2" probe="$1" free_kb
+  while [ ! -d "$probe" ]; do probe="$(dirname "$probe")"; done
+  free_kb="$(df -Pk "$probe" 2>/dev/null | awk 'NR == 2 { print $4 }')" || return 0
+  [ -n "$free_kb" ] || return 0
+  if [ "$free_kb" -lt $((need_gb * 1024 * 1024)) ]; then
+    echo "warning: $((free_kb / 1024)) MB free for $dir; this build needs about $need_gb GB" >&2
+  fi
+  return 0
+}
+
 # vesk_build DIR BUILD_TYPE [cmake options...]
 vesk_build() {
   local dir="$1" type="$2"
