@@ -70,7 +70,8 @@ public:
     explicit InvalidClientException(std::string message = "Invalid client.") : VeskException(std::move(message), 403) {}
 };
 
-// Bad input from a caller (the spec's ValueError): answered 400 with its text.
+// Bad input from a caller: answered 400 with its text. Named as the Python web frameworks
+// our callers know name it.
 class ValueError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;

@@ -3,9 +3,9 @@
 //
 // A plug-in class declares, as static members, kName (connector name, URL segment,
 // MCP server key, tool prefix), kVersion and kDescription, and names the handler type
-// its base is bound to with `using bound_handler = ...` (what Plugin.for_handler does
-// in the original design). Its constructor takes the PluginContext and hands it to this
-// base first, so every service and injection is in place before its own body runs.
+// its base is bound to with `using bound_handler = ...`. Its constructor takes the
+// PluginContext and hands it to this base first, so every service and injection is in
+// place before its own body runs.
 #include <functional>
 #include <map>
 #include <memory>

@@ -21,7 +21,7 @@ std::string utc_text(const DateTime& value) {
     return out;
 }
 
-// The reading of the original's date-time reader, which we only need for its verdict.
+// Whether a text reads as an ISO 8601 date-time; only the verdict is needed here.
 std::optional<DateTime> read_iso(std::string_view text) { return DateTime::parse_iso8601(text); }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Reading scalar values and checking bounds, shared by the parser of C++ models and the
 // validator of run-time models, so both accept and refuse alike and word their errors
-// alike. Conversions follow the lax rules callers of the original service relied on: a
-// whole number may come as "5" or 5.0, a boolean as "yes"/"no"/0/1, a number as "2.5";
+// alike. Conversions are lax, as pydantic reads input in the web frameworks our callers
+// know: a whole number may come as "5" or 5.0, a boolean as "yes"/"no"/0/1, a number as "2.5";
 // a text must be a JSON string. With context.strict only the exact JSON type passes.
 // Each reader records its error at the context's current location and returns false.
 #include <cstddef>
