@@ -2,7 +2,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
-#include "vesk_server_plugins/google/oauth/google_errors.hpp"
+#include "vesk_server_plugins/common/body_excerpt.hpp"
 
 namespace vesk_server_plugins::github::http {
 namespace {
@@ -37,7 +37,7 @@ GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpR
     } catch (const vesk_core::Json::exception&) {
     }
     if (message.empty()) {
-        message = response.body.empty() ? "no details" : google::oauth::body_excerpt(response.body);
+        message = response.body.empty() ? "no details" : common::body_excerpt(response.body);
     }
     return GithubApiError(response.status, std::move(message), std::move(documentation));
 }

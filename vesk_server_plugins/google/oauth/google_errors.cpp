@@ -1,11 +1,10 @@
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/common/body_excerpt.hpp"
 
 namespace vesk_server_plugins::google::oauth {
 namespace {
-
-constexpr std::size_t kExcerptLimit = 300;
 
 int api_status_for(long google_status) {
     return google_status >= 400 && google_status < 500 ? static_cast<int>(google_status) : 502;
@@ -30,16 +29,6 @@ std::string string_member(const vesk_core::Json& object, const char* name) {
 }
 
 }  // namespace
-
-std::string body_excerpt(const std::string& body) {
-    std::string out;
-    for (const char c : body.substr(0, kExcerptLimit)) {
-        const auto byte = static_cast<unsigned char>(c);
-        out.push_back(byte < 0x20 || byte == 0x7f ? ' ' : c);
-    }
-    if (body.size() > kExcerptLimit) out += "...";
-    return out;
-}
 
 GoogleApiError::GoogleApiError(long google_status, std::string google_message, std::string reason)
     : VeskException(api_message(google_status, google_message), api_status_for(google_status)),
@@ -66,7 +55,7 @@ GoogleApiError GoogleApiError::from_response(const vesk_core::http_client::HttpR
             if (message.empty()) message = reason;
         }
     }
-    if (message.empty()) message = response.body.empty() ? "no details" : body_excerpt(response.body);
+    if (message.empty()) message = response.body.empty() ? "no details" : common::body_excerpt(response.body);
     return GoogleApiError(response.status, std::move(message), std::move(reason));
 }
 

@@ -53,7 +53,4 @@ private:
     std::string oauth_error_;
 };
 
-// A short, printable excerpt of an answer body for error texts.
-std::string body_excerpt(const std::string& body);
-
 }  // namespace vesk_server_plugins::google::oauth

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "vesk_server_plugins/google_docs/requests/comments.hpp"
+#include "vesk_server_plugins/google/requests/dates.hpp"
 #include "vesk_server_plugins/handler/model.hpp"
 
 namespace vesk_server_plugins::google_drive::requests {
@@ -111,7 +111,7 @@ struct CreatePermissionRequest : BasePermissionRequest, handler::BaseRequestMode
     // expiration_time: Date must be in RFC 3339 format"; absent and "" pass; the text stays.
     static void validate_model(CreatePermissionRequest& request) { validate_dates(request); }
     static void validate_dates(const CreatePermissionRequest& request) {
-        google_docs::requests::validate_date_member("expiration_time", request.expiration_time);
+        google::requests::validate_date_member("expiration_time", request.expiration_time);
     }
 };
 
@@ -186,7 +186,7 @@ struct UpdatePermissionRequest : BasePermissionRequest, handler::BaseRequestMode
 
     static void validate_model(UpdatePermissionRequest& request) { validate_dates(request); }
     static void validate_dates(const UpdatePermissionRequest& request) {
-        google_docs::requests::validate_date_member("expiration_time", request.expiration_time);
+        google::requests::validate_date_member("expiration_time", request.expiration_time);
     }
 };
 

@@ -1,8 +1,8 @@
-#include "vesk_server_plugins/google_docs/requests/comments.hpp"
+#include "vesk_server_plugins/google/requests/dates.hpp"
 
 #include "vesk_core/exception.hpp"
 
-namespace vesk_server_plugins::google_docs::requests {
+namespace vesk_server_plugins::google::requests {
 
 std::optional<handler::model::DateTime> validate_date_format(const std::optional<std::string>& date) {
     if (!date || date->empty()) return std::nullopt;
@@ -19,11 +19,4 @@ void validate_date_member(std::string_view name, const std::optional<std::string
     }
 }
 
-void ListCommentsRequest::validate_dates(const ListCommentsRequest& request) {
-    validate_date_member("start_modified_time", request.start_modified_time);
-    validate_date_member("end_modified_time", request.end_modified_time);
-}
-
-void ListCommentsRequest::validate_model(ListCommentsRequest& request) { validate_dates(request); }
-
-}  // namespace vesk_server_plugins::google_docs::requests
+}  // namespace vesk_server_plugins::google::requests
