@@ -31,10 +31,10 @@ vesk_core::plugin::PluginClass AcidevPluginFactory::create_plugin_class(const st
 }
 
 std::vector<vesk_core::plugin::PluginClass> AcidevPluginFactory::generate_plugins() const {
-    const std::string api_key = settings::api_key(config_);
+    const std::string api_key = common::read(config_, settings::kApiKey);
     if (api_key.empty()) return {};
     try {
-        const AcidevClient aci(api_key, settings::base_url(config_), settings::list_timeout(config_));
+        const AcidevClient aci(api_key, common::read(config_, settings::kBaseUrl), settings::list_timeout(config_));
         std::vector<vesk_core::plugin::PluginClass> classes;
         for (const auto& app_name : aci.list_app_configurations()) classes.push_back(create_plugin_class(app_name));
         return classes;

@@ -48,8 +48,8 @@ AcidevServerPlugin::AcidevServerPlugin(const vesk_core::plugin::PluginContext& c
     integration_helper = std::make_shared<common::helper::IntegrationHelper>(
         name(), cache(), services().third_party_integration_service, services().verify_token_service,
         services().client_aware_service);
-    base_url_ = settings::base_url(config().get());
-    aci_ = std::make_unique<AcidevClient>(settings::api_key(config().get()), base_url_);
+    base_url_ = common::read(config().get(), settings::kBaseUrl);
+    aci_ = std::make_unique<AcidevClient>(common::read(config().get(), settings::kApiKey), base_url_);
 }
 
 AcidevServerPlugin::~AcidevServerPlugin() = default;

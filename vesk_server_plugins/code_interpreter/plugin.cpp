@@ -30,7 +30,7 @@ const std::string& required_text(const Json& configuration, const char* key, con
 CodeInterpreterPlugin::CodeInterpreterPlugin(const vesk_core::plugin::PluginContext& context)
     : ThirdPartyIntegrationPlugin(context),
       auth_scheme_(std::make_shared<auth::BearerTokenAuthentication>(
-          settings::value(config().get(), CODE_INTERPRETER_MASTER_KEY_ENV).value_or(""))),
+          common::read(config().get(), common::Setting{CODE_INTERPRETER_MASTER_KEY_ENV}))),
       header_helper_(services().client_aware_service, services().verify_token_service) {
     integration_helper = std::make_shared<common::helper::IntegrationHelper>(
         name(), cache(), services().third_party_integration_service, services().verify_token_service,

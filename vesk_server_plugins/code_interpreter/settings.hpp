@@ -6,24 +6,17 @@
 #include <optional>
 #include <string>
 
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_server_plugins/common/settings.hpp"
 
 namespace vesk_server_plugins::code_interpreter::settings {
 
-inline constexpr const char* kMasterKeyKey = "CODE_INTERPRETER_MASTER_KEY";
-inline constexpr const char* kDomainKey = "E2B_DOMAIN";
-inline constexpr const char* kApiUrlKey = "E2B_API_URL";
-inline constexpr const char* kSandboxUrlKey = "E2B_SANDBOX_URL";
+// Unset: the sandbox service client's own domain, e2b.app.
+inline constexpr common::Setting kDomain{"E2B_DOMAIN"};
+inline constexpr common::Setting kApiUrl{"E2B_API_URL"};
+inline constexpr common::Setting kSandboxUrl{"E2B_SANDBOX_URL"};
 inline constexpr const char* kMaxFileBytesKey = "CODE_INTERPRETER_MAX_FILE_BYTES";
-// The sandbox service client's own default domain.
-inline constexpr const char* kDefaultDomain = "e2b.app";
 // The outbound layer's response limit.
 inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{64} << 20;
-
-// The configured text; nothing when the key is unset or empty.
-std::optional<std::string> value(const vesk_core::ConfigService* config, const char* key);
 
 // How the sandbox service is reached; empty members take the client's defaults.
 struct ServiceAddress {

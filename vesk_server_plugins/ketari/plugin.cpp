@@ -65,9 +65,11 @@ void KetariPlugin::set_routes() {
         services().verify_token_service, services().third_party_integration_service, config(), refresh_locks_);
 }
 
-std::string KetariPlugin::authorization_url() const { return settings::authorization_url(config().get()); }
-std::string KetariPlugin::base_url() const { return settings::base_url(config().get()); }
-std::string KetariPlugin::api_version() const { return settings::api_version(config().get()); }
+std::string KetariPlugin::authorization_url() const {
+    return settings::required_address(config().get(), settings::kAuthorizationUrl);
+}
+std::string KetariPlugin::base_url() const { return settings::required_address(config().get(), settings::kBaseUrl); }
+std::string KetariPlugin::api_version() const { return common::read(config().get(), settings::kApiVersion); }
 
 std::string KetariPlugin::initialize_authorization(const std::string& callback_url,
                                                    const handler::ExposedDefaultHeaders& headers) {
@@ -79,7 +81,7 @@ std::string KetariPlugin::initialize_authorization(const std::string& callback_u
         integration_helper->create_state_hash(Json{{"client_id", client.id}, {"user_id", user_id}}, callback_url);
     return page + "?" +
            common::form_query({{"response_type", "code"},
-                       {"client_id", settings::client_id(config().get())},
+                       {"client_id", common::read(config().get(), settings::kClientId)},
                        {"redirect_uri", redirect_uri},
                        {"scope", "all"},
                        {"state", state}});
@@ -93,7 +95,8 @@ Json KetariPlugin::get_token(const std::string& code, const std::string& tenant)
     vesk_core::http_client::HttpRequest request;
     request.method = "POST";
     request.url = base_url() + "/oauth/token";
-    request.basic_auth = std::make_pair(settings::client_id(config().get()), settings::client_secret(config().get()));
+    request.basic_auth = std::make_pair(common::read(config().get(), settings::kClientId),
+                                        common::read(config().get(), settings::kClientSecret));
     request.header("Tenant", tenant);
     request.form({{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}});
     const auto response = services::send_to_service(std::move(request));

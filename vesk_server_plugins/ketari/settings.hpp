@@ -5,26 +5,20 @@
 // unset), and the service refuses what it does not know.
 #include <string>
 
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_server_plugins/common/settings.hpp"
 
 namespace vesk_server_plugins::ketari::settings {
 
-inline constexpr const char* kAuthorizationUrlKey = "KETARI_AUTHORIZATION_URL";
-inline constexpr const char* kBaseUrlKey = "KETARI_BASE_URL";
-inline constexpr const char* kApiVersionKey = "KETARI_API_VERSION";
-inline constexpr const char* kClientIdKey = "KETARI_CLIENT_ID";
-inline constexpr const char* kClientSecretKey = "KETARI_CLIENT_SECRET";
-inline constexpr const char* kDefaultApiVersion = "v1";
-
 // The authorization page, before "?" (its path is "/oauth2/authorize").
-std::string authorization_url(const vesk_core::ConfigService* config);
+inline constexpr common::Setting kAuthorizationUrl{"KETARI_AUTHORIZATION_URL"};
 // Scheme and host of the API, no trailing slash: the token endpoint is this followed by
 // "/oauth/token", the API this, "/", the API version and the endpoint.
-std::string base_url(const vesk_core::ConfigService* config);
-std::string api_version(const vesk_core::ConfigService* config);
-std::string client_id(const vesk_core::ConfigService* config);
-std::string client_secret(const vesk_core::ConfigService* config);
+inline constexpr common::Setting kBaseUrl{"KETARI_BASE_URL"};
+inline constexpr common::Setting kApiVersion{"KETARI_API_VERSION", "v1", false};
+inline constexpr common::Setting kClientId{"KETARI_CLIENT_ID"};
+inline constexpr common::Setting kClientSecret{"KETARI_CLIENT_SECRET"};
+
+// The value of an address setting without a default; 503 naming it when unset or empty.
+std::string required_address(const vesk_core::ConfigService* config, const common::Setting& setting);
 
 }  // namespace vesk_server_plugins::ketari::settings

@@ -17,7 +17,8 @@ vesk_core::http_client::HttpResponse post_form(const vesk_core::ConfigService& c
     vesk_core::http_client::HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.basic_auth = std::make_pair(settings::client_id(&config), settings::client_secret(&config));
+    request.basic_auth =
+        std::make_pair(common::read(&config, settings::kClientId), common::read(&config, settings::kClientSecret));
     request.form(fields);
     request.timeout = kTimeout;
     request.connect_timeout = kTimeout;
@@ -33,7 +34,7 @@ vesk_core::http_client::HttpResponse post_form(const vesk_core::ConfigService& c
 
 vesk_core::Json token_request(const vesk_core::ConfigService& config,
                               const std::vector<std::pair<std::string, std::string>>& fields) {
-    const auto response = post_form(config, settings::token_url(&config), fields, "token");
+    const auto response = post_form(config, common::read(&config, settings::kTokenUrl), fields, "token");
     if (response.status != 200) {
         throw vesk_core::UnauthorizedException("Failed to exchange code for token: " + response.body);
     }
@@ -48,8 +49,8 @@ vesk_core::Json token_request(const vesk_core::ConfigService& config,
 }
 
 long revoke_token(const vesk_core::ConfigService& config, const std::string& token, const std::string& token_type_hint) {
-    return post_form(config, settings::revoke_token_url(&config), {{"token", token}, {"token_type_hint", token_type_hint}},
-                     "revocation")
+    return post_form(config, common::read(&config, settings::kRevokeTokenUrl),
+                     {{"token", token}, {"token_type_hint", token_type_hint}}, "revocation")
         .status;
 }
 

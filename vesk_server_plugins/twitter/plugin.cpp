@@ -100,9 +100,9 @@ std::string TwitterApiPlugin::initialize_authorization(const std::string& callba
 
     std::string scope;
     for (const auto& name : auth_scopes()) scope += (scope.empty() ? "" : " ") + name;
-    return settings::auth_url(config().get()) + "?" +
+    return common::read(config().get(), settings::kAuthUrl) + "?" +
            common::form_query({{"response_type", "code"},
-                               {"client_id", settings::client_id(config().get())},
+                               {"client_id", common::read(config().get(), settings::kClientId)},
                                {"redirect_uri", redirect_uri},
                                {"scope", scope},
                                {"state", state},

@@ -10,20 +10,18 @@
 // same addresses from the configuration they carry.
 #include <string>
 
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_server_plugins/common/settings.hpp"
 
 namespace vesk_server_plugins::github::http {
 
-inline constexpr const char* kApiUrlKey = "GITHUB_API_URL";
-inline constexpr const char* kGraphqlUrlKey = "GITHUB_GRAPHQL_URL";
-inline constexpr const char* kWebUrlKey = "GITHUB_WEB_URL";
+inline constexpr common::Setting kApiUrl{"GITHUB_API_URL", "https://api.github.com"};
+inline constexpr common::Setting kGraphqlUrl{"GITHUB_GRAPHQL_URL", "https://api.github.com/graphql"};
+inline constexpr common::Setting kWebUrl{"GITHUB_WEB_URL", "https://github.com"};
 
 struct GithubAddresses {
-    std::string api_url = "https://api.github.com";
-    std::string graphql_url = "https://api.github.com/graphql";
-    std::string web_url = "https://github.com";
+    std::string api_url = kApiUrl.fallback;
+    std::string graphql_url = kGraphqlUrl.fallback;
+    std::string web_url = kWebUrl.fallback;
     // A PEM bundle trusted instead of the system's: only tests and benchmarks that serve
     // TLS with a certificate of their own set it; no setting reaches it.
     std::string ca_file;

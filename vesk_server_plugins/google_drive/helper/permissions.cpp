@@ -29,6 +29,30 @@ Json permission_metadata(const requests::CreatePermissionRequest& request) {
     return body;
 }
 
+// The parameters that name one permission of a file.
+template <class Request>
+Json one_permission(const Request& request) {
+    Json params = Json::object();
+    params["fileId"] = request.file_id;
+    params["permissionId"] = request.permission_id;
+    return params;
+}
+
+// The shared-drive and administrator flags the reading and deleting calls send.
+template <class Request>
+void add_access_flags(Json& params, const Request& request) {
+    params["supportsAllDrives"] = param(request.supports_all_drives);
+    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+}
+
+// The same flags with the ownership transfer, which the creating and updating calls send.
+template <class Request>
+void add_writing_flags(Json& params, const Request& request) {
+    params["supportsAllDrives"] = param(request.supports_all_drives);
+    params["transferOwnership"] = param(request.transfer_ownership);
+    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+}
+
 }  // namespace
 
 std::optional<std::string> get_file_owner_email(const services::GoogleDriveFileService& file_service,
@@ -72,9 +96,7 @@ Json create_permission(const requests::CreatePermissionRequest& request,
     params["emailMessage"] = param(request.email_message);
     params["moveToNewOwnersRoot"] = param(request.move_to_new_owners_root);
     params["sendNotificationEmail"] = param(get_send_notification_email(request, owner));
-    params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["transferOwnership"] = param(request.transfer_ownership);
-    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+    add_writing_flags(params, request);
     params["fields"] = "*";
     return permission_service.create_permission(params);
 }
@@ -86,19 +108,15 @@ Json list_permissions(const requests::ListPermissionRequest& request,
     params["includePermissionsForView"] = param(request.include_permissions_for_view);
     params["pageSize"] = param(request.page_size);
     params["pageToken"] = param(request.page_token);
-    params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+    add_access_flags(params, request);
     params["fields"] = "*";
     return service.list_permissions(params);
 }
 
 Json get_permission(const requests::GetPermissionRequest& request,
                     const services::GoogleDrivePermissionsService& service) {
-    Json params = Json::object();
-    params["fileId"] = request.file_id;
-    params["permissionId"] = request.permission_id;
-    params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+    Json params = one_permission(request);
+    add_access_flags(params, request);
     params["fields"] = "*";
     return service.get_permission(params);
 }
@@ -109,14 +127,10 @@ Json update_permission(const requests::UpdatePermissionRequest& request,
     if (request.role) body["role"] = text_of(*request.role);
     if (given(request.expiration_time)) body["expirationTime"] = *request.expiration_time;
 
-    Json params = Json::object();
-    params["fileId"] = request.file_id;
-    params["permissionId"] = request.permission_id;
+    Json params = one_permission(request);
     params["body"] = std::move(body);  // sent even when empty
     params["removeExpiration"] = param(request.remove_expiration);
-    params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["transferOwnership"] = param(request.transfer_ownership);
-    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+    add_writing_flags(params, request);
     params["enforceExpensiveAccess"] = param(request.enforce_expensive_access);
     params["fields"] = "*";
     return service.update_permission(params);
@@ -124,11 +138,8 @@ Json update_permission(const requests::UpdatePermissionRequest& request,
 
 Json delete_permission(const requests::DeletePermissionRequest& request,
                        const services::GoogleDrivePermissionsService& service) {
-    Json params = Json::object();
-    params["fileId"] = request.file_id;
-    params["permissionId"] = request.permission_id;
-    params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["useDomainAdminAccess"] = param(request.use_domain_admin_access);
+    Json params = one_permission(request);
+    add_access_flags(params, request);
     params["enforceExpensiveAccess"] = param(request.enforce_expensive_access);
     return service.delete_permission(params);
 }

@@ -114,9 +114,11 @@ KetariServiceBase::KetariServiceBase(
       third_party_integration_service_(std::move(third_party_integration_service)),
       refresh_locks_(refresh_locks ? std::move(refresh_locks) : std::make_shared<common::IntegrationRefreshLocks>()) {}
 
-std::string KetariServiceBase::base_url() const { return settings::base_url(config_.get()); }
+std::string KetariServiceBase::base_url() const {
+    return settings::required_address(config_.get(), settings::kBaseUrl);
+}
 
-std::string KetariServiceBase::api_version() const { return settings::api_version(config_.get()); }
+std::string KetariServiceBase::api_version() const { return common::read(config_.get(), settings::kApiVersion); }
 
 bool KetariServiceBase::is_oauth_endpoint(std::string_view endpoint) {
     return endpoint.find("oauth") != std::string_view::npos;
@@ -163,7 +165,8 @@ std::optional<Json> KetariServiceBase::refresh_record(const vesk_core::store::Th
         RequestOptions options;
         options.data = {{{"grant_type", "refresh_token"}, {"refresh_token", refresh}}};
         options.headers = {{"Tenant", tenant}, {"Content-Type", "application/x-www-form-urlencoded"}};
-        options.basic_auth = {settings::client_id(config_.get()), settings::client_secret(config_.get())};
+        options.basic_auth = {common::read(config_.get(), settings::kClientId),
+                              common::read(config_.get(), settings::kClientSecret)};
         const Json answer = make_request("POST", "/oauth/token", options);
         Json renewed = auth::stored_form(answer, tenant);
         const auto access = answer.find("access_token");
