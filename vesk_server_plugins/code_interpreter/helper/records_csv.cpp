@@ -34,12 +34,18 @@ std::string records_to_csv(const std::vector<handler::model::JsonObject>& record
         }
     }
     std::string out;
-    for (std::size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + csv_cell(columns[i]);
+    // Separator and cell are appended apart: `(i ? "," : "") + cell` made GCC see an insert of
+    // unbounded length (-Wstringop-overflow in a Release build).
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) out += ',';
+        out += csv_cell(columns[i]);
+    }
     out += "\n";
     for (const auto& record : records) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto found = record.value.find(columns[i]);
-            out += (i ? "," : "") + csv_cell(found == record.value.end() ? std::string() : cell_text(*found));
+            if (i) out += ',';
+            out += csv_cell(found == record.value.end() ? std::string() : cell_text(*found));
         }
         out += "\n";
     }
