@@ -3,6 +3,8 @@
 // process and with two `vesk worker` processes on Redis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commit_tasks_fixture.hpp"
 #include "fakes/callback_receiver.hpp"
 #include "support/child_processes.hpp"
@@ -196,6 +198,50 @@ TEST_F(CommitTasks, AnswersWithThePresentRecordsAndOneErrorPerMissingRepository)
     vesk_server_plugins::common::save_callback_urls(*cache_, "search-key", {"http://127.0.0.1:1/a"});
     EXPECT_EQ(commit_tasks::take_callback_urls(*cache_, "search-key").size(), 1u);
     EXPECT_TRUE(commit_tasks::take_callback_urls(*cache_, "search-key").empty());
+}
+
+// The one answer of every road: the selection in its order, then the three members each
+// stored record carries; "url" only when asked for; authors with sorted repositories.
+TEST(CommitSearchAnswer, KeepsTheSelectionPlusTheThreeMembersAndCountsRepositories) {
+    const auto stored = [](const char* sha, const char* author, const char* repository, int number) {
+        return Json{{"sha", sha},           {"message", "m"},    {"author_name", author}, {"author_email", "e"},
+                    {"author_date", "d"},   {"html_url", "u"},   {"repository", repository}, {"url", "u"},
+                    {"pr_number", number},  {"pr_state", "open"}};
+    };
+    const Json records = Json::array({stored("s1", "A", "o/zeta", 1), stored("s2", "A", "o/alpha", 2),
+                                      stored("s3", "B", "o/zeta", 1)});
+    struct Case {
+        std::optional<std::vector<std::string>> fields;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {std::vector<std::string>{"sha", "author_name"}, {"sha", "author_name", "pr_number", "pr_state", "repository"}},
+        {std::vector<std::string>{"repository", "sha", "sha"}, {"repository", "sha", "pr_number", "pr_state"}},
+        {std::vector<std::string>{"url", "pr_state"}, {"url", "pr_state", "pr_number", "repository"}},
+        {std::vector<std::string>{}, {"sha", "message", "author_name", "author_email", "author_date", "html_url",
+                                      "repository", "pr_number", "pr_state"}},
+        {std::nullopt, {"sha", "message", "author_name", "author_email", "author_date", "html_url", "repository",
+                        "pr_number", "pr_state"}},
+    };
+    for (const auto& c : cases) {
+        commit_tasks::SearchFilters filters;
+        filters.fields_ = c.fields;
+        const auto [answer, errors] = commit_tasks::commit_search_answer({"o/zeta", "o/alpha"}, records, {"e"}, false, filters);
+        ASSERT_EQ(answer["commits"].size(), 3u);
+        for (const Json& record : answer["commits"]) {
+            std::vector<std::string> members;
+            for (const auto& [member, value] : record.items()) members.push_back(member);
+            EXPECT_EQ(members, c.members) << record.dump();
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{"e"});
+        const bool counted = std::find(c.members.begin(), c.members.end(), "author_name") != c.members.end();
+        ASSERT_EQ(answer.contains("author_commit_counts"), counted) << answer.dump();
+        if (counted) {
+            EXPECT_EQ(answer["author_commit_counts"],
+                      Json::parse(R"({"A": {"total_items": 2, "repositories": ["o/alpha", "o/zeta"]},
+                                      "B": {"total_items": 1, "repositories": ["o/zeta"]}})"));
+        }
+    }
 }
 
 // The chord end to end on an application: both repositories collected, the callback's

@@ -244,12 +244,11 @@ TEST(GithubCommitCache, WholeCommitsServeEverySelectionAndHitsAreRefreshedWithTh
     // Another user's digest finds nothing.
     EXPECT_FALSE(utils::get_cached_data(*cache, "other", "team/api", filters).second);
 
-    const auto [answer, errors] = utils::get_wrapped_result({"team/api"}, *data, {}, false,
-                                                            std::vector<std::string>{"sha"});
-    EXPECT_EQ(answer["commits"], Json::parse(R"([{"sha":"1"}])"));
-    EXPECT_FALSE(answer.contains("author_commit_counts"));
+    // The commits as given (the search's selection is made before); each author with the
+    // repositories of their commits.
     const auto [full, none] = utils::get_wrapped_result({"team/api"}, *data, {"e"}, false);
-    EXPECT_EQ(full["author_commit_counts"]["user1"]["total_items"], 1);
+    EXPECT_EQ(full["commits"], *data);
+    EXPECT_EQ(full["author_commit_counts"], Json::parse(R"({"user1":{"total_items":1,"repositories":["team/api"]}})"));
     EXPECT_EQ(none, std::vector<std::string>{"e"});
 
     Json twelve = Json::array();

@@ -10,13 +10,8 @@
 #include <vector>
 
 #include "fakes/callback_receiver.hpp"
-#include "github_host.hpp"
-#include "support/child_processes.hpp"
-#include "support/redis_tasks.hpp"
+#include "github_worker_road.hpp"
 #include "support/services_env.hpp"
-#include "support/temp_dir.hpp"
-#include "vesk_core/tasks/task_app.hpp"
-#include "vesk_core/tasks/task_message.hpp"
 
 namespace github_worker_road_test {
 
@@ -28,15 +23,9 @@ using namespace std::chrono_literals;
 TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServedFromTheCache) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    // The plug-in's cache is on the Redis the workers read: the hand-off and the fetched
-    // entries cross through it.
-    GithubHost host({}, vesk_core::cache::CacheService::redis(redis_url));
-    host.config->set_override("VESK_DATA_DIR", host.data_dir);  // the hand-off's sealing key
-    const auto redis_side = vesk_test::use_redis_tasks(host.config, redis_url);
-
-    // Names of this run only: the Redis database is shared with other tests, and the
-    // fake's tokens (so the keys' digests) repeat between runs.
-    const std::string owner = "o" + vesk_core::tasks::new_task_id().substr(0, 8);
+    github_test::GithubWorkerRoad road(redis_url);
+    GithubHost& host = road.host;
+    const std::string& owner = road.owner;
     const std::string full = owner + "/alpha";
     host.github.add_repository(owner, "alpha");
     for (int i = 1; i <= 4; ++i) {
@@ -49,15 +38,7 @@ TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServe
     }
     host.github.graphql().add_issues(owner, "alpha", 3);
 
-    std::map<std::string, std::string> env = host.github.settings();
-    env["VESK_REDIS_URL"] = redis_url;
-    env["VESK_TASK_PREFIX"] = redis_side.prefix;
-    vesk_test::TempDir logs;
-    const std::vector<std::string> worker{"worker", "--concurrency", "4", "--data-dir", host.data_dir};
-    vesk_test::ChildProcess first(VESK_BINARY, worker, env, logs.str() + "/1.log");
-    vesk_test::ChildProcess second(VESK_BINARY, worker, env, logs.str() + "/2.log");
-    ASSERT_TRUE(vesk_test::wait_until([&] { return redis_side.app->ping(1s).size() >= 2; }, 20s))
-        << "the workers never answered";
+    ASSERT_TRUE(road.start_workers()) << "the workers never answered";
 
     vesk_test::CallbackReceiver receiver;
     struct Search {

@@ -11,7 +11,6 @@
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/background_task/utils.hpp"
-#include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/callback_cache.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
@@ -35,19 +34,14 @@ std::pair<Json, std::vector<std::string>> in_progress(const std::vector<std::str
             std::move(errors)};
 }
 
-// The complete answer, POSTed as {"data": [answer, errors]} to the URLs the search key
-// collected (taken once, so no other finisher sends them again).
+// The complete answer, the same as the chord's callback makes it, POSTed to the URLs the
+// search key collected.
 std::pair<Json, std::vector<std::string>> complete(const vesk_core::cache::CacheService& cache, const std::string& digest,
                                                    const std::vector<std::string>& repositories,
                                                    const entities::SearchFilters& filters, bool summarize,
                                                    const Json& records, const std::vector<std::string>& errors) {
-    auto deliver = common::with_callbacks([&]() -> std::pair<Json, std::vector<std::string>> {
-        auto answer = github::utils::get_wrapped_result(repositories, records, errors, summarize, filters.fields_);
-        auto urls = commits_task::take_callback_urls(cache, github::utils::generate_search_commit_key(digest, repositories, filters));
-        return {Json::array({answer.first, Json(answer.second)}), std::move(urls)};
-    });
-    const Json pair = deliver();
-    return {pair[0], pair[1].get<std::vector<std::string>>()};
+    Json pair = commits_task::finish_commit_search(cache, digest, repositories, filters, summarize, records, errors);
+    return {std::move(pair[0]), pair[1].get<std::vector<std::string>>()};
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ void walk_pages(const auth::AuthenticationScheme& auth_scheme, const http::Githu
 }
 
 // The record selection of an answer: the asked fields (FIELDS when none), then the
-// three members every stored record carries.
+// three members every stored record carries, in the order the walk sets them.
 std::vector<std::string> answer_selection(const SearchFilters& filters) {
     std::vector<std::string> selection;
     if (filters.fields_ && !filters.fields_->empty()) {
@@ -129,6 +129,16 @@ std::vector<std::string> answer_selection(const SearchFilters& filters) {
         if (std::find(selection.begin(), selection.end(), always) == selection.end()) selection.emplace_back(always);
     }
     return selection;
+}
+
+// A name asked twice keeps its first place.
+Json select_fields(const Json& record, const std::vector<std::string>& selection) {
+    if (!record.is_object()) return record;
+    Json out = Json::object();
+    for (const auto& name : selection) {
+        if (const auto it = record.find(name); it != record.end()) out[name] = *it;
+    }
+    return out;
 }
 
 class RepositoryWalk {
@@ -228,6 +238,20 @@ GatheredCommits gather(const vesk_core::cache::CacheService& cache, const std::s
         }
     }
     return gathered;
+}
+
+// POSTs `answer` as {"data": [answer, errors]} to the URLs waiting under the search's key
+// and returns that array.
+Json deliver_answer(const vesk_core::cache::CacheService& cache, const std::string& token_digest,
+                    const std::vector<std::string>& resolved_repos, const SearchFilters& filters,
+                    std::pair<Json, std::vector<std::string>> answer, common::CallbackOptions options = {}) {
+    const auto send = common::with_callbacks(
+        [&]() -> std::pair<Json, std::vector<std::string>> {
+            auto urls = take_callback_urls(cache, utils::generate_search_commit_key(token_digest, resolved_repos, filters));
+            return {Json::array({std::move(answer.first), std::move(answer.second)}), std::move(urls)};
+        },
+        options);
+    return send();
 }
 
 // The hand-off lives 300 s: retries spaced by the queue's usual minutes would find it
@@ -367,13 +391,33 @@ vesk_core::tasks::Signature chord_result_signature(const std::vector<std::string
                                        Json::array({resolved_repos, filters, summarize, CALLBACK_TIMEOUT_SECONDS}));
 }
 
+std::pair<Json, std::vector<std::string>> commit_search_answer(const std::vector<std::string>& resolved_repos,
+                                                               const Json& records,
+                                                               const std::vector<std::string>& errors, bool summarize,
+                                                               const SearchFilters& filters) {
+    if (!records.is_array()) throw std::invalid_argument("the commits of a search must be a list");
+    const auto selection = answer_selection(filters);
+    Json selected = Json::array();
+    for (const Json& record : records) selected.push_back(select_fields(record, selection));
+    return utils::get_wrapped_result(resolved_repos, selected, errors, summarize);
+}
+
+Json finish_commit_search(const vesk_core::cache::CacheService& cache, const std::string& token_digest,
+                          const std::vector<std::string>& resolved_repos, const SearchFilters& filters, bool summarize,
+                          const Json& records, const std::vector<std::string>& errors,
+                          std::optional<std::chrono::milliseconds> callback_timeout) {
+    common::CallbackOptions options;
+    if (callback_timeout) options.timeout = *callback_timeout;
+    return deliver_answer(cache, token_digest, resolved_repos, filters,
+                          commit_search_answer(resolved_repos, records, errors, summarize, filters), options);
+}
+
 std::pair<Json, std::vector<std::string>> gather_commit_answer(const vesk_core::cache::CacheService& cache,
                                                                const std::string& token_digest,
                                                                const std::vector<std::string>& resolved_repos,
                                                                const SearchFilters& filters, bool summarize) {
-    auto gathered = gather(cache, token_digest, resolved_repos, filters);
-    return utils::get_wrapped_result(resolved_repos, gathered.records, gathered.errors, summarize,
-                                     answer_selection(filters));
+    const auto gathered = gather(cache, token_digest, resolved_repos, filters);
+    return commit_search_answer(resolved_repos, gathered.records, gathered.errors, summarize, filters);
 }
 
 std::pair<Json, std::vector<std::string>> failed_commit_answer(const std::vector<std::string>& resolved_repos,
@@ -436,9 +480,9 @@ Json handle_chord_result(vesk_core::tasks::Task& task, const Json& arguments) {
     const auto resolved_repos = text_list(arguments.at("resolved_repos"));
     const SearchFilters filters = filters_from_json(arguments.at("filters"));
     const bool summarize = arguments.at("summarize").get<bool>();
-    common::CallbackOptions options;
+    std::optional<std::chrono::milliseconds> callback_timeout;
     if (const auto timeout = arguments.find("__timeout__"); timeout != arguments.end() && timeout->is_number()) {
-        options.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeout->get<double>() * 1000));
+        callback_timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeout->get<double>() * 1000));
     }
     commit_task_log().info("Chord completed successfully for {} repositories", resolved_repos.size());
     const auto& cache = *task.app().cache_service();
@@ -450,19 +494,13 @@ Json handle_chord_result(vesk_core::tasks::Task& task, const Json& arguments) {
     }
     if (digest.empty()) throw std::runtime_error("The chord's members named no credential");
 
-    const auto deliver = common::with_callbacks(
-        [&]() -> std::pair<Json, std::vector<std::string>> {
-            auto gathered = gather(cache, digest, resolved_repos, filters);
-            if (!resolved_repos.empty() && gathered.in_progress == resolved_repos.size()) {
-                throw std::runtime_error("Processing in progress");
-            }
-            auto answer = utils::get_wrapped_result(resolved_repos, gathered.records, gathered.errors, summarize,
-                                                    answer_selection(filters));
-            auto urls = take_callback_urls(cache, utils::generate_search_commit_key(digest, resolved_repos, filters));
-            return {Json::array({std::move(answer.first), std::move(answer.second)}), std::move(urls)};
-        },
-        options);
-    return deliver();
+    const auto gathered = gather(cache, digest, resolved_repos, filters);
+    // Before the URLs are taken: they wait for the answer of the run that is in progress.
+    if (!resolved_repos.empty() && gathered.in_progress == resolved_repos.size()) {
+        throw std::runtime_error("Processing in progress");
+    }
+    return finish_commit_search(cache, digest, resolved_repos, filters, summarize, gathered.records, gathered.errors,
+                                callback_timeout);
 }
 
 Json get_all_pr_commits_task_chord(vesk_core::tasks::Task& task, const Json& arguments) {
@@ -499,14 +537,8 @@ Json commit_search_failed(vesk_core::tasks::Task& task, const Json& arguments) {
     const Json& digest = arguments.at("token_digest");
     commit_task_log().error("Commit search over {} repositories failed: {}", resolved_repos.size(), error);
     if (!digest.is_string()) return nullptr;
-    const auto& cache = *task.app().cache_service();
-    const auto deliver = common::with_callbacks([&]() -> std::pair<Json, std::vector<std::string>> {
-        auto answer = failed_commit_answer(resolved_repos, error);
-        auto urls = take_callback_urls(
-            cache, utils::generate_search_commit_key(digest.get<std::string>(), resolved_repos, filters));
-        return {Json::array({std::move(answer.first), std::move(answer.second)}), std::move(urls)};
-    });
-    return deliver();
+    return deliver_answer(*task.app().cache_service(), digest.get<std::string>(), resolved_repos, filters,
+                          failed_commit_answer(resolved_repos, error));
 }
 
 namespace {

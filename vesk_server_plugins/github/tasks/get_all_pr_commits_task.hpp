@@ -13,11 +13,12 @@
 // text, so no caller waits for ever.
 //
 // Entries hold every extractable field plus "pr_number", "pr_state" and "repository";
-// the answer selects the search's fields (utils/commit.hpp). Every key carries the
+// the answer selects the search's fields (commit_search_answer). Every key carries the
 // digest of the caller's token, which the task learns from the credential hand-off
 // ("auth:<context id>", 300 s, sealed under COMMIT_HAND_OFF_KEY_LABEL) before its cache
 // check.
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,9 +132,26 @@ vesk_core::tasks::Signature commit_chord_signature(const std::string& context_id
 vesk_core::tasks::Signature chord_result_signature(const std::vector<std::string>& resolved_repos, const Json& filters,
                                                    bool summarize);
 
+// The answer of a commit search, made here alone for every road (the chord's callback,
+// the request, the cache), so all three answer the same: each record keeps the search's
+// fields in their order (FIELDS when none) and always "pr_number", "pr_state" and
+// "repository"; then utils::get_wrapped_result counts every record per author with the
+// sorted list of their repositories, and trims when summarising.
+std::pair<Json, std::vector<std::string>> commit_search_answer(const std::vector<std::string>& resolved_repos,
+                                                               const Json& records,
+                                                               const std::vector<std::string>& errors, bool summarize,
+                                                               const SearchFilters& filters);
+
+// commit_search_answer, delivered: the search's callback URLs are taken (once) and each
+// gets {"data": [answer, errors]}; returns that two-element array. `callback_timeout`
+// bounds each POST (the delivery's default when none).
+Json finish_commit_search(const vesk_core::cache::CacheService& cache, const std::string& token_digest,
+                          const std::vector<std::string>& resolved_repos, const SearchFilters& filters, bool summarize,
+                          const Json& records, const std::vector<std::string>& errors,
+                          std::optional<std::chrono::milliseconds> callback_timeout = std::nullopt);
+
 // The answer of the entries present: (result mapping, one "No cached commits for
-// <repository>" per missing or in-progress entry), commits selected by the filters'
-// fields. Both roads (the chord's callback, the in-request road) build it.
+// <repository>" per missing or in-progress entry), as commit_search_answer makes it.
 std::pair<Json, std::vector<std::string>> gather_commit_answer(const vesk_core::cache::CacheService& cache,
                                                                const std::string& token_digest,
                                                                const std::vector<std::string>& resolved_repos,

@@ -11,15 +11,6 @@ namespace vesk_server_plugins::github::utils {
 
 namespace {
 
-Json select_fields(const Json& commit, const std::vector<std::string>& fields) {
-    if (!commit.is_object()) return commit;
-    Json out = Json::object();
-    for (const auto& name : fields) {
-        if (const auto it = commit.find(name); it != commit.end()) out[name] = *it;
-    }
-    return out;
-}
-
 // The default text of a date-time: "YYYY-MM-DD HH:MM:SS[.ffffff][+HH:MM]".
 std::string date_time_text(const handler::model::DateTime& value) {
     char out[40];
@@ -37,14 +28,9 @@ std::string date_time_text(const handler::model::DateTime& value) {
 }  // namespace
 
 std::pair<Json, std::vector<std::string>> get_wrapped_result(const std::vector<std::string>& resolved_repos,
-                                                             const Json& commits_data,
-                                                             const std::vector<std::string>& errors, bool summarize,
-                                                             const std::optional<std::vector<std::string>>& fields) {
-    if (!commits_data.is_array()) throw std::invalid_argument("the commits of a search must be a list");
-    Json commits = Json::array();
-    for (const auto& commit : commits_data) {
-        commits.push_back(fields && !fields->empty() ? select_fields(commit, *fields) : commit);
-    }
+                                                             const Json& commits,
+                                                             const std::vector<std::string>& errors, bool summarize) {
+    if (!commits.is_array()) throw std::invalid_argument("the commits of a search must be a list");
     Json answer{{"repositories", resolved_repos}, {"total_commits", commits.size()}, {"commits", Json::array()}};
     bool has_author = false;
     for (const auto& commit : commits) has_author = has_author || (commit.is_object() && commit.contains("author_name"));

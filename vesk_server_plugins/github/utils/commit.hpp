@@ -27,13 +27,13 @@ using entities::SearchFilters;
 using CacheVerdict = std::pair<bool, std::optional<Json>>;
 
 // {"repositories", "total_commits", "commits" (the first 5 when summarising),
-// "author_commit_counts" (when a commit has "author_name")}, with `errors` unchanged.
-// Each commit keeps only `fields` when a selection is given; counts cover all commits.
+// "author_commit_counts" (when a commit has "author_name": per author the number of
+// commits and the sorted list of their "repository")}, with `errors` unchanged. Counts
+// cover all commits. The commits are taken as given: the search's field selection is
+// made before (get_all_pr_commits_task::commit_search_answer).
 std::pair<Json, std::vector<std::string>> get_wrapped_result(const std::vector<std::string>& resolved_repos,
-                                                             const Json& commits_data,
-                                                             const std::vector<std::string>& errors, bool summarize,
-                                                             const std::optional<std::vector<std::string>>& fields =
-                                                                 std::nullopt);
+                                                             const Json& commits,
+                                                             const std::vector<std::string>& errors, bool summarize);
 
 // "search_commit:<digest>:repo:<repos joined by _>:<author>_<since>_<until>_<fields>".
 std::string generate_search_commit_key(const std::string& token_digest, const std::vector<std::string>& resolved_repos,
