@@ -52,6 +52,7 @@ TEST(GithubSearchWorkerRoad, TwoWorkersAnswerTheCallbackThenTheSameSearchIsServe
     std::map<std::string, std::string> env = host.github.settings();
     env["VESK_REDIS_URL"] = redis_url;
     env["VESK_TASK_PREFIX"] = redis_side.prefix;
+    env["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
     vesk_test::TempDir logs;
     const std::vector<std::string> worker{"worker", "--concurrency", "4", "--data-dir", host.data_dir};
     vesk_test::ChildProcess first(VESK_BINARY, worker, env, logs.str() + "/1.log");
