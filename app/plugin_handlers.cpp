@@ -34,8 +34,19 @@ public:
           McpFastApiHandler(app, generator.mcps(), kRoutePrefix, std::move(schema)),
           lifespan_(generator.lifespan()) {}
 
+    // Servers for classes registered after the start, running from now on.
+    void add_servers(const std::vector<vesk_core::plugin::PluginClass>& classes) {
+        generator.generate_fastmcp(classes);
+        mcp::McpServerMap added;
+        for (const auto& plugin_class : classes) added.set(plugin_class.info.name, generator.mcps()->at(plugin_class.info.name));
+        std::lock_guard lock(late_mutex_);
+        late_lifespans_.emplace_back(added);
+    }
+
 private:
     mcp::McpLifespan lifespan_;
+    std::mutex late_mutex_;
+    std::vector<mcp::McpLifespan> late_lifespans_;
 };
 
 }  // namespace
@@ -47,6 +58,33 @@ PluginHandlers create_plugin_handlers(vesk_core::http::HttpApplication& app,
     handlers.push_back(std::make_unique<handler::FastApiHttpHandler>(app, kRoutePrefix, schema));
     handlers.push_back(std::make_unique<ServedMcpHandler>(app, *services.config, schema));
     return handlers;
+}
+
+void stop_plugin_loads(PluginHandlers& handlers) {
+    for (auto& each : handlers) {
+        if (auto* http = dynamic_cast<handler::FastApiHttpHandler*>(each.get())) http->stop_loads();
+        if (auto* served = dynamic_cast<mcp::McpFastApiHandler*>(each.get())) served->stop_loads();
+    }
+}
+
+LatePlugins::LatePlugins(PluginHandlers& handlers, vesk_core::plugin::PluginServices services)
+    : handlers_(handlers), services_(std::move(services)) {}
+
+void LatePlugins::mount(const std::vector<vesk_core::plugin::PluginClass>& classes) {
+    std::vector<vesk_core::plugin::PluginHandler*> handler_list;
+    for (auto& each : handlers_) {
+        // The MCP handler mounts a plug-in's server, which must be there first.
+        if (auto* served = dynamic_cast<ServedMcpHandler*>(each.get())) served->add_servers(classes);
+        handler_list.push_back(each.get());
+    }
+    auto made = vesk_core::plugin::load_plugins(classes, services_, handler_list);
+    std::lock_guard lock(mutex_);
+    for (auto& plugin : made) plugins_.push_back(std::move(plugin));
+}
+
+std::size_t LatePlugins::size() const {
+    std::lock_guard lock(mutex_);
+    return plugins_.size();
 }
 
 }  // namespace vesk_app

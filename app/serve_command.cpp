@@ -1,4 +1,5 @@
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/commands.hpp"
@@ -12,6 +13,7 @@
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_server_plugins/acidev/factory.hpp"
+#include "vesk_server_plugins/acidev/hub_listing_retry.hpp"
 #include "vesk_server_plugins/package.hpp"
 
 namespace vesk_app {
@@ -48,12 +50,19 @@ int serve_command(const vesk_core::cli::Words& words) {
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
 
     // The tool hub's apps become plug-ins before the handlers make their MCP servers.
-    vesk_server_plugins::acidev::register_hub_plugins(config.get(), vesk_core::plugin::PluginRegistry::instance());
+    auto& registry = vesk_core::plugin::PluginRegistry::instance();
+    const auto hub_apps = vesk_server_plugins::acidev::register_hub_plugins(config.get(), registry);
     auto handlers = create_plugin_handlers(app, services);
     std::vector<vesk_core::plugin::PluginHandler*> handler_list;
     for (const auto& handler : handlers) handler_list.push_back(handler.get());
-    const auto plugins = vesk_core::plugin::load_plugins(vesk_core::plugin::PluginRegistry::instance().classes(),
-                                                         services.plugin_services(), handler_list);
+    const auto plugins = vesk_core::plugin::load_plugins(registry.classes(), services.plugin_services(), handler_list);
+    // A hub that named no app now (down, slow, empty) is asked again while serving; its
+    // apps are mounted when it answers. Declared after what it mounts into, so it stops first.
+    LatePlugins late_plugins(handlers, services.plugin_services());
+    std::optional<vesk_server_plugins::acidev::HubListingRetry> hub_retry;
+    if (hub_apps.empty() && vesk_server_plugins::acidev::HubListingRetry::hub_configured(config.get())) {
+        hub_retry.emplace(config.get(), registry, [&late_plugins](const auto& classes) { late_plugins.mount(classes); });
+    }
 
     const int bound = app.bind(host, port);
     {
@@ -68,6 +77,8 @@ int serve_command(const vesk_core::cli::Words& words) {
         std::lock_guard lock(serving_mutex);
         serving = nullptr;
     }
+    hub_retry.reset();
+    stop_plugin_loads(handlers);  // no load may touch a plug-in that is gone
     log.info("Stopped.");
     return 0;
 }

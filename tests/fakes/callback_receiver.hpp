@@ -1,7 +1,9 @@
 #pragma once
 // A caller's callback endpoint on 127.0.0.1: records every POST and answers with the
 // statuses scripted per path (200 once the script is used up). A path can be made to
-// hang for a while, like a dead host that accepts and never answers.
+// hang for a while, like a dead host that accepts and never answers. While it lives,
+// VESK_CALLBACK_ALLOWED_NETWORKS opens loopback, as an operator opens an internal
+// receiver (worker processes started meanwhile inherit it).
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/scoped_env.hpp"
 
 namespace httplib {
 class Server;
@@ -45,6 +49,8 @@ public:
 
 private:
     std::size_t count_locked(const std::string& path) const;
+
+    ScopedEnv loopback_allowed_{"VESK_CALLBACK_ALLOWED_NETWORKS", "127.0.0.0/8,::1/128"};
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

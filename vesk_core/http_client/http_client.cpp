@@ -1,5 +1,9 @@
 #include "vesk_core/http_client/http_client.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -7,6 +11,7 @@
 
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
+#include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
@@ -126,6 +131,42 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// What the open-socket callback of a guarded call needs and tells.
+struct DestinationGuard {
+    const DestinationPolicy* policy = nullptr;
+    std::string refused;  // the first address refused, as text
+};
+
+std::string address_text(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (address->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof(text));
+    } else if (address->sa_family == AF_INET6) {
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof(text));
+    }
+    return text;
+}
+
+// Called for every connection curl opens, with the address it connects to.
+curl_socket_t open_guarded_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* guard = static_cast<DestinationGuard*>(user);
+    if (!guard->policy->permits(&address->addr)) {
+        if (guard->refused.empty()) guard->refused = address_text(&address->addr);
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
+void guard_destinations(CURL* curl, DestinationGuard& guard) {
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_guarded_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &guard);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy from the environment either
+    // A kept-alive connection was checked for another call's policy, if any.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+}
+
 }  // namespace
 
 HttpRequest& HttpRequest::header(std::string name, std::string value) {
@@ -177,6 +218,8 @@ HttpResponse send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
+    DestinationGuard guard{request.destinations.get(), {}};
+    if (guard.policy != nullptr) guard_destinations(curl, guard);
 
     CURLcode code = CURLE_OK;
     {
@@ -185,6 +228,9 @@ HttpResponse send(const HttpRequest& request) {
     }
     if (collected.overflow) {
         throw HttpClientError("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
+    }
+    if (!guard.refused.empty() && code != CURLE_OK) {
+        throw DestinationRefused("The address " + guard.refused + " is on a network this call may not reach");
     }
     if (code != CURLE_OK) {
         // The text names the failure (refused, time-out, name lookup), never the URL's query.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,8 @@
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace vesk_core::http_client {
+
+class DestinationPolicy;
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -38,6 +41,11 @@ struct HttpRequest {
     // Opens a new connection for this call and closes it afterwards instead of reusing
     // the thread's kept-alive one (a benchmark's baseline).
     bool fresh_connection = false;
+    // For an address a caller gave (send() only): every address a connection is opened
+    // to must be one the policy permits, else the call ends with DestinationRefused and
+    // nothing is sent. Such a call opens a connection of its own, uses no proxy and
+    // follows no redirect, so the address checked is the address spoken to.
+    std::shared_ptr<const DestinationPolicy> destinations{};
 
     HttpRequest& header(std::string name, std::string value);
     // Sets the body to the JSON text and the content type to application/json.
@@ -71,6 +79,12 @@ public:
 
 private:
     bool no_connection_ = false;
+};
+
+// A connection was refused by the request's DestinationPolicy: nothing was sent.
+class DestinationRefused : public HttpClientError {
+public:
+    explicit DestinationRefused(const std::string& what) : HttpClientError(what, true) {}
 };
 
 HttpResponse send(const HttpRequest& request);

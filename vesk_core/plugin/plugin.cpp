@@ -16,15 +16,24 @@ PluginRegistry& PluginRegistry::instance() {
 }
 
 void PluginRegistry::add(PluginClass plugin_class) {
-    if (find(plugin_class.info.name) != nullptr) {
+    std::lock_guard lock(mutex_);
+    if (find_locked(plugin_class.info.name) != nullptr) {
         throw std::logic_error("Plug-in " + plugin_class.info.name + " is registered twice");
     }
     classes_.push_back(std::move(plugin_class));
 }
 
-std::vector<PluginClass> PluginRegistry::classes() const { return classes_; }
+std::vector<PluginClass> PluginRegistry::classes() const {
+    std::lock_guard lock(mutex_);
+    return {classes_.begin(), classes_.end()};
+}
 
 const PluginClass* PluginRegistry::find(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return find_locked(name);
+}
+
+const PluginClass* PluginRegistry::find_locked(const std::string& name) const {
     const auto it = std::find_if(classes_.begin(), classes_.end(), [&](const PluginClass& c) { return c.info.name == name; });
     return it == classes_.end() ? nullptr : &*it;
 }

@@ -6,9 +6,11 @@
 // its base is bound to with `using bound_handler = ...`. Its constructor takes the
 // PluginContext and hands it to this base first, so every service and injection is in
 // place before its own body runs.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -98,7 +100,9 @@ struct PluginClass {
 };
 
 // The one piece of process-wide mutable state: the plug-in classes, filled by static
-// registrars at start-up and, for plug-in classes made at run time, by factories.
+// registrars at start-up and, for plug-in classes made at run time, by factories (the
+// tool hub's, also while the server runs). Safe to use from any thread; a class found
+// stays where it is while the registry lives.
 class PluginRegistry {
 public:
     static PluginRegistry& instance();
@@ -107,7 +111,10 @@ public:
     const PluginClass* find(const std::string& name) const;
 
 private:
-    std::vector<PluginClass> classes_;
+    const PluginClass* find_locked(const std::string& name) const;
+
+    mutable std::mutex mutex_;
+    std::deque<PluginClass> classes_;
 };
 
 template <class T>

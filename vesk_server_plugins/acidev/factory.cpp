@@ -9,6 +9,7 @@
 #include "vesk_server_plugins/acidev/client.hpp"
 #include "vesk_server_plugins/acidev/plugin.hpp"
 #include "vesk_server_plugins/acidev/settings.hpp"
+#include "vesk_server_plugins/common/remote/tool_handler.hpp"
 #include "vesk_server_plugins/handler/model/type_info.hpp"
 
 namespace vesk_server_plugins::acidev {
@@ -36,7 +37,15 @@ std::vector<vesk_core::plugin::PluginClass> AcidevPluginFactory::generate_plugin
     try {
         const AcidevClient aci(api_key, common::read(config_, settings::kBaseUrl), settings::list_timeout(config_));
         std::vector<vesk_core::plugin::PluginClass> classes;
-        for (const auto& app_name : aci.list_app_configurations()) classes.push_back(create_plugin_class(app_name));
+        for (const auto& app_name : aci.list_app_configurations()) {
+            // The name is the plug-in's URL segment, MCP mount and tool prefix.
+            if (!common::remote::is_path_segment(app_name)) {
+                vesk_core::log::root().warn("Skipping tool-hub app '{}': its name is no path segment of its own",
+                                            app_name);
+                continue;
+            }
+            classes.push_back(create_plugin_class(app_name));
+        }
         return classes;
     } catch (const std::exception& error) {
         vesk_core::log::root().error("The tool hub's apps could not be listed: {}", error.what());

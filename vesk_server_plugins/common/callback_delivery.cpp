@@ -6,13 +6,16 @@
 
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/common/callback_log.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
 
 // One POST; throws with the failure's text.
-void attempt(const std::string& url, const std::string& body, std::chrono::milliseconds timeout) {
+void attempt(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
+             const std::shared_ptr<const vesk_core::http_client::DestinationPolicy>& destinations) {
     vesk_core::http_client::HttpRequest request;
+    request.destinations = destinations;
     request.method = "POST";
     request.url = url;
     request.body = body;
@@ -33,13 +36,26 @@ bool send_callback(const std::string& url, const std::string& body, const Callba
         callback_log().error("Callback to {} refused: only absolute http and https URLs are delivered", url);
         return false;
     }
+    auto destinations = options.destinations;
+    if (!destinations) {
+        try {
+            destinations = callback_destinations();
+        } catch (const std::exception& error) {
+            callback_log().error("Callback to {} refused: {}", url, error.what());
+            return false;
+        }
+    }
     const int attempts = options.max_attempts < 1 ? 1 : options.max_attempts;
     for (int k = 0; k < attempts; ++k) {
         std::string error;
         try {
-            attempt(url, body, options.timeout);
+            attempt(url, body, options.timeout, destinations);
             callback_log().info("Successfully sent callback to {}", url);
             return true;
+        } catch (const vesk_core::http_client::DestinationRefused& refused) {
+            // Where the name leads now is no address for us: trying again would not change it.
+            callback_log().error("Callback to {} refused: {}", url, refused.what());
+            return false;
         } catch (const std::exception& failure) {
             error = failure.what();
         }

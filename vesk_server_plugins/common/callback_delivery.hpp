@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+namespace vesk_core::http_client {
+class DestinationPolicy;
+}
+
 namespace vesk_server_plugins::common {
 
 inline constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{5000};  // one HTTP attempt
@@ -30,6 +34,9 @@ struct CallbackOptions {
     int max_attempts = DEFAULT_MAX_RETRIES;
     // The pool that sends; the process's shared pool when null.
     CallbackDelivery* delivery = nullptr;
+    // The addresses a delivery may connect to; callback_destinations() (callback_url.hpp)
+    // when null, read as each URL's delivery starts.
+    std::shared_ptr<const vesk_core::http_client::DestinationPolicy> destinations;
 };
 
 // Waits `pause`; false when the wait was cut short because delivery is stopping.
@@ -37,8 +44,9 @@ using PauseFunction = std::function<bool(std::chrono::milliseconds pause)>;
 
 // POSTs `body` (JSON text) to one URL, retrying every failure (no answer, a time-out,
 // a status from 400 to 599) alike. True when an attempt got a status below 400. A URL
-// that is not an absolute http or https URL is refused without an attempt. Runs on the
-// calling thread; see CallbackDelivery for the pool.
+// that is not an absolute http or https URL is refused without an attempt, and one
+// whose host connects to an address the destinations refuse is logged and failed at
+// once, nothing sent. Runs on the calling thread; see CallbackDelivery for the pool.
 bool send_callback(const std::string& url, const std::string& body, const CallbackOptions& options,
                    const PauseFunction& pause);
 

@@ -30,8 +30,10 @@ public:
     const SchemaExtractor& get_schema_extractor() const override { return schema_extractor_; }
     void initialize_plugin(vesk_core::plugin::Plugin& plugin) override;
     void handle_routing(const std::string& prefix, const std::shared_ptr<Router>& router) override;
-    // Waits until the deferred routes started so far have loaded (or failed).
+    // Waits until the deferred routes started so far have made their first try.
     void wait_for_loads() { deferred_loader_.wait(); }
+    // Ends the retries of loads that have not loaded; call before the plug-ins go.
+    void stop_loads() { deferred_loader_.stop(); }
 
 private:
     vesk_core::http::HttpApplication& app_;

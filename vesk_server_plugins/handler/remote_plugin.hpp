@@ -9,6 +9,8 @@ public:
     virtual ~DeferredRoutes() = default;
     // Loads the tools if none are held yet; true when at least one is held. Never throws.
     virtual bool ensure_tools_loaded() = 0;
+    // Whether at least one tool is held, loading nothing.
+    virtual bool tools_held() const = 0;
 };
 
 }  // namespace vesk_server_plugins::handler

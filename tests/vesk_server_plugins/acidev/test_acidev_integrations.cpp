@@ -1,7 +1,13 @@
-// Linking, selecting, reading and removing hub accounts; the factory.
+// Linking, selecting, reading and removing hub accounts; the factory, and a hub asked again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "acidev_host.hpp"
+#include "vesk_server_plugins/acidev/hub_listing_retry.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/acidev/client.hpp"
 #include "vesk_server_plugins/acidev/linked_id.hpp"
@@ -129,6 +135,59 @@ TEST(AcidevFactory, OneClassPerConfiguredAppInTheHubsOrderAndNoneWithoutAKey) {
 
     hub.fail_all(500, "boom");
     EXPECT_TRUE(vesk_server_plugins::acidev::AcidevPluginFactory(&config).generate_plugins().empty());
+}
+
+TEST(AcidevFactory, AppNamesThatAreNoOnePathSegmentAreSkipped) {
+    vesk_test::FakeAcidevServer hub;
+    for (const char* app : {"ODD/APP", "Q?X", "..", "A B", "{X}", "%2F", "GOOD-ONE.V2"}) hub.add_app(app, {"no_auth"});
+    vesk_core::ConfigService config;
+    config.set_override("ACIDEV_BASE_URL", hub.base_url());
+    config.set_override("ACIDEV_API_KEY", vesk_test::FakeAcidevServer::kApiKey);
+    const auto classes = vesk_server_plugins::acidev::AcidevPluginFactory(&config).generate_plugins();
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0].info.name, "good-one.v2");
+}
+
+// A hub that fails, then names no app, then names some: asked again with growing
+// pauses, and its apps mounted once, without a restart.
+TEST(AcidevFactory, AHubThatNamedNoAppAtStartIsAskedAgainUntilItAnswers) {
+    vesk_test::FakeAcidevServer hub;
+    hub.fail_all(503, "starting up");
+    vesk_core::ConfigService config;
+    config.set_override("ACIDEV_BASE_URL", hub.base_url());
+    config.set_override("ACIDEV_API_KEY", vesk_test::FakeAcidevServer::kApiKey);
+    vesk_core::plugin::PluginRegistry registry;
+    EXPECT_TRUE(vesk_server_plugins::acidev::register_hub_plugins(&config, registry).empty());
+
+    std::mutex mutex;
+    std::condition_variable mounted;
+    std::vector<std::vector<std::string>> mounts;
+    const vesk_server_plugins::acidev::HubListingRetry retry(
+        &config, registry,
+        [&](const std::vector<vesk_core::plugin::PluginClass>& classes) {
+            std::vector<std::string> names;
+            for (const auto& plugin_class : classes) names.push_back(plugin_class.info.name);
+            std::lock_guard lock(mutex);
+            mounts.push_back(std::move(names));
+            mounted.notify_all();
+        },
+        {std::chrono::milliseconds(20), std::chrono::milliseconds(80)});
+    const auto listings = [&] { return hub.requests_to("/v1/app-configurations").size(); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a few failed tries
+    hub.fail_all(0, "");  // up, and empty
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    hub.add_app("NOTES", {"no_auth"});
+    hub.add_app("ODD/APP", {"no_auth"});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(mounted.wait_for(lock, std::chrono::seconds(10), [&] { return !mounts.empty(); }));
+    }
+    EXPECT_EQ(mounts, (std::vector<std::vector<std::string>>{{"notes"}}));
+    EXPECT_NE(registry.find("notes"), nullptr);
+    // Nothing is asked once it answered.
+    const std::size_t after_mount = listings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(listings(), after_mount);
 }
 
 TEST(AcidevFactory, ListsArePagedToAShortPage) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/callback_receiver.hpp"
+#include "support/scoped_env.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
@@ -185,6 +187,53 @@ TEST_F(CallbackDeliveryTest, TheQueueIsBoundedAndStoppingDropsWhatWaits) {
     EXPECT_EQ(waiting.get(), std::vector<bool>{false});
     EXPECT_TRUE(receiver.received("/refused").empty());
     EXPECT_TRUE(receiver.received("/queued").empty());
+}
+
+// The default closes every internal network, whatever spelling names it; a public
+// address passes (checked without a connection).
+TEST(CallbackDestinations, ARouteRefusesHostsOnInternalNetworksNamingTheHost) {
+    const vesk_test::ScopedEnv closed("VESK_CALLBACK_ALLOWED_NETWORKS", std::nullopt);
+    for (const char* url : {"http://127.0.0.1:9/x", "http://169.254.169.254/latest/meta-data/", "http://localhost:80/",
+                            "http://[::1]/", "http://[::ffff:127.0.0.1]/", "http://10.1.2.3/", "http://2130706433/",
+                            "http://0x7f.0.0.1/", "http://0/", "http://224.0.0.1/", "http://255.255.255.255/",
+                            "http://100.64.0.1/", "http://[fe80::1]/", "http://[fd00::1]/", "https://user@192.168.0.1:8443/"}) {
+        try {
+            validate_optional_callback_urls(Urls{"https://8.8.8.8/fine", url});
+            ADD_FAILURE() << url << " passed";
+        } catch (const vesk_core::ValueError& refused) {
+            const std::string text = refused.what();
+            EXPECT_EQ(text.rfind("Callback URL host ", 0), 0u) << text;
+            EXPECT_NE(text.find("is on a network callbacks may not reach"), std::string::npos) << text;
+        }
+    }
+    EXPECT_NO_THROW(validate_optional_callback_urls(Urls{"https://8.8.8.8/hook", "http://[2606:4700::1111]/x"}));
+    EXPECT_NO_THROW(validate_optional_callback_urls(std::nullopt));
+    EXPECT_THROW(validate_optional_callback_urls(Urls{"file:///etc/passwd"}), vesk_core::ValueError);
+
+    const vesk_test::ScopedEnv opened("VESK_CALLBACK_ALLOWED_NETWORKS", "127.0.0.0/8, 169.254.169.254");
+    EXPECT_NO_THROW(validate_optional_callback_urls(Urls{"http://127.0.0.1:9/x", "http://169.254.169.254/"}));
+    EXPECT_THROW(validate_optional_callback_urls(Urls{"http://10.0.0.1/"}), vesk_core::ValueError);
+    const vesk_test::ScopedEnv broken("VESK_CALLBACK_ALLOWED_NETWORKS", "10.0.0.0/99");
+    EXPECT_THROW(validate_optional_callback_urls(Urls{"https://8.8.8.8/"}), std::runtime_error);
+}
+
+// A delivery connects only where the policy permits: a loopback receiver the operator
+// did not open gets nothing, by any name, on the first attempt and without retries.
+TEST_F(CallbackDeliveryTest, ADeliveryToARefusedAddressIsFailedAndNeverSent) {
+    auto closed = fast_options();
+    closed.destinations = std::make_shared<const vesk_core::http_client::DestinationPolicy>();
+    closed.base_delay = 2s;  // a retry would outlast the wait below
+    const std::string port = receiver.url("").substr(std::string("http://127.0.0.1").size());
+    auto delivered = process_callbacks({receiver.url("/a"), "http://localhost" + port + "/b", "http://[::1]" + port + "/c"},
+                                       Json(1), closed);
+    ASSERT_EQ(delivered.wait_for(1500ms), std::future_status::ready);
+    EXPECT_EQ(delivered.get(), (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(receiver.received().empty());
+
+    // The receiver's own setting (loopback opened) is what a delivery reads by default.
+    auto by_setting = process_callbacks({receiver.url("/d")}, Json(2), fast_options());
+    ASSERT_EQ(by_setting.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(by_setting.get(), std::vector<bool>{true});
 }
 
 TEST(CallbackTimeout, TakenOutOfTheNamedArguments) {

@@ -25,6 +25,7 @@ public:
         env_ = host.github.settings();
         env_["VESK_REDIS_URL"] = redis_url;
         env_["VESK_TASK_PREFIX"] = redis_side.prefix;
+        env_["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
     }
 
     // Two workers; whether both answered the ping in time.

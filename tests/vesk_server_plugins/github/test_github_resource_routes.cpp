@@ -224,6 +224,12 @@ TEST_F(GithubResourceRoutes, SearchesRefuseBadInputBeforeAnythingIsWrittenOrQueu
         {"/search_issues", Json{{"repositories", Json::array()}}, "No repositories specified or could be resolved"},
         {"/search_commits", Json{{"repositories", {"octo/alpha"}}, {"author", "a b"}}, "author"},
         {"/search_issues", Json{{"repositories", {"octo/alpha"}}, {"callback_urls", {"ftp://example.com/x"}}}, ""},
+        // The server would POST there itself: its own and private networks are refused.
+        {"/search_issues", Json{{"repositories", {"octo/alpha"}}, {"callback_urls", {"http://169.254.169.254/latest/meta-data/"}}},
+         "Callback URL host 169.254.169.254 is on a network callbacks may not reach"},
+        {"/search_pull_requests", Json{{"repositories", {"octo/alpha"}}, {"callback_urls", {"https://8.8.8.8/", "http://[::ffff:10.0.0.5]/"}}},
+         "Callback URL host ::ffff:"},
+        {"/search_commits", Json{{"repositories", {"octo/alpha"}}, {"callback_urls", {"http://192.168.1.1/"}}}, "192.168.1.1"},
         {"/list_project_items", Json{{"organization", "octo"}, {"number", 0}}, "Organization and number must be provided"},
     };
     for (const auto& [route, body, text] : cases) {

@@ -1,11 +1,15 @@
 // The Markdown import: the text work, real pandoc with the clean-up read back from the
 // DOCX it produces, the limits on caller text, and the route's one Drive update.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <stdexcept>
 
 #include "docs_host.hpp"
 #include "support/temp_dir.hpp"
@@ -266,6 +270,65 @@ TEST(MarkdownRoute, OneDriveUpdateReplacesTheContentAndKeepsTheName) {
     EXPECT_TRUE(host.requests_to("/drive/v3/").empty());
     const auto tool = host.tool("update_document_markdown", Json{{"document_id", "missing"}, {"markdown_content", "x"}});
     EXPECT_EQ(tool["isError"], true);
+}
+
+// A loopback port that listens and never accepts: a connection anyone opened to it
+// waits in its backlog, where accepted() finds it.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return port_; }
+    bool accepted() const {
+        const int connection = ::accept(fd_, nullptr, nullptr);
+        if (connection >= 0) ::close(connection);
+        return connection >= 0;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Images that name the network, endless or private files, and a raw LaTeX include: the
+// route writes each image's description and nothing else, at once, with no fetch.
+TEST(MarkdownRoute, HostileImagesAreNeitherFetchedNorRead) {
+    const SilentListener listener;
+    docs_test::DocsHost host;
+    ASSERT_EQ(host.link(), 307);
+    auto& drive = host.google.drive();
+    const auto id = drive.add_file(Json{{"name", "Plan"}, {"mimeType", docs_test::kDocsMime}});
+    const std::string pixel = "http://127.0.0.1:" + std::to_string(listener.port()) + "/pixel.png";
+    const std::string markdown = "Net ![net](" + pixel + ")\n\n"
+                                 "Zero ![zero](/dev/zero)\n\n"
+                                 "Passwd ![passwd](/etc/passwd)\n\n"
+                                 "Url ![url](file:///etc/passwd)\n\n"
+                                 "---\ntitle: \"![meta](" + pixel + ")\"\n---\n\n"
+                                 "\\input{/etc/passwd}\n\n<img src=\"" + pixel + "\">\n";
+    const auto answer = host.post("/update_document_markdown", Json{{"document_id", id}, {"markdown_content", markdown}});
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+
+    const ConvertedDocx out(*drive.content(id));
+    for (const auto& name : out.docx->part_names()) EXPECT_EQ(name.find("word/media"), std::string::npos) << name;
+    for (const char* line : {"Net net", "Zero zero", "Passwd passwd", "Url url"}) {
+        EXPECT_NE(out.paragraph_with(line), nullptr) << line;
+    }
+    EXPECT_EQ(md::element_text(out.docx->document_root()).find("root:"), std::string::npos);
+    EXPECT_FALSE(listener.accepted());
 }
 
 }  // namespace markdown_import_test

@@ -35,6 +35,7 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     std::map<std::string, std::string> env = google_.settings();
     env["VESK_REDIS_URL"] = redis_url;
     env["VESK_TASK_PREFIX"] = prefix;
+    env["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
     vesk_test::TempDir logs;
     vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--concurrency", "2", "--data-dir", data_.path}, env,
                                    logs.str() + "/worker.log");

@@ -40,6 +40,11 @@ ToolMap RemoteServerPlugin::tools() const {
     return tools_;
 }
 
+bool RemoteServerPlugin::tools_held() const {
+    std::lock_guard lock(tools_mutex_);
+    return !tools_.empty();
+}
+
 std::optional<Json> RemoteServerPlugin::generate_tools() {
     std::lock_guard lock(load_mutex_);
     return generate_tools_locked();

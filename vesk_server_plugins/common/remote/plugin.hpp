@@ -82,6 +82,7 @@ public:
     // success, nothing when it failed (warning "❌ Failed to generate tools: <error>").
     std::optional<Json> generate_tools();
     bool ensure_tools_loaded() override;
+    bool tools_held() const override;
 
     Json handle_initialize_authorization(const AuthorizationRequest& request, const ExposedDefaultHeaders& headers);
     Json handle_user_has_integration(const ExposedDefaultHeaders& headers);

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -49,12 +50,13 @@ Json remove_none_values(const Json& arguments) {
     return arguments.is_object() ? cleaned_map(arguments) : Json::object();
 }
 
+bool is_path_segment(const std::string& text) {
+    if (text.empty() || text == "." || text == "..") return false;
+    return std::all_of(text.begin(), text.end(), is_key_character);
+}
+
 bool is_routable_tool_key(const std::string& tool_key) {
-    if (tool_key.empty() || tool_key == "." || tool_key == "..") return false;
-    for (const char c : tool_key) {
-        if (!is_key_character(c)) return false;
-    }
-    return tool_key != "integrations" && tool_key != "integration-exists" && tool_key != "success-authorize-callback";
+    return is_path_segment(tool_key) && tool_key != "integrations" && tool_key != "integration-exists" && tool_key != "success-authorize-callback";
 }
 
 handler::RouteHandlerPtr tool_route_handler(const std::string& tool_key, const Json& record, ToolExecutor execute) {

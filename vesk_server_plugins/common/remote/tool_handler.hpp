@@ -28,8 +28,11 @@ handler::RouteHandlerPtr tool_route_handler(const std::string& tool_key, const v
 // also inside lists (other list elements, nulls included, stay as they are).
 vesk_core::Json remove_none_values(const vesk_core::Json& arguments);
 
-// Whether a tool key can be a route of its own: one path segment of letters, digits,
-// "_", "-" and ".", and not the first segment of an integration route.
+// Whether the text is one path segment of letters, digits, "_", "-" and ".", and not
+// "." or "..": a name that can stand in a URL as it is (tool keys, hub app names).
+bool is_path_segment(const std::string& text);
+// Whether a tool key can be a route of its own: a path segment that is not the first
+// segment of an integration route.
 bool is_routable_tool_key(const std::string& tool_key);
 
 }  // namespace vesk_server_plugins::common::remote

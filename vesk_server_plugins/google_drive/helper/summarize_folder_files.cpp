@@ -14,6 +14,7 @@
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/common/callback_url.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
@@ -116,6 +117,7 @@ Json summarize_folder_total_files_by_type(const requests::GetFolderTotalFileByTy
                                           const google::auth::GoogleCredentials& auth_scheme,
                                           const std::shared_ptr<vesk_core::cache::CacheService>& cache_service) {
     if (!cache_service) throw vesk_core::ValueError("cache_service is required");
+    common::validate_optional_callback_urls(request.callback_urls);  // before any work
     const auto& cache = *cache_service;
     const std::string email = account_email(google::services::GoogleUserInfoService(auth_scheme));
     const std::string key = utils::get_summarize_files_cache_key(email, request.folder_id);

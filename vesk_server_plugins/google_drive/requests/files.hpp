@@ -317,6 +317,7 @@ struct CopyFileRequest : handler::BaseRequestModel {
 };
 
 // callback_urls: absolute http or https addresses (the foundations' rule); an empty list passes.
+// Their destinations are checked by the route (callback_url.hpp), with a 400.
 struct GetFolderTotalFileByTypeSummaryRequest : handler::BaseRequestModel {
     std::string folder_id;
     std::optional<std::vector<std::string>> callback_urls;
@@ -327,7 +328,7 @@ struct GetFolderTotalFileByTypeSummaryRequest : handler::BaseRequestModel {
         model::field(&GetFolderTotalFileByTypeSummaryRequest::folder_id, "folder_id")
             .description("The ID of the folder to get the summary for."),
         model::field(&GetFolderTotalFileByTypeSummaryRequest::callback_urls, "callback_urls")
-            .validator(&common::validate_optional_callback_urls)
+            .validator(&common::validate_optional_callback_url_forms)
             .description("Optional list of URLs to be called back upon completion."));
 };
 

@@ -90,8 +90,10 @@ public:
 
     // Mounts the plug-in's server and registers its tools; no HTTP route of the plug-in.
     void initialize_plugin(vesk_core::plugin::Plugin& plugin) override { initialize_mcp(plugin); }
-    // Waits until the deferred tools started so far have loaded (or failed).
+    // Waits until the deferred tools started so far have made their first try.
     void wait_for_loads() { deferred_loader_.wait(); }
+    // Ends the retries of loads that have not loaded; call before the plug-ins go.
+    void stop_loads() { deferred_loader_.stop(); }
     void initialize_mcp(vesk_core::plugin::Plugin& plugin);
 
     const SchemaExtractor& get_schema_extractor() const override { return schema_extractor_; }

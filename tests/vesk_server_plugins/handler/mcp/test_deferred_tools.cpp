@@ -3,6 +3,7 @@
 // route is a tool, once. A plug-in whose loading fails keeps an empty server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -30,10 +31,13 @@ public:
         gate_.wait();  // the remote server answers when the test says so
         if (!loads_) return false;
         injected<h::Router>()->post("/search")(h::route("search", "Remote tool: search", [] { return Json("found"); }));
+        loaded_ = true;
         return true;
     }
+    bool tools_held() const override { return loaded_; }
 
 private:
+    std::atomic<bool> loaded_{false};
     bool loads_;
     std::shared_future<void> gate_;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "vesk_core/exception.hpp"
@@ -23,6 +24,7 @@ namespace vesk_server_plugins::google_docs::helper::markdown {
 namespace {
 
 constexpr const char* kFilterName = "image-descriptions.lua";
+constexpr const char* kDocumentName = "document.json";
 
 // A pipe whose ends close themselves.
 struct PipePair {
@@ -75,27 +77,23 @@ std::string first_line(const std::string& text) {
 
 std::string variable(const char* name, const std::string& value) { return std::string(name) + "=" + value; }
 
-}  // namespace
-
-std::string_view image_description_filter() {
-    return "-- Every image becomes its description, as pandoc writes an image it cannot fetch.\n"
-           "function Image(image)\n"
-           "  return image.caption\n"
-           "end\n";
+// Whether pandoc's JSON holds an image node. Text in the document is a JSON string, whose
+// quotes are escaped, so only a node can spell the marker.
+bool holds_image(const std::filesystem::path& document) {
+    std::ifstream in(document, std::ios::binary);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw vesk_core::InternalError("Could not read pandoc's document from " + document.string());
+    return json.find(R"({"t":"Image")") != std::string::npos;
 }
 
-void convert_markdown_to_docx_file(std::string_view text, const std::filesystem::path& folder,
-                                   const std::string& output_name, const PandocOptions& options) {
-    {
-        std::ofstream filter(folder / kFilterName, std::ios::binary);
-        filter << image_description_filter();
-        if (!filter) throw vesk_core::InternalError("Could not write the pandoc filter into " + folder.string());
-    }
-
+// One pandoc run in `folder` with `arguments`, `text` on its standard input, until
+// `deadline`; the errors of convert_markdown_to_docx_file.
+void run_pandoc(const std::vector<std::string>& arguments, std::string_view text, const std::filesystem::path& folder,
+                const PandocOptions& options, std::chrono::steady_clock::time_point deadline) {
     const std::string folder_text = folder.string();
-    std::vector<std::string> args{options.program, "--from", "markdown", "--to", "docx", "--standalone",
-                                  "--lua-filter", kFilterName, "--output", output_name,
-                                  "+RTS", "-M" + options.heap_limit, "-RTS"};
+    std::vector<std::string> args{options.program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    args.insert(args.end(), {"+RTS", "-M" + options.heap_limit, "-RTS"});
     std::vector<std::string> env{variable("HOME", folder_text), variable("TMPDIR", folder_text),
                                  variable("LANG", "C.UTF-8"), variable("LC_ALL", "C.UTF-8")};
     if (const char* path = std::getenv("PATH")) env.push_back(variable("PATH", path));
@@ -133,7 +131,6 @@ void convert_markdown_to_docx_file(std::string_view text, const std::filesystem:
     ::fcntl(input.write, F_SETFL, O_NONBLOCK);
     ::fcntl(errors.read, F_SETFL, O_NONBLOCK);
 
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     std::size_t written = 0;
     std::string stderr_text;
     bool timed_out = false;
@@ -189,6 +186,37 @@ void convert_markdown_to_docx_file(std::string_view text, const std::filesystem:
         }
         throw vesk_core::ValueError("Markdown conversion failed: " + line);
     }
+}
+
+}  // namespace
+
+std::string_view image_description_filter() {
+    return "-- Every image becomes its description, as pandoc writes an image it cannot fetch.\n"
+           "function Image(image)\n"
+           "  return image.caption\n"
+           "end\n";
+}
+
+void convert_markdown_to_docx_file(std::string_view text, const std::filesystem::path& folder,
+                                   const std::string& output_name, const PandocOptions& options) {
+    {
+        std::ofstream filter(folder / kFilterName, std::ios::binary);
+        filter << image_description_filter();
+        if (!filter) throw vesk_core::InternalError("Could not write the pandoc filter into " + folder.string());
+    }
+    // One time-out for both runs, as for one conversion.
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    // The reader may open files (raw LaTeX includes) and the filter runs in the same
+    // process: under --sandbox nothing of that reaches a file or the network.
+    run_pandoc({"--sandbox", "--from", "markdown", "--to", "json", "--lua-filter", kFilterName, "--output", kDocumentName},
+               text, folder, options, deadline);
+    // The DOCX writer fetches every image it is given and pandoc 2.17 cannot sandbox it,
+    // so it only ever gets a document without one.
+    if (holds_image(folder / kDocumentName)) {
+        throw vesk_core::InternalError("The Markdown import's filter left an image in the document");
+    }
+    run_pandoc({"--from", "json", "--to", "docx", "--standalone", "--output", output_name, kDocumentName}, {}, folder,
+               options, deadline);
 }
 
 }  // namespace vesk_server_plugins::google_docs::helper::markdown

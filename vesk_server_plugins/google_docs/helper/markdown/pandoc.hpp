@@ -1,10 +1,13 @@
 #pragma once
 // Running pandoc on caller text: a child process without a shell, the text on its
 // standard input, its working folder and HOME the call's own folder, nothing inherited
-// but PATH and the locale. Caller text must not reach the server's files or network:
-// a Lua filter turns every image into its description (what pandoc itself writes for
-// an image it cannot fetch), so no local file is embedded and nothing is fetched; the
-// heap is capped (+RTS -M) and the run is killed after the time-out.
+// but PATH and the locale. Caller text must not reach the server's files or network, so
+// the conversion is two runs. The first reads the Markdown under --sandbox (no file, no
+// fetch) with a Lua filter that turns every image into its description (what pandoc
+// itself writes for an image it cannot fetch) and writes pandoc's JSON; the second,
+// which cannot be sandboxed, writes the DOCX from that JSON, which holds no image and so
+// nothing to fetch or embed. Each run's heap is capped (+RTS -M) and both share one
+// time-out, after which the running one is killed.
 #include <chrono>
 #include <filesystem>
 #include <string>
