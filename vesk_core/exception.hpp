@@ -49,6 +49,20 @@ private:
     std::string cause_;
 };
 
+// A service this server depends on (its store, its cache, its task queue) cannot do its
+// part right now (down, unwritable, full): 503 with the service's own text alone, such as
+// "Store unavailable", on every road. The cause (a driver's message, a file, a host and
+// port) is logged where it is met and kept here for the command line.
+class ServiceUnavailable : public VeskException {
+public:
+    ServiceUnavailable(std::string message, std::string cause)
+        : VeskException(std::move(message), 503), cause_(std::move(cause)) {}
+    const std::string& cause() const noexcept { return cause_; }
+
+private:
+    std::string cause_;
+};
+
 class NotFoundException : public VeskException {
 public:
     explicit NotFoundException(std::string message = "Not found.") : VeskException(std::move(message), 404) {}

@@ -56,6 +56,8 @@ export async function startServer({ name = 'node', env: extra = {}, port = 0 } =
     base: `http://127.0.0.1:${bound}`,
     key,
     token,
+    dataDir,
+    alive: () => child.exitCode === null && child.signalCode === null,
     async stop() {
       const exited = new Promise((resolve) => child.once('exit', resolve));
       child.kill('SIGTERM');

@@ -1,7 +1,7 @@
 #pragma once
 // Where the cache keeps its entries. The in-process back end is the default; the Redis
 // back end is chosen when VESK_REDIS_URL is set. A back end that cannot reach its store
-// throws VeskException 503 with a message that starts "Cache unavailable: ".
+// throws ServiceUnavailable 503 "Cache unavailable" (the cause only in the log).
 #include <chrono>
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // The host's key-value cache: OAuth2 states, callback-URL lists, search results and
 // progress markers. Values are byte strings (text or JSON text). All calls are
 // synchronous and thread-safe; a back end that cannot reach its store raises
-// VeskException 503 "Cache unavailable: ...".
+// ServiceUnavailable 503 "Cache unavailable".
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_core/log/log.hpp"
 
 namespace vesk_core::cache {
 namespace {
@@ -11,7 +12,8 @@ namespace {
 constexpr int kAppendAttempts = 100;
 
 [[noreturn]] void unavailable(const std::exception& error) {
-    throw VeskException(std::string("Cache unavailable: ") + error.what(), 503);
+    log::get("vesk_core.cache")->error("Cache unavailable: {}", error.what());
+    throw ServiceUnavailable("Cache unavailable", error.what());
 }
 
 const redis::RedisReply& checked(const redis::RedisReply& reply) {
@@ -39,44 +41,54 @@ std::vector<std::string> set_command(const std::string& key, const std::string& 
 RedisCacheBackend::RedisCacheBackend(std::shared_ptr<redis::RedisPool> pool) : pool_(std::move(pool)) {}
 
 template <class Work>
-auto RedisCacheBackend::run(Work&& work) -> decltype(work(std::declval<redis::RedisConnection&>())) {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            auto lease = pool_->acquire();
-            return work(*lease);
-        } catch (const redis::RedisError& error) {
-            if (attempt >= 1) unavailable(error);
-        }
+auto RedisCacheBackend::run(redis::Repeat repeat, Work&& work)
+    -> decltype(work(std::declval<redis::RedisConnection&>(), redis::Attempt::First)) {
+    try {
+        return pool_->run(repeat, std::forward<Work>(work));
+    } catch (const redis::RedisError& error) {
+        unavailable(error);
     }
 }
 
 std::optional<std::string> RedisCacheBackend::get(const std::string& key) {
-    return run([&](redis::RedisConnection& c) { return string_or_nil(c.command({"GET", key})); });
+    return run(redis::Repeat::Safe,
+               [&](redis::RedisConnection& c, redis::Attempt) { return string_or_nil(c.command({"GET", key})); });
 }
 
 void RedisCacheBackend::set(const std::string& key, const std::string& value, Ttl ttl) {
-    run([&](redis::RedisConnection& c) { checked(c.command(set_command(key, value, ttl))); });
+    run(redis::Repeat::Safe,
+        [&](redis::RedisConnection& c, redis::Attempt) { checked(c.command(set_command(key, value, ttl))); });
 }
 
+// Sent again, DEL removes what the first run left; what the first run removed is then
+// counted as not there.
 bool RedisCacheBackend::remove(const std::string& key) {
-    return run([&](redis::RedisConnection& c) { return checked(c.command({"DEL", key})).integer > 0; });
+    return run(redis::Repeat::Safe,
+               [&](redis::RedisConnection& c, redis::Attempt) { return checked(c.command({"DEL", key})).integer > 0; });
 }
 
+// A value taken by a run whose reply was lost is gone: never sent twice.
 std::optional<std::string> RedisCacheBackend::take(const std::string& key) {
-    return run([&](redis::RedisConnection& c) { return string_or_nil(c.command({"GETDEL", key})); });
+    return run(redis::Repeat::Unsafe,
+               [&](redis::RedisConnection& c, redis::Attempt) { return string_or_nil(c.command({"GETDEL", key})); });
 }
 
 bool RedisCacheBackend::set_if_absent(const std::string& key, const std::string& value,
                                       std::chrono::milliseconds ttl) {
-    return run([&](redis::RedisConnection& c) {
+    return run(redis::Repeat::Safe, [&](redis::RedisConnection& c, redis::Attempt attempt) {
         auto argv = set_command(key, value, ttl);
         argv.emplace_back("NX");
-        return !checked(c.command(argv)).is_nil();  // "OK" when stored, nil when the key was held
+        if (!checked(c.command(argv)).is_nil()) return true;  // "OK" when stored, nil when the key was held
+        // The first run may have stored before its reply was lost: the key holding this
+        // very value is read as ours. (A holder that stored the same text in that instant
+        // reads as us too; the values guarded here are markers, not owner names.)
+        return attempt == redis::Attempt::Again && string_or_nil(c.command({"GET", key})) == value;
     });
 }
 
+// The merge adds only what is missing, so a second run stores what the first would have.
 Json RedisCacheBackend::append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) {
-    return run([&](redis::RedisConnection& c) {
+    return run(redis::Repeat::Safe, [&](redis::RedisConnection& c, redis::Attempt) {
         for (int attempt = 0; attempt < kAppendAttempts; ++attempt) {
             checked(c.command({"WATCH", key}));
             Json merged;
@@ -104,7 +116,7 @@ Json RedisCacheBackend::append_unique(const std::string& key, const std::vector<
 }
 
 void RedisCacheBackend::ping() {
-    run([&](redis::RedisConnection& c) { checked(c.command({"PING"})); });
+    run(redis::Repeat::Safe, [&](redis::RedisConnection& c, redis::Attempt) { checked(c.command({"PING"})); });
 }
 
 }  // namespace vesk_core::cache

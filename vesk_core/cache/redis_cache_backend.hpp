@@ -1,7 +1,10 @@
 #pragma once
-// The cache on Redis (7 or later: take is GETDEL, set_if_absent SET NX). Lifetimes travel as SET ... PX. A
-// transport failure is retried once on a fresh connection (a pooled connection may have
-// gone stale while the server restarted); a second failure is VeskException 503.
+// The cache on Redis (7 or later: take is GETDEL, set_if_absent SET NX). Lifetimes travel
+// as SET ... PX. A pooled connection the server closed (a restart) is dropped before use;
+// one closed under a command sends that command again on a fresh connection when a second
+// run is harmless (everything but take), and a SET NX sent again reads back whether the
+// first stored. Any other failure is ServiceUnavailable 503 "Cache unavailable", its
+// cause (host, port, the client's text) in the log only.
 #include <memory>
 
 #include "vesk_core/cache/cache_backend.hpp"
@@ -24,7 +27,8 @@ public:
 
 private:
     template <class Work>
-    auto run(Work&& work) -> decltype(work(std::declval<redis::RedisConnection&>()));
+    auto run(redis::Repeat repeat, Work&& work)
+        -> decltype(work(std::declval<redis::RedisConnection&>(), redis::Attempt::First));
 
     std::shared_ptr<redis::RedisPool> pool_;
 };

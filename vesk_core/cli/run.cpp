@@ -45,6 +45,9 @@ int run(int argc, char** argv, const CommandTable& commands) {
     } catch (const InternalError& error) {
         std::cerr << "vesk " << argv[1] << ": " << error.cause() << "\n";  // the operator gets the cause
         return 1;
+    } catch (const ServiceUnavailable& error) {
+        std::cerr << "vesk " << argv[1] << ": " << error.message() << ": " << error.cause() << "\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "vesk " << argv[1] << ": " << error.what() << "\n";
         return 1;

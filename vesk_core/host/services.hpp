@@ -44,8 +44,8 @@ struct HostServices {
 // (store/secret_key_check.hpp): a wrong key throws std::runtime_error saying so.
 StoreServices build_store_services(const ConfigService& config, const std::string& data_dir);
 
-// The cache: Redis when VESK_REDIS_URL is set (checked with a ping: VeskException 503
-// "Cache unavailable: ..." when it cannot be reached), else in-process.
+// The cache: Redis when VESK_REDIS_URL is set (checked with a ping: ServiceUnavailable
+// "Cache unavailable", the cause beside it, when it cannot be reached), else in-process.
 std::shared_ptr<cache::CacheService> build_cache_service(const ConfigService& config);
 
 // Store and cache together; what `vesk serve` and `vesk worker` call.

@@ -3,8 +3,11 @@
 
 #include <hiredis/hiredis.h>
 
-#include <cstdlib>
+#include <poll.h>
 #include <sys/time.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace vesk_core::redis {
 namespace {
@@ -41,6 +44,19 @@ RedisReply copy_reply(const redisReply* raw) {
             reply.type = RedisReply::Type::Nil;
     }
     return reply;
+}
+
+// hiredis reports a peer that went away as end of file or as an I/O error with errno
+// still set from the failed call.
+bool closed_by_peer(const redisContext* context, int error_number) {
+    if (context->err == REDIS_ERR_EOF) return true;
+    return context->err == REDIS_ERR_IO && (error_number == ECONNRESET || error_number == EPIPE ||
+                                            error_number == ENOTCONN || error_number == ECONNABORTED);
+}
+
+[[noreturn]] void throw_transport_error(const redisContext* context, int error_number, const std::string& text) {
+    if (closed_by_peer(context, error_number)) throw RedisClosedError(text);
+    throw RedisError(text);
 }
 
 timeval to_timeval(std::chrono::milliseconds timeout) {
@@ -128,24 +144,35 @@ void RedisConnection::append(const std::vector<std::string>& argv) {
         lengths.push_back(word.size());
     }
     if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), words.data(), lengths.data()) != REDIS_OK) {
+        const int error_number = errno;
         broken_ = true;
-        throw RedisError(std::string("Redis command failed: ") + context_->errstr);
+        throw_transport_error(context_, error_number, std::string("Redis command failed: ") + context_->errstr);
     }
 }
 
 RedisReply RedisConnection::read_reply() {
     void* raw = nullptr;
     int status = REDIS_OK;
+    int error_number = 0;
     {
         const threading::BlockingRegion waiting;
         status = redisGetReply(context_, &raw);
+        error_number = errno;  // before anything else may set it
     }
     if (status != REDIS_OK || raw == nullptr) {
         broken_ = true;
-        throw RedisError(std::string("Redis connection failed: ") + (context_->errstr[0] ? context_->errstr : "no reply"));
+        throw_transport_error(context_, error_number, std::string("Redis connection failed: ") +
+                                            (context_->errstr[0] ? context_->errstr : "no reply"));
     }
     std::unique_ptr<redisReply, ReplyDeleter> owned(static_cast<redisReply*>(raw));
     return copy_reply(owned.get());
+}
+
+bool RedisConnection::closed_while_idle() const {
+    if (context_ == nullptr || broken_) return true;
+    pollfd watched{context_->fd, POLLIN, 0};
+    // Readable while idle is end of file or bytes nobody asked for: either way unusable.
+    return ::poll(&watched, 1, 0) != 0;
 }
 
 RedisReply RedisConnection::command(const std::vector<std::string>& argv) {
@@ -172,14 +199,47 @@ std::shared_ptr<RedisPool> RedisPool::create(const std::string& url, std::size_t
 
 RedisPool::Lease RedisPool::acquire() {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty() || open_ < size_; });
-    if (!idle_.empty()) {
+    for (;;) {
+        available_.wait(lock, [this] { return !idle_.empty() || open_ < size_; });
+        if (idle_.empty()) break;
         auto connection = std::move(idle_.back());
         idle_.pop_back();
-        return Lease(shared_from_this(), std::move(connection));
+        if (connection->closed_while_idle()) {
+            // After a restart every idle connection is closed: each is dropped here rather
+            // than failing the command sent on it.
+            --open_;
+            lock.unlock();
+            connection.reset();
+            lock.lock();
+            continue;
+        }
+        Lease lease(shared_from_this(), std::move(connection));
+        lease.reused_ = true;
+        return lease;
     }
     ++open_;
     lock.unlock();
+    return open_new();
+}
+
+RedisPool::Lease RedisPool::acquire_fresh() {
+    std::unique_ptr<RedisConnection> surplus;
+    {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [this] { return !idle_.empty() || open_ < size_; });
+        if (open_ >= size_) {
+            surplus = std::move(idle_.back());
+            idle_.pop_back();
+        } else {
+            ++open_;
+        }
+    }
+    surplus.reset();  // its place in the pool goes to the new connection
+    return open_new();
+}
+
+// The caller has counted the connection in open_ already.
+RedisPool::Lease RedisPool::open_new() {
     try {
         return Lease(shared_from_this(), std::make_unique<RedisConnection>(url_, timeout_));
     } catch (...) {

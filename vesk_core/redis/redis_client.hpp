@@ -1,6 +1,8 @@
 #pragma once
 // A small RAII layer over hiredis shared by the Redis cache and the Redis task queue:
-// one blocking connection, a reply copied out of hiredis' memory, and a bounded pool.
+// one blocking connection, a reply copied out of hiredis' memory, and a bounded pool that
+// hands out no connection the server has closed and sends a command again where that is
+// harmless.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct redisContext;
@@ -20,6 +23,21 @@ class RedisError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The server closed or reset the connection (a Redis restart does this to every pooled
+// connection). A command sent on it may or may not have run.
+class RedisClosedError : public RedisError {
+public:
+    using RedisError::RedisError;
+};
+
+// Whether a command may be sent again when its connection was closed under it: reads and
+// writes whose second run leaves what the first would have (SET, DEL, a merge) may; a
+// queued message or a one-time take may not.
+enum class Repeat { Safe, Unsafe };
+// Which run of the work this is: the second goes on a fresh connection after the server
+// closed the pooled one, so the first may have run unseen.
+enum class Attempt { First, Again };
 
 struct RedisReply {
     enum class Type { Nil, String, Integer, Array, Status, Error };
@@ -60,6 +78,9 @@ public:
     void set_timeout(std::chrono::milliseconds timeout);
 
     bool broken() const noexcept { return broken_; }
+    // Whether the server closed this idle connection (or sent on it unasked) since its
+    // last reply: one poll(2) that does not wait.
+    bool closed_while_idle() const;
 
 private:
     void append(const std::vector<std::string>& argv);
@@ -81,15 +102,40 @@ public:
         Lease& operator=(Lease&&) = delete;
         RedisConnection* operator->() const { return connection_.get(); }
         RedisConnection& operator*() const { return *connection_; }
+        // Whether the connection served earlier leases (so the server may have closed it).
+        bool reused() const noexcept { return reused_; }
 
     private:
+        friend class RedisPool;
         std::shared_ptr<RedisPool> pool_;
         std::unique_ptr<RedisConnection> connection_;
+        bool reused_ = false;
     };
 
     static std::shared_ptr<RedisPool> create(const std::string& url, std::size_t size = 16,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // An idle connection the server has not closed, else a new one.
     Lease acquire();
+    // Always a new connection (an idle one is closed to make room when the pool is full).
+    Lease acquire_fresh();
+
+    // Runs `work(connection, attempt)` on a pooled connection. When the server had closed
+    // that connection (RedisClosedError on a reused one) and `repeat` is Safe, runs it once
+    // more on a fresh connection with Attempt::Again; any other failure is thrown.
+    template <class Work>
+    auto run(Repeat repeat, Work&& work) -> decltype(work(std::declval<RedisConnection&>(), Attempt::First)) {
+        {
+            auto lease = acquire();
+            const bool reused = lease.reused();
+            try {
+                return work(*lease, Attempt::First);
+            } catch (const RedisClosedError&) {
+                if (!reused || repeat == Repeat::Unsafe) throw;
+            }
+        }  // the closed connection goes back first, so a pool of one has room
+        auto lease = acquire_fresh();
+        return work(*lease, Attempt::Again);
+    }
     const RedisUrl& url() const noexcept { return url_; }
     std::chrono::milliseconds timeout() const noexcept { return timeout_; }
 
@@ -99,6 +145,7 @@ public:
 
 private:
     void release(std::unique_ptr<RedisConnection> connection);
+    Lease open_new();
 
     RedisUrl url_;
     std::size_t size_;

@@ -10,6 +10,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/private_files.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/store/sqlite_files.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::store {
@@ -167,9 +168,48 @@ std::string postgres_connect_string(const std::string& target) {
 
 std::string message_of(const soci::soci_error& error) { return error.get_error_message(); }
 
+[[noreturn]] void store_unavailable(const std::string& cause) {
+    log::get("vesk_core.store")->error("Store unavailable: {}", cause);
+    throw ServiceUnavailable("Store unavailable", cause);
+}
+
+// Faults of the store itself rather than of a statement: the file or disk cannot take a
+// write, the server refuses for want of room or by its operator, the lock stayed held
+// past the busy time-out. The caller can do nothing about these but try later.
+bool is_store_fault(const soci::soci_error& error) {
+    if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+        switch (lite->result() & 0xFF) {  // the primary code of an extended one
+            case 3:   // SQLITE_PERM
+            case 5:   // SQLITE_BUSY
+            case 6:   // SQLITE_LOCKED
+            case 7:   // SQLITE_NOMEM
+            case 8:   // SQLITE_READONLY
+            case 10:  // SQLITE_IOERR
+            case 13:  // SQLITE_FULL
+            case 14:  // SQLITE_CANTOPEN
+            case 15:  // SQLITE_PROTOCOL
+            case 22:  // SQLITE_NOLFS
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&error)) {
+        const std::string state = pg->sqlstate();
+        // 08 connection, 53 insufficient resources (disk full, out of memory, too many
+        // connections), 57 operator intervention (shut down, statement time-out), 58 system
+        // error (I/O); 25006 a read-only transaction; 55P03 a lock not had in time.
+        const std::string kind = state.substr(0, 2);
+        return kind == "08" || kind == "53" || kind == "57" || kind == "58" || state == "25006" || state == "55P03";
+    }
+    return false;
+}
+
 }  // namespace
 
-Database::Database(Token, DatabaseOptions options) : options_(std::move(options)) {}
+Database::Database(Token, DatabaseOptions options)
+    : options_(std::move(options)),
+      shm_path_(options_.kind == DatabaseKind::Sqlite ? sqlite_shm_path(options_.target) : std::string()) {}
 
 Database::~Database() = default;
 
@@ -183,8 +223,11 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
         try {
             helpers::ensure_private_file(options.target);
         } catch (const std::runtime_error& error) {
-            throw VeskException(std::string("Store unavailable: ") + error.what(), 503);
+            store_unavailable(error.what());
         }
+        // SQLite would open a file it cannot write read-only and fail only at the first
+        // write; a start names the file instead.
+        if (const auto fault = sqlite_files_write_fault(options.target)) store_unavailable(*fault);
     }
     auto database = std::make_shared<Database>(Token{}, options);
     auto& opts = database->options_;
@@ -202,7 +245,7 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
             database->prepare_session(session);
         }
     } catch (const soci::soci_error& error) {
-        throw VeskException("Store unavailable: " + message_of(error), 503);
+        store_unavailable(message_of(error));
     }
     database->migrate();
     return database;
@@ -243,19 +286,25 @@ void Database::with_session(const std::function<void(soci::session&)>& work) {
     // A server store is a network round trip; SQLite works on this thread's CPU.
     std::optional<threading::BlockingRegion> remote;
     if (options_.kind == DatabaseKind::Postgresql) remote.emplace();
+    if (options_.kind == DatabaseKind::Sqlite) {
+        if (const auto fault = shared_memory_write_fault(shm_path_)) store_unavailable(*fault);
+    }
     soci::session session(*pool_);
     try {
         work(session);
     } catch (const soci::soci_error& error) {
         const bool lost = error.get_error_category() == soci::soci_error::connection_error || !session.is_connected();
-        if (!lost) throw InternalError("Store error: " + message_of(error));
+        if (!lost) {
+            if (is_store_fault(error)) store_unavailable(message_of(error));
+            throw InternalError("Store error: " + message_of(error));
+        }
         // Ready the pooled session for the next request; the server may be back by then.
         try {
             session.reconnect();
             prepare_session(session);
         } catch (const std::exception&) {
         }
-        throw VeskException("Store unavailable: " + message_of(error), 503);
+        store_unavailable(message_of(error));
     }
 }
 

@@ -32,8 +32,9 @@ struct DatabaseOptions {
 
 class Database {
 public:
-    // Opens the pool and migrates the schema. Raises VeskException 503 "Store
-    // unavailable: ..." when the database cannot be reached.
+    // Opens the pool and migrates the schema. Raises ServiceUnavailable "Store
+    // unavailable" when the database cannot be reached, or, on SQLite, when the store
+    // file, its -wal or -shm file cannot be written (the cause names the file).
     static std::shared_ptr<Database> open(const DatabaseOptions& options);
     // SQLite under `data_dir` (vesk.db) unless `database_url` (postgres:// or
     // postgresql://) is given.
@@ -48,9 +49,11 @@ public:
     static constexpr int kSchemaVersion = 2;
     int schema_version();
 
-    // Runs `work` with a session of the pool. SOCI errors become VeskException 503
-    // "Store unavailable: ..." (connection lost) or InternalError "Store error: ..." (a
-    // 500 whose SQL text stays in the log).
+    // Runs `work` with a session of the pool. SOCI errors become ServiceUnavailable 503
+    // "Store unavailable" (connection lost, a store that cannot be written: read-only,
+    // full, locked past the busy time-out; the driver's text is logged, never answered)
+    // or InternalError "Store error: ..." (a 500 whose SQL text stays in the log). On
+    // SQLite a -shm file that can no longer be written is refused before SQLite maps it.
     void with_session(const std::function<void(soci::session&)>& work);
     // The same inside a transaction (BEGIN IMMEDIATE on SQLite, so that a read followed
     // by a write never fails on a concurrent writer); rolled back when `work` throws.
@@ -71,6 +74,7 @@ private:
     void prepare_session(soci::session& session);
 
     DatabaseOptions options_;
+    std::string shm_path_;
     std::unique_ptr<soci::connection_pool> pool_;
 };
 

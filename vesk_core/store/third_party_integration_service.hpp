@@ -8,7 +8,7 @@
 //
 // Errors: a credential that cannot be decrypted (wrong VESK_SECRET_KEY, damaged row)
 // raises VeskException 500 naming the record id; a store that cannot be reached raises
-// VeskException 503 "Store unavailable: ...".
+// ServiceUnavailable 503 "Store unavailable".
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,8 +1,26 @@
 #include "vesk_core/tasks/redis_engine.hpp"
 
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
 
 namespace vesk_core::tasks {
+namespace {
+
+// The queue's failures reach callers as the server's own 503; the host, the port and the
+// client's text go to the log.
+template <class Work>
+auto on_queue(redis::RedisPool& pool, redis::Repeat repeat, Work&& work)
+    -> decltype(work(std::declval<redis::RedisConnection&>())) {
+    try {
+        return pool.run(repeat, [&](redis::RedisConnection& connection, redis::Attempt) { return work(connection); });
+    } catch (const redis::RedisError& error) {
+        log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
+        throw ServiceUnavailable("Task queue unavailable", error.what());
+    }
+}
+
+}  // namespace
 
 const redis::RedisReply& expect_ok(const redis::RedisReply& reply, const std::string& doing) {
     if (reply.is_error()) throw redis::RedisError("Redis refused to " + doing + ": " + reply.str);
@@ -31,9 +49,11 @@ RedisEngine::RedisEngine(std::shared_ptr<redis::RedisPool> pool, const TaskSetti
     if (!pool_) throw std::invalid_argument("The Redis task engine needs a connection pool");
 }
 
+// A message queued by a run whose reply was lost would run twice: never sent again.
 void RedisEngine::send(const TaskMessage& message) {
-    auto connection = pool_->acquire();
-    expect_ok(connection->command({"XADD", keys_.stream(), "*", "m", message.dump()}), "queue a task");
+    on_queue(*pool_, redis::Repeat::Unsafe, [&](redis::RedisConnection& connection) {
+        expect_ok(connection.command({"XADD", keys_.stream(), "*", "m", message.dump()}), "queue a task");
+    });
 }
 
 void RedisEngine::start_chord(const ChordPlan& plan) {
@@ -56,10 +76,11 @@ void RedisEngine::start_chord(const ChordPlan& plan) {
                                                    {"PEXPIRE", keys_.chord(plan.id), std::to_string(result_ttl_.count())}};
     for (const auto& member : plan.members) commands.push_back({"XADD", keys_.stream(), "*", "m", member.dump()});
     commands.push_back({"EXEC"});
-    auto connection = pool_->acquire();
-    const auto replies = connection->pipeline(commands);
-    for (const auto& reply : replies) expect_ok(reply, "start a chord");
-    if (replies.back().is_nil()) throw redis::RedisError("Redis dropped the chord transaction");
+    on_queue(*pool_, redis::Repeat::Unsafe, [&](redis::RedisConnection& connection) {
+        const auto replies = connection.pipeline(commands);
+        for (const auto& reply : replies) expect_ok(reply, "start a chord");
+        if (replies.back().is_nil()) throw redis::RedisError("Redis dropped the chord transaction");
+    });
 }
 
 std::vector<Json> RedisEngine::ping(std::chrono::milliseconds timeout) {
@@ -86,8 +107,9 @@ std::vector<Json> RedisEngine::ping(std::chrono::milliseconds timeout) {
 }
 
 std::optional<TaskResult> RedisEngine::result(const std::string& id) {
-    auto connection = pool_->acquire();
-    const auto reply = expect_ok(connection->command({"GET", keys_.result(id)}), "read a task result");
+    const auto reply = on_queue(*pool_, redis::Repeat::Safe, [&](redis::RedisConnection& connection) {
+        return expect_ok(connection.command({"GET", keys_.result(id)}), "read a task result");
+    });
     if (reply.is_nil()) return std::nullopt;
     const Json json = Json::parse(reply.str, nullptr, false);
     if (json.is_discarded()) return TaskResult::failure("unreadable result");

@@ -4,6 +4,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/crypto/secret_key.hpp"
+#include "vesk_core/log/log.hpp"
 
 namespace vesk_server_plugins::common {
 
@@ -39,6 +40,21 @@ std::string load_sealed_hand_off(const vesk_core::cache::CacheService& cache, co
         return hand_off_box(config, key_label).open(*sealed, key);
     } catch (const vesk_core::crypto::DecryptError&) {
         throw CredentialHandOffError("The credential hand-off under " + key + " does not open with this server's key");
+    }
+}
+
+void dispatch_with_hand_off(const vesk_core::cache::CacheService& cache, const std::string& key,
+                            const std::function<void()>& dispatch) {
+    try {
+        dispatch();
+    } catch (...) {
+        try {
+            cache.delete_key(key);
+        } catch (const std::exception& error) {
+            vesk_core::log::get("vesk_server_plugins.common.hand_off")
+                ->error("Could not remove the hand-off of a dispatch that failed: {}", error.what());
+        }
+        throw;
     }
 }
 

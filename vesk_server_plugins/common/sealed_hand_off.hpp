@@ -7,6 +7,7 @@
 // both set it), and bound to its cache key as associated data, so a value copied under
 // another key does not open. The web process and every worker derive the same key.
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,5 +38,12 @@ void save_sealed_hand_off(const vesk_core::cache::CacheService& cache, const ves
 // open. The entry stays (several tasks may read one hand-off).
 std::string load_sealed_hand_off(const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
                                  const std::string& key, std::string_view key_label);
+
+// Runs `dispatch`, which queues the tasks that will read the hand-off under `key`. When
+// it throws (the queue unavailable), the hand-off is removed before the error goes on:
+// nobody will read it, and a credential is not left in the cache for its whole lifetime.
+// A removal that fails too is logged; the dispatch's error is the one thrown.
+void dispatch_with_hand_off(const vesk_core::cache::CacheService& cache, const std::string& key,
+                            const std::function<void()>& dispatch);
 
 }  // namespace vesk_server_plugins::common

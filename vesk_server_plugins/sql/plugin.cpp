@@ -66,6 +66,10 @@ Json SqlApiPlugin::initialize_custom_configuration(const Json& configuration, co
         record.auth_string = SqlUrlService::build_url_from_config(config);
         const auto stored = services().third_party_integration_service->create_integration(record);
         return Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
+    } catch (const vesk_core::ServiceUnavailable&) {
+        throw;  // the store's own fault, not the caller's: its 503 reaches the edge as it is
+    } catch (const vesk_core::InternalError&) {
+        throw;
     } catch (const std::exception& error) {
         std::throw_with_nested(vesk_core::ValueError(std::string("Failed to save SQL configuration: ") + error.what()));
     }

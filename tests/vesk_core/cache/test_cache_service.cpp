@@ -212,7 +212,7 @@ TEST(RedisCache, AnUnreachableServerIsA503) {
         FAIL() << "no error";
     } catch (const VeskException& error) {
         EXPECT_EQ(error.status_code(), 503);
-        EXPECT_EQ(error.message().rfind("Cache unavailable: ", 0), 0u) << error.message();
+        EXPECT_EQ(error.message(), "Cache unavailable");
     }
     EXPECT_THROW(cache->ping(), VeskException);
     EXPECT_THROW(cache->append_unique("k", {"a"}), VeskException);

@@ -77,7 +77,7 @@ TEST(RedisOutage, FailsWith503WhileDownAndRecoversWhenBack) {
             ADD_FAILURE() << "no error while the server is down";
         } catch (const VeskException& error) {
             EXPECT_EQ(error.status_code(), 503);
-            EXPECT_EQ(error.message().rfind("Cache unavailable: ", 0), 0u) << error.message();
+            EXPECT_EQ(error.message(), "Cache unavailable");
         }
     }
 

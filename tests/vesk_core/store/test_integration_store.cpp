@@ -241,10 +241,10 @@ TEST(Database, AnUnreachableServerIsA503) {
     try {
         Database::open(options);
         FAIL() << "opened";
-    } catch (const VeskException& error) {
+    } catch (const ServiceUnavailable& error) {
         EXPECT_EQ(error.status_code(), 503);
-        EXPECT_EQ(error.message().rfind("Store unavailable: ", 0), 0u) << error.message();
-        EXPECT_EQ(error.message().find(":pw@"), std::string::npos);
+        EXPECT_EQ(error.message(), "Store unavailable");  // the driver's text goes to the log
+        EXPECT_EQ(error.cause().find(":pw@"), std::string::npos);
     }
     options.schema = "bad; DROP";
     EXPECT_THROW(Database::open(options), std::invalid_argument);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/services_env.hpp"
+#include "vesk_core/exception.hpp"
 #include "support/child_processes.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
@@ -162,8 +163,8 @@ TEST(RedisRestart, LosesNoQueuedTask) {
                 std::optional<vesk_core::tasks::TaskResult> result;
                 try {
                     result = queue.app().result(ids[i]);
-                } catch (const vesk_core::redis::RedisError&) {
-                    return false;  // a connection made before the restart; the pool makes a new one
+                } catch (const vesk_core::ServiceUnavailable&) {
+                    return false;  // Redis still starting again
                 }
                 if (result && result->succeeded && result->value == static_cast<long long>(i * i)) {
                     finished.insert(static_cast<long long>(i));

@@ -13,6 +13,8 @@
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/callback_cache.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/common/sealed_hand_off.hpp"
+#include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
@@ -89,7 +91,9 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
     const Json filters_json = commits_task::filters_to_json(filters);
     if (background_task::is_worker_available(*app)) {
-        app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, request.summarize));
+        common::dispatch_with_hand_off(cache, constant::auth_cache_key(context_id), [&] {
+            app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, request.summarize));
+        });
         return in_progress(repositories, {});
     }
 

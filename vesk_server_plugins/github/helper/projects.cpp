@@ -10,6 +10,7 @@
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
@@ -91,8 +92,10 @@ std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from
             vesk_core::cache::CacheService::build_key(constant::GITHUB_PROJECTS_CACHE_KEY, "item_auth", organization,
                                                       std::to_string(number), digest, vesk_core::crypto::random_uuid());
         items_task::save_project_items_token(cache_service, config, auth_key, token);
-        app->send(items_task::project_items_signature(organization, number, auth_key, board_key, query.parameter, page,
-                                                      per_page));
+        common::dispatch_with_hand_off(cache_service, auth_key, [&] {
+            app->send(items_task::project_items_signature(organization, number, auth_key, board_key, query.parameter,
+                                                          page, per_page));
+        });
         return std::nullopt;
     }
     const auto items = items_task::get_items_from_project_process(

@@ -13,6 +13,7 @@
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
@@ -144,8 +145,11 @@ SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const 
         fetches.push_back(issues_task::fetch_repo_issues_signature(auth_key, digest, repository, github_query, project_details));
     }
     if (background_task::is_worker_available(*app)) {
-        app->chord(fetches, issues_task::process_repo_issues_signature(fields_json, github_query, request.summarize, callback_urls),
-                   issues_task::report_search_issues_failure_signature(repositories, fields_json, callback_urls));
+        common::dispatch_with_hand_off(cache, auth_key, [&] {
+            app->chord(fetches,
+                       issues_task::process_repo_issues_signature(fields_json, github_query, request.summarize, callback_urls),
+                       issues_task::report_search_issues_failure_signature(repositories, fields_json, callback_urls));
+        });
         return std::nullopt;
     }
     Json results = Json::array();
@@ -206,10 +210,12 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
             pulls_task::fetch_repo_pull_requests_signature(auth_key, digest, repository, search_parameters, project_details));
     }
     if (background_task::is_worker_available(*app)) {
-        app->chord(fetches,
-                   pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, request.summarize,
-                                                                    callback_urls),
-                   pulls_task::report_search_pull_requests_failure_signature(repositories, fields_json, callback_urls));
+        common::dispatch_with_hand_off(cache, auth_key, [&] {
+            app->chord(fetches,
+                       pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, request.summarize,
+                                                                        callback_urls),
+                       pulls_task::report_search_pull_requests_failure_signature(repositories, fields_json, callback_urls));
+        });
         return std::nullopt;
     }
     Json results = Json::array();

@@ -15,6 +15,7 @@
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
@@ -78,7 +79,8 @@ void prepare_background_task(vesk_core::tasks::TaskApp& app, const std::string& 
     const std::string key = utils::get_summarize_files_cache_key(email, request.folder_id);
     utils::save_auth_hand_off(cache, *app.config_service(), email, auth_scheme);
     wait_for_running_count(app, cache, key, callback_urls_of(request));
-    app.send(count_task(request.folder_id, email));
+    common::dispatch_with_hand_off(cache, utils::auth_hand_off_key(email),
+                                   [&] { app.send(count_task(request.folder_id, email)); });
 }
 
 Json count_in_request(vesk_core::tasks::TaskApp& app, const std::string& email, const std::string& key,
