@@ -53,6 +53,18 @@ private:
     std::string oauth_error_;
 };
 
+// A token answer whose access token is absent, null or empty (502). It may still carry a
+// rotated refresh token, which replaces the one sent: that one is spent.
+class GrantWithoutAccessToken : public GoogleAuthError {
+public:
+    GrantWithoutAccessToken(std::string message, std::optional<std::string> refresh_token)
+        : GoogleAuthError(std::move(message), 502), refresh_token_(std::move(refresh_token)) {}
+    const std::optional<std::string>& refresh_token() const noexcept { return refresh_token_; }
+
+private:
+    std::optional<std::string> refresh_token_;
+};
+
 // A short, printable excerpt of an answer body for error texts.
 std::string body_excerpt(const std::string& body);
 
