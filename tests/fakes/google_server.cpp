@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "vesk_core/crypto/encoding.hpp"
 
@@ -193,6 +194,21 @@ FakeGoogleServer::TokenPair FakeGoogleServer::issue_tokens(const std::string& em
     return issue_locked(email, scopes, true);
 }
 
+void FakeGoogleServer::rotate_refresh_tokens(bool rotate) {
+    std::lock_guard lock(mutex_);
+    rotate_refresh_tokens_ = rotate;
+}
+
+int FakeGoogleServer::refresh_grants() const {
+    std::lock_guard lock(mutex_);
+    return refresh_grants_;
+}
+
+void FakeGoogleServer::set_token_delay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    token_delay_ = delay;
+}
+
 void FakeGoogleServer::expire_access_tokens() {
     std::lock_guard lock(mutex_);
     for (auto& [token, state] : access_tokens_) state.expired = true;
@@ -269,7 +285,7 @@ void FakeGoogleServer::install_routes() {
         std::map<std::string, std::string> form;
         for (auto& [key, value] : decode_form_pairs(req.body)) form[key] = value;
         const std::string grant = form["grant_type"];
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
 
         if (grant == "urn:ietf:params:oauth:grant-type:jwt-bearer") {
             const std::string assertion = form["assertion"];
@@ -335,16 +351,35 @@ void FakeGoogleServer::install_routes() {
             return answer(res, 200, body);
         }
         if (grant == "refresh_token") {
-            const auto refresh = refresh_tokens_.find(form["refresh_token"]);
+            auto refresh = refresh_tokens_.find(form["refresh_token"]);
             if (refresh == refresh_tokens_.end() || refresh->second.revoked) {
                 return answer_oauth_error(res, 400, "invalid_grant", "Token has been expired or revoked.");
             }
+            if (token_delay_.count() > 0) {
+                const auto delay = token_delay_;
+                lock.unlock();
+                std::this_thread::sleep_for(delay);
+                lock.lock();
+                refresh = refresh_tokens_.find(form["refresh_token"]);
+                if (refresh == refresh_tokens_.end() || refresh->second.revoked) {
+                    return answer_oauth_error(res, 400, "invalid_grant", "Token has been expired or revoked.");
+                }
+            }
+            Json body{{"access_token", ""}, {"expires_in", 3599}, {"scope", join_spaces(refresh->second.scopes)},
+                      {"token_type", "Bearer"}};
+            std::string owner = refresh->first;
+            if (rotate_refresh_tokens_) {
+                refresh->second.revoked = true;
+                owner = new_token("1//fake-refresh-");
+                refresh_tokens_[owner] = RefreshToken{refresh->second.email, refresh->second.scopes, false};
+                refresh = refresh_tokens_.find(owner);
+                body["refresh_token"] = owner;
+            }
             const std::string access = new_token("ya29.fake-access-");
-            access_tokens_[access] = AccessToken{refresh->second.email, refresh->second.scopes, refresh->first, false, false};
-            return answer(res, 200, Json{{"access_token", access},
-                                         {"expires_in", 3599},
-                                         {"scope", join_spaces(refresh->second.scopes)},
-                                         {"token_type", "Bearer"}});
+            access_tokens_[access] = AccessToken{refresh->second.email, refresh->second.scopes, owner, false, false};
+            body["access_token"] = access;
+            ++refresh_grants_;
+            return answer(res, 200, body);
         }
         return answer_oauth_error(res, 400, "unsupported_grant_type", "Invalid grant_type: " + grant);
     });

@@ -8,6 +8,7 @@
 //
 // Tests point the plug-ins at it with settings(): every Google address setting.
 #include <cstdint>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,13 @@ public:
     TokenPair issue_tokens(const std::string& email, const std::vector<std::string>& scopes = {});
     // Makes every access token issued so far expired (Google answers 401 for them).
     void expire_access_tokens();
+    // From now on each refresh grant spends its refresh token and answers a new one (a
+    // provider that rotates; a spent token is refused as revoked).
+    void rotate_refresh_tokens(bool rotate);
+    // Refresh-token grants answered with a token so far.
+    int refresh_grants() const;
+    // Each token answer waits this long first.
+    void set_token_delay(std::chrono::milliseconds delay);
     bool is_token_active(const std::string& token) const;
     // Service accounts whose assertions /token accepts.
     void add_service_account(const std::string& client_email, const std::string& public_key_pem);
@@ -131,6 +139,9 @@ private:
     std::map<std::string, vesk_core::Json> groups_;
     std::vector<RecordedRequest> requests_;
     std::optional<vesk_core::Json> last_claims_;
+    bool rotate_refresh_tokens_ = false;
+    int refresh_grants_ = 0;
+    std::chrono::milliseconds token_delay_{0};
 };
 
 }  // namespace vesk_test

@@ -36,6 +36,10 @@ export async function startCppFakeGoogle() {
     settings,
     consent: (email, redirectUri) => ask(`code ${email} ${redirectUri}`, 'CODE='),
     accessToken: (email) => ask(`token ${email}`, 'TOKEN='),
+    expire: () => ask('expire', 'OK='),
+    rotate: () => ask('rotate', 'OK='),
+    setTokenDelay: (ms) => ask(`delay ${ms}`, 'OK='),
+    grants: async () => Number(await ask('grants', 'GRANTS=')),
     async close() {
       const exited = new Promise((resolve) => child.once('exit', resolve));
       child.stdin.end();

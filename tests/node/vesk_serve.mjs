@@ -20,14 +20,21 @@ export async function freePort() {
 }
 
 // `env` is added to the environment (VESK_WHITELISTED_KEYS is dropped unless given);
-// `port` 0 lets the server choose.
-export async function startServer({ name = 'node', env: extra = {}, port = 0 } = {}) {
+// `port` 0 lets the server choose. `caller` ({ key, token } of a server on the same store)
+// reuses that client and user instead of making new ones.
+export async function startServer({ name = 'node', env: extra = {}, port = 0, caller } = {}) {
   const dataDir = mkdtempSync(path.join(os.tmpdir(), `vesk-${name}-`));
-  const cli = (...words) => execFileSync(binary, [...words, '--data-dir', dataDir], { encoding: 'utf8' }).trim();
-  const key = cli('client', 'create', name);
-  // The CLI prints "user_id=..." and "token=..." lines; older builds printed the bare token last.
-  const issued = cli('user', 'create', 'alice@example.com', '--client-key', key).split('\n').map((line) => line.trim());
-  const token = (issued.find((line) => line.startsWith('token=')) ?? `token=${issued.pop()}`).slice('token='.length);
+  // The CLI writes where the server reads (VESK_DATABASE_URL among `env`).
+  const cli = (...words) => execFileSync(binary, [...words, '--data-dir', dataDir], {
+    encoding: 'utf8', env: { ...process.env, ...extra },
+  }).trim();
+  let { key, token } = caller ?? {};
+  if (!caller) {
+    key = cli('client', 'create', name);
+    // The CLI prints "user_id=..." and "token=..." lines; older builds printed the bare token last.
+    const issued = cli('user', 'create', 'alice@example.com', '--client-key', key).split('\n').map((line) => line.trim());
+    token = (issued.find((line) => line.startsWith('token=')) ?? `token=${issued.pop()}`).slice('token='.length);
+  }
   const env = { ...process.env, VESK_LOG_LEVEL: 'info' };
   delete env.VESK_WHITELISTED_KEYS;
   Object.assign(env, extra);

@@ -48,17 +48,22 @@ SingleRefresh::Record SingleRefresh::current(const Record& seen) const {
     return *record;
 }
 
-std::string SingleRefresh::shared_lock_key(const Record& seen) const {
-    return vesk_core::cache::CacheService::build_key(seen.connector + "-refresh-lock-" + seen.id);
+std::string SingleRefresh::lock_name(const Record& seen) { return seen.connector + "-refresh-lock-" + seen.id; }
+
+namespace {
+
+std::string what_of(const SingleRefresh::Record& seen) {
+    return "the " + seen.connector + " integration " + seen.user_identifier;
 }
 
-bool SingleRefresh::take_shared_lock(const std::string& key, const Record& seen,
+}  // namespace
+
+bool SingleRefresh::take_shared_lock(const std::string& key, const std::string& what,
                                      const std::function<bool()>& settled) const {
     const auto deadline = std::chrono::steady_clock::now() + 2 * kLockLifetime;
     while (!cache_->set_if_absent(key, "1", kLockLifetime)) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw vesk_core::VeskException("Another refresh of the " + seen.connector + " integration " +
-                                               seen.user_identifier + " is still in flight; try again shortly.",
+            throw vesk_core::VeskException("Another refresh of " + what + " is still in flight; try again shortly.",
                                            503);
         }
         {
@@ -70,35 +75,45 @@ bool SingleRefresh::take_shared_lock(const std::string& key, const Record& seen,
     return true;
 }
 
+void SingleRefresh::run_for(const std::string& account, const std::string& what, const std::function<bool()>& settled,
+                            const std::function<void()>& renew) const {
+    const auto guard = locks_->lock(account);
+    if (settled()) return;
+    if (!cache_) return renew();
+    const std::string key = vesk_core::cache::CacheService::build_key(account);
+    // Another process's renewal may land while we wait for its lock.
+    if (!take_shared_lock(key, what, settled)) return;
+    const SharedLockRelease release(*cache_, key);
+    // The holder before us may have finished between our look and our lock.
+    if (settled()) return;
+    renew();
+}
+
+void SingleRefresh::exclusive_for(const std::string& account, const std::string& what,
+                                  const std::function<void()>& change) const {
+    const auto guard = locks_->lock(account);
+    if (!cache_) return change();
+    const std::string key = vesk_core::cache::CacheService::build_key(account);
+    take_shared_lock(key, what, nullptr);
+    const SharedLockRelease release(*cache_, key);
+    change();
+}
+
 SingleRefresh::Record SingleRefresh::run(const Record& seen, const NeedsRefresh& needs_refresh,
                                          const Refresh& refresh) const {
-    const auto guard = locks_->lock(seen.id);
-    Record record = current(seen);
-    if (!needs_refresh(record)) return record;
-    if (!cache_) return refresh(record);
-
-    const std::string key = shared_lock_key(seen);
-    // Another process's refresh may land while we wait for its lock.
-    if (!take_shared_lock(key, seen, [&] {
+    Record record;
+    run_for(
+        lock_name(seen), what_of(seen),
+        [&] {
             record = current(seen);
             return !needs_refresh(record);
-        })) {
-        return record;
-    }
-    const SharedLockRelease release(*cache_, key);
-    // The holder before us may have finished between our read and our lock.
-    record = current(seen);
-    if (!needs_refresh(record)) return record;
-    return refresh(record);
+        },
+        [&] { record = refresh(record); });
+    return record;
 }
 
 void SingleRefresh::exclusive(const Record& seen, const std::function<void(const Record&)>& change) const {
-    const auto guard = locks_->lock(seen.id);
-    if (!cache_) return change(current(seen));
-    const std::string key = shared_lock_key(seen);
-    take_shared_lock(key, seen, nullptr);
-    const SharedLockRelease release(*cache_, key);
-    change(current(seen));
+    exclusive_for(lock_name(seen), what_of(seen), [&] { change(current(seen)); });
 }
 
 }  // namespace vesk_server_plugins::common

@@ -17,6 +17,12 @@
 // meet a refresh halfway, such as its removal: a refresh in flight finishes first (and the
 // change sees the tokens it stored), and a refresh that comes later finds the record as
 // the change left it.
+//
+// run_for() is the same once-only renewal for an account whose renewed token lives
+// elsewhere than in its record (Google keeps it in the cache): the caller names the
+// account's locks and says how to tell, as things stand now, that no renewal is needed.
+// Every plug-in that renews tokens goes through this one class, so the locks of an
+// account are the same whichever road (request, removal, worker) takes them.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -63,12 +69,25 @@ public:
     // run(); those of `change` pass out unchanged, and both locks are released.
     void exclusive(const Record& seen, const std::function<void(const Record&)>& change) const;
 
+    // Holding the locks named `account`, runs `renew` unless `settled` (asked once each
+    // lock is held, and between tries for the shared one) says another request has
+    // renewed meanwhile. `what` names the account in the 503 of a lock held too long.
+    // Errors of `settled` and `renew` pass out unchanged, and both locks are released.
+    void run_for(const std::string& account, const std::string& what, const std::function<bool()>& settled,
+                 const std::function<void()>& renew) const;
+    // Holding the locks named `account`, runs `change`, whatever is in flight finished.
+    void exclusive_for(const std::string& account, const std::string& what, const std::function<void()>& change) const;
+
+    // The name of a record's locks.
+    static std::string lock_name(const Record& seen);
+    // The process's own locks (for tests: no entry is left behind).
+    const std::shared_ptr<IntegrationRefreshLocks>& process_locks() const noexcept { return locks_; }
+
 private:
     Record current(const Record& seen) const;
-    std::string shared_lock_key(const Record& seen) const;
     // Takes the shared lock, retrying every kPollInterval. Between tries `settled` (when
     // given) may end the wait: false is returned then, and the lock is not held.
-    bool take_shared_lock(const std::string& key, const Record& seen, const std::function<bool()>& settled) const;
+    bool take_shared_lock(const std::string& key, const std::string& what, const std::function<bool()>& settled) const;
 
     std::shared_ptr<IntegrationRefreshLocks> locks_;
     std::shared_ptr<vesk_core::cache::CacheService> cache_;

@@ -1,5 +1,8 @@
 #include "vesk_server_plugins/google/plugin.hpp"
 
+#include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/google/auth/shared_renewal.hpp"
+
 #include <cctype>
 #include <exception>
 #include <stdexcept>
@@ -183,34 +186,48 @@ void GoogleApiPlugin::remove_integration(const std::string& user_identifier,
         if (!tokens.contains("access_token")) {
             throw std::invalid_argument("The stored Google credential has no member 'access_token'");
         }
-        // The refresh token carries the grant: revoking it ends every token of it, even
-        // when the access token has long expired.
-        auto token = non_empty_text(tokens, "refresh_token");
-        if (!token) token = non_empty_text(tokens, "access_token");
-        if (token) {
-            long status = 0;
-            try {
-                status = revoke_google_token(*token);
-            } catch (const vesk_core::http_client::HttpClientError& error) {
-                // No answer: the grant may still be alive, so the record stays for a retry.
-                logger()->warn("Revoking the Google token of {} integration {} got no answer ({}); the "
-                               "integration is kept.",
-                               name(), integration.id, error.what());
-                throw;
-            }
-            if (status < 200 || status >= 300) {
-                logger()->warn("Revoking the Google token of {} integration {} failed: Google answered {}; the "
-                                  "integration is removed.",
-                                  name(), integration.id, status);
-            }
-        } else {
-            logger()->warn("The {} integration {} holds no token to revoke; it is removed.", name(), integration.id);
-        }
-        services().third_party_integration_service->delete_integration(client.id, user_id, name(),
-                                                                        integration.user_identifier);
+        const auto refresh_token = non_empty_text(tokens, "refresh_token");
+        if (!refresh_token || !routes_) return remove_revoked(integration, tokens);
+        // Under the account's renewal lock: a renewal in flight finishes first, and the
+        // token it kept for the requests after goes with the grant.
+        routes_->single_refresh()->exclusive_for(auth::SharedTokenRenewal::lock_name(*refresh_token),
+                                                 "the Google account", [&] {
+                                                     remove_revoked(integration, tokens);
+                                                     auth::SharedTokenRenewal(nullptr, cache(), config())
+                                                         .forget(*refresh_token);
+                                                 });
     } catch (const vesk_core::NotFoundException&) {
         std::throw_with_nested(common::IntegrationDoesNotExistException(name(), user_identifier));
     }
+}
+
+void GoogleApiPlugin::remove_revoked(const vesk_core::store::ThirdPartyIntegrationAuth& integration,
+                                     const Json& tokens) {
+    // The refresh token carries the grant: revoking it ends every token of it, even
+    // when the access token has long expired.
+    auto token = non_empty_text(tokens, "refresh_token");
+    if (!token) token = non_empty_text(tokens, "access_token");
+    if (token) {
+        long status = 0;
+        try {
+            status = revoke_google_token(*token);
+        } catch (const vesk_core::http_client::HttpClientError& error) {
+            // No answer: the grant may still be alive, so the record stays for a retry.
+            logger()->warn("Revoking the Google token of {} integration {} got no answer ({}); the "
+                           "integration is kept.",
+                           name(), integration.id, error.what());
+            throw;
+        }
+        if (status < 200 || status >= 300) {
+            logger()->warn("Revoking the Google token of {} integration {} failed: Google answered {}; the "
+                              "integration is removed.",
+                              name(), integration.id, status);
+        }
+    } else {
+        logger()->warn("The {} integration {} holds no token to revoke; it is removed.", name(), integration.id);
+    }
+    services().third_party_integration_service->delete_integration(integration.client_id, integration.user_id, name(),
+                                                                    integration.user_identifier);
 }
 
 void GoogleApiPlugin::select_integration(const std::string& user_identifier,

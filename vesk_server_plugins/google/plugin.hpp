@@ -87,6 +87,8 @@ protected:
     oauth::GoogleAddresses addresses() const;
 
 private:
+    // Revokes the integration's grant and deletes it (its renewal lock held, when any).
+    void remove_revoked(const vesk_core::store::ThirdPartyIntegrationAuth& integration, const vesk_core::Json& tokens);
     // Revokes the tokens of a failed callback, logging (never throwing) a failure.
     void revoke_unused_grant(const std::string& access_token, const std::optional<std::string>& refresh_token) const;
     const std::string& configured_client_value(const char* member) const;

@@ -7,7 +7,9 @@
 // plug-in, instead of an internal error. Every other caller gets a new GoogleCredentials
 // from the stored token JSON of the user's integration of `integration_name()`: the one
 // named by "x-vesk-integration", or the selected one; none gives
-// IntegrationDoesNotExistException (404, "DEFAULT" when no account was named).
+// IntegrationDoesNotExistException (404, "DEFAULT" when no account was named). Its
+// credentials objects share the account's renewed tokens (auth/shared_renewal.hpp): one
+// grant per expired token across the processes on the cache, reused until it expires.
 //
 // Containers are made with create<T>(...), which runs init_routes() on the complete
 // object so a subclass's route groups are the ones registered.
@@ -24,6 +26,10 @@
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/google/routes/auth_scheme_getter.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
+
+namespace vesk_server_plugins::common {
+class SingleRefresh;
+}
 
 namespace vesk_server_plugins::google {
 
@@ -58,6 +64,11 @@ public:
 
     const std::string& integration_name() const noexcept { return integration_name_; }
 
+    // The credential of the caller's stored integration `record`, sharing its renewals.
+    std::shared_ptr<const auth::GoogleCredentials> credentials_of(
+        const vesk_core::store::ThirdPartyIntegrationAuth& record) const;
+    const std::shared_ptr<const common::SingleRefresh>& single_refresh() const noexcept { return single_refresh_; }
+
 protected:
     // Registers the route groups; the base: GoogleUserRoutes (POST /userinfo).
     virtual void init_routes();
@@ -68,6 +79,7 @@ protected:
     common::helper::HeaderHelper header_helper_;
     DefaultAuthSchemeGetter get_default_auth_scheme_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
+    std::shared_ptr<const common::SingleRefresh> single_refresh_;
     // The connector looked up; a subclass sets its own in its constructor or init_routes.
     std::string integration_name_ = INTEGRATION_NAME;
 };
@@ -75,7 +87,7 @@ protected:
 // The credential of a stored Google integration: its token JSON's "access_token",
 // "refresh_token" and "expiry" (each required, each may be null). Throws
 // std::invalid_argument naming what is wrong, never quoting a token.
-std::shared_ptr<const auth::GoogleCredentials> credentials_from_token_json(
+std::shared_ptr<auth::GoogleCredentials> credentials_from_token_json(
     const std::string& auth_string, std::shared_ptr<const vesk_core::ConfigService> config);
 
 }  // namespace vesk_server_plugins::google

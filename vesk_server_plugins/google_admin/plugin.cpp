@@ -30,7 +30,7 @@ GoogleAdminApiPlugin::GoogleAdminApiPlugin(const vesk_core::plugin::PluginContex
         },
         {"request", "headers"}));
     GoogleAdminApiRoutes::create(scope(), *router(), config(), services().client_aware_service,
-                                 services().verify_token_service);
+                                 services().verify_token_service, cache());
 }
 
 std::string GoogleAdminApiPlugin::initialize_authorization(const std::string&, const handler::ExposedDefaultHeaders&) {

@@ -1,5 +1,8 @@
 #include "vesk_server_plugins/google_admin/router.hpp"
 
+#include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/google/auth/shared_renewal.hpp"
 #include "vesk_server_plugins/google_admin/routes/groups.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
@@ -8,18 +11,23 @@ namespace vesk_server_plugins::google_admin {
 GoogleAdminApiRoutes::GoogleAdminApiRoutes(
     std::vector<std::string> scopes, std::shared_ptr<vesk_core::ConfigService> config,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
-    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service)
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+    std::shared_ptr<vesk_core::cache::CacheService> cache)
     : scopes_(std::move(scopes)),
       config_(std::move(config)),
-      header_helper_(std::move(client_aware_service), std::move(verify_token_service)) {}
+      header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
+      renewal_(std::make_shared<const google::auth::SharedTokenRenewal>(
+          std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(), cache, nullptr),
+          cache, config_)) {}
 
 std::shared_ptr<GoogleAdminApiRoutes> GoogleAdminApiRoutes::create(
     std::vector<std::string> scopes, handler::Router& router, std::shared_ptr<vesk_core::ConfigService> config,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
-    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service) {
+    std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
+    std::shared_ptr<vesk_core::cache::CacheService> cache) {
     auto container = std::make_shared<GoogleAdminApiRoutes>(std::move(scopes), std::move(config),
                                                             std::move(client_aware_service),
-                                                            std::move(verify_token_service));
+                                                            std::move(verify_token_service), std::move(cache));
     routes::GoogleAdminGroupsRoutes(router, [container](const handler::ExposedDefaultHeaders& headers) {
         return container->get_auth_scheme(headers);
     });
@@ -36,8 +44,10 @@ std::shared_ptr<const google::auth::GoogleCredentials> GoogleAdminApiRoutes::get
 
 std::shared_ptr<const google::auth::ServiceAccountGoogleCredentials> GoogleAdminApiRoutes::get_google_credentials()
     const {
-    return std::make_shared<const google::auth::ServiceAccountGoogleCredentials>(
+    auto credentials = std::make_shared<google::auth::ServiceAccountGoogleCredentials>(
         std::shared_ptr<const vesk_core::ConfigService>(config_), scopes_);
+    credentials->share_renewals(renewal_);
+    return credentials;
 }
 
 }  // namespace vesk_server_plugins::google_admin

@@ -43,7 +43,7 @@ routes::MailAccount GoogleMailApiRoutes::get_account(const handler::ExposedDefau
     }
     const auto integration =
         common::helper::callers_integration(header_helper_, *third_party_integration_service_, integration_name_, headers);
-    return {google::credentials_from_token_json(integration.auth_string, config_), integration.user_identifier};
+    return {credentials_of(integration), integration.user_identifier};
 }
 
 routes::GetMailAccount GoogleMailApiRoutes::account_getter() const {

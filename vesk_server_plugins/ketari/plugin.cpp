@@ -13,6 +13,7 @@
 #include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 #include "vesk_server_plugins/ketari/services/base.hpp"
 #include "vesk_server_plugins/ketari/settings.hpp"
@@ -49,7 +50,8 @@ std::string lenient_member(const Json& form, const char* name) {
 
 KetariPlugin::KetariPlugin(const vesk_core::plugin::PluginContext& context)
     : ThirdPartyIntegrationPlugin(context),
-      refresh_locks_(std::make_shared<common::IntegrationRefreshLocks>()),
+      single_refresh_(std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(),
+                                                              cache(), services().third_party_integration_service)),
       header_helper_(services().client_aware_service, services().verify_token_service) {
     integration_helper = std::make_shared<common::helper::IntegrationHelper>(
         name(), cache(), services().third_party_integration_service, services().verify_token_service,
@@ -62,7 +64,7 @@ KetariPlugin::~KetariPlugin() = default;
 void KetariPlugin::set_routes() {
     routes_ = KetariApiRoutes::create(
         *router(), [this] { return auth_scheme(); }, services().client_aware_service,
-        services().verify_token_service, services().third_party_integration_service, config(), refresh_locks_);
+        services().verify_token_service, services().third_party_integration_service, config(), single_refresh_);
 }
 
 std::string KetariPlugin::authorization_url() const {
@@ -140,12 +142,14 @@ void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& c
 void KetariPlugin::remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
-    try {
-        services().third_party_integration_service->delete_integration(client.id, user_id, name(),
-                                                                        record.user_identifier);
-    } catch (const vesk_core::NotFoundException&) {
-        std::throw_with_nested(common::IntegrationDoesNotExistException(name(), record.user_identifier));
-    }
+    single_refresh_->exclusive(record, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+        try {
+            services().third_party_integration_service->delete_integration(client.id, user_id, name(),
+                                                                            current.user_identifier);
+        } catch (const vesk_core::NotFoundException&) {
+            std::throw_with_nested(common::IntegrationDoesNotExistException(name(), current.user_identifier));
+        }
+    });
 }
 
 void KetariPlugin::select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
@@ -168,7 +172,7 @@ Json KetariPlugin::get_integration(const std::string& user_identifier, const han
     auth::KetariCredentials credentials(lenient_member(form, "access_token"), lenient_member(form, "refresh_token"),
                                         lenient_member(form, "tenant"), record);
     services::KetariServiceBase client_of_service(std::move(credentials), config(),
-                                                  services().third_party_integration_service, refresh_locks_);
+                                                  services().third_party_integration_service, single_refresh_);
     if (const auto renewed = client_of_service.refresh_token(); renewed && !renewed->empty()) {
         record.auth_string = vesk_server_plugins::utils::dumps(*renewed);
         record.auth_scopes = auth::stored_scopes(*renewed);

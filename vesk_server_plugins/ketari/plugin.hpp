@@ -18,7 +18,8 @@
 // Reading an integration (for clients that may read integrations) refreshes its tokens
 // every time and answers the record with the new stored form, tokens included: that is
 // what such a client reads it for. Removal deletes the record and calls nothing at the
-// service.
+// service; it waits for a renewal of the account in flight (common/single_refresh.hpp),
+// so no renewal stores tokens back into a removed account.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@
 #include "vesk_server_plugins/ketari/router.hpp"
 
 namespace vesk_server_plugins::common {
-class IntegrationRefreshLocks;
+class SingleRefresh;
 }
 
 namespace vesk_server_plugins::ketari {
@@ -65,7 +66,7 @@ public:
     std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme() const;
 
     const std::shared_ptr<KetariApiRoutes>& routes() const noexcept { return routes_; }
-    const std::shared_ptr<common::IntegrationRefreshLocks>& refresh_locks() const noexcept { return refresh_locks_; }
+    const std::shared_ptr<const common::SingleRefresh>& single_refresh() const noexcept { return single_refresh_; }
 
 private:
     void set_routes();
@@ -74,7 +75,7 @@ private:
     // "<email>_<tenant>" of the account the access token belongs to.
     std::string get_user_identifier(const std::string& access_token, const std::string& tenant) const;
 
-    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks_;
+    std::shared_ptr<const common::SingleRefresh> single_refresh_;
     mutable std::mutex auth_scheme_mutex_;
     std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme_;
     std::shared_ptr<KetariApiRoutes> routes_;

@@ -14,11 +14,11 @@ std::shared_ptr<KetariApiRoutes> KetariApiRoutes::create(
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks) {
+    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<const common::SingleRefresh> single_refresh) {
     auto routes = std::make_shared<KetariApiRoutes>(router, std::move(get_default_auth_scheme),
                                                     std::move(client_aware_service), std::move(verify_token_service),
                                                     std::move(third_party_integration_service), std::move(config),
-                                                    std::move(refresh_locks));
+                                                    std::move(single_refresh));
     routes->init_routes();
     return routes;
 }
@@ -28,13 +28,13 @@ KetariApiRoutes::KetariApiRoutes(
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks)
+    std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<const common::SingleRefresh> single_refresh)
     : router_(router),
       config_(std::move(config)),
       header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
       get_default_auth_scheme_(std::move(get_default_auth_scheme)),
       third_party_integration_service_(std::move(third_party_integration_service)),
-      refresh_locks_(std::move(refresh_locks)) {}
+      single_refresh_(std::move(single_refresh)) {}
 
 void KetariApiRoutes::init_routes() {
     routes::KetariUserRoutes(
@@ -42,7 +42,7 @@ void KetariApiRoutes::init_routes() {
         [self = shared_from_this()](const handler::ExposedDefaultHeaders& headers) {
             return self->get_auth_scheme(headers);
         },
-        config_, third_party_integration_service_, refresh_locks_);
+        config_, third_party_integration_service_, single_refresh_);
 }
 
 auth::KetariAuth KetariApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const {

@@ -35,7 +35,7 @@ class Router;
 }
 
 namespace vesk_server_plugins::common {
-class IntegrationRefreshLocks;
+class SingleRefresh;
 }
 
 namespace vesk_server_plugins::ketari {
@@ -54,14 +54,14 @@ public:
         std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
         std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
         std::shared_ptr<const vesk_core::ConfigService> config,
-        std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+        std::shared_ptr<const common::SingleRefresh> single_refresh);
 
     KetariApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
                     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
                     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
                     std::shared_ptr<const vesk_core::ConfigService> config,
-                    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+                    std::shared_ptr<const common::SingleRefresh> single_refresh);
     KetariApiRoutes(const KetariApiRoutes&) = delete;
     KetariApiRoutes& operator=(const KetariApiRoutes&) = delete;
 
@@ -76,7 +76,7 @@ private:
     common::helper::HeaderHelper header_helper_;
     DefaultAuthSchemeGetter get_default_auth_scheme_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
-    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks_;
+    std::shared_ptr<const common::SingleRefresh> single_refresh_;
 };
 
 }  // namespace vesk_server_plugins::ketari

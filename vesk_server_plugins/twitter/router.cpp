@@ -6,6 +6,7 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/common/token_answer.hpp"
 #include "vesk_server_plugins/twitter/auth/token_form.hpp"
 #include "vesk_server_plugins/twitter/oauth_requests.hpp"
 #include "vesk_server_plugins/twitter/routes/tweets.hpp"
@@ -129,6 +130,18 @@ vesk_core::store::ThirdPartyIntegrationAuth TwitterApiRoutes::refresh_record(
         throw vesk_core::VeskException("The stored X credential has no 'refresh_token'", 500);
     }
     Json answer = refresh_token(stored_refresh->get<std::string>());
+    if (!common::usable_token(answer, "access_token")) {
+        // Storing this answer would leave the account without a token until "expires_at":
+        // keep the record, with its access token marked expired so the next call renews
+        // again, and X's rotated refresh token, since the one sent is spent.
+        Json kept = previous;
+        if (const auto rotated = common::usable_token(answer, "refresh_token")) kept["refresh_token"] = *rotated;
+        kept["expires_at"] = auth::expires_at_text(auth::now_unix_micros(), 0);
+        third_party_integration_service_->update_integration_auth(record, vesk_server_plugins::utils::dumps(kept),
+                                                                  record.auth_scopes);
+        vesk_core::log::get("twitter.router")->warn("X's renewal of integration {} holds no access token.", record.id);
+        throw vesk_core::NotFoundException("Access token not found, failed to refresh token");
+    }
     const auto scopes = auth::scopes_of(answer, record.auth_scopes);
     const Json renewed = auth::stored_form(std::move(answer), auth::now_unix_micros(), previous);
     auto stored = third_party_integration_service_->update_integration_auth(

@@ -16,7 +16,10 @@
 // its access token is used until X answers 401, which refreshes it the same way and
 // sends the call once more. Errors: a non-200 token answer is 401 "Failed to exchange
 // code for token: " and X's body; an empty stored token 404 "Failed to get access
-// token", an empty refreshed one 404 "Access token not found, failed to refresh token".
+// token". A renewal answer whose access token is absent, null or empty is not stored: the
+// record keeps its tokens (with X's rotated refresh token, if any) and its access token
+// is marked expired, so the next request renews again; that request is 404 "Access token
+// not found, failed to refresh token".
 #include <chrono>
 #include <functional>
 #include <memory>

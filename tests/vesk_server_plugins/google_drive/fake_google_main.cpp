@@ -4,6 +4,11 @@
 // input, one per line, and stops when standard input closes:
 //   code <email> <redirect_uri>   prints "CODE=<code>": the consent of that account
 //   token <email>                 prints "TOKEN=<access token>": a grant made earlier
+//   expire                        prints "OK=": every access token so far is refused
+//   rotate                        prints "OK=": refresh tokens are single-use from now on
+//   delay <ms>                    prints "OK=": each token answer waits that long
+//   grants                        prints "GRANTS=<n>": refresh-token grants answered
+#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -30,6 +35,19 @@ int main() {
             std::string email;
             words >> email;
             std::cout << "TOKEN=" << google.issue_tokens(email).access_token << std::endl;
+        } else if (command == "expire") {
+            google.expire_access_tokens();
+            std::cout << "OK=" << std::endl;
+        } else if (command == "rotate") {
+            google.rotate_refresh_tokens(true);
+            std::cout << "OK=" << std::endl;
+        } else if (command == "delay") {
+            int ms = 0;
+            words >> ms;
+            google.set_token_delay(std::chrono::milliseconds(ms));
+            std::cout << "OK=" << std::endl;
+        } else if (command == "grants") {
+            std::cout << "GRANTS=" << google.refresh_grants() << std::endl;
         } else if (!command.empty()) {
             std::cout << "UNKNOWN=" << command << std::endl;
         }

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "ketari_host.hpp"
+#include "vesk_core/cache/cache_service.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_server_plugins/common/single_refresh.hpp"
 
 namespace ketari_test {
 namespace {
@@ -223,13 +226,30 @@ TEST_F(KetariUserInfo, RefreshFailuresTellWhatFailed) {
                                           host.ketari.base_url() + "/oauth/token: Invalid refresh token");
     EXPECT_EQ(host.stored("ada@example.com_acme")->auth_string, before);
 
-    // An answer without access token: nothing stored, the Part's message, the account kept.
-    host.ketari.fail_next("/oauth/token", 200, Json{{"token_type", "Bearer"}, {"scope", "x"}}.dump());
-    const auto empty = userinfo(host.user());
-    EXPECT_EQ(empty.status, 502);
-    EXPECT_EQ(empty.body["detail"], "Failed to automatically refresh integration token. Errors: Invalid or expired token");
-    EXPECT_EQ(host.stored("ada@example.com_acme")->auth_string, before);
+    // An answer without a usable access token: nothing stored, that call fails, and the
+    // next one renews again.
+    for (const Json& answer : {Json{{"token_type", "Bearer"}, {"scope", "x"}},
+                               Json{{"token_type", "Bearer"}, {"access_token", nullptr}},
+                               Json{{"token_type", "Bearer"}, {"access_token", ""}}}) {
+        host.ketari.fail_next("/oauth/token", 200, answer.dump());
+        const auto empty = userinfo(host.user());
+        EXPECT_EQ(empty.status, 502) << answer.dump();
+        EXPECT_EQ(empty.body["detail"],
+                  "Failed to automatically refresh integration token. Errors: Invalid or expired token");
+        EXPECT_EQ(host.stored("ada@example.com_acme")->auth_string, before);
+    }
+    const int refreshes = static_cast<int>(host.ketari.refreshes());
     EXPECT_EQ(userinfo(host.user()).status, 200);
+    EXPECT_EQ(static_cast<int>(host.ketari.refreshes()), refreshes + 1);
+
+    // A rotated refresh token in such an answer replaces the spent one; nothing else does.
+    host.ketari.expire_access_tokens();
+    const Json kept = host.stored_form("ada@example.com_acme");
+    host.ketari.fail_next("/oauth/token", 200, Json{{"access_token", ""}, {"refresh_token", "rotated"}}.dump());
+    EXPECT_EQ(userinfo(host.user()).status, 502);
+    Json rotated = kept;
+    rotated["refresh_token"] = "rotated";
+    EXPECT_EQ(host.stored_form("ada@example.com_acme"), rotated);
 
     // No service at all.
     host.config->set_override("KETARI_BASE_URL", "http://127.0.0.1:1");
@@ -261,7 +281,7 @@ TEST_F(KetariUserInfo, ConcurrentRejectionsOfOneAccountMakeOneRefresh) {
     EXPECT_EQ(host.ketari.refreshes(), 1u);
     // Callers that read the record after the refresh was stored need no repeat.
     EXPECT_LE(host.ketari.calls(), 2u * kCallers + 1);
-    EXPECT_EQ(host.ketari_plugin().refresh_locks()->entries(), 0u);
+    EXPECT_EQ(host.ketari_plugin().single_refresh()->process_locks()->entries(), 0u);
 
     // The read hook takes the same lock: racing with requests it still refreshes with
     // the refresh token stored last, so nothing is refused.
@@ -275,6 +295,33 @@ TEST_F(KetariUserInfo, ConcurrentRejectionsOfOneAccountMakeOneRefresh) {
     EXPECT_TRUE(reading.get().body["data"].contains("auth_string"));
     EXPECT_LE(host.ketari.refreshes(), 2u);
     EXPECT_TRUE(host.ketari.is_refresh_token_active(host.stored_form("ada@example.com_acme")["refresh_token"].get<std::string>()));
+}
+
+
+TEST_F(KetariUserInfo, ARenewalHeldByAnotherProcessIsWaitedForAndItsTokenUsed) {
+    ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);
+    const auto record = *host.stored("ada@example.com_acme");
+    host.ketari.expire_access_tokens();
+    // Another process on the same cache holds the account's renewal lock; it stores new
+    // tokens 200 ms later and lets go.
+    const std::string lock_key =
+        vesk_core::cache::CacheService::build_key(vesk_server_plugins::common::SingleRefresh::lock_name(record));
+    ASSERT_TRUE(host.cache->set_if_absent(lock_key, "1", std::chrono::seconds(15)));
+    const auto tokens = host.ketari.issue_tokens("ada@example.com", "acme");
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Json form = host.stored_form("ada@example.com_acme");
+        form["access_token"] = tokens.access_token;
+        form["refresh_token"] = tokens.refresh_token;
+        host.overwrite_form("ada@example.com_acme", form.dump());
+        host.cache->delete_key(lock_key);
+    });
+    host.ketari.clear_requests();
+    const auto answer = userinfo(host.user());
+    other.join();
+    EXPECT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(host.ketari.refreshes(), 0u);
+    EXPECT_EQ(host.ketari.requests_to("/v1/users/me").back().header("authorization"), "Bearer " + tokens.access_token);
 }
 
 }  // namespace

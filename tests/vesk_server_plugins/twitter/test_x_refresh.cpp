@@ -137,6 +137,30 @@ TEST_F(XRefresh, RefusalsAndEmptyTokens) {
     EXPECT_EQ(host.stored_form("ada"), expired);
     EXPECT_TRUE(host.x.api_requests().empty());
 
+    // A renewal answer without a usable access token is not stored: that call fails, the
+    // record keeps its tokens with the access token expired, and the next call renews.
+    const auto without_expiry = [](Json form) {
+        form.erase("expires_at");
+        return form;
+    };
+    for (const char* answer : {R"({"token_type":"bearer","expires_in":7200,"scope":"tweet.read"})",
+                               R"({"token_type":"bearer","access_token":null,"expires_in":7200})",
+                               R"({"token_type":"bearer","access_token":"","expires_in":7200})"}) {
+        host.x.provider.fail_next("/2/oauth2/token", 200, answer);
+        const auto empty = search();
+        EXPECT_EQ(empty.status, 404) << answer;
+        EXPECT_EQ(empty.body.value("detail", ""), "Access token not found, failed to refresh token");
+        const Json kept = host.stored_form("ada");
+        EXPECT_EQ(without_expiry(kept), without_expiry(expired));
+        EXPECT_TRUE(token_form::has_expired(kept, token_form::now_unix_micros()));
+    }
+    const int refreshes = host.x.provider.refresh_requests();
+    ASSERT_EQ(search().status, 200);
+    EXPECT_EQ(host.x.provider.refresh_requests(), refreshes + 1);
+    EXPECT_TRUE(host.x.provider.is_refresh_token_active(host.stored_form("ada")["refresh_token"].get<std::string>()));
+
+    // A refresh token X rotated in such an answer replaces the spent one.
+    host.expire("ada");
     host.x.provider.fail_next("/2/oauth2/token", 200, R"({"access_token":"","expires_in":60,"refresh_token":"r2"})");
     const auto empty = search();
     EXPECT_EQ(empty.status, 404);

@@ -52,7 +52,8 @@ std::shared_ptr<oauth::Credentials> GoogleCredentials::get_credentials() const {
         fields.client_secret = config_->get_string(kClientSecretKey);
     }
     fields.token_uri = addresses.token_uri();
-    return std::make_shared<oauth::UserCredentials>(std::move(fields), std::move(addresses));
+    fields.expiry_us = expiry_us_;
+    return std::make_shared<oauth::UserCredentials>(std::move(fields), std::move(addresses), renewal_);
 }
 
 std::string GoogleCredentials::to_json() const {

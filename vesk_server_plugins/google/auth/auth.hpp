@@ -56,6 +56,11 @@ public:
     // value shows when a call needs it.
     virtual std::shared_ptr<oauth::Credentials> get_credentials() const;
 
+    // Lets the credentials objects made from now on reuse, and renew once for all, the
+    // account's renewed tokens (auth/shared_renewal.hpp). Not part of the JSON form.
+    void share_renewals(std::shared_ptr<const oauth::TokenRenewal> renewal) { renewal_ = std::move(renewal); }
+    const std::shared_ptr<const oauth::TokenRenewal>& renewal() const noexcept { return renewal_; }
+
     std::string to_json() const override;
     std::string get_token() const override;
     vesk_server_plugins::auth::Headers to_headers() const override;
@@ -77,6 +82,7 @@ private:
     std::optional<std::string> refresh_token_;
     std::optional<std::int64_t> expiry_us_;
     std::shared_ptr<const vesk_core::ConfigService> config_;
+    std::shared_ptr<const oauth::TokenRenewal> renewal_;
 };
 
 // Reads an expiry text as the constructor does: microseconds since the epoch.

@@ -56,7 +56,9 @@ std::shared_ptr<oauth::Credentials> ServiceAccountGoogleCredentials::get_credent
         addresses = oauth::GoogleAddresses::from_mapping(mapping);
     }
     const oauth::ServiceAccountCredentials account(info, scopes_, std::move(addresses));
-    return account.with_subject(std::move(subject));
+    auto acting = account.with_subject(std::move(subject));
+    if (renewal()) acting->share_renewals(renewal());
+    return acting;
 }
 
 std::string ServiceAccountGoogleCredentials::to_json() const {

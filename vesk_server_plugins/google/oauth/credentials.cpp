@@ -24,8 +24,18 @@ std::string join_scopes(const std::vector<std::string>& scopes) {
 
 }  // namespace
 
-UserCredentials::UserCredentials(Fields fields, GoogleAddresses addresses)
-    : Credentials(std::move(addresses)), fields_(std::move(fields)) {}
+UserCredentials::UserCredentials(Fields fields, GoogleAddresses addresses, std::shared_ptr<const TokenRenewal> renewal)
+    : Credentials(std::move(addresses)), fields_(std::move(fields)), renewal_(std::move(renewal)) {}
+
+void UserCredentials::adopt_shared_token() {
+    if (looked_for_shared_) return;
+    looked_for_shared_ = true;
+    if (!renewal_ || !present(fields_.refresh_token)) return;
+    if (auto token = renewal_->reuse(*fields_.refresh_token)) {
+        fields_.token = std::move(token);
+        shared_ = true;
+    }
+}
 
 bool UserCredentials::can_refresh() const {
     return present(fields_.refresh_token) && present(fields_.token_uri) && present(fields_.client_id) &&
@@ -33,7 +43,10 @@ bool UserCredentials::can_refresh() const {
 }
 
 std::string UserCredentials::token() {
-    if (!present(fields_.token)) refresh();
+    adopt_shared_token();
+    // Sending a token known to be expired only earns a refusal and a second call.
+    const bool expired = renewal_ && !shared_ && fields_.expiry_us && *fields_.expiry_us <= now_unix_us();
+    if (!present(fields_.token) || (expired && can_refresh())) refresh();
     return *fields_.token;
 }
 
@@ -44,12 +57,17 @@ void UserCredentials::refresh() {
             "endpoint, the client id and the client secret. Link the account again.",
             401);
     }
-    const auto grant = refresh_access_token(*fields_.token_uri, ClientSecrets{*fields_.client_id, *fields_.client_secret},
-                                            *fields_.refresh_token);
+    const TokenRenewal::Grant grant_with = [this](const std::string& refresh_token) {
+        ++refresh_count_;
+        return refresh_access_token(*fields_.token_uri, ClientSecrets{*fields_.client_id, *fields_.client_secret},
+                                    refresh_token);
+    };
+    const auto grant = renewal_ ? renewal_->renew(*fields_.refresh_token, fields_.token, grant_with)
+                                : grant_with(*fields_.refresh_token);
     fields_.token = grant.access_token;
+    shared_ = true;
     // Google may rotate the refresh token; keep the newest one for later refreshes.
     if (present(grant.refresh_token)) fields_.refresh_token = grant.refresh_token;
-    ++refresh_count_;
 }
 
 ServiceAccountCredentials::ServiceAccountCredentials(const Json& info, std::vector<std::string> scopes,
@@ -111,14 +129,26 @@ std::string ServiceAccountCredentials::make_assertion(std::int64_t issued_at) co
     return signer_->sign_jwt(header, claims);
 }
 
+std::string ServiceAccountCredentials::account() const {
+    return client_email_ + '\n' + subject_ + '\n' + join_scopes(scopes_);
+}
+
+TokenGrant ServiceAccountCredentials::grant() const {
+    return jwt_bearer_grant(token_uri_, make_assertion(now_unix_us() / 1000000));
+}
+
 std::string ServiceAccountCredentials::token() {
+    if (!access_token_ && renewal_) access_token_ = renewal_->reuse(account());
     if (!access_token_) refresh();
     return *access_token_;
 }
 
 void ServiceAccountCredentials::refresh() {
-    const auto grant = jwt_bearer_grant(token_uri_, make_assertion(now_unix_us() / 1000000));
-    access_token_ = grant.access_token;
+    if (!renewal_) {
+        access_token_ = grant().access_token;
+        return;
+    }
+    access_token_ = renewal_->renew(account(), access_token_, [this](const std::string&) { return grant(); }).access_token;
 }
 
 }  // namespace vesk_server_plugins::google::oauth

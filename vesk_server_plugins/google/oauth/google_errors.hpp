@@ -53,4 +53,16 @@ private:
     std::string oauth_error_;
 };
 
+// A token answer whose access token is absent, null or empty (502). It may still carry a
+// rotated refresh token, which replaces the one sent: that one is spent.
+class GrantWithoutAccessToken : public GoogleAuthError {
+public:
+    GrantWithoutAccessToken(std::string message, std::optional<std::string> refresh_token)
+        : GoogleAuthError(std::move(message), 502), refresh_token_(std::move(refresh_token)) {}
+    const std::optional<std::string>& refresh_token() const noexcept { return refresh_token_; }
+
+private:
+    std::optional<std::string> refresh_token_;
+};
+
 }  // namespace vesk_server_plugins::google::oauth

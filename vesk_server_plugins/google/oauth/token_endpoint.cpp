@@ -2,6 +2,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/common/token_answer.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
 namespace vesk_server_plugins::google::oauth {
@@ -43,12 +44,13 @@ TokenGrant post_grant(const std::string& what, const std::string& token_uri,
     } catch (const Json::exception&) {
         throw GoogleAuthError(what + " failed: Google's token endpoint answered something that is not JSON.", 502);
     }
-    const auto token = body.is_object() ? body.find("access_token") : body.end();
-    if (!body.is_object() || token == body.end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
-        throw GoogleAuthError(what + " failed: Google's token answer holds no access token.", 502);
+    auto access_token = common::usable_token(body, "access_token");
+    if (!access_token) {
+        throw GrantWithoutAccessToken(what + " failed: Google's token answer holds no access token.",
+                                      common::usable_token(body, "refresh_token"));
     }
     TokenGrant grant;
-    grant.access_token = token->get<std::string>();
+    grant.access_token = std::move(*access_token);
     if (const auto it = body.find("refresh_token"); it != body.end() && it->is_string()) {
         grant.refresh_token = it->get<std::string>();
     }

@@ -40,13 +40,13 @@ response::UserInfo user_info_of(const vesk_core::Json& record) {
 KetariUserRoutes::KetariUserRoutes(
     handler::Router& router, GetAuthScheme get_auth_scheme, std::shared_ptr<const vesk_core::ConfigService> config,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks) {
+    std::shared_ptr<const common::SingleRefresh> single_refresh) {
     router.post("/userinfo")(handler::route(
         "userinfo", kKetariUserInfoDoc,
         [get_auth_scheme = std::move(get_auth_scheme), config = std::move(config),
          store = std::move(third_party_integration_service),
-         locks = std::move(refresh_locks)](const handler::ExposedDefaultHeaders& http_headers) -> response::UserInfo {
-            services::KetariUserInfoService service(get_auth_scheme(http_headers), config, store, locks);
+         single_refresh = std::move(single_refresh)](const handler::ExposedDefaultHeaders& http_headers) -> response::UserInfo {
+            services::KetariUserInfoService service(get_auth_scheme(http_headers), config, store, single_refresh);
             return user_info_of(service.get_user_info());
         },
         {"http_headers"}));

@@ -18,7 +18,7 @@ class Router;
 }
 
 namespace vesk_server_plugins::common {
-class IntegrationRefreshLocks;
+class SingleRefresh;
 }
 
 namespace vesk_server_plugins::ketari::routes {
@@ -31,7 +31,7 @@ public:
     KetariUserRoutes(handler::Router& router, GetAuthScheme get_auth_scheme,
                      std::shared_ptr<const vesk_core::ConfigService> config,
                      std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-                     std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+                     std::shared_ptr<const common::SingleRefresh> single_refresh);
 };
 
 }  // namespace vesk_server_plugins::ketari::routes

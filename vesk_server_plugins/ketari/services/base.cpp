@@ -9,7 +9,8 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
-#include "vesk_server_plugins/common/refresh_lock.hpp"
+#include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/common/token_answer.hpp"
 #include "vesk_server_plugins/ketari/settings.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -108,11 +109,11 @@ HttpResponse send_to_service(HttpRequest request) {
 KetariServiceBase::KetariServiceBase(
     auth::KetariAuth credentials, std::shared_ptr<const vesk_core::ConfigService> config,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks)
+    std::shared_ptr<const common::SingleRefresh> single_refresh)
     : credentials_(std::move(credentials)),
       config_(std::move(config)),
       third_party_integration_service_(std::move(third_party_integration_service)),
-      refresh_locks_(refresh_locks ? std::move(refresh_locks) : std::make_shared<common::IntegrationRefreshLocks>()) {}
+      single_refresh_(std::move(single_refresh)) {}
 
 std::string KetariServiceBase::base_url() const {
     return settings::required_address(config_.get(), settings::kBaseUrl);
@@ -149,17 +150,10 @@ const vesk_core::store::ThirdPartyIntegrationAuth& KetariServiceBase::integratio
     return *stored->integration();
 }
 
-vesk_core::store::ThirdPartyIntegrationAuth KetariServiceBase::reread(
-    const vesk_core::store::ThirdPartyIntegrationAuth& record) const {
-    const auto current = third_party_integration_service_->get_integration(record.client_id, record.user_id,
-                                                                           record.connector, record.user_identifier);
-    if (!current) throw std::runtime_error("The integration " + record.user_identifier + " no longer exists");
-    return *current;
-}
-
-std::optional<Json> KetariServiceBase::refresh_record(const vesk_core::store::ThirdPartyIntegrationAuth& record) {
+std::optional<vesk_core::store::ThirdPartyIntegrationAuth> KetariServiceBase::refresh_record(
+    const vesk_core::store::ThirdPartyIntegrationAuth& record) {
     try {
-        const Json form = auth::parse_stored_form(record.auth_string);
+        Json form = auth::parse_stored_form(record.auth_string);
         const std::string refresh = auth::required_member(form, "refresh_token");
         const std::string tenant = auth::required_member(form, "tenant");
         RequestOptions options;
@@ -168,66 +162,78 @@ std::optional<Json> KetariServiceBase::refresh_record(const vesk_core::store::Th
         options.basic_auth = {common::read(config_.get(), settings::kClientId),
                               common::read(config_.get(), settings::kClientSecret)};
         const Json answer = make_request("POST", "/oauth/token", options);
-        Json renewed = auth::stored_form(answer, tenant);
-        const auto access = answer.find("access_token");
-        if (access == answer.end() || !access->is_string() || access->get_ref<const std::string&>().empty()) {
-            // Storing it would drop the refresh token still held: the account would be lost.
-            ketari_logger()->warn("The ketari token answer for integration {} holds no access token; nothing stored.",
-                                  record.id);
+        if (!common::usable_token(answer, "access_token")) {
+            // Storing the answer would leave the account without a token to call with; the
+            // stored one (the rejected one) stays, so the next call renews again. A rotated
+            // refresh token is kept all the same: the one sent is spent.
+            ketari_logger()->warn("The ketari token answer for integration {} holds no access token.", record.id);
+            const auto rotated = common::usable_token(answer, "refresh_token");
+            if (rotated && *rotated != refresh) {
+                form["refresh_token"] = *rotated;
+                third_party_integration_service_->update_integration_auth(
+                    record, vesk_server_plugins::utils::dumps(form), record.auth_scopes);
+            }
             return std::nullopt;
         }
-        third_party_integration_service_->update_integration_auth(record, vesk_server_plugins::utils::dumps(renewed),
-                                                                  auth::stored_scopes(answer));
+        auto stored = third_party_integration_service_->update_integration_auth(
+            record, vesk_server_plugins::utils::dumps(auth::stored_form(answer, tenant)), auth::stored_scopes(answer));
         ketari_logger()->info("Refreshed the tokens of ketari integration {}.", record.id);
-        return renewed;
+        return stored;
     } catch (...) {
         throw_refresh_failure();
     }
 }
 
-template <class Work>
-auto KetariServiceBase::with_current_record(Work work) {
-    const vesk_core::store::ThirdPartyIntegrationAuth* record = nullptr;
+template <class NeedsRefresh, class Refresh>
+vesk_core::store::ThirdPartyIntegrationAuth KetariServiceBase::renew_once(NeedsRefresh needs_refresh, Refresh refresh) {
     try {
-        record = &integration();
+        const auto& record = integration();
+        if (!single_refresh_) throw std::logic_error("The client holds no refresh lock to renew with");
+        return single_refresh_->run(record, needs_refresh, refresh);
+    } catch (const KetariRequestError&) {
+        throw;
     } catch (...) {
+        // A record removed meanwhile, an unreadable one, a lock held too long.
         throw_refresh_failure();
     }
-    const auto guard = refresh_locks_->lock(record->id);
-    vesk_core::store::ThirdPartyIntegrationAuth current;
-    try {
-        current = reread(*record);
-    } catch (...) {
-        throw_refresh_failure();
-    }
-    return work(current);
 }
 
 std::optional<Json> KetariServiceBase::refresh_token() {
-    return with_current_record([this](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
-        return refresh_record(current);
-    });
+    bool renewed = false;
+    const auto stored = renew_once([](const vesk_core::store::ThirdPartyIntegrationAuth&) { return true; },
+                                   [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+                                       auto fresh = refresh_record(current);
+                                       renewed = fresh.has_value();
+                                       return fresh.value_or(current);
+                                   });
+    if (!renewed) return std::nullopt;
+    return auth::parse_stored_form(stored.auth_string);
 }
 
 std::string KetariServiceBase::renewed_access_token(const std::string& rejected, const std::string& error_message) {
-    return with_current_record([&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
-        // Another request may have renewed the tokens while this one waited for the lock.
+    // Another request, here or in another process, may have renewed the tokens while this
+    // one waited for the account's lock: then the stored token is no longer the rejected one.
+    const auto still_rejected = [&rejected](const vesk_core::store::ThirdPartyIntegrationAuth& record) {
         try {
-            const Json form = auth::parse_stored_form(current.auth_string);
-            const auto stored = form.find("access_token");
-            if (stored != form.end() && stored->is_string() && !stored->get_ref<const std::string&>().empty() &&
-                stored->get_ref<const std::string&>() != rejected) {
-                return stored->get<std::string>();
-            }
+            const Json form = auth::parse_stored_form(record.auth_string);
+            const auto stored = common::usable_token(form, "access_token");
+            return !stored || *stored == rejected;
         } catch (const vesk_core::VeskException&) {
-            // Unreadable now: the refresh below reports it.
+            return true;  // unreadable now: the refresh reports it
         }
-        const auto renewed = refresh_record(current);
-        if (!renewed) {
+    };
+    const auto stored = renew_once(still_rejected, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+        auto fresh = refresh_record(current);
+        if (!fresh) {
             throw KetariRequestError("Failed to automatically refresh integration token. Errors: " + error_message);
         }
-        return (*renewed)["access_token"].get<std::string>();
+        return *fresh;
     });
+    try {
+        return auth::required_member(auth::parse_stored_form(stored.auth_string), "access_token");
+    } catch (...) {
+        throw_refresh_failure();
+    }
 }
 
 Json KetariServiceBase::make_request(const std::string& method, const std::string& endpoint,

@@ -7,11 +7,13 @@
 //
 // An error answer whose {"message"} mentions "token" or "bearer" (any case) on a
 // non-oauth endpoint makes the client renew the tokens once and repeat the call once,
-// so a call sends three requests at most. Renewals of one stored account are serialised
-// (common::IntegrationRefreshLocks): under the account's lock the record is read again,
-// and only when its access token is still the rejected one is it refreshed; otherwise
-// the call repeats with the stored token. The refresh answer is stored only when it
-// holds an access token. The default credential of master-key callers is never renewed.
+// so a call sends three requests at most. One renewal per account at a time, across
+// every process on the cache (common::SingleRefresh): under the account's lock the record
+// is read again from the store itself, and only when its access token is still the
+// rejected one is it refreshed; otherwise the call repeats with the stored token. The
+// refresh answer is stored only when it holds an access token; from one without, only a
+// rotated refresh token is kept, so the next call renews again. The default credential
+// of master-key callers is never renewed.
 //
 // Errors: every failure of the service is a KetariRequestError (502, its text shown):
 // an error answer is a KetariStatusError, also when its body is not JSON; a failed
@@ -41,7 +43,7 @@ struct HttpResponse;
 }  // namespace vesk_core
 
 namespace vesk_server_plugins::common {
-class IntegrationRefreshLocks;
+class SingleRefresh;
 }
 
 namespace vesk_server_plugins::ketari::services {
@@ -84,7 +86,7 @@ public:
 
     KetariServiceBase(auth::KetariAuth credentials, std::shared_ptr<const vesk_core::ConfigService> config,
                       std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
-                      std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks);
+                      std::shared_ptr<const common::SingleRefresh> single_refresh);
 
     std::string base_url() const;
     std::string api_version() const;
@@ -94,7 +96,8 @@ public:
 
     // Renews the stored account's tokens under its lock, whatever their age: reads the
     // record again, sends its refresh token and tenant, stores the answer with "tenant"
-    // and gives it; nullopt (nothing stored) when the answer holds no access token.
+    // and gives it; nullopt when the answer holds no access token (only a rotated refresh
+    // token stored).
     std::optional<Json> refresh_token();
 
     // One call with at most one renewal and one repeat; the decoded JSON answer.
@@ -105,18 +108,20 @@ private:
     const vesk_core::store::ThirdPartyIntegrationAuth& integration() const;
     // The access token to repeat with after `rejected` was refused (see above).
     std::string renewed_access_token(const std::string& rejected, const std::string& error_message);
-    // Refreshes the tokens of `record` as stored now; the caller holds its lock.
-    std::optional<Json> refresh_record(const vesk_core::store::ThirdPartyIntegrationAuth& record);
-    vesk_core::store::ThirdPartyIntegrationAuth reread(const vesk_core::store::ThirdPartyIntegrationAuth& record) const;
-    // work(record as stored now), under the record's refresh lock; a missing record is
-    // a failed refresh.
-    template <class Work>
-    auto with_current_record(Work work);
+    // Refreshes the tokens of `record` as stored now; the caller holds its lock. The
+    // record as stored after, or nullopt when the answer held no access token.
+    std::optional<vesk_core::store::ThirdPartyIntegrationAuth> refresh_record(
+        const vesk_core::store::ThirdPartyIntegrationAuth& record);
+    // The stored record once `needs_refresh` no longer holds for it, `refresh` run under the
+    // account's lock when it still does; every failure but the service's own is a failed
+    // refresh.
+    template <class NeedsRefresh, class Refresh>
+    vesk_core::store::ThirdPartyIntegrationAuth renew_once(NeedsRefresh needs_refresh, Refresh refresh);
 
     auth::KetariAuth credentials_;
     std::shared_ptr<const vesk_core::ConfigService> config_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
-    std::shared_ptr<common::IntegrationRefreshLocks> refresh_locks_;
+    std::shared_ptr<const common::SingleRefresh> single_refresh_;
 };
 
 }  // namespace vesk_server_plugins::ketari::services
