@@ -65,7 +65,8 @@ std::optional<StoreUserService::StoredToken> StoreUserService::find_token(const 
 std::string StoreUserService::verify_token_and_get_user_id(const std::string& api_key, const std::string& token) const {
     const ClientModel client = client_for(api_key);
     const std::string bare = bare_token(token);
-    if (bare.empty()) throw UnauthorizedException("Invalid token.");
+    // Tokens hold no blanks: "Bearer Bearer <token>" is no token.
+    if (bare.empty() || bare.find_first_of(" \t") != std::string::npos) throw UnauthorizedException("Invalid token.");
     const auto stored = find_token(crypto::sha256_hex(bare));
     // A token of another client reads exactly like an unknown one.
     if (!stored || stored->client_id != client.id) throw UnauthorizedException("Invalid token.");

@@ -1,10 +1,13 @@
 #include "vesk_core/http/json_body.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/ascii.hpp"
+#include "vesk_core/http/large_parse_turn.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -23,7 +26,7 @@ bool is_blank(std::string_view text) {
 }
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
-std::string parse_error_text(const nlohmann::json::parse_error& error) {
+std::string error_message(const nlohmann::detail::exception& error) {
     std::string text = error.what();
     if (const auto end = text.find("] "); text.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
         text.erase(0, end + 2);
@@ -31,9 +34,15 @@ std::string parse_error_text(const nlohmann::json::parse_error& error) {
     return text;
 }
 
-}  // namespace
+struct TextShape {
+    bool too_deep = false;
+    std::size_t commas = 0;  // outside strings
+};
 
-bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept {
+// One pass over the text: brackets inside strings do not count, and the text need not be
+// valid JSON. Stops at the first level past max_depth.
+TextShape scan_shape(std::string_view text, std::size_t max_depth) noexcept {
+    TextShape shape;
     std::size_t depth = 0;
     bool in_string = false;
     bool escaped = false;
@@ -52,16 +61,96 @@ bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept
             case '"': in_string = true; break;
             case '[':
             case '{':
-                if (++depth > max_depth) return true;
+                if (++depth > max_depth) {
+                    shape.too_deep = true;
+                    return shape;
+                }
                 break;
             case ']':
             case '}':
                 if (depth > 0) --depth;
                 break;
+            case ',': ++shape.commas; break;
             default: break;
         }
     }
-    return false;
+    return shape;
+}
+
+// Builds the tree as nlohmann's own parser does, but stops at the first level past
+// max_depth or value past max_values, so a hostile text costs no more than the budget.
+class BudgetedBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    BudgetedBuilder(Json& root, const JsonLimits& limits)
+        : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), max_values_(limits.max_values) {}
+
+    bool null() { return count() && dom_.null(); }
+    bool boolean(bool value) { return count() && dom_.boolean(value); }
+    bool number_integer(number_integer_t value) { return count() && dom_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return count() && dom_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) { return count() && dom_.number_float(value, text); }
+    bool string(string_t& value) { return count() && dom_.string(value); }
+    bool binary(binary_t& value) { return count() && dom_.binary(value); }
+    bool start_object(std::size_t size) { return open() && dom_.start_object(size); }
+    bool key(string_t& name) { return dom_.key(name); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) { return open() && dom_.start_array(size); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        // A number too large for a double is reported as out_of_range 406.
+        if (error.id == 406) {
+            fault_ = JsonFault::kNumberOutOfRange;
+            return false;
+        }
+        fault_ = JsonFault::kMalformed;
+        error_offset_ = position > 0 ? position - 1 : 0;
+        error_text_ = error_message(error);
+        return false;
+    }
+
+    JsonFault fault() const noexcept { return fault_; }
+    std::size_t error_offset() const noexcept { return error_offset_; }
+    const std::string& error_text() const noexcept { return error_text_; }
+
+private:
+    bool count() {
+        if (++values_ <= max_values_) return true;
+        fault_ = JsonFault::kTooManyValues;
+        return false;
+    }
+    bool open() {
+        if (!count()) return false;
+        if (++depth_ <= max_depth_) return true;
+        fault_ = JsonFault::kTooDeep;
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    const std::size_t max_depth_;
+    const std::size_t max_values_;
+    std::size_t depth_ = 0;
+    std::size_t values_ = 0;
+    JsonFault fault_ = JsonFault::kMalformed;
+    std::size_t error_offset_ = 0;
+    std::string error_text_;
+};
+
+}  // namespace
+
+bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept {
+    return scan_shape(text, max_depth).too_deep;
 }
 
 bool is_valid_utf8(std::string_view text) noexcept {
@@ -96,33 +185,82 @@ bool is_valid_utf8(std::string_view text) noexcept {
     return true;
 }
 
-Json parse_json_text(std::string_view text, std::size_t max_depth) {
-    if (is_blank(text)) return Json();
-    if (!is_valid_utf8(text)) throw VeskException("Request body is not valid UTF-8.", 400);
-    if (json_nesting_exceeds(text, max_depth)) {
-        throw VeskException("JSON body is nested deeper than " + std::to_string(max_depth) + " levels.", 400);
+ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
+    ParsedJson parsed;
+    parsed.value = Json(Json::value_t::discarded);
+    if (is_blank(text)) {
+        parsed.value = Json();
+        return parsed;
     }
-    try {
-        return Json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-        throw RequestValidationError(Json::array({Json{{"type", "json_invalid"},
-                                                       {"loc", Json::array({"body", offset})},
-                                                       {"msg", "JSON decode error"},
-                                                       {"input", Json::object()},
-                                                       {"ctx", Json{{"error", parse_error_text(error)}}}}}));
-    } catch (const nlohmann::json::out_of_range&) {
-        // The parser's message quotes the whole number, which may be megabytes long.
-        throw VeskException("JSON body holds a number out of range.", 400);
+    if (!is_valid_utf8(text)) {
+        parsed.fault = JsonFault::kNotUtf8;
+        return parsed;
     }
+    // A comma stands between two values of one array or object, so a text with
+    // max_values commas holds too many values however it is nested.
+    const TextShape shape = scan_shape(text, limits.max_depth);
+    if (shape.too_deep) {
+        parsed.fault = JsonFault::kTooDeep;
+        return parsed;
+    }
+    if (shape.commas >= limits.max_values) {
+        parsed.fault = JsonFault::kTooManyValues;
+        return parsed;
+    }
+    const bool large = text.size() >= kLargeJsonTextBytes;
+    std::optional<LargeParseTurn> turn;
+    if (large) {
+        turn.emplace(limits.wait_for_turn);
+        if (!turn->granted()) {
+            parsed.fault = JsonFault::kBusy;
+            return parsed;
+        }
+    }
+    Json value;
+    BudgetedBuilder builder(value, limits);
+    if (Json::sax_parse(text.begin(), text.end(), &builder)) {
+        parsed.value = std::move(value);
+        return parsed;
+    }
+    parsed.fault = builder.fault();
+    parsed.error_offset = builder.error_offset();
+    parsed.error_text = builder.error_text();
+    if (large) {
+        value = Json();  // the partial tree goes before its memory is handed back
+        helpers::return_free_memory();
+    }
+    return parsed;
 }
 
-Json parse_json_body(const Request& request, std::size_t max_depth) {
+Json parse_json_text(std::string_view text, const JsonLimits& limits) {
+    ParsedJson parsed = parse_json_within(text, limits);
+    switch (parsed.fault) {
+        case JsonFault::kNone: return std::move(parsed.value);
+        case JsonFault::kNotUtf8: throw VeskException("Request body is not valid UTF-8.", 400);
+        case JsonFault::kTooDeep:
+            throw VeskException("JSON body is nested deeper than " + std::to_string(limits.max_depth) + " levels.", 400);
+        case JsonFault::kTooManyValues:
+            throw VeskException("JSON body holds more than " + std::to_string(limits.max_values) + " values.", 413);
+        case JsonFault::kBusy:
+            throw VeskException("Too many large request bodies are being read; try again shortly.", 503);
+        case JsonFault::kNumberOutOfRange:
+            // The parser's message quotes the whole number, which may be megabytes long.
+            throw VeskException("JSON body holds a number out of range.", 400);
+        case JsonFault::kMalformed: break;
+    }
+    throw RequestValidationError(Json::array({Json{{"type", "json_invalid"},
+                                                   {"loc", Json::array({"body", parsed.error_offset})},
+                                                   {"msg", "JSON decode error"},
+                                                   {"input", Json::object()},
+                                                   {"ctx", Json{{"error", std::move(parsed.error_text)}}}}}));
+}
+
+Json parse_json_body(const Request& request, const JsonLimits& limits) {
     const std::string content_type = request.content_type();
     if (!is_blank(content_type) && !is_json_media_type(content_type)) {
         throw VeskException("Unsupported media type: expected application/json.", 415);
     }
-    return parse_json_text(request.body(), max_depth);
+    return parse_json_text(request.body(), limits);
 }
 
 }  // namespace vesk_core::http

@@ -1,29 +1,57 @@
 #pragma once
-// Reading a JSON request body safely. Every refusal is a clear 4xx answer raised as one
-// of the host's errors:
+// Reading JSON that a caller sent, within a budget (json_limits.hpp). This is the one
+// place such text is parsed: every road that takes a JSON body calls parse_json_within,
+// or parse_json_text / parse_json_body, which answer its faults as the host's errors:
 //   content type that is neither JSON nor absent -> 415
 //   bytes that are not UTF-8                     -> 400
-//   nesting deeper than max_depth                -> 400 (checked before parsing, since
-//                                                   the parser recurses per level)
+//   nesting deeper than max_depth                -> 400
+//   more than max_values values                  -> 413
+//   no turn to parse a large text in time        -> 503
 //   a number beyond the range of a double        -> 400 (its text is neither answered
 //                                                   nor logged)
 //   malformed JSON                               -> 422, detail [{"type": "json_invalid",
 //                                                   "loc": ["body", <byte offset>], ...}]
 // (Bodies over the size limit never get this far: the server answers them 413.)
+//
+// The budget is kept as the text is read: a cheap scan first refuses text that is too
+// deep or holds as many commas as values are allowed, and the parse itself stops at
+// the first level or value past the budget, so nothing beyond it is ever built. Large
+// texts (kLargeJsonTextBytes and up) are parsed at most as many at once as there are
+// cores, the others waiting up to wait_for_turn; after a large text is refused, the
+// memory its partial tree held is given back to the system.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http/json_limits.hpp"
 #include "vesk_core/http/request.hpp"
 
 namespace vesk_core::http {
 
+enum class JsonFault { kNone, kNotUtf8, kTooDeep, kTooManyValues, kBusy, kNumberOutOfRange, kMalformed };
+
+struct ParsedJson {
+    Json value;  // discarded unless fault is kNone; null for blank text
+    JsonFault fault = JsonFault::kNone;
+    // For kMalformed: the byte offset of the fault and the parser's words for it.
+    std::size_t error_offset = 0;
+    std::string error_text;
+};
+
+// Never throws for anything in `text` (only std::bad_alloc).
+ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits);
+
 // The request's body as JSON; an empty body gives null, for the caller to refuse or
-// default as its model says. max_depth is the application's VESK_MAX_JSON_DEPTH.
-Json parse_json_body(const Request& request, std::size_t max_depth);
+// default as its model says. Faults are thrown as the host's errors (table above).
+Json parse_json_body(const Request& request, const JsonLimits& limits);
 
 // The same rules (without the content type) for JSON text from any source.
-Json parse_json_text(std::string_view text, std::size_t max_depth);
+Json parse_json_text(std::string_view text, const JsonLimits& limits);
+// With the default budget but for the depth.
+inline Json parse_json_text(std::string_view text, std::size_t max_depth) {
+    return parse_json_text(text, JsonLimits{.max_depth = max_depth});
+}
 
 // True when an array or object in `text` opens more than `max_depth` levels deep, found
 // by a cheap scan before parsing (the parser and later walks recurse per level). Brackets

@@ -1,6 +1,7 @@
 #include "vesk_core/http/request_parser.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "vesk_core/http/ascii.hpp"
@@ -38,6 +39,21 @@ void for_each_list_element(std::string_view list, Fn&& fn) {
         if (comma == std::string_view::npos) return;
         list.remove_prefix(comma + 1);
     }
+}
+
+// Fields that say who is calling, from where, or for which account: a second one would
+// let one check read the first and another the last (an origin check passing the
+// harmless one, a key check taking the other), so like Host each may come once.
+constexpr std::array<std::string_view, 4> kSingleCredentialFields = {"Authorization", "Origin", "X-Api-Key",
+                                                                    "x-vesk-integration"};
+
+// Where text[from, to) holds an LF without a CR before it, or a CR followed by anything
+// but LF (a CR at `to` may still get its LF); npos when nowhere.
+std::size_t bare_line_end(std::string_view text, std::size_t from, std::size_t to) noexcept {
+    for (auto at = text.find_first_of("\r\n", from); at < to; at = text.find_first_of("\r\n", at + 1)) {
+        if (text[at] == '\n' ? at == 0 || text[at - 1] != '\r' : at + 1 < to && text[at + 1] != '\n') return at;
+    }
+    return std::string_view::npos;
 }
 
 std::string too_large_text(std::size_t limit) {
@@ -107,6 +123,15 @@ std::size_t RequestParser::feed_head(std::string_view bytes) {
 
     const std::size_t from = scanned_ >= 3 ? scanned_ - 3 : 0;
     const auto end_of_head = head_.find("\r\n\r\n", from);
+    // A line that ends in a bare LF (or holds a bare CR) is refused as soon as it
+    // arrives: such a head never shows the empty line and would wait for its time-out.
+    const auto bare = bare_line_end(head_, scanned_ > 0 ? scanned_ - 1 : 0,
+                                    end_of_head == std::string::npos ? head_.size() : end_of_head + 4);
+    if (bare != std::string::npos) {
+        fail(400, "Request lines must end with CRLF.");
+        const std::size_t held_before = head_.size() - take;  // the offending byte is the last one used
+        return bare < held_before ? 0 : std::min(take, bare - held_before + 1);
+    }
     if (end_of_head == std::string::npos || end_of_head > limits_.max_head_bytes) {
         scanned_ = head_.size();
         if (head_.size() > limits_.max_head_bytes) {
@@ -224,7 +249,14 @@ bool RequestParser::apply_framing() {
     bool close = false;
     bool keep_alive = false;
     const std::string* expect = nullptr;
+    std::array<std::size_t, kSingleCredentialFields.size()> credential_fields{};
     for (const auto& [name, value] : request_.headers) {
+        for (std::size_t i = 0; i < kSingleCredentialFields.size(); ++i) {
+            if (iequals(name, kSingleCredentialFields[i]) && ++credential_fields[i] > 1) {
+                fail(400, "A request must carry at most one " + std::string(kSingleCredentialFields[i]) + " header.");
+                return false;
+            }
+        }
         if (iequals(name, "Content-Length")) {
             ++lengths;
             length = value;

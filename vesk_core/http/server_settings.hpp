@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "vesk_core/http/json_limits.hpp"
+
 namespace vesk_core {
 class ConfigService;
 }
@@ -18,9 +20,6 @@ namespace vesk_core::http {
 // The limits of JSON request bodies, the same on every road that reads one: the plug-in
 // routes' bodies and the MCP endpoints' messages.
 inline constexpr std::size_t kDefaultMaxBodyBytes = 32u * 1024u * 1024u;
-// Deeper than any request model needs; each level is a frame in the parser and in every
-// later walk of the value (validation, envelope, JSON text).
-inline constexpr std::size_t kDefaultMaxJsonDepth = 64;
 
 struct ServerSettings {
     // VESK_HTTP_THREADS: most handlers running at once; default max(512, 32 x cores).
@@ -56,11 +55,19 @@ struct ServerSettings {
     // VESK_MAX_BODY_BYTES: largest request body accepted; a larger one is answered 413
     // before it is read (as soon as its length or its chunks pass the limit).
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
-    // VESK_MAX_JSON_DEPTH: deepest nesting of arrays and objects a JSON body may have;
-    // deeper bodies are answered 400 before they are parsed.
+    // VESK_MAX_JSON_DEPTH: deepest nesting of arrays and objects a JSON body may have
+    // (an MCP tool's arguments each counted as a route's body); deeper bodies are
+    // answered 400, and no level past the limit is built.
     std::size_t max_json_depth = kDefaultMaxJsonDepth;
+    // VESK_MAX_JSON_VALUES: most values a JSON body may hold; more are answered 413,
+    // and no value past the limit is built.
+    std::size_t max_json_values = kDefaultMaxJsonValues;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
+
+    // The JSON budget of a request body: these limits, and a large body waits for its
+    // turn to be parsed no longer than a body's next bytes are waited for.
+    JsonLimits json_limits() const noexcept;
 
     static std::size_t default_threads();
     static std::size_t default_io_threads();

@@ -29,7 +29,7 @@ struct Endpoint {
     std::vector<Source> sources;
     bool authenticate = false;
     const HttpHandler* owner = nullptr;
-    std::size_t max_json_depth = vesk_core::http::kDefaultMaxJsonDepth;
+    vesk_core::http::JsonLimits json_limits;
 
     Response operator()(Request& request) const {
         // Dependencies first: the header record, then the key check, before any body is read;
@@ -52,7 +52,7 @@ struct Endpoint {
                     slot = headers;
                     break;
                 case Source::JsonBody: {
-                    const Json body = vesk_core::http::parse_json_body(request, max_json_depth);
+                    const Json body = vesk_core::http::parse_json_body(request, json_limits);
                     model::LocScope loc(context, "body");
                     if (body.is_null() && request.body().empty()) {
                         model::add_missing(context);
@@ -149,7 +149,7 @@ void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::sh
     for (const auto& route : router->get_routes()) {
         std::string path = base_api_prefix() + prefix + route.path;
         vesk_core::log::root().info("Creating endpoint {} {}", to_string(route.method), path);
-        Endpoint endpoint{wrap_response(route.handler), {}, false, this, app_.settings().max_json_depth};
+        Endpoint endpoint{wrap_response(route.handler), {}, false, this, app_.settings().json_limits()};
         endpoint.authenticate = authentication_schema() != nullptr && !route.handler->is_public();
         for (const auto& parameter : route.handler->parameters()) endpoint.sources.push_back(source_of(parameter, path));
         batch.push_back({std::string(method_name(route.method)), std::move(path), std::move(endpoint)});

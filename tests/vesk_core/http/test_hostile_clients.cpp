@@ -9,6 +9,7 @@
 
 #include "app_fixture.hpp"
 #include "raw_connection.hpp"
+#include "vesk_core/http/json_body.hpp"
 
 namespace {
 
@@ -24,10 +25,14 @@ protected:
 
     void serve(vesk_core::http::ServerSettings settings) {
         settings.max_body_bytes = 1024;
+        settings.max_json_values = 100;
         restart(settings);
         app().add_endpoint("GET", "/ping", [](Request&) { return Response::plain("pong"); });
         app().add_endpoint("POST", "/echo", [](Request& request) {
             return Response::plain(request.body(), 200, "application/octet-stream");
+        });
+        app().add_endpoint("POST", "/json", [this](Request& request) {
+            return Response::json({{"parsed", vesk_core::http::parse_json_body(request, app().settings().json_limits())}});
         });
         app().add_endpoint("GET", "/smuggled", [this](Request&) {
             ++smuggled_;
@@ -63,6 +68,11 @@ TEST_F(HostileClientTest, SmugglingShapesAreRefusedAndTheConnectionClosed) {
         {"gzip-chunked", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
         {"chunked-not-last", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n", 400},
         {"bare-lf", "GET /ping HTTP/1.1\nHost: x\n\n", 400},
+        // Credentials and origins come once: two readers must not see two callers.
+        {"two-authorization", "GET /smuggled HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer a\r\nauthorization: Bearer b\r\n\r\n", 400},
+        {"two-origins", "GET /smuggled HTTP/1.1\r\nHost: x\r\nOrigin: http://evil.example\r\nOrigin: http://localhost\r\n\r\n", 400},
+        {"two-api-keys", "GET /smuggled HTTP/1.1\r\nHost: x\r\nX-Api-Key: a\r\nX-API-KEY: b\r\n\r\n", 400},
+        {"two-integrations", "GET /smuggled HTTP/1.1\r\nHost: x\r\nx-vesk-integration: a\r\nX-Vesk-Integration: a\r\n\r\n", 400},
         {"folded", "GET /ping HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n Transfer-Encoding: chunked\r\n\r\n", 400},
         // The body is read whole, yet cannot be a form: refused, and closed all the same.
         {"malformed-form", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
@@ -81,6 +91,43 @@ TEST_F(HostileClientTest, SmugglingShapesAreRefusedAndTheConnectionClosed) {
         EXPECT_NE(reply.find("{\"detail\":"), std::string::npos) << reply;
     }
     EXPECT_EQ(smuggled_.load(), 0);
+}
+
+// A head that will never show a CRLF line end is refused when its first line ends, not
+// at the head time-out.
+TEST_F(HostileClientTest, BareLineEndsAreRefusedAtOnce) {
+    for (const std::string head : {"GET /ping HTTP/1.1\nHost: x\n\n", "GET /ping HTTP/1.1\r\nHost: x\rX: 1\r\n",
+                                   "GET /ping HTTP/1.1\r\nHost: x\r\n\n"}) {
+        SCOPED_TRACE(head);
+        RawConnection connection(port_);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(connection.send(head));
+        const auto reply = connection.read_until_closed(4s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        EXPECT_EQ(status_codes(reply), std::vector<int>{400}) << reply;
+        EXPECT_NE(reply.find("Request lines must end with CRLF."), std::string::npos) << reply;
+    }
+}
+
+// Past the value budget a body is refused 413 as it is parsed, and the connection serves on.
+TEST_F(HostileClientTest, JsonBodyPastTheValueBudgetIs413AndTheConnectionLives) {
+    std::string wide = "[0";  // 101 values, 100 commas
+    for (int i = 0; i < 100; ++i) wide += ",0";
+    wide += "]";
+    // 4 commas, 5 x 21 + 1 values: the parse itself stops at the hundred-and-first.
+    std::string nested = "[";
+    for (int i = 0; i < 5; ++i) nested += (i ? "," : "") + std::string(21, '[') + std::string(21, ']');
+    nested += "]";
+    for (const std::string& body : {wide, nested}) {
+        RawConnection connection(port_);
+        ASSERT_TRUE(connection.send("POST /json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                                    "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        const auto reply = connection.read_until_closed(4s);
+        EXPECT_EQ(status_codes(reply), (std::vector<int>{413, 200})) << reply;
+        EXPECT_NE(reply.find(R"({"detail":"JSON body holds more than 100 values."})"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("pong"), std::string::npos) << reply;
+    }
 }
 
 TEST_F(HostileClientTest, PipelinedRequestsAreAllAnsweredInOrder) {

@@ -19,7 +19,7 @@ protected:
         settings.max_json_depth = kDepth;
         restart(settings);
         app().add_endpoint("POST", "/json", [this](Request& request) {
-            return Response::json({{"parsed", vesk_core::http::parse_json_body(request, app().settings().max_json_depth)}});
+            return Response::json({{"parsed", vesk_core::http::parse_json_body(request, app().settings().json_limits())}});
         });
         app().add_endpoint("POST", "/raw", [](Request& request) {
             return Response::json({{"size", request.body().size()}});

@@ -19,6 +19,9 @@ std::pair<vesk_core::authentication::ClientModel, std::string> HeaderHelper::get
     const auto& authorization = headers.authorization;
     if (!authorization || !authorization->starts_with(BEARER_TOKEN_PREFIX)) throw vesk_core::UnauthorizedException();
     const std::string token = authorization->substr(BEARER_TOKEN_PREFIX.size());
+    // A token holds no blank: "Bearer Bearer <token>" names no token, however a later
+    // reader would trim it.
+    if (token.find_first_of(" \t") != std::string::npos) throw vesk_core::UnauthorizedException();
     std::string user_id = token_service_->verify_token_and_get_user_id(api_key, token);
     return {std::move(*client), std::move(user_id)};
 }

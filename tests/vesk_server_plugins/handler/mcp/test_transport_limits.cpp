@@ -1,5 +1,5 @@
 // What the MCP endpoint accepts from a hostile or careless client: the HTTP routes'
-// nesting limit counted from the tool's arguments, capped batches and batch answers, and
+// nesting limit counted from each of the tool's arguments, capped batches and batch answers, and
 // ids echoed exactly as they were sent.
 #include <gtest/gtest.h>
 
@@ -56,10 +56,11 @@ TransportOptions options_with(void (*change)(TransportOptions&)) {
     return options;
 }
 
-TEST(McpTransportLimits, NestingIsCountedFromTheArgumentsLikeAnHttpBody) {
+TEST(McpTransportLimits, NestingIsCountedFromEachArgumentLikeAnHttpBody) {
     LimitedServer server(options_with([](TransportOptions& o) { o.max_json_depth = 4; }));
-    const std::string at_limit = R"({"a":{"b":{"c":[]}}})";  // 4 levels, as an HTTP body
-    const std::string too_deep = R"({"a":{"b":{"c":[[]]}}})";
+    // Each argument is what a route's body is (a plug-in tool's `request` is the body).
+    const std::string at_limit = R"({"request":{"a":{"b":{"c":[]}}}})";  // 4 levels, as an HTTP body
+    const std::string too_deep = R"({"request":{"a":{"b":{"c":[[]]}}}})";
 
     for (const bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "batch" : "single");
@@ -74,6 +75,26 @@ TEST(McpTransportLimits, NestingIsCountedFromTheArgumentsLikeAnHttpBody) {
         EXPECT_EQ(Json::parse(refused.body)["error"]["code"], -32700);
     }
     EXPECT_EQ(server.runs(), 2);
+}
+
+TEST(McpTransportLimits, BodyOverTheValueBudgetIsRefusedAsTooLargeBeforeAnythingRuns) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.max_json_values = 40; }));
+    // Many commas, and few commas with many values: both past the budget.
+    std::string commas = "[0";
+    for (int i = 0; i < 40; ++i) commas += ",0";
+    commas += "]";
+    const std::string nested = R"({"request":)" + std::string(40, '[') + std::string(40, ']') + "}";
+    for (const std::string& arguments : {R"({"x":)" + commas + "}", nested}) {
+        SCOPED_TRACE(arguments);
+        const auto refused = server.post(call("1", arguments));
+        EXPECT_EQ(refused.status, 413);
+        const Json error = Json::parse(refused.body)["error"];
+        EXPECT_EQ(error["code"], -32000);
+        EXPECT_EQ(error["message"], "Payload too large: more than 40 JSON values");
+    }
+    EXPECT_EQ(server.runs(), 0);
+    EXPECT_EQ(server.post(call("2", R"({"x":[1,2,3]})")).status, 200);
+    EXPECT_EQ(server.runs(), 1);
 }
 
 TEST(McpTransportLimits, BatchOverTheMemberLimitIsRefusedBeforeAnythingRuns) {
@@ -155,11 +176,13 @@ TEST(McpTransportLimits, SettingsShareTheHttpBodyLimits) {
     vesk_core::http::ServerSettings server;
     server.max_body_bytes = 1000;
     server.max_json_depth = 9;
+    server.max_json_values = 50;
     const auto options = TransportOptions::from_config(config, server);
     EXPECT_EQ(options.max_batch_messages, 7u);
     EXPECT_EQ(options.max_batch_answer_bytes, 4096u);
     EXPECT_EQ(options.max_body_bytes, 1000u);
     EXPECT_EQ(options.max_json_depth, 9u);
+    EXPECT_EQ(options.max_json_values, 50u);
 
     const TransportOptions defaults = TransportOptions::from_config(vesk_core::ConfigService(), {});
     EXPECT_EQ(defaults.max_batch_messages, 100u);

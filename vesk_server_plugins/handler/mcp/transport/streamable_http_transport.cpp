@@ -100,16 +100,29 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
     if (!is_json_content_type(protocol::find_header(exchange.headers, "Content-Type"))) {
         return transport_error(415, error_code::kServerError, "Unsupported Media Type: the body must be application/json");
     }
-    // The same depth as an HTTP route's body, counted from the tool's arguments.
-    const std::size_t max_depth =
-        options_.max_json_depth + kMessageFramingDepth + (starts_batch(exchange.body) ? 1 : 0);
-    if (vesk_core::http::json_nesting_exceeds(exchange.body, max_depth)) {
-        return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
+    // The same budget as an HTTP route's body, its depth counted from the tool's arguments.
+    const vesk_core::http::JsonLimits limits{
+        options_.max_json_depth + kMessageFramingDepth + (starts_batch(exchange.body) ? 1 : 0),
+        options_.max_json_values, options_.json_wait_for_turn};
+    // No text of the body reaches a message or the log; no body at all is no JSON either.
+    if (exchange.body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
     }
-    // Without exceptions, a number out of range is a parse error like any other, and no
-    // text of the body reaches a message or the log.
-    const Json body = Json::parse(exchange.body, nullptr, /*allow_exceptions=*/false);
-    if (body.is_discarded()) return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
+    auto parsed = vesk_core::http::parse_json_within(exchange.body, limits);
+    switch (parsed.fault) {
+        case vesk_core::http::JsonFault::kNone: break;
+        case vesk_core::http::JsonFault::kTooDeep:
+            return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
+        case vesk_core::http::JsonFault::kTooManyValues:
+            return transport_error(413, error_code::kServerError,
+                                   "Payload too large: more than " + std::to_string(options_.max_json_values) +
+                                       " JSON values");
+        case vesk_core::http::JsonFault::kBusy:
+            return transport_error(503, error_code::kServerError,
+                                   "Server busy: too many large bodies are being read; try again shortly");
+        default: return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
+    }
+    const Json body = std::move(parsed.value);
 
     // The version header speaks for every request after initialize; initialize itself
     // negotiates in its body.

@@ -10,7 +10,10 @@ TransportOptions TransportOptions::from_config(const vesk_core::ConfigService& c
     TransportOptions options;
     options.origins = OriginPolicy::from_config(config);
     options.max_body_bytes = server.max_body_bytes;
-    options.max_json_depth = server.max_json_depth;
+    const vesk_core::http::JsonLimits json = server.json_limits();
+    options.max_json_depth = json.max_depth;
+    options.max_json_values = json.max_values;
+    options.json_wait_for_turn = json.wait_for_turn;
     options.max_batch_messages = static_cast<std::size_t>(config.get_int_in_range(
         "VESK_MCP_MAX_BATCH", static_cast<long long>(defaults.max_batch_messages), 1, 100000));
     options.max_batch_answer_bytes = static_cast<std::size_t>(config.get_int_in_range(

@@ -1,7 +1,9 @@
 #pragma once
-// What every MCP endpoint accepts. The body and nesting limits are the HTTP routes' own
-// (VESK_MAX_BODY_BYTES, VESK_MAX_JSON_DEPTH), so a tool's arguments are held to the same
-// rules as the route's body; the batch limits are the MCP endpoints' alone.
+// What every MCP endpoint accepts. The body and JSON limits are the HTTP routes' own
+// (VESK_MAX_BODY_BYTES, VESK_MAX_JSON_DEPTH, VESK_MAX_JSON_VALUES), so a tool's arguments
+// are held to the same rules as the route's body; the batch limits are the MCP
+// endpoints' alone.
+#include <chrono>
 #include <cstddef>
 
 #include "vesk_core/http/server_settings.hpp"
@@ -9,14 +11,19 @@
 
 namespace vesk_server_plugins::handler::mcp::transport {
 
-// A tool's arguments sit two levels inside the message ({"params": {"arguments": ...}})
-// and one more inside a batch; those levels do not count against max_json_depth.
-inline constexpr std::size_t kMessageFramingDepth = 2;
+// Each of a tool's arguments is what a route's body is (most tools have one, `request`,
+// the route's body itself), and sits three levels inside the message ({"params":
+// {"arguments": {"request": ...}}}), one more inside a batch; those levels do not count
+// against max_json_depth, so a body of the greatest depth passes both roads alike.
+inline constexpr std::size_t kMessageFramingDepth = 3;
 
 struct TransportOptions {
     OriginPolicy origins;
     std::size_t max_body_bytes = vesk_core::http::kDefaultMaxBodyBytes;
     std::size_t max_json_depth = vesk_core::http::kDefaultMaxJsonDepth;
+    std::size_t max_json_values = vesk_core::http::kDefaultMaxJsonValues;
+    // How long a large body waits for its turn to be parsed (VESK_HTTP_READ_TIMEOUT_SECONDS).
+    std::chrono::milliseconds json_wait_for_turn = vesk_core::http::JsonLimits{}.wait_for_turn;
     // VESK_MCP_MAX_BATCH: messages one batch may hold; a larger batch is refused whole.
     std::size_t max_batch_messages = 100;
     // VESK_MCP_MAX_BATCH_ANSWER_BYTES: once a batch's answers hold this many bytes, its
