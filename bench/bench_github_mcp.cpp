@@ -3,26 +3,35 @@
 // loopback, one keep-alive libcurl connection per caller, a linked GitHub account) and
 // through the outside MCP server for GitHub (npm @modelcontextprotocol/server-github, its
 // tool "list_issues" over stdio, one process with up to 16 requests outstanding on its
-// standard input), at 1 and at 16 callers in flight. Both ask the same fake GitHub on
+// standard input), at 1, 16 and 64 callers in flight. Both ask the same fake GitHub on
 // loopback (no added latency) for the first 30 open issues of the same seeded
 // repository: ours through GraphQL, the peer through REST, which has GitHub's address
 // built in and is pointed at the fake by bench/github_reference/preload.mjs.
 //
-//   taskset -c 0-5 build/rel/bench/bench_github_mcp
+// Three processes besides the callers' (bench/pinned_processes.hpp): our server and the
+// peer on the same CPUs, the fake (behind a front that replays its first answer of each
+// request) on CPUs of its own, the callers on others. Each run reports calls/s, p50 and p99
+// and the server's CPU seconds per 1,000 calls.
+//
+//   build/bench/bench/bench_github_mcp
 //
 // The peer server is installed into bench/github_reference/node_modules (npm ci) on first use.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "bench/call_latencies.hpp"
 #include "bench/interleaved_main.hpp"
 #include "bench/mcp_http_caller.hpp"
+#include "bench/pinned_processes.hpp"
+#include "bench/replaying_front.hpp"
 #include "bench/served_plugin.hpp"
 #include "bench/stdio_mcp_peer.hpp"
 #include "fakes/github_server.hpp"
@@ -69,18 +78,53 @@ void seed_issues(vesk_test::FakeGithubServer& github) {
 
 std::string folder_of_peer() { return (std::filesystem::path(__FILE__).parent_path() / "github_reference").string(); }
 
-// Made once per program run, shared by the benchmarks' threads. The fake keeps its
-// connections open and records nothing, as GitHub would not slow down for either.
+// The fake GitHub's process: the seeded fake, and the front the servers call. Prints
+// "<front's URL> <token>".
+int run_fake() {
+    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.keep_alive = true, .record = false}};
+    github.add_user(kLogin, 583231);
+    const std::string token = github.issue_token(kLogin);
+    seed_issues(github);
+    vesk_bench::ReplayingFront front("127.0.0.1", github.port());
+    vesk_bench::serve_until_input_closes("http://127.0.0.1:" + std::to_string(front.port()) + " " + token);
+    return 0;
+}
+
+// Our server's process: the GitHub plug-in with its MCP tools, one user with a linked
+// account. Prints "<port> <the user's MCP key>".
+int run_server(const std::string& github_url, const std::string& token) {
+    using vesk_test::FakeGithubServer;
+    vesk_bench::ServedPlugin ours("github",
+                                  {{"GITHUB_API_URL", github_url},
+                                   {"GITHUB_GRAPHQL_URL", github_url + "/graphql"},
+                                   {"GITHUB_WEB_URL", github_url},
+                                   {"GITHUB_CLIENT_ID", FakeGithubServer::kClientId},
+                                   {"GITHUB_CLIENT_SECRET", FakeGithubServer::kClientSecret}},
+                                  vesk_bench::Transports::http_and_mcp);
+    const vesk_bench::BenchUser user = ours.new_user("bench@example.com");
+    vesk_core::store::ThirdPartyIntegrationAuth record;
+    record.client_id = user.client_id;
+    record.user_id = user.user_id;
+    record.connector = "github";
+    record.user_identifier = kLogin;
+    record.auth_string = token;
+    record.auth_scopes = {"repo", "project", "read:user", "read:org"};
+    ours.store().third_party_integration_service->create_integration(record);
+    vesk_bench::serve_until_input_closes(std::to_string(ours.port()) + " " + user.mcp_key);
+    return 0;
+}
+
+// Made once per program run, shared by the benchmarks' threads.
 struct Fixture {
     static Fixture& get() {
         static Fixture fixture;
         return fixture;
     }
 
-    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.keep_alive = true, .record = false}};
-    std::string token;
-    std::unique_ptr<vesk_bench::ServedPlugin> ours;
-    vesk_bench::BenchUser user;
+    std::unique_ptr<vesk_bench::ServingChild> github;
+    std::unique_ptr<vesk_bench::ServingChild> ours;
+    int our_port = 0;
+    std::string our_key;
     std::unique_ptr<vesk_bench::StdioMcpPeer> peer;
     std::string our_call;  // the tools/call body
     Json peer_call;
@@ -90,21 +134,14 @@ struct Fixture {
 
     void prepare() {
         std::call_once(ready, [this] {
-            github.add_user(kLogin, 583231);
-            token = github.issue_token(kLogin);
-            seed_issues(github);
-
-            ours = std::make_unique<vesk_bench::ServedPlugin>("github", github.settings(),
-                                                              vesk_bench::Transports::http_and_mcp);
-            user = ours->new_user("bench@example.com");
-            vesk_core::store::ThirdPartyIntegrationAuth record;
-            record.client_id = user.client_id;
-            record.user_id = user.user_id;
-            record.connector = "github";
-            record.user_identifier = kLogin;
-            record.auth_string = token;
-            record.auth_scopes = {"repo", "project", "read:user", "read:org"};
-            ours->store().third_party_integration_service->create_integration(record);
+            github = std::make_unique<vesk_bench::ServingChild>(vesk_bench::fake_cpus(), std::vector<std::string>{"--fake"});
+            std::istringstream fake_line(github->line());
+            std::string github_url, token;
+            fake_line >> github_url >> token;
+            ours = std::make_unique<vesk_bench::ServingChild>(vesk_bench::server_cpus(),
+                                                              std::vector<std::string>{"--serve", github_url, token});
+            std::istringstream our_line(ours->line());
+            our_line >> our_port >> our_key;
             our_call = Json{{"jsonrpc", "2.0"},
                             {"id", 1},
                             {"method", "tools/call"},
@@ -122,7 +159,8 @@ struct Fixture {
                 "node_modules/@modelcontextprotocol/server-github/dist/index.js",
                 {"--no-warnings", "--import", folder + "/preload.mjs"},
                 {},
-                {{"GITHUB_PERSONAL_ACCESS_TOKEN", token}, {"VESK_BENCH_GITHUB_URL", github.base_url()}}});
+                {{"GITHUB_PERSONAL_ACCESS_TOKEN", token}, {"VESK_BENCH_GITHUB_URL", github_url}},
+                vesk_bench::server_cpus()});
             peer_call = Json{{"method", "tools/call"},
                              {"params",
                               {{"name", "list_issues"},
@@ -133,7 +171,7 @@ struct Fixture {
 
     // Both servers must list the same page before their speeds mean anything.
     void check_both_answer_the_page() {
-        vesk_bench::McpHttpCaller caller(ours->port(), "github", user.mcp_key);
+        vesk_bench::McpHttpCaller caller(our_port, "github", our_key);
         const std::string* answer = caller.post(our_call);
         if (answer == nullptr) throw std::runtime_error("github_list_issues failed");
         const Json ours_answer = Json::parse(*answer);
@@ -153,8 +191,9 @@ struct Fixture {
 void BM_GithubPluginListIssues(benchmark::State& state) {
     auto& fixture = Fixture::get();
     fixture.prepare();
-    vesk_bench::McpHttpCaller caller(fixture.ours->port(), "github", fixture.user.mcp_key);
+    vesk_bench::McpHttpCaller caller(fixture.our_port, "github", fixture.our_key);
     vesk_bench::CallLatencies latencies;
+    vesk_bench::ServerCpu cpu(state, fixture.ours->pid());
     for (auto _ : state) {
         const auto start = Clock::now();
         const std::string* answer = caller.post(fixture.our_call);
@@ -165,15 +204,17 @@ void BM_GithubPluginListIssues(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    cpu.report();
     state.counters["answer_bytes"] = benchmark::Counter(fixture.our_answer_bytes, benchmark::Counter::kAvgThreads);
 }
-// Five runs each, in random order across both servers and reported by their median.
-BENCHMARK(BM_GithubPluginListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+// Three runs each, in random order across both servers and reported by their median.
+BENCHMARK(BM_GithubPluginListIssues)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PeerServerListIssues(benchmark::State& state) {
     auto& fixture = Fixture::get();
     fixture.prepare();
     vesk_bench::CallLatencies latencies;
+    vesk_bench::ServerCpu cpu(state, fixture.peer->pid());
     for (auto _ : state) {
         const auto start = Clock::now();
         const Json answer = fixture.peer->call(fixture.peer_call);
@@ -184,10 +225,16 @@ void BM_PeerServerListIssues(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    cpu.report();
     state.counters["answer_bytes"] = benchmark::Counter(fixture.peer_answer_bytes, benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vesk_bench::run_interleaved(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--fake") == 0) return run_fake();
+    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return run_server(argv[2], argv[3]);
+    vesk_bench::pin_this_process(vesk_bench::client_cpus());
+    return vesk_bench::run_interleaved(argc, argv);
+}

@@ -5,6 +5,10 @@
 // with the same database and the same SQL text, at 1 and at 16 callers in flight.
 // Also the pooled query alone, without HTTP and MCP, for the share of the database.
 //
+// Our server runs in a process of its own on the same CPUs as the peer, the callers on
+// others (bench/pinned_processes.hpp); each run reports calls/s, p50, p99 and the server's
+// CPU seconds per 1,000 calls. The database is not pinned: both servers share it alike.
+//
 // Needs VESK_TEST_POSTGRES_URL (scripts/bench starts PostgreSQL and sets it). The
 // reference server is installed into bench/sql_reference/node_modules (npm ci) on first use.
 #include <benchmark/benchmark.h>
@@ -12,15 +16,18 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/call_latencies.hpp"
 #include "bench/interleaved_main.hpp"
 #include "bench/mcp_http_caller.hpp"
+#include "bench/pinned_processes.hpp"
 #include "bench/served_plugin.hpp"
 #include "bench/stdio_mcp_peer.hpp"
 #include "vesk_server_plugins/sql/database/connection.hpp"
@@ -70,6 +77,13 @@ private:
     vesk_bench::BenchUser user_;
 };
 
+// The server's process: prints "<port> <the user's MCP key>".
+int run_server(const std::string& url) {
+    SqlServer server(url);
+    vesk_bench::serve_until_input_closes(std::to_string(server.port()) + " " + server.caller_key());
+    return 0;
+}
+
 std::string reference_folder() { return (std::filesystem::path(__FILE__).parent_path() / "sql_reference").string(); }
 
 // Made once per program run, shared by the benchmarks' threads.
@@ -79,7 +93,9 @@ struct Fixture {
         return fixture;
     }
     std::string url = database_url();
-    std::unique_ptr<SqlServer> ours;
+    std::unique_ptr<vesk_bench::ServingChild> ours;
+    int our_port = 0;
+    std::string our_key;
     std::unique_ptr<vesk_bench::StdioMcpPeer> reference;
     std::unique_ptr<database::ConnectionPools> pools;
     std::once_flag ready;
@@ -87,9 +103,13 @@ struct Fixture {
     void prepare() {
         std::call_once(ready, [this] {
             prepare_table(url);
-            ours = std::make_unique<SqlServer>(url);
+            ours = std::make_unique<vesk_bench::ServingChild>(vesk_bench::server_cpus(),
+                                                              std::vector<std::string>{"--serve", url});
+            std::istringstream line(ours->line());
+            line >> our_port >> our_key;
             reference = std::make_unique<vesk_bench::StdioMcpPeer>(vesk_bench::StdioPeerCommand{
-                reference_folder(), "node_modules/@modelcontextprotocol/server-postgres/dist/index.js", {}, {url}, {}});
+                reference_folder(), "node_modules/@modelcontextprotocol/server-postgres/dist/index.js", {}, {url}, {},
+                vesk_bench::server_cpus()});
             pools = std::make_unique<database::ConnectionPools>(database::SqlSettings{});
         });
     }
@@ -107,13 +127,14 @@ bool skip_without_database(benchmark::State& state) {
 void BM_SqlPluginMcpCall(benchmark::State& state) {
     if (skip_without_database(state)) return;
     auto& fixture = Fixture::get();
-    vesk_bench::McpHttpCaller caller(fixture.ours->port(), "sql", fixture.ours->caller_key());
+    vesk_bench::McpHttpCaller caller(fixture.our_port, "sql", fixture.our_key);
     const std::string body = Json{{"jsonrpc", "2.0"},
                                   {"id", 1},
                                   {"method", "tools/call"},
                                   {"params", {{"name", "sql_query"}, {"arguments", {{"request", {{"query", kQuery}}}}}}}}
                                  .dump();
     vesk_bench::CallLatencies latencies;
+    vesk_bench::ServerCpu cpu(state, fixture.ours->pid());
     for (auto _ : state) {
         const auto start = Clock::now();
         const std::string* answer = caller.post(body);
@@ -124,16 +145,18 @@ void BM_SqlPluginMcpCall(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    cpu.report();
 }
-// Five runs each, in random order across the benchmarks and reported by their median: the
+// Three runs each, in random order across the benchmarks and reported by their median: the
 // machine's other work moves single runs a lot, and interleaving spreads it over both servers.
-BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SqlPluginMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_ReferenceServerMcpCall(benchmark::State& state) {
     if (skip_without_database(state)) return;
     auto& reference = *Fixture::get().reference;
     const Json message{{"method", "tools/call"}, {"params", {{"name", "query"}, {"arguments", {{"sql", kQuery}}}}}};
     vesk_bench::CallLatencies latencies;
+    vesk_bench::ServerCpu cpu(state, reference.pid());
     for (auto _ : state) {
         const auto start = Clock::now();
         const Json answer = reference.call(message);
@@ -144,8 +167,9 @@ void BM_ReferenceServerMcpCall(benchmark::State& state) {
         }
     }
     latencies.report(state);
+    cpu.report();
 }
-BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PooledQueryAlone(benchmark::State& state) {
     if (skip_without_database(state)) return;
@@ -162,4 +186,8 @@ BENCHMARK(BM_PooledQueryAlone)->Threads(1)->Threads(16)->UseRealTime()->MinTime(
 
 }  // namespace
 
-int main(int argc, char** argv) { return vesk_bench::run_interleaved(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return run_server(argv[2]);
+    vesk_bench::pin_this_process(vesk_bench::client_cpus());
+    return vesk_bench::run_interleaved(argc, argv);
+}

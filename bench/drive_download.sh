@@ -12,7 +12,7 @@
 # Targets: through the server at least 0.35 x direct; at most 64 MiB resident above idle.
 set -euo pipefail
 
-build=${1:-build/bench}
+build=${1:-${VESK_BENCH_BUILD:-build/bench}}
 size=${2:-$((2 * 1024 * 1024 * 1024))}
 host="$build/bench/drive_download_host"
 server_cores=${SERVER_CORES:-0,1}

@@ -3,9 +3,9 @@
 # compose + serialise + base64url) and gmail_compose_anchors.mjs (mailparser parsing the
 # same bytes, nodemailer's MailComposer composing the same content). Prints the three
 # rates and the ratios; the targets are at least 5x mailparser and 3x MailComposer.
-#   bench/gmail_compose.sh <build dir>
+#   bench/gmail_compose.sh [build dir]   (default VESK_BENCH_BUILD, else build/bench)
 set -euo pipefail
-build=${1:?build dir}
+build=${1:-${VESK_BENCH_BUILD:-build/bench}}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

@@ -2,8 +2,10 @@
 # MCP tools/call under load over loopback: this server's tool, the same route as a plain
 # enveloped HTTP route, and the official TypeScript SDK's stateless streamable HTTP
 # server (a new server and transport per request, JSON answers) with an equivalent
-# tool, each with wrk at 16, 64 and 256 connections. Prints calls/s, p99 latency and
-# the servers' resident memory idle and after load, and the ratios.
+# tool, each with wrk at 16, 64 and 256 connections and then with the SDK's own client
+# (bench/sdk_client_load.mjs, which paces as agents do) at 16 and 64. Prints calls/s, p50
+# and p99 latency, the servers' resident memory idle and after load, and the ratios.
+#   MCP_LOAD_SDK_CONNECTIONS ("16 64"; empty: no SDK client runs)
 # Needs a release tree with the benchmarks (scripts/bench sets VESK_BENCH_BUILD).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,6 +14,7 @@ SERVER="$BUILD/bench/bench_mcp_tool_call"
 DURATION="${MCP_LOAD_SECONDS:-10}"
 THREADS="${MCP_LOAD_THREADS:-4}"
 CONNECTIONS="${MCP_LOAD_CONNECTIONS:-16 64 256}"
+SDK_CONNECTIONS="${MCP_LOAD_SDK_CONNECTIONS-16 64}"
 TARGETS="${MCP_LOAD_TARGETS:-vesk_mcp vesk_route sdk_mcp}"
 # Optional CPU lists (taskset) to keep the servers and wrk apart on a shared machine.
 SERVER_CPUS="${VESK_BENCH_SERVER_CPUS:-}"
@@ -25,7 +28,7 @@ client_pin=()
 command -v wrk >/dev/null || { echo "wrk is needed (scripts/packages.txt)" >&2; exit 1; }
 wants_sdk=false
 case " $TARGETS " in *" sdk_mcp "*) wants_sdk=true ;; esac
-if $wants_sdk; then
+if $wants_sdk || [ -n "$SDK_CONNECTIONS" ]; then
   (cd "$ROOT/tests/node" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error >&2)
 fi
 
@@ -54,16 +57,22 @@ start() {
 
 rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
-# run URL SCRIPT CONNECTIONS -> "calls_per_second p99_ms errors"
+# latency_ms PERCENTILE: that line of wrk's --latency table, in milliseconds.
+latency_ms() {
+  awk -v p="$1" '$1 == p { v = $2; if (v ~ /us$/) { sub(/us/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms/, "", v) } else if (v ~ /s$/) { sub(/s/, "", v); v *= 1000 } printf "%.2f", v }'
+}
+
+# run URL SCRIPT CONNECTIONS -> "calls_per_second p50_ms p99_ms errors"
 run() {
   local out
   out="$("${client_pin[@]}" wrk -t"$THREADS" -c"$3" -d"${DURATION}s" --latency -s "$2" "$1")"
   echo "$out" > "$workdir/last.wrk"
-  local rps p99 errors
+  local rps p50 p99 errors
   rps="$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")"
-  p99="$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms/, "", v) } else if (v ~ /s$/) { sub(/s/, "", v); v *= 1000 } printf "%.2f", v }' <<<"$out")"
+  p50="$(latency_ms 50% <<<"$out")"
+  p99="$(latency_ms 99% <<<"$out")"
   errors="$(awk '/Non-2xx|Socket errors/ { s = s $0 " " } END { print (s == "" ? "none" : s) }' <<<"$out")"
-  echo "$rps $p99 $errors"
+  echo "$rps $p50 $p99 $errors"
 }
 
 export VESK_LOG_LEVEL=warning
@@ -83,16 +92,24 @@ fi
 "${client_pin[@]}" wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$vesk_mcp" >/dev/null
 if $wants_sdk; then "${client_pin[@]}" wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$sdk_mcp" >/dev/null; fi
 
-printf '%-28s %6s %12s %10s  %s\n' "target" "conns" "calls/s" "p99 ms" "errors"
+printf '%-28s %6s %12s %8s %8s  %s\n' "target (wrk)" "conns" "calls/s" "p50 ms" "p99 ms" "errors"
 declare -A RPS
 for c in $CONNECTIONS; do
   for target in $TARGETS; do
     url="${!target}"
     script="$ROOT/bench/mcp_tools_call.lua"
     [ "$target" = vesk_route ] && script="$ROOT/bench/mcp_echo_route.lua"
-    read -r rps p99 errors <<<"$(run "$url" "$script" "$c")"
+    read -r rps p50 p99 errors <<<"$(run "$url" "$script" "$c")"
     RPS["$target/$c"]="$rps"
-    printf '%-28s %6s %12s %10s  %s\n' "$target" "$c" "$rps" "$p99" "$errors"
+    printf '%-28s %6s %12s %8s %8s  %s\n' "$target" "$c" "$rps" "$p50" "$p99" "$errors"
+  done
+done
+for c in $SDK_CONNECTIONS; do
+  for target in $TARGETS; do
+    kind=mcp
+    [ "$target" = vesk_route ] && kind=route
+    read -r rps p50 p99 errors <<<"$("${client_pin[@]}" node "$ROOT/bench/sdk_client_load.mjs" "${!target}" "$c" "$DURATION" "$kind")"
+    printf '%-28s %6s %12s %8s %8s  %s\n' "$target (SDK client)" "$c" "$rps" "$p50" "$p99" "$errors"
   done
 done
 

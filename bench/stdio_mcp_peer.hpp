@@ -33,6 +33,7 @@ struct StdioPeerCommand {
     std::vector<std::string> node_options;  // before the script (e.g. --import of a preload)
     std::vector<std::string> arguments;     // after the script
     std::map<std::string, std::string> environment;  // added to this process's own
+    std::string cpus;  // a taskset CPU list for the server, or empty for anywhere
 };
 
 class StdioMcpPeer {
@@ -49,6 +50,7 @@ public:
         // Everything the child needs is made before fork: the parent has threads, and only
         // async-signal-safe calls are allowed between fork and exec.
         std::vector<std::string> argv_texts{"node"};
+        if (!command.cpus.empty()) argv_texts = {"taskset", "-c", command.cpus, "node"};
         argv_texts.insert(argv_texts.end(), command.node_options.begin(), command.node_options.end());
         argv_texts.push_back(program);
         argv_texts.insert(argv_texts.end(), command.arguments.begin(), command.arguments.end());
@@ -69,7 +71,7 @@ public:
             ::dup2(from_child[1], STDOUT_FILENO);
             ::close(to_child[1]);
             ::close(from_child[0]);
-            ::execvpe("node", argv.data(), envp.data());
+            ::execvpe(argv_texts.front().c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(to_child[0]);
@@ -93,6 +95,8 @@ public:
     }
     StdioMcpPeer(const StdioMcpPeer&) = delete;
     StdioMcpPeer& operator=(const StdioMcpPeer&) = delete;
+
+    pid_t pid() const noexcept { return pid_; }  // taskset runs the server in its own place
 
     // Sends `message` (method and params) with an id of its own and waits for its answer.
     Json call(Json message) {

@@ -26,17 +26,20 @@ std::optional<std::vector<std::string>> response_fields(const RouteHandler& hand
 
 }  // namespace
 
-vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) const {
+RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
     HandlerResult result = (*handler_)(arguments);
-    int status = 200;
+    RouteAnswer answer;
     Json data;
     Json meta;
     switch (result.kind()) {
         case HandlerResult::Kind::Response: {
             auto& response = result.http_response();
-            if (response.is_redirect() || response.is_streamed()) return std::move(response);
+            if (response.is_redirect() || response.is_streamed()) {
+                answer.passthrough = std::move(response);
+                return answer;
+            }
             data = result.has_decoded_body() ? std::move(result.data()) : body_data(response);
-            status = response.status();
+            answer.status = response.status();
             break;
         }
         case HandlerResult::Kind::ResponsePair: {
@@ -60,10 +63,16 @@ vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) c
     if (const auto selection = response_fields(*handler_, arguments); selection && !selection->empty()) {
         data = vesk_core::helpers::filter_json(data, *selection);
     }
-    Json envelope = Json::object();
-    envelope["data"] = std::move(data);
-    envelope["meta"] = std::move(meta);
-    return vesk_core::http::Response::json(envelope, status);
+    answer.envelope = Json::object();
+    answer.envelope["data"] = std::move(data);
+    answer.envelope["meta"] = std::move(meta);
+    return answer;
+}
+
+vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) const {
+    RouteAnswer routed = answer(arguments);
+    if (routed.passthrough) return std::move(*routed.passthrough);
+    return vesk_core::http::Response::json(routed.envelope, routed.status);
 }
 
 HttpHandler::HttpHandler(std::string base_api_prefix, std::shared_ptr<const auth::AuthenticationSchema> authentication_schema)

@@ -9,6 +9,7 @@
 // response_fields, only those dot paths of it; meta exactly as the handler gave it.
 // The status is 200, or the status of a plain response the handler returned.
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 
@@ -22,6 +23,14 @@
 
 namespace vesk_server_plugins::handler {
 
+// A route's answer before it is written: the envelope and its status, or a redirect or a
+// stream that passes through unchanged.
+struct RouteAnswer {
+    std::optional<vesk_core::http::Response> passthrough;
+    vesk_core::Json envelope;  // {"data": ..., "meta": ...} unless passthrough is set
+    int status = 200;
+};
+
 // A route handler with the response wrapping around it; it carries the handler's name,
 // documentation, parameters and marks through handler().
 class WrappedHandler {
@@ -31,6 +40,9 @@ public:
     const RouteHandler& handler() const noexcept { return *handler_; }
     const RouteHandlerPtr& shared_handler() const noexcept { return handler_; }
 
+    // The call's answer as a value: the MCP bridge takes the envelope as it is.
+    RouteAnswer answer(CallArguments& arguments) const;
+    // The same answer as an HTTP response, the envelope written once as its body.
     vesk_core::http::Response operator()(CallArguments& arguments) const;
 
 private:

@@ -21,17 +21,12 @@ std::string parameter_list(const RouteHandler& handler) {
     return out + "]";
 }
 
-// What a response is, without its body: bodies may hold users' data.
-std::string describe(const Response& response) {
-    const char* kind = "plain";
-    switch (response.kind()) {
-        case Response::Kind::Json: kind = "JSON"; break;
-        case Response::Kind::Redirect: kind = "redirect"; break;
-        case Response::Kind::Streamed: kind = "streamed"; break;
-        case Response::Kind::Plain: break;
-    }
-    return std::string("<") + kind + " response, status " + std::to_string(response.status()) + ", " +
-           std::to_string(response.body().size()) + " bytes>";
+// What an answer is, without its content: it may hold users' data.
+std::string describe(const RouteAnswer& answer) {
+    if (!answer.passthrough) return "<JSON response, status " + std::to_string(answer.status) + ">";
+    const Response& response = *answer.passthrough;
+    const char* kind = response.is_redirect() ? "redirect" : "streamed";
+    return std::string("<") + kind + " response, status " + std::to_string(response.status()) + ">";
 }
 
 std::string message_of(const std::exception& error) {
@@ -65,21 +60,17 @@ protocol::ToolResult execute_and_process_response(const std::string& tool_name, 
                                                   CallArguments& arguments) {
     auto& log = vesk_core::log::root();
     try {
-        Response response = wrapped(arguments);
+        RouteAnswer answer = wrapped.answer(arguments);
         if (log.should_log(spdlog::level::info)) {
-            log.info("Response from handler {}: {}", tool_name, describe(response));
+            log.info("Response from handler {}: {}", tool_name, describe(answer));
         }
-        if (response.kind() == Response::Kind::Json) {
+        // The envelope itself becomes the structured content: nothing is written and read back.
+        if (!answer.passthrough) {
             protocol::ToolResult result;
-            try {
-                result.structured = Json::parse(response.body());
-            } catch (const Json::parse_error& error) {
-                // The message quotes the body it read; only the place goes to the log.
-                log.info("Error parsing JSONResponse body at byte {}", error.byte);
-                return error_result(std::string("Could not decode JSONResponse body: ") + error.what());
-            }
+            result.structured = std::move(answer.envelope);
             return result;
         }
+        const Response& response = *answer.passthrough;
         if (response.is_redirect()) {
             protocol::ToolResult result;
             result.structured = Json{{"redirect", response.header("Location").value_or("")},

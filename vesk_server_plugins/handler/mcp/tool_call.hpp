@@ -3,8 +3,9 @@
 //
 // Per call: the headers of the HTTP request that carried it, with a "key:token" API key
 // split (tool_arguments.hpp); the API-key check unless the route is public; the
-// handler's arguments; the handler inside the same response wrapping as over HTTP. Its
-// answer becomes the tool's result in one of three forms:
+// handler's arguments; the handler inside the same response wrapping as over HTTP, whose
+// envelope is taken as a value (WrappedHandler::answer), never written out and read back.
+// Its answer becomes the tool's result in one of three forms:
 //   {"data": ..., "meta": ...}     the envelope, as HTTP callers get it (status dropped)
 //   {"redirect": url, "status": n} a redirect
 //   {"error": text}                refused arguments, a failing handler, or an answer

@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/tool_answer_text.hpp"
 
 namespace vesk_server_plugins::handler::mcp::protocol {
 namespace {
@@ -25,6 +27,19 @@ Json text_content(std::string text) {
     return Json::array({std::move(item)});
 }
 
+// The answer `answer` gives, or the error message of what it throws.
+template <class Answer>
+auto answer_or_error(const Message& message, Answer&& answer) -> decltype(answer()) {
+    try {
+        return answer();
+    } catch (const JsonRpcError& error) {
+        return make_error(message.id, error.code(), error.what(), error.data());
+    } catch (const std::exception& error) {
+        vesk_core::log::root().error("MCP {} failed: {}", message.method, error.what());
+        return make_error(message.id, error_code::kInternalError, "Internal error");
+    }
+}
+
 }  // namespace
 
 Json render_tool_result(const ToolResult& result) {
@@ -44,18 +59,30 @@ Json render_tool_failure(const std::string& message) {
 
 std::optional<Json> Dispatcher::handle(const Message& message, const CallContext& context) const {
     if (message.kind != MessageKind::kRequest) return std::nullopt;
-    try {
+    return answer_or_error(message, [&]() -> Json {
         if (message.method == "tools/call") return make_result(message.id, call_tool(message.params, context));
         if (message.method == "tools/list") return make_result(message.id, list_tools(message.params));
         if (message.method == "ping") return make_result(message.id, Json::object());
         if (message.method == "initialize") return make_result(message.id, initialize(message.params));
         return make_error(message.id, error_code::kMethodNotFound, "Method not found: " + message.method);
-    } catch (const JsonRpcError& error) {
-        return make_error(message.id, error.code(), error.what(), error.data());
-    } catch (const std::exception& error) {
-        vesk_core::log::root().error("MCP {} failed: {}", message.method, error.what());
-        return make_error(message.id, error_code::kInternalError, "Internal error");
+    });
+}
+
+std::optional<std::string> Dispatcher::handle_text(const Message& message, const CallContext& context,
+                                                   std::string_view raw_id) const {
+    if (message.kind == MessageKind::kRequest && message.method == "tools/call") {
+        std::optional<ToolOutcome> outcome;
+        const Json error = answer_or_error(message, [&]() -> Json {
+            outcome = run_tool(message.params, context);
+            return nullptr;
+        });
+        if (!outcome) return write_message(error, raw_id);
+        if (outcome->failure) return write_message(make_result(message.id, render_tool_failure(*outcome->failure)), raw_id);
+        return write_tool_answer(message.id, raw_id, outcome->result);
     }
+    const auto answer = handle(message, context);
+    if (!answer) return std::nullopt;
+    return write_message(*answer, raw_id);
 }
 
 Json Dispatcher::initialize(const Json& raw_params) const {
@@ -90,6 +117,11 @@ Json Dispatcher::list_tools(const Json& raw_params) const {
 }
 
 Json Dispatcher::call_tool(const Json& raw_params, const CallContext& context) const {
+    const ToolOutcome outcome = run_tool(raw_params, context);
+    return outcome.failure ? render_tool_failure(*outcome.failure) : render_tool_result(outcome.result);
+}
+
+Dispatcher::ToolOutcome Dispatcher::run_tool(const Json& raw_params, const CallContext& context) const {
     const Json& params = object_params(raw_params, "tools/call");
     const auto name = params.find("name");
     if (name == params.end() || !name->is_string()) {
@@ -110,11 +142,13 @@ Json Dispatcher::call_tool(const Json& raw_params, const CallContext& context) c
 
     // A failure inside the tool is the tool's answer, so that the caller (often a model)
     // reads it and can correct itself; it is no protocol error.
+    ToolOutcome outcome;
     try {
-        return render_tool_result(tool->function(*arguments, context));
+        outcome.result = tool->function(*arguments, context);
     } catch (const std::exception& error) {
-        return render_tool_failure(error.what());
+        outcome.failure = error.what();
     }
+    return outcome;
 }
 
 }  // namespace vesk_server_plugins::handler::mcp::protocol

@@ -144,8 +144,8 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         reply.status = 400;
         return reply;
     }
-    auto answer = dispatcher_.handle(message, context);
-    return answer ? reply_with(protocol::write_message(*answer, raw_id), *format) : accepted();
+    auto answer = dispatcher_.handle_text(message, context, raw_id);
+    return answer ? reply_with(std::move(*answer), *format) : accepted();
 }
 
 HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, const Json& batch,
@@ -169,7 +169,7 @@ HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, co
     std::size_t answer_bytes = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const std::string_view raw_id = element_texts.empty() ? std::string_view() : protocol::numeric_id_text(element_texts[i]);
-        std::optional<Json> answer;
+        std::optional<std::string> answer;
         try {
             const auto message = protocol::parse_message(batch[i]);
             if (message.kind == protocol::MessageKind::kRequest && message.method == "initialize") {
@@ -179,17 +179,18 @@ HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, co
             if (answer_bytes >= options_.max_batch_answer_bytes) {
                 // The answer would outgrow the limit: what is left is not run, and says so.
                 if (message.kind == protocol::MessageKind::kRequest) {
-                    answer = protocol::make_error(message.id, error_code::kServerError,
-                                                  "Batch answer too large: request not run");
+                    answer = protocol::write_message(protocol::make_error(message.id, error_code::kServerError,
+                                                                          "Batch answer too large: request not run"),
+                                                     raw_id);
                 }
             } else {
-                answer = dispatcher_.handle(message, context);
+                answer = dispatcher_.handle_text(message, context, raw_id);
             }
         } catch (const JsonRpcError& error) {
-            answer = protocol::make_error(error);
+            answer = protocol::write_message(protocol::make_error(error), raw_id);
         }
         if (!answer) continue;
-        answers.push_back(protocol::write_message(*answer, raw_id));
+        answers.push_back(std::move(*answer));
         answer_bytes += answers.back().size();
     }
     return answers.empty() ? accepted() : reply_with(std::move(answers), true, format);
