@@ -305,6 +305,7 @@ TEST_F(CommitChord, DeliversFromTwoWorkerProcessesOnRedis) {
     std::map<std::string, std::string> env = github_.settings();
     env["VESK_REDIS_URL"] = redis_url;
     env["VESK_TASK_PREFIX"] = prefix;
+    env["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
     vesk_test::TempDir logs;
     std::vector<std::unique_ptr<vesk_test::ChildProcess>> workers;
     for (int i = 0; i < 2; ++i) {

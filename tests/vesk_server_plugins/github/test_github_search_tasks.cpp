@@ -336,6 +336,7 @@ TEST_F(GithubSearchTasks, TwoWorkersRunBothSearchesAndTheHookReportsAFailedFetch
     std::map<std::string, std::string> env = github_.settings();
     env["VESK_REDIS_URL"] = redis_url;
     env["VESK_TASK_PREFIX"] = prefix;
+    env["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
     vesk_test::TempDir logs;
     vesk_test::ChildProcess first(VESK_BINARY, {"worker", "--concurrency", "4", "--data-dir", data_.str()}, env, logs.str() + "/1.log");
     vesk_test::ChildProcess second(VESK_BINARY, {"worker", "--concurrency", "4", "--data-dir", data_.str()}, env, logs.str() + "/2.log");
