@@ -22,7 +22,7 @@ HubListingRetry::~HubListingRetry() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool HubListingRetry::hub_configured(const vesk_core::ConfigService* config) { return !settings::api_key(config).empty(); }
+bool HubListingRetry::hub_configured(const vesk_core::ConfigService* config) { return !common::read(config, settings::kApiKey).empty(); }
 
 bool HubListingRetry::pause_for(std::chrono::milliseconds pause) {
     std::unique_lock lock(mutex_);

@@ -52,7 +52,9 @@ TEST(HeaderHelper, ClientFirstThenTheExactBearerToken) {
         {"lower-case scheme", "good-key", "bearer tok", Outcome::Unauthorized, std::nullopt},
         {"no blank", "good-key", "Bearertok", Outcome::Unauthorized, std::nullopt},
         {"prefix only", "good-key", "Bearer ", Outcome::Ok, ""},
-        {"extra blank kept", "good-key", "Bearer  tok", Outcome::Ok, " tok"},
+        // A token never holds a blank: a second one, or a scheme given twice, is refused unasked.
+        {"extra blank", "good-key", "Bearer  tok", Outcome::Unauthorized, std::nullopt},
+        {"scheme twice", "good-key", "Bearer Bearer tok", Outcome::Unauthorized, std::nullopt},
         {"token refused", "good-key", "Bearer refused", Outcome::TokenRefused, "refused"},
     };
     for (const auto& c : cases) {
