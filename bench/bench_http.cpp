@@ -93,7 +93,7 @@ void BM_ParseJsonBody(benchmark::State& state) {
     Request request("POST", "/x");
     request.add_header("Content-Type", "application/json").set_body(sample_json());
     for (auto _ : state) {
-        auto parsed = vesk_core::http::parse_json_body(request, vesk_core::http::kDefaultMaxJsonDepth);
+        auto parsed = vesk_core::http::parse_json_body(request, vesk_core::http::JsonLimits{.max_depth = vesk_core::http::kDefaultMaxJsonDepth});
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample_json().size()));
@@ -152,7 +152,7 @@ int serve_targets(const std::string& dir) {
     app.add_endpoint("GET", "/app/ping", [](Request&) { return Response::plain(kFixedBody, 200, "application/json"); });
     // (c) a JSON body read with the safety rules and a JSON answer, as the MCP endpoint does.
     app.add_endpoint("POST", "/app/echo", [&app](Request& request) {
-        return Response::json({{"received", vesk_core::http::parse_json_body(request, app.settings().max_json_depth).size()}});
+        return Response::json({{"received", vesk_core::http::parse_json_body(request, app.settings().json_limits()).size()}});
     });
     const int app_port = app.start("127.0.0.1", 0);
 

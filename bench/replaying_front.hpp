@@ -5,6 +5,7 @@
 // core serves both servers' calls. Answers that are not 200 are not kept.
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,7 @@ public:
         server_.Post(".*", answer);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ReplayingFront() {
         server_.stop();

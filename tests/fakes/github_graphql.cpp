@@ -108,7 +108,11 @@ Json project_details_of(const Json& node) {
 
 Json empty_connection() { return Json{{"nodes", Json::array()}}; }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string text = std::to_string(n);
+    if (n >= 0 && n < 10) text.insert(text.begin(), '0');
+    return text;
+}
 
 // Distinct, ordered times: day and minute from the number.
 std::string time_of(int number, int hour) {
