@@ -19,6 +19,9 @@ public:
     ReplayingFront(std::string backend_host, int backend_port)
         : backend_host_(std::move(backend_host)), backend_port_(backend_port) {
         server_.set_keep_alive_max_count(1000000);
+        // httplib writes the head and the body apart: with Nagle on, the body waits for the
+        // caller's delayed ACK (40 ms) and every call measures the front, not the servers.
+        server_.set_tcp_nodelay(true);
         server_.new_task_queue = [] { return new httplib::ThreadPool(96); };
         const auto answer = [this](const httplib::Request& req, httplib::Response& res) { this->answer(req, res); };
         server_.Get(".*", answer);
