@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/piped_child.hpp"
+
 
 namespace vesk_bench {
 
@@ -78,21 +80,10 @@ public:
         std::vector<char*> argv;
         for (auto& text : texts) argv.push_back(text.data());
         argv.push_back(nullptr);
-        int to_child[2], from_child[2];
-        if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe failed");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(to_child[0], STDIN_FILENO);
-            ::dup2(from_child[1], STDOUT_FILENO);
-            ::close(to_child[1]);
-            ::close(from_child[0]);
-            ::execvp("taskset", argv.data());
-            ::_exit(127);
-        }
-        ::close(to_child[0]);
-        ::close(from_child[1]);
-        input_ = to_child[1];
-        std::FILE* output = ::fdopen(from_child[0], "r");
+        const PipedChild child = spawn_piped(argv);
+        pid_ = child.pid;
+        input_ = child.input;
+        std::FILE* output = ::fdopen(child.output, "r");
         char* line = nullptr;
         std::size_t capacity = 0;
         const ssize_t read = ::getline(&line, &capacity, output);

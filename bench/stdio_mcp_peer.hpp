@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/piped_child.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 extern char** environ;
@@ -47,8 +48,6 @@ public:
             const std::string install = "cd '" + folder + "' && npm ci --no-audit --no-fund --loglevel=error >&2";
             if (std::system(install.c_str()) != 0) throw std::runtime_error("npm ci of the peer server failed in " + folder);
         }
-        // Everything the child needs is made before fork: the parent has threads, and only
-        // async-signal-safe calls are allowed between fork and exec.
         std::vector<std::string> argv_texts{"node"};
         if (!command.cpus.empty()) argv_texts = {"taskset", "-c", command.cpus, "node"};
         argv_texts.insert(argv_texts.end(), command.node_options.begin(), command.node_options.end());
@@ -63,21 +62,10 @@ public:
         std::vector<char*> argv = pointers(argv_texts);
         std::vector<char*> envp = pointers(env_texts);
 
-        int to_child[2], from_child[2];
-        if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe failed");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(to_child[0], STDIN_FILENO);
-            ::dup2(from_child[1], STDOUT_FILENO);
-            ::close(to_child[1]);
-            ::close(from_child[0]);
-            ::execvpe(argv_texts.front().c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(to_child[0]);
-        ::close(from_child[1]);
-        input_ = to_child[1];
-        output_ = ::fdopen(from_child[0], "r");
+        const PipedChild child = spawn_piped(argv, envp.data());
+        pid_ = child.pid;
+        input_ = child.input;
+        output_ = ::fdopen(child.output, "r");
         reader_ = std::thread([this] { read_answers(); });
         const Json initialized = call(Json{{"method", "initialize"},
                                            {"params",
