@@ -128,6 +128,12 @@ void WorkerPool::watch() {
     for (;;) {
         if (stopping_ && queue_.empty()) return;
         if (queue_.empty() || running_ < limit()) {
+            if (stopping_) {
+                // No submit will wake a dormant watch now, and the queued jobs may still
+                // stall: look again each tick, releasing the lock the threads need meanwhile.
+                watch_wake_.wait_for(lock, stall_tick_);
+                continue;
+            }
             watch_dormant_ = true;
             watch_wake_.wait(lock, [this] { return !watch_dormant_ || stopping_; });
             watch_dormant_ = false;

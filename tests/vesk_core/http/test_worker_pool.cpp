@@ -131,4 +131,36 @@ TEST(WorkerPool, ShutdownFinishesQueuedJobsAndRefusesLaterOnes) {
     EXPECT_EQ(done.load(), 50);
 }
 
+TEST(WorkerPool, ShutdownWithJobsQueuedBehindWaitingOnesLetsThemRun) {
+    // Both threads wait in regions, so places are free but no thread is: the third job
+    // stays queued while the shutdown begins and must still run once a thread comes back.
+    WorkerPool pool(2, 1, kNoRescue);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> waiting{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 2; ++i) {
+        submit(pool, [&] {
+            {
+                const BlockingRegion region;
+                ++waiting;
+                released.wait();
+            }
+            ++done;
+        });
+    }
+    while (waiting.load() < 2) std::this_thread::sleep_for(1ms);
+    submit(pool, [&] { ++done; });
+    std::thread stopper([&] { pool.shutdown(); });
+    std::this_thread::sleep_for(20ms);  // the shutdown has begun with the job queued
+    // A job entering a region at this point needs the pool's lock before it can count
+    // itself out; anything else that takes the lock shows whether the shutdown freed it.
+    auto probe = std::async(std::launch::async, [&] { return pool.thread_count(); });
+    const bool lock_free = probe.wait_for(2s) == std::future_status::ready;
+    release.set_value();
+    stopper.join();
+    EXPECT_TRUE(lock_free) << "the pool's lock stayed taken while the shutdown waited for queued jobs";
+    EXPECT_EQ(done.load(), 3);
+}
+
 }  // namespace worker_pool_tests
