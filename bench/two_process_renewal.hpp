@@ -13,7 +13,8 @@
 //   - both servers see the renewed record again, the token expires once more, and
 //     16 + 16 calls at once on the two servers: the burst.
 // Counted: renewals that reached the provider per burst (must be 1) and the burst's calls
-// that did not answer 200 (must be 0).
+// that did not answer 200 (must be 0). VESK_BENCH_TRACE=1 prints every round's times and
+// when each call of a burst returned.
 //
 // The URLs are those scripts/bench exports (it starts the services); without them the
 // two-process case says it is skipped and the rest of the program runs.
@@ -134,12 +135,20 @@ public:
         auto clients = pair_.first().clients(kPerServer);
         for (auto& client : pair_.second().clients(kPerServer)) clients.push_back(std::move(client));
         std::atomic<int> failures{0};
-        out.burst = *timed_burst(2 * kPerServer, [&](int i) {
-            if (!subject_.call(*clients[static_cast<std::size_t>(i)], pair_.user().headers)) ++failures;
-            return true;
-        });
+        std::vector<std::chrono::steady_clock::time_point> ended(clients.size());
+        std::chrono::steady_clock::time_point released;
+        out.burst = *timed_burst(
+            2 * kPerServer,
+            [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (!subject_.call(*clients[at], pair_.user().headers)) ++failures;
+                ended[at] = std::chrono::steady_clock::now();
+                return true;
+            },
+            &released);
         out.burst_renewals = subject_.renewals() - before;
         out.burst_failures = failures;
+        if (std::getenv("VESK_BENCH_TRACE") != nullptr) trace_burst(released, ended);
         return out;
     }
 
@@ -187,6 +196,21 @@ public:
     }
 
 private:
+    // When each call of the burst returned, in order, per server (first, second).
+    static void trace_burst(std::chrono::steady_clock::time_point released,
+                            std::vector<std::chrono::steady_clock::time_point> ended) {
+        for (int server = 0; server < 2; ++server) {
+            std::vector<double> ms;
+            for (int i = 0; i < kPerServer; ++i) {
+                ms.push_back(std::chrono::duration<double, std::milli>(ended[server * kPerServer + i] - released).count());
+            }
+            std::sort(ms.begin(), ms.end());
+            std::fprintf(stderr, "%s server:", server == 0 ? "first " : "second");
+            for (const double value : ms) std::fprintf(stderr, " %.0f", value);
+            std::fprintf(stderr, " ms\n");
+        }
+    }
+
     // One call through a new connection (as each caller of the burst has), timed.
     std::optional<double> single(ServedPlugin& server) {
         auto clients = server.clients(1);
