@@ -120,15 +120,10 @@ public:
     vesk_bench::BenchUser link(const std::string& expiry) {
         auto user = served_.new_user("bench@example.com");
         const auto tokens = google_.issue_tokens("ada@example.com");
-        vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = user.client_id;
-        record.user_id = user.user_id;
-        record.connector = "google_drive";
-        record.user_identifier = "ada@example.com";
-        record.auth_string =
-            Json{{"access_token", tokens.access_token}, {"refresh_token", tokens.refresh_token}, {"expiry", expiry}}.dump();
-        record.auth_scopes = {"https://www.googleapis.com/auth/drive"};
-        served_.store().third_party_integration_service->create_integration(record);
+        vesk_bench::link_account(
+            served_.store(), user, "google_drive", "ada@example.com",
+            Json{{"access_token", tokens.access_token}, {"refresh_token", tokens.refresh_token}, {"expiry", expiry}}.dump(),
+            {"https://www.googleapis.com/auth/drive"});
         return user;
     }
 

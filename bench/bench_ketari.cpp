@@ -38,22 +38,18 @@ struct FakeKetariHolder {
     vesk_test::FakeKetariServer ketari;
 };
 
-// The ketari plug-in served on loopback with one linked account of tenant "acme".
 // Links "ada@example.com" of tenant "acme" for `user` in `store`, as the consent leaves it.
 void link_account(vesk_test::FakeKetariServer& ketari, const vesk_core::host::StoreServices& store,
                   const vesk_bench::BenchUser& user) {
     const auto tokens = ketari.issue_tokens("ada@example.com", "acme");
-    vesk_core::store::ThirdPartyIntegrationAuth record;
-    record.client_id = user.client_id;
-    record.user_id = user.user_id;
-    record.connector = "ketari";
-    record.user_identifier = "ada@example.com_acme";
-    record.auth_string = vesk_server_plugins::utils::dumps(
-        Json{{"access_token", tokens.access_token}, {"refresh_token", tokens.refresh_token}, {"tenant", "acme"}});
-    record.auth_scopes = {"users:read"};
-    store.third_party_integration_service->create_integration(record);
+    vesk_bench::link_account(store, user, "ketari", "ada@example.com_acme",
+                             vesk_server_plugins::utils::dumps(Json{{"access_token", tokens.access_token},
+                                                                    {"refresh_token", tokens.refresh_token},
+                                                                    {"tenant", "acme"}}),
+                             {"users:read"});
 }
 
+// The ketari plug-in served on loopback with one linked account of tenant "acme".
 class KetariBenchServer : FakeKetariHolder {
 public:
     KetariBenchServer() : served_("ketari", ketari.settings()), user_(served_.new_user("bench@example.com")) {
@@ -131,8 +127,6 @@ public:
                            [this] { return static_cast<int>(ketari.refreshes()); }}) {
         ketari.set_delay(std::chrono::milliseconds(100));
         link_account(ketari, pair_.first().store(), pair_.user());
-        // Connections to the fake, Redis and PostgreSQL, and worker threads, made once here.
-        for (int i = 0; i < 2; ++i) renewal_.round();
     }
     vesk_bench::TwoProcessRenewal& renewal() noexcept { return renewal_; }
 
@@ -144,11 +138,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto urls = vesk_bench::shared_service_urls("BM_TwoProcessBurstOnExpiredToken (ketari)")) {
-        benchmark::RegisterBenchmark("BM_TwoProcessBurstOnExpiredToken", [urls = *urls](benchmark::State& state) {
-            static KetariPairBench bench(urls);
-            bench.renewal().measure(state);
-        })->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-    }
+    vesk_bench::register_two_process_burst<KetariPairBench>("ketari");
     return vesk_bench::run_interleaved(argc, argv);
 }

@@ -52,20 +52,15 @@ struct FakeXHolder {
 void link_account(vesk_test::FakeXServer& x, const vesk_core::host::StoreServices& store,
                   const vesk_bench::BenchUser& user) {
     const auto [access, refresh] = x.provider.issue_tokens("ada");
-    vesk_core::store::ThirdPartyIntegrationAuth record;
-    record.client_id = user.client_id;
-    record.user_id = user.user_id;
-    record.connector = "twitter";
-    record.user_identifier = "ada";
-    record.auth_string = vesk_server_plugins::utils::dumps(
-        token_form::stored_form(Json{{"token_type", "bearer"},
-                                     {"expires_in", 3600},
-                                     {"access_token", access},
-                                     {"refresh_token", refresh},
-                                     {"scope", vesk_test::FakeXServer::kScope}},
-                                token_form::now_unix_micros()));
-    record.auth_scopes = token_form::scopes_of(Json{{"scope", vesk_test::FakeXServer::kScope}});
-    store.third_party_integration_service->create_integration(record);
+    vesk_bench::link_account(store, user, "twitter", "ada",
+                             vesk_server_plugins::utils::dumps(
+                                 token_form::stored_form(Json{{"token_type", "bearer"},
+                                                              {"expires_in", 3600},
+                                                              {"access_token", access},
+                                                              {"refresh_token", refresh},
+                                                              {"scope", vesk_test::FakeXServer::kScope}},
+                                                         token_form::now_unix_micros())),
+                             token_form::scopes_of(Json{{"scope", vesk_test::FakeXServer::kScope}}));
 }
 
 // The stored access token valid for an hour, or expired since 2000, written through
@@ -166,8 +161,6 @@ public:
                            },
                            [this] { return x.provider.refresh_requests(); }}) {
         link_account(x, pair_.first().store(), pair_.user());
-        // Connections to the fake, Redis and PostgreSQL, and worker threads, made once here.
-        for (int i = 0; i < 2; ++i) renewal_.round();
     }
     vesk_bench::TwoProcessRenewal& renewal() noexcept { return renewal_; }
 
@@ -179,11 +172,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto urls = vesk_bench::shared_service_urls("BM_TwoProcessBurstOnExpiredToken (X)")) {
-        benchmark::RegisterBenchmark("BM_TwoProcessBurstOnExpiredToken", [urls = *urls](benchmark::State& state) {
-            static XPairBench bench(urls);
-            bench.renewal().measure(state);
-        })->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-    }
+    vesk_bench::register_two_process_burst<XPairBench>("X");
     return vesk_bench::run_interleaved(argc, argv);
 }

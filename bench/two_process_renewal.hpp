@@ -155,6 +155,8 @@ public:
     // The benchmark's loop: manual time is the burst's wall time; counters give the p50 of
     // the burst and of both single calls, their ratios, and the rounds that went wrong.
     void measure(benchmark::State& state) {
+        // Connections to the fake, Redis and PostgreSQL, and worker threads, made first.
+        for (int i = 0; i < 2; ++i) round();
         std::vector<double> fresh;
         std::vector<double> expired;
         std::vector<double> bursts;
@@ -226,5 +228,18 @@ private:
     ServedPair& pair_;
     RenewalSubject subject_;
 };
+
+// Registers BM_TwoProcessBurstOnExpiredToken when both URLs are set (else says it is
+// skipped): a `Bench`, made from the URLs on the first run, offers renewal().
+template <class Bench>
+void register_two_process_burst(const std::string& plugin) {
+    const std::string name = "BM_TwoProcessBurstOnExpiredToken";
+    const auto urls = shared_service_urls((name + " (" + plugin + ")").c_str());
+    if (!urls) return;
+    benchmark::RegisterBenchmark(name.c_str(), [urls = *urls](benchmark::State& state) {
+        static Bench bench(urls);
+        bench.renewal().measure(state);
+    })->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace vesk_bench
