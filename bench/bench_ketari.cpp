@@ -5,6 +5,12 @@
 // "refreshes", which must be 1) and the 16 should take about as long as the one:
 // first call, refresh, repeat. Wall time per round, manual timing; KETARI_BENCH_TRACE=1
 // prints when each request reached the fake.
+//
+// BM_TwoProcessBurstOnExpiredToken: the same account on two servers standing for two
+// processes on one PostgreSQL and one Redis (bench/two_process_renewal.hpp), the service
+// answering every request after 100 ms, its refresh tokens single use and rotated: 16 + 16
+// calls at once on a just-refused token make one refresh, all answer 200, and the burst
+// should take within 2x a single call's time. Skipped without PostgreSQL and Redis.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +19,9 @@
 #include <optional>
 
 #include "bench/caller_burst.hpp"
+#include "bench/interleaved_main.hpp"
 #include "bench/served_plugin.hpp"
+#include "bench/two_process_renewal.hpp"
 #include "fakes/ketari_server.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -30,20 +38,22 @@ struct FakeKetariHolder {
     vesk_test::FakeKetariServer ketari;
 };
 
+// Links "ada@example.com" of tenant "acme" for `user` in `store`, as the consent leaves it.
+void link_account(vesk_test::FakeKetariServer& ketari, const vesk_core::host::StoreServices& store,
+                  const vesk_bench::BenchUser& user) {
+    const auto tokens = ketari.issue_tokens("ada@example.com", "acme");
+    vesk_bench::link_account(store, user, "ketari", "ada@example.com_acme",
+                             vesk_server_plugins::utils::dumps(Json{{"access_token", tokens.access_token},
+                                                                    {"refresh_token", tokens.refresh_token},
+                                                                    {"tenant", "acme"}}),
+                             {"users:read"});
+}
+
 // The ketari plug-in served on loopback with one linked account of tenant "acme".
 class KetariBenchServer : FakeKetariHolder {
 public:
     KetariBenchServer() : served_("ketari", ketari.settings()), user_(served_.new_user("bench@example.com")) {
-        const auto tokens = ketari.issue_tokens("ada@example.com", "acme");
-        vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = user_.client_id;
-        record.user_id = user_.user_id;
-        record.connector = "ketari";
-        record.user_identifier = "ada@example.com_acme";
-        record.auth_string = vesk_server_plugins::utils::dumps(Json{
-            {"access_token", tokens.access_token}, {"refresh_token", tokens.refresh_token}, {"tenant", "acme"}});
-        record.auth_scopes = {"users:read"};
-        served_.store().third_party_integration_service->create_integration(record);
+        link_account(ketari, served_.store(), user_);
         // Connections to the fake, store lookups and worker threads are made once here.
         for (int i = 0; i < 3; ++i) round(16);
     }
@@ -104,6 +114,30 @@ void BM_UserInfoOnExpiredToken(benchmark::State& state) {
 }
 BENCHMARK(BM_UserInfoOnExpiredToken)->Arg(1)->Arg(16)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The account linked on two servers sharing PostgreSQL and Redis.
+class KetariPairBench : FakeKetariHolder {
+public:
+    explicit KetariPairBench(const vesk_bench::SharedServiceUrls& urls)
+        : pair_("ketari", ketari.settings(), urls),
+          renewal_(pair_, {[](httplib::Client& client, const httplib::Headers& headers) {
+                               const auto answer = client.Post("/connectors/ketari/userinfo", headers, "", "application/json");
+                               return answer && answer->status == 200;
+                           },
+                           [this] { ketari.expire_access_tokens(); },
+                           [this] { return static_cast<int>(ketari.refreshes()); }}) {
+        ketari.set_delay(std::chrono::milliseconds(100));
+        link_account(ketari, pair_.first().store(), pair_.user());
+    }
+    vesk_bench::TwoProcessRenewal& renewal() noexcept { return renewal_; }
+
+private:
+    vesk_bench::ServedPair pair_;
+    vesk_bench::TwoProcessRenewal renewal_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    vesk_bench::register_two_process_burst<KetariPairBench>("ketari");
+    return vesk_bench::run_interleaved(argc, argv);
+}

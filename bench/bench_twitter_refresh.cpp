@@ -6,6 +6,12 @@
 // expired burst (counter rounds_not_one_refresh must be 0). Manual time: the expired
 // burst's wall time; counters valid_p50_ms, expired_p50_ms, excess_ms (their difference)
 // and the slowest of each; X_BENCH_TRACE=1 prints every iteration.
+//
+// BM_TwoProcessBurstOnExpiredToken: the same account on two servers standing for two
+// processes on one PostgreSQL and one Redis (bench/two_process_renewal.hpp), the token
+// endpoint answering after 100 ms with single-use rotated refresh tokens: 16 + 16 searches
+// at once right after the stored access token expired make one renewal, all answer 200, and the burst
+// should take within 2x a single call's time. Skipped without PostgreSQL and Redis.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +23,9 @@
 #include <vector>
 
 #include "bench/caller_burst.hpp"
+#include "bench/interleaved_main.hpp"
 #include "bench/served_plugin.hpp"
+#include "bench/two_process_renewal.hpp"
 #include "fakes/x_server.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/twitter/auth/token_form.hpp"
@@ -40,24 +48,36 @@ struct FakeXHolder {
     vesk_test::FakeXServer x;
 };
 
+// Links X account "ada" for `user` in `store`, its access token valid for an hour.
+void link_account(vesk_test::FakeXServer& x, const vesk_core::host::StoreServices& store,
+                  const vesk_bench::BenchUser& user) {
+    const auto [access, refresh] = x.provider.issue_tokens("ada");
+    vesk_bench::link_account(store, user, "twitter", "ada",
+                             vesk_server_plugins::utils::dumps(
+                                 token_form::stored_form(Json{{"token_type", "bearer"},
+                                                              {"expires_in", 3600},
+                                                              {"access_token", access},
+                                                              {"refresh_token", refresh},
+                                                              {"scope", vesk_test::FakeXServer::kScope}},
+                                                         token_form::now_unix_micros())),
+                             token_form::scopes_of(Json{{"scope", vesk_test::FakeXServer::kScope}}));
+}
+
+// The stored access token valid for an hour, or expired since 2000, written through
+// `store` (so also its copy of the record).
+void set_stored_expiry(const vesk_core::host::StoreServices& store, const vesk_bench::BenchUser& user, bool expired) {
+    auto& integrations = *store.third_party_integration_service;
+    const auto record = integrations.get_integration(user.client_id, user.user_id, "twitter", "ada");
+    Json form = token_form::parse_stored_form(record->auth_string);
+    form["expires_at"] = expired ? "2000-01-01T00:00:00+00:00"
+                                 : token_form::expires_at_text(token_form::now_unix_micros(), 3600);
+    integrations.update_integration_auth(*record, vesk_server_plugins::utils::dumps(form), record->auth_scopes);
+}
+
 class XBenchServer : FakeXHolder {
 public:
     XBenchServer() : served_("twitter", x.settings()), user_(served_.new_user("bench@example.com")) {
-        const auto [access, refresh] = x.provider.issue_tokens("ada");
-        vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = user_.client_id;
-        record.user_id = user_.user_id;
-        record.connector = "twitter";
-        record.user_identifier = "ada";
-        record.auth_string = vesk_server_plugins::utils::dumps(
-            token_form::stored_form(Json{{"token_type", "bearer"},
-                                         {"expires_in", 3600},
-                                         {"access_token", access},
-                                         {"refresh_token", refresh},
-                                         {"scope", vesk_test::FakeXServer::kScope}},
-                                    token_form::now_unix_micros()));
-        record.auth_scopes = token_form::scopes_of(Json{{"scope", vesk_test::FakeXServer::kScope}});
-        served_.store().third_party_integration_service->create_integration(record);
+        link_account(x, served_.store(), user_);
         // Connections, store lookups and worker threads are made once here.
         for (int i = 0; i < 3; ++i) {
             burst(false);
@@ -79,16 +99,7 @@ public:
     int refreshes() const { return x.provider.refresh_requests(); }
 
 private:
-    // The stored access token valid for an hour, or expired since 2000.
-    void set_expiry(bool expired) {
-        auto& integrations = *served_.store().third_party_integration_service;
-        const auto record = integrations.get_integration(user_.client_id, user_.user_id, "twitter", "ada");
-        Json form = token_form::parse_stored_form(record->auth_string);
-        form["expires_at"] = expired ? "2000-01-01T00:00:00+00:00"
-                                     : token_form::expires_at_text(token_form::now_unix_micros(), 3600);
-        integrations.update_integration_auth(
-            *record, vesk_server_plugins::utils::dumps(form), record->auth_scopes);
-    }
+    void set_expiry(bool expired) { set_stored_expiry(served_.store(), user_, expired); }
 
     vesk_bench::ServedPlugin served_;
     vesk_bench::BenchUser user_;
@@ -131,6 +142,36 @@ void BM_TweetSearchBurstExpiredBesideValid(benchmark::State& state) {
 }
 BENCHMARK(BM_TweetSearchBurstExpiredBesideValid)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The account linked on two servers sharing PostgreSQL and Redis.
+class XPairBench : FakeXHolder {
+public:
+    explicit XPairBench(const vesk_bench::SharedServiceUrls& urls)
+        : pair_("twitter", x.settings(), urls),
+          renewal_(pair_, {[](httplib::Client& client, const httplib::Headers& headers) {
+                               const auto answer = client.Post("/connectors/twitter/tweet_search", headers,
+                                                               R"({"query":"first"})", "application/json");
+                               return answer && answer->status == 200;
+                           },
+                           [this] {
+                               // The stored expiry passes in both processes' copies of the
+                               // record, as time would pass it, and X stops taking the token.
+                               set_stored_expiry(pair_.first().store(), pair_.user(), true);
+                               set_stored_expiry(pair_.second().store(), pair_.user(), true);
+                               x.provider.expire_access_tokens();
+                           },
+                           [this] { return x.provider.refresh_requests(); }}) {
+        link_account(x, pair_.first().store(), pair_.user());
+    }
+    vesk_bench::TwoProcessRenewal& renewal() noexcept { return renewal_; }
+
+private:
+    vesk_bench::ServedPair pair_;
+    vesk_bench::TwoProcessRenewal renewal_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    vesk_bench::register_two_process_burst<XPairBench>("X");
+    return vesk_bench::run_interleaved(argc, argv);
+}

@@ -15,6 +15,7 @@
 
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/http/http_application.hpp"
+#include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 #include "vesk_server_plugins/handler/fastapi.hpp"
 #include "vesk_server_plugins/handler/mcp/mcp_fastapi_handler.hpp"
@@ -28,6 +29,20 @@ struct BenchUser {
     httplib::Headers headers;  // X-Api-Key and the user's bearer token
     std::string mcp_key;       // "key:token", the X-Api-Key of an MCP caller acting as the user
 };
+
+// Stores `user`'s account `identifier` of `connector` as its consent would have left it.
+inline void link_account(const vesk_core::host::StoreServices& store, const BenchUser& user,
+                         const std::string& connector, const std::string& identifier, std::string auth_string,
+                         std::vector<std::string> auth_scopes) {
+    vesk_core::store::ThirdPartyIntegrationAuth record;
+    record.client_id = user.client_id;
+    record.user_id = user.user_id;
+    record.connector = connector;
+    record.user_identifier = identifier;
+    record.auth_string = std::move(auth_string);
+    record.auth_scopes = std::move(auth_scopes);
+    store.third_party_integration_service->create_integration(record);
+}
 
 enum class Transports { http, http_and_mcp };
 
