@@ -12,4 +12,10 @@ void return_free_memory() noexcept {
 #endif
 }
 
+void keep_freed_memory_for_reuse() noexcept {
+#if defined(__GLIBC__)
+    ::mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+#endif
+}
+
 }  // namespace vesk_core::helpers

@@ -6,6 +6,15 @@ namespace vesk_core::helpers {
 
 void return_free_memory() noexcept;
 
+// Lets each arena keep up to kKeptHeapBytes of freed memory at its top before glibc
+// gives it back. By default glibc shrinks a thread's heap as soon as 128 KiB lie free at
+// its top, so a server whose every request builds and drops a few hundred kB of JSON
+// hands the same pages to the system and faults them back in on every call, each
+// shrink a madvise that stops the other cores to flush their TLBs. Rare, large work
+// still gives its memory back through return_free_memory(). Idempotent.
+inline constexpr int kKeptHeapBytes = 4 << 20;
+void keep_freed_memory_for_reuse() noexcept;
+
 // Calls return_free_memory() when it goes out of scope, if `when` was true: declared
 // before the values of a large piece of work, it runs once they are gone.
 class ReturnFreeMemoryAtEnd {

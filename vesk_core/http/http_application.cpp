@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/event_server.hpp"
@@ -15,7 +16,9 @@ HttpApplication::HttpApplication(ServerSettings settings)
       table_(std::make_unique<EndpointTable>()),
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
-          settings, [this](Request& request) { return handle(request); }, *background_)) {}
+          settings, [this](Request& request) { return handle(request); }, *background_)) {
+    helpers::keep_freed_memory_for_reuse();
+}
 
 HttpApplication::~HttpApplication() {
     stop();

@@ -88,12 +88,26 @@ struct is_two_tuple<std::pair<A, B>> : std::true_type {};
 template <class A, class B>
 struct is_two_tuple<std::tuple<A, B>> : std::true_type {};
 
+// A value the handler gave up (an rvalue) moves its texts and lists into the JSON.
 template <class T>
-vesk_core::Json plain(const T& value) {
-    if constexpr (std::is_same_v<T, vesk_core::Json>) {
-        return value;
+vesk_core::Json plain(T&& value) {
+    using V = std::decay_t<T>;
+    if constexpr (std::is_same_v<V, vesk_core::Json>) {
+        return std::forward<T>(value);
+    } else if constexpr (std::is_lvalue_reference_v<T> || std::is_const_v<std::remove_reference_t<T>>) {
+        return model::to_json(static_cast<const V&>(value));
     } else {
-        return model::to_json(value);
+        return model::to_json_taken(std::move(value));
+    }
+}
+
+// The member of a result that is the handler's to give up when the result is.
+template <class R, class M>
+decltype(auto) pass_on(M& member) {
+    if constexpr (std::is_lvalue_reference_v<R>) {
+        return static_cast<M&>(member);
+    } else {
+        return std::move(member);
     }
 }
 
@@ -107,17 +121,19 @@ HandlerResult to_handler_result(R&& result) {
     } else if constexpr (std::is_same_v<T, vesk_core::http::Response>) {
         return HandlerResult::response(std::forward<R>(result));
     } else if constexpr (detail::is_api_response<T>::value) {
-        return HandlerResult::envelope(detail::plain(result.data), detail::plain(result.meta));
+        return HandlerResult::envelope(detail::plain(detail::pass_on<R>(result.data)),
+                                       detail::plain(detail::pass_on<R>(result.meta)));
     } else if constexpr (detail::is_two_tuple<T>::value) {
         auto& first = std::get<0>(result);
         auto& second = std::get<1>(result);
         if constexpr (std::is_same_v<std::decay_t<decltype(first)>, vesk_core::http::Response>) {
-            return HandlerResult::response_pair(std::move(first), detail::plain(second));
+            return HandlerResult::response_pair(std::move(first), detail::plain(detail::pass_on<R>(second)));
         } else {
-            return HandlerResult::pair(detail::plain(first), detail::plain(second));
+            return HandlerResult::pair(detail::plain(detail::pass_on<R>(first)),
+                                       detail::plain(detail::pass_on<R>(second)));
         }
     } else {
-        return HandlerResult::value(detail::plain(result));
+        return HandlerResult::value(detail::plain(std::forward<R>(result)));
     }
 }
 

@@ -65,10 +65,24 @@ TEST(GithubGqlRecords, AnAnswerARecordCannotReadIsGithubs502NamingTheMember) {
         {"unreadable date", Json{{"closedAt", "yesterday"}}, "closed_at"},
         {"label without colour", Json{{"labels", Json{{"nodes", Json::array({Json{{"id", "L"}, {"name", "bug"}}})}}}},
          "labels.0.color"},
+        {"title of another type", Json{{"title", 5}}, "title"},
+        {"second label's name null",
+         Json{{"labels", Json{{"nodes", Json::array({Json{{"id", "L"}, {"name", "bug"}, {"color", "f00"}},
+                                                     Json{{"id", "M"}, {"name", nullptr}, {"color", "0f0"}}})}}}},
+         "labels.1.name"},
     };
+    namespace http = vesk_server_plugins::github::http;
     for (const auto& c : cases) {
         Json node = issue_node();
         node.update(c.change);
+        // The mapped answer read in place gives the same refusal as the one moved from.
+        std::string kept_text;
+        try {
+            const Json mapped = fr::GQLIssue::mapping(node);
+            http::read_answer<fr::GQLIssue>(mapped);
+        } catch (const GithubAnswerError& error) {
+            kept_text = error.what();
+        }
         try {
             fr::from_dict<fr::GQLIssue>(node);
             ADD_FAILURE() << c.name;
@@ -76,6 +90,7 @@ TEST(GithubGqlRecords, AnAnswerARecordCannotReadIsGithubs502NamingTheMember) {
             EXPECT_EQ(error.status_code(), 502) << c.name;
             EXPECT_EQ(error.member(), c.member) << c.name;
             EXPECT_EQ(error.record(), "GQLIssue") << c.name;
+            EXPECT_EQ(error.what(), kept_text) << c.name;
         }
     }
 }

@@ -38,4 +38,15 @@ T read_answer(const vesk_core::Json& input) {
     return out;
 }
 
+// The same for an answer the caller gives up: its texts and lists move into the record.
+template <handler::model::Model T>
+T read_answer(vesk_core::Json&& input) {
+    handler::model::ValidationContext context(vesk_core::Json::array());
+    T out{};
+    if (!handler::model::parse_model_taken(input, out, context) || context.has_errors()) {
+        raise_answer_errors(handler::model::model_info<T>().name, context.errors_json());
+    }
+    return out;
+}
+
 }  // namespace vesk_server_plugins::github::http

@@ -309,7 +309,45 @@ std::optional<DateTime> DateTime::parse(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// Writes `value` as `width` decimal digits, zero-padded, ending before `end`.
+char* put_digits(char* end, int value, int width) {
+    for (int i = 0; i < width; ++i) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return end;
+}
+
+}  // namespace
+
 std::string DateTime::to_string() const {
+    // Every GitHub record carries a few of these, so the common form is written by hand;
+    // anything outside it goes through snprintf as before.
+    const bool common = year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 &&
+                        hour >= 0 && hour <= 99 && minute >= 0 && minute <= 99 && second >= 0 && second <= 99 &&
+                        microsecond >= 0 && microsecond <= 999999;
+    if (common) {
+        std::string out(microsecond != 0 ? 26 : 19, 'T');
+        char* at = out.data();
+        put_digits(at + 4, year, 4);
+        at[4] = '-';
+        put_digits(at + 7, month, 2);
+        at[7] = '-';
+        put_digits(at + 10, day, 2);
+        put_digits(at + 13, hour, 2);
+        at[13] = ':';
+        put_digits(at + 16, minute, 2);
+        at[16] = ':';
+        put_digits(at + 19, second, 2);
+        if (microsecond != 0) {
+            at[19] = '.';
+            put_digits(at + 26, microsecond, 6);
+        }
+        out += zone;
+        return out;
+    }
     char buffer[40];
     if (microsecond != 0) {
         std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02dT%02d:%02d:%02d.%06d", year, month, day, hour, minute,

@@ -208,8 +208,12 @@ concept Model = std::is_class_v<T> && requires { T::fields; };
 // What the parser of a C++ model knows of one field, type-erased per field.
 struct FieldOps {
     bool (*parse)(void* object, const Json& input, ValidationContext& context, const FieldInfo& field);
+    // The same for an input the caller gives up (parse_taken).
+    bool (*take)(void* object, Json& input, ValidationContext& context, const FieldInfo& field);
     void (*apply_default)(void* object);
     Json (*to_json)(const void* object);
+    // The member's JSON, moved out of a record the caller gives up.
+    Json (*into_json)(void* object);
 };
 
 // The run-time description of a model together with its per-field operations.
@@ -223,9 +227,15 @@ const ModelTable& model_table();
 
 template <Model T>
 bool parse_model(const Json& input, T& out, ValidationContext& context);
+// The same for an input the caller gives up: texts and lists are moved out of it.
+template <Model T>
+bool parse_model_taken(Json& input, T& out, ValidationContext& context);
 
 template <Model T>
 Json model_to_json(const T& value);
+// The same for a record the caller gives up.
+template <Model T>
+Json model_into_json(T&& value);
 
 template <Model T>
 struct ValueTraits<T> {
@@ -236,7 +246,11 @@ struct ValueTraits<T> {
     static bool parse(const Json& input, T& out, ValidationContext& context, const Constraints*) {
         return parse_model(input, out, context);
     }
+    static bool take(Json& input, T& out, ValidationContext& context, const Constraints*) {
+        return parse_model_taken(input, out, context);
+    }
     static Json to_json(const T& value) { return model_to_json(value); }
+    static Json into_json(T&& value) { return model_into_json(std::move(value)); }
 };
 
 namespace detail {
@@ -305,26 +319,45 @@ constexpr const auto& spec_of() {
     return std::get<I>(Holder::fields.items);
 }
 
-template <class T, class Holder, std::size_t I>
-bool parse_field(void* object, const Json& input, ValidationContext& context, const FieldInfo& info) {
+// J is `const Json` for an input that stays the caller's, `Json` for one it gives up.
+template <class T, class Holder, std::size_t I, class J>
+bool parse_field_from(void* object, J& input, ValidationContext& context, const FieldInfo& info) {
     constexpr const auto& spec = spec_of<T, Holder, I>();
     using Spec = std::decay_t<decltype(spec)>;
     using M = typename Spec::member_type;
     auto& member = static_cast<T*>(object)->*(spec.core.member);
     const Constraints* constraints = info.constraints.empty() ? nullptr : &info.constraints;
+    const auto read = [&](auto& target) {
+        using V = std::decay_t<decltype(target)>;
+        if constexpr (std::is_const_v<J>) {
+            return ValueTraits<V>::parse(input, target, context, constraints);
+        } else {
+            return parse_taken(input, target, context, constraints);
+        }
+    };
     bool ok;
     if constexpr (is_optional<M>::value) {
         if (spec.core.not_nullable && input.is_null()) {
             // Reports the inner type's own refusal of null.
             typename M::value_type scratch{};
-            ok = ValueTraits<typename M::value_type>::parse(input, scratch, context, constraints);
+            ok = read(scratch);
         } else {
-            ok = ValueTraits<M>::parse(input, member, context, constraints);
+            ok = read(member);
         }
     } else {
-        ok = ValueTraits<M>::parse(input, member, context, constraints);
+        ok = read(member);
     }
     return ok && run_validator(spec, member, context);
+}
+
+template <class T, class Holder, std::size_t I>
+bool parse_field(void* object, const Json& input, ValidationContext& context, const FieldInfo& info) {
+    return parse_field_from<T, Holder, I, const Json>(object, input, context, info);
+}
+
+template <class T, class Holder, std::size_t I>
+bool take_field(void* object, Json& input, ValidationContext& context, const FieldInfo& info) {
+    return parse_field_from<T, Holder, I, Json>(object, input, context, info);
 }
 
 template <class T, class Holder, std::size_t I>
@@ -338,6 +371,12 @@ Json field_to_json(const void* object) {
     constexpr const auto& spec = spec_of<T, Holder, I>();
     using M = typename std::decay_t<decltype(spec)>::member_type;
     return ValueTraits<M>::to_json(static_cast<const T*>(object)->*(spec.core.member));
+}
+
+template <class T, class Holder, std::size_t I>
+Json field_into_json(void* object) {
+    constexpr const auto& spec = spec_of<T, Holder, I>();
+    return to_json_taken(std::move(static_cast<T*>(object)->*(spec.core.member)));
 }
 
 template <class T, class Holder, std::size_t I>
@@ -380,8 +419,9 @@ void collect_fields(ModelInfo& info, std::vector<FieldOps>& ops) {
     }
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((info.fields.push_back(field_info<T, Holder, I>()),
-          ops.push_back(FieldOps{&parse_field<T, Holder, I>, &apply_field_default<T, Holder, I>,
-                                 &field_to_json<T, Holder, I>})),
+          ops.push_back(FieldOps{&parse_field<T, Holder, I>, &take_field<T, Holder, I>,
+                                 &apply_field_default<T, Holder, I>, &field_to_json<T, Holder, I>,
+                                 &field_into_json<T, Holder, I>})),
          ...);
     }(std::make_index_sequence<List::size>{});
 }
@@ -415,8 +455,10 @@ const ModelInfo& model_info() {
     return *model_table<T>().info;
 }
 
-template <Model T>
-bool parse_model(const Json& input, T& out, ValidationContext& context) {
+namespace detail {
+
+template <Model T, class J>
+bool parse_model_from(J& input, T& out, ValidationContext& context) {
     if (!input.is_object()) {
         add_not_an_object(context);
         return false;
@@ -436,9 +478,9 @@ bool parse_model(const Json& input, T& out, ValidationContext& context) {
 
     // Where each field's member sits in the input, found in one pass over the input.
     constexpr std::size_t kInline = 32;
-    std::array<const Json*, kInline> inline_slots{};
-    std::vector<const Json*> heap_slots;
-    const Json** slots = inline_slots.data();
+    std::array<J*, kInline> inline_slots{};
+    std::vector<J*> heap_slots;
+    J** slots = inline_slots.data();
     if (count > kInline) {
         heap_slots.assign(count, nullptr);
         slots = heap_slots.data();
@@ -453,7 +495,11 @@ bool parse_model(const Json& input, T& out, ValidationContext& context) {
         const FieldInfo& field = info.fields[i];
         if (slots[i] != nullptr) {
             LocScope loc(context, field.key());
-            table.ops[i].parse(&out, *slots[i], context, field);
+            if constexpr (std::is_const_v<J>) {
+                table.ops[i].parse(&out, *slots[i], context, field);
+            } else {
+                table.ops[i].take(&out, *slots[i], context, field);
+            }
             if (i < 64) set_mask |= std::uint64_t{1} << i;
         } else if (field.required) {
             LocScope loc(context, field.key());
@@ -475,6 +521,18 @@ bool parse_model(const Json& input, T& out, ValidationContext& context) {
     return true;
 }
 
+}  // namespace detail
+
+template <Model T>
+bool parse_model(const Json& input, T& out, ValidationContext& context) {
+    return detail::parse_model_from<T, const Json>(input, out, context);
+}
+
+template <Model T>
+bool parse_model_taken(Json& input, T& out, ValidationContext& context) {
+    return detail::parse_model_from<T, Json>(input, out, context);
+}
+
 template <Model T>
 Json model_to_json(const T& value) {
     const ModelTable& table = model_table<T>();
@@ -484,6 +542,18 @@ Json model_to_json(const T& value) {
     for (std::size_t i = 0; i < table.ops.size(); ++i) {
         // Keys are unique by construction, so the members are appended directly.
         members.append_new(table.info->fields[i].name, table.ops[i].to_json(&value));
+    }
+    return out;
+}
+
+template <Model T>
+Json model_into_json(T&& value) {
+    const ModelTable& table = model_table<std::decay_t<T>>();
+    Json out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(table.ops.size());
+    for (std::size_t i = 0; i < table.ops.size(); ++i) {
+        members.append_new(table.info->fields[i].name, table.ops[i].into_json(&value));
     }
     return out;
 }

@@ -13,6 +13,12 @@
 //   enumerations with describe_enum               enumeration.hpp
 //   models (types with a static `fields` table)   declare.hpp
 // Further types (the uploaded-file type) specialise ValueTraits themselves.
+//
+// A type may also offer `take(Json& input, T&, context, constraints)`, which parses an
+// input its caller gives up and moves texts and lists out of it, and `into_json(T&&)`,
+// which writes a value its caller gives up; parse_taken / to_json_taken use them where
+// present and fall back to parse / to_json. A union takes nothing: its alternatives are
+// tried one after the other on the same input.
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -50,13 +56,40 @@ concept FieldType = requires(const Json& input, T& out, ValidationContext& conte
     { ValueTraits<T>::to_json(value) } -> std::convertible_to<Json>;
 };
 
+// Parses an input the caller gives up (see the note at the top).
+template <class T>
+bool parse_taken(Json& input, T& out, ValidationContext& context, const Constraints* c) {
+    if constexpr (requires { ValueTraits<T>::take(input, out, context, c); }) {
+        return ValueTraits<T>::take(input, out, context, c);
+    } else {
+        return ValueTraits<T>::parse(input, out, context, c);
+    }
+}
+
+// The JSON form of a value the caller gives up.
+template <class T>
+Json to_json_taken(T&& value) {
+    using V = std::decay_t<T>;
+    if constexpr (requires { ValueTraits<V>::into_json(std::move(value)); }) {
+        return ValueTraits<V>::into_json(std::move(value));
+    } else {
+        return ValueTraits<V>::to_json(value);
+    }
+}
+
 template <>
 struct ValueTraits<std::string> {
     static TypeRef type() { return string_type(); }
     static bool parse(const Json& input, std::string& out, ValidationContext& context, const Constraints* c) {
         return read_string(input, out, context) && check_string(out, c, context);
     }
+    static bool take(Json& input, std::string& out, ValidationContext& context, const Constraints* c) {
+        if (!input.is_string()) return parse(input, out, context, c);
+        out = std::move(input.get_ref<std::string&>());
+        return check_string(out, c, context);
+    }
     static Json to_json(const std::string& value) { return value; }
+    static Json into_json(std::string&& value) { return std::move(value); }
 };
 
 template <>
@@ -179,8 +212,21 @@ struct ValueTraits<std::optional<T>> {
         out.reset();
         return false;
     }
+    static bool take(Json& input, std::optional<T>& out, ValidationContext& context, const Constraints* c) {
+        if (input.is_null()) {
+            out.reset();
+            return true;
+        }
+        if (!out) out.emplace();
+        if (parse_taken(input, *out, context, c)) return true;
+        out.reset();
+        return false;
+    }
     static Json to_json(const std::optional<T>& value) {
         return value ? ValueTraits<T>::to_json(*value) : Json(nullptr);
+    }
+    static Json into_json(std::optional<T>&& value) {
+        return value ? to_json_taken(std::move(*value)) : Json(nullptr);
     }
 };
 
@@ -209,9 +255,36 @@ struct ValueTraits<std::vector<T>> {
         }
         return ok && check_list_length(out.size(), c, context);
     }
+    static bool take(Json& input, std::vector<T>& out, ValidationContext& context, const Constraints* c) {
+        if (!input.is_array()) return parse(input, out, context, c);
+        auto& items = input.get_ref<Json::array_t&>();
+        out.clear();
+        out.reserve(items.size());
+        bool ok = true;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            LocScope loc(context, i);
+            T item{};
+            if (parse_taken(items[i], item, context, nullptr)) {
+                out.push_back(std::move(item));
+            } else {
+                ok = false;
+            }
+        }
+        return ok && check_list_length(out.size(), c, context);
+    }
     static Json to_json(const std::vector<T>& value) {
         Json out = Json::array();
-        for (const auto& item : value) out.push_back(ValueTraits<T>::to_json(item));
+        auto& items = out.get_ref<Json::array_t&>();
+        items.reserve(value.size());
+        for (const auto& item : value) items.push_back(ValueTraits<T>::to_json(item));
+        return out;
+    }
+    static Json into_json(std::vector<T>&& value) {
+        if constexpr (std::is_same_v<T, bool>) return to_json(value);
+        Json out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        items.reserve(value.size());
+        for (auto& item : value) items.push_back(to_json_taken(std::move(item)));
         return out;
     }
 };
@@ -347,6 +420,12 @@ struct ValueTraits<std::tuple<Ts...>> : detail::TupleTraits<std::tuple<Ts...>, T
 template <class T>
 Json to_json(const T& value) {
     return ValueTraits<T>::to_json(value);
+}
+// The same for a value the caller gives up: texts and lists move into the JSON.
+template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+Json to_json(T&& value) {
+    return to_json_taken(std::move(value));
 }
 
 }  // namespace vesk_server_plugins::handler::model

@@ -93,6 +93,20 @@ TEST(DateTimeIso8601, FormatsAnInstantWithMicrosecondsOnlyWhenPresent) {
     // Written and read back, an instant stays the same.
     const auto back = DateTime::parse_iso8601(DateTime::from_unix_micros(kNewYear + 123, 7 * 60, "+07:00").to_string());
     EXPECT_EQ(back.value().unix_micros(), kNewYear + 123);
+    // Every width pads with zeros; fields past the usual form still print.
+    DateTime early;
+    early.year = 7;
+    early.month = 3;
+    early.day = 4;
+    early.hour = 5;
+    early.minute = 6;
+    early.second = 9;
+    early.microsecond = 42;
+    early.zone = "-01:30";
+    EXPECT_EQ(early.to_string(), "0007-03-04T05:06:09.000042-01:30");
+    early.year = 12345;
+    early.microsecond = 0;
+    EXPECT_EQ(early.to_string(), "12345-03-04T05:06:09-01:30");
 }
 
 }  // namespace

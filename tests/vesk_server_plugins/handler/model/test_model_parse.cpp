@@ -202,5 +202,60 @@ TEST(ModelParse, ErrorLocationsFollowTheGivenPrefix) {
     }
 }
 
+struct Shelf {
+    std::string label;
+    std::vector<Address> addresses;
+    std::optional<std::vector<std::string>> notes;
+    std::optional<Sample> sample;
+    std::optional<std::string> owner;
+    static constexpr auto fields = m::fields(m::field(&Shelf::label, "label"), m::field(&Shelf::addresses, "addresses"),
+                                             m::field(&Shelf::notes, "notes"), m::field(&Shelf::sample, "sample"),
+                                             m::field(&Shelf::owner, "owner").not_nullable());
+};
+
+// The record and the errors of one road: {"record": <plain form or null>, "errors": [...]}.
+template <class T, class Parse>
+Json outcome(Parse&& parse) {
+    m::ValidationContext context(Json::array());
+    T out{};
+    const bool ok = parse(out, context);
+    return Json{{"record", ok ? m::to_json(out) : Json(nullptr)}, {"errors", context.errors_json()}};
+}
+
+// An input the reader may take apart gives the same record and the same errors, in the
+// same order, as one it must leave alone; the record written from a value given up is
+// the same JSON as from a value kept.
+TEST(ModelParse, AnInputGivenUpReadsAsTheSameRecordWithTheSameErrors) {
+    const char* inputs[] = {
+        R"({"label": "a", "addresses": []})",
+        R"({"label": "a", "addresses": [{"street": "Main", "zip": "1"}, {"street": "Side", "more": 1}],
+            "notes": ["x", "a text longer than the small-string buffer"], "unknown": {"deep": [1]},
+            "sample": {"name": "n", "tags": ["t"], "key": "k5", "code": "abc", "address": {"street": "S"},
+                       "since": "2024-05-01T10:00:00Z"}, "owner": "o"})",
+        R"({"addresses": []})",
+        R"({"label": 5, "addresses": "x"})",
+        R"({"label": null, "addresses": [{"street": null}, {"zip": 3}, []]})",
+        R"({"label": "a", "addresses": [], "owner": null})",
+        R"({"label": "a", "addresses": [], "notes": [1, "b", null]})",
+        R"({"label": "a", "addresses": [], "sample": {"name": "n", "tags": ["a", "b", "c"], "code": "AB",
+            "key": 1.5, "address": {}}})",
+        R"({"label": "a", "addresses": [], "sample": {"name": "n", "cursor": null, "limit": "x"}})",
+        R"([1])",
+    };
+    for (const char* text : inputs) {
+        const Json input = Json::parse(text);
+        const Json kept = outcome<Shelf>([&](Shelf& out, m::ValidationContext& c) { return m::parse_model(input, out, c); });
+        Json given = input;
+        const Json taken =
+            outcome<Shelf>([&](Shelf& out, m::ValidationContext& c) { return m::parse_model_taken(given, out, c); });
+        EXPECT_EQ(taken, kept) << text;
+    }
+
+    const Json input = Json::parse(inputs[1]);
+    Shelf shelf = m::parse<Shelf>(input);
+    const Json written = m::to_json(shelf);
+    EXPECT_EQ(m::to_json(std::move(shelf)).dump(), written.dump());
+}
+
 }  // namespace
 }  // namespace vesk_server_plugins::handler

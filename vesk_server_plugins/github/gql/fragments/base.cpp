@@ -4,6 +4,12 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
+Json object_with_room(std::size_t members) {
+    Json out = Json::object();
+    out.get_ref<Json::object_t&>().reserve(members);
+    return out;
+}
+
 bool is_empty_value(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: return true;

@@ -21,6 +21,10 @@ namespace vesk_server_plugins::github::gql::fragments {
 
 using vesk_core::Json;
 
+// An empty object with room for `members` members, so a mapping that puts them one by
+// one never regrows it.
+Json object_with_room(std::size_t members);
+
 // Null, false, 0, "", [] and {}.
 bool is_empty_value(const Json& value);
 

@@ -8,6 +8,8 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
+using handler::model::model_table;
+
 void put_parent(Json& out, const Json& data) {
     const Json& parent = member(data, "parent");
     const bool has_parent = !is_empty_value(parent);
@@ -39,11 +41,14 @@ Json GQLIssueSimple::mapping(const Json& data) {
 }
 
 Json GQLPullRequestSimple::mapping(const Json& data) {
-    Json out{{"body", member(data, "body")},     {"body_html", member(data, "bodyHTML")},
-             {"body_text", member(data, "bodyText")}, {"closed", member(data, "closed")},
-             {"draft", member(data, "isDraft")}, {"number", member(data, "number")},
-             {"title", member(data, "title")},   {"url", member(data, "url")},
-             {"state", member(data, "state")}};
+    Json out = object_with_room(model_table<GQLPullRequestSimple>().ops.size());
+    for (const auto& [key, field] : {std::pair{"body", "body"}, std::pair{"bodyHTML", "body_html"},
+                                     std::pair{"bodyText", "body_text"}, std::pair{"closed", "closed"},
+                                     std::pair{"isDraft", "draft"}, std::pair{"number", "number"},
+                                     std::pair{"title", "title"}, std::pair{"url", "url"},
+                                     std::pair{"state", "state"}}) {
+        out[field] = member(data, key);
+    }
     put_date_time(out, data, "closedAt", "closed_at", model_name);
     put_date_time(out, data, "createdAt", "created_at", model_name);
     put_date_time(out, data, "updatedAt", "updated_at", model_name);
@@ -57,14 +62,15 @@ Json GQLPullRequestSimple::mapping(const Json& data) {
 }
 
 Json GQLIssue::mapping(const Json& data) {
-    Json out{{"id", member(data, "id")},
-             // An issue without assignees has an empty list, never null.
-             {"assignees", assignee_logins(member(data, "assignees"))},
-             {"number", member(data, "number")},
-             {"body", member(data, "body")},
-             {"state", member(data, "state")},
-             {"title", member(data, "title")},
-             {"url", member(data, "url")}};
+    Json out = object_with_room(model_table<GQLIssue>().ops.size());
+    out["id"] = member(data, "id");
+    // An issue without assignees has an empty list, never null.
+    out["assignees"] = assignee_logins(member(data, "assignees"));
+    out["number"] = member(data, "number");
+    out["body"] = member(data, "body");
+    out["state"] = member(data, "state");
+    out["title"] = member(data, "title");
+    out["url"] = member(data, "url");
     put_parent(out, data);
     out["comments"] = member_at(data, {"comments", "totalCount"});
     put_date_time(out, data, "closedAt", "closed_at", model_name);
