@@ -35,6 +35,7 @@
 #include "vesk_core/http/response_wire.hpp"
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/short_slice.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -763,7 +764,10 @@ void EventServer::run() {
     e.accept_next();
     for (auto& lane : e.lanes) {
         e.arm_sweep(*lane);
-        lane->thread = std::thread([raw = lane.get()] { raw->context.run(); });
+        lane->thread = std::thread([raw = lane.get()] {
+            threading::ask_for_short_slice();
+            raw->context.run();
+        });
     }
     e.serving = true;
     {
