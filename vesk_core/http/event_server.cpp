@@ -29,11 +29,13 @@
 #include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/http/next_request_wait.hpp"
 #include "vesk_core/http/request_from_wire.hpp"
 #include "vesk_core/http/request_parser.hpp"
 #include "vesk_core/http/response_wire.hpp"
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/short_slice.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -97,7 +99,12 @@ struct Lane {
 
 struct EventServer::Engine {
     Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b)
-        : settings(s), limits(limits_of(s)), dispatch(std::move(d)), background(b), workers(s.threads, s.running_workers) {
+        : settings(s),
+          limits(limits_of(s)),
+          dispatch(std::move(d)),
+          background(b),
+          cores(ServerSettings::usable_cores()),
+          workers(s.threads, s.running_workers) {
         for (std::size_t i = 0; i < io_threads_of(s); ++i) lanes.push_back(std::make_unique<Lane>());
     }
 
@@ -121,6 +128,7 @@ struct EventServer::Engine {
     const ParserLimits limits;
     const Dispatch dispatch;
     BackgroundRunner& background;
+    const std::size_t cores;  // for the next-request wait: is one free for a waiter?
 
     // Declared before the lanes: sessions, which the lanes destroy, report here.
     std::mutex mutex;
@@ -143,7 +151,11 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(EventServer::Engine& engine, Lane& lane, Socket socket)
-        : engine_(engine), lane_(lane), socket_(std::move(socket)), parser_(engine.limits) {}
+        : engine_(engine),
+          lane_(lane),
+          socket_(std::move(socket)),
+          parser_(engine.limits),
+          next_wait_(std::chrono::microseconds(engine.settings.next_request_wait_microseconds)) {}
     ~Session() { engine_.connection_closed(); }
 
     // On the lane's thread, once.
@@ -255,6 +267,10 @@ private:
             drain();
             return;
         }
+        if (timing_next_) {
+            timing_next_ = false;
+            next_wait_.came_after(NextRequestWait::Clock::now() - answered_at_);
+        }
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
 
@@ -321,9 +337,14 @@ private:
                 return;
             }
             set_deadline(engine_.settings.keep_alive_seconds);
+            answered();
             // A busy pool has better use for the thread than waiting on one client.
-            if (pending_.empty() && !engine_.workers.over_limit()) await_next_briefly();
+            if (pending_.empty() && !engine_.workers.over_limit() &&
+                next_wait_.worth_waiting(engine_.workers.running(), engine_.cores)) {
+                await_next_briefly();
+            }
             if (read_requests() != Next::Dispatch) return;
+            timing_next_ = false;  // it came while the worker held the connection
             // Requests waiting for a place go first; this one queues behind them.
             if (engine_.workers.over_limit()) {
                 hand_to_worker();
@@ -340,7 +361,14 @@ private:
         pollfd wanted{fd(), POLLIN, 0};
         const timespec wait{static_cast<std::time_t>(wait_us / 1000000), (wait_us % 1000000) * 1000};
         const threading::BlockingRegion waiting;
-        ::ppoll(&wanted, 1, &wait, nullptr);
+        next_wait_.waited(::ppoll(&wanted, 1, &wait, nullptr) != 0);
+    }
+
+    // Owner: the answer is sent and the connection kept; the next request's delay is
+    // timed if it comes through the lane.
+    void answered() {
+        answered_at_ = NextRequestWait::Clock::now();
+        timing_next_ = true;
     }
 
     // The head and a known body, in one write when the socket takes it; what it does not
@@ -433,6 +461,7 @@ private:
             linger();
         } else {
             set_deadline(engine_.settings.keep_alive_seconds);
+            answered();
             if (read_requests() == Next::Dispatch) hand_to_worker();
         }
     }
@@ -602,6 +631,9 @@ private:
     RequestParser parser_;
     std::string pending_;  // bytes read past the request being handled
     std::size_t served_ = 0;
+    NextRequestWait next_wait_;
+    NextRequestWait::Clock::time_point answered_at_{};
+    bool timing_next_ = false;  // answered_at_ awaits the next request's first bytes
     std::string out_head_;
     std::string out_body_;
     std::size_t out_sent_ = 0;
@@ -732,7 +764,10 @@ void EventServer::run() {
     e.accept_next();
     for (auto& lane : e.lanes) {
         e.arm_sweep(*lane);
-        lane->thread = std::thread([raw = lane.get()] { raw->context.run(); });
+        lane->thread = std::thread([raw = lane.get()] {
+            threading::ask_for_short_slice();
+            raw->context.run();
+        });
     }
     e.serving = true;
     {

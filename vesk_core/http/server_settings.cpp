@@ -14,14 +14,6 @@ namespace {
 
 std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// The CPUs this process may run on (a container's or taskset's share), not the machine's.
-std::size_t usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return cores();
-    return std::max(1, CPU_COUNT(&set));
-}
-
 std::size_t read_size(const ConfigService& config, const char* key, std::size_t fallback, long long low,
                       long long high) {
     return static_cast<std::size_t>(config.get_int_in_range(key, static_cast<long long>(fallback), low, high));
@@ -32,6 +24,14 @@ std::time_t read_seconds(const ConfigService& config, const char* key, std::time
 }
 
 }  // namespace
+
+// The CPUs this process may run on, not the machine's.
+std::size_t ServerSettings::usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return cores();
+    return std::max(1, CPU_COUNT(&set));
+}
 
 std::size_t ServerSettings::default_threads() { return std::max<std::size_t>(512, 32 * cores()); }
 

@@ -48,6 +48,8 @@ public:
     // From a job: more jobs run than the limit allows (waits that ended brought them back),
     // or others wait for a place. A job that could go on with new work should queue it instead.
     bool over_limit() const;
+    // Jobs on the CPU now: started, not finished, and not in a blocking region.
+    std::size_t running() const { return running_.load(); }
 
 private:
     struct Worker {

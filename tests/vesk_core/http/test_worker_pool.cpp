@@ -50,6 +50,28 @@ TEST(WorkerPool, RunsNoMoreThanTheRunningLimitOfBusyJobsAtOnce) {
     EXPECT_LE(pool.thread_count(), 2u);
 }
 
+// running() counts the jobs on the CPU: a job waiting in a blocking region is not one.
+TEST(WorkerPool, RunningCountsJobsOutsideTheirBlockingRegions) {
+    WorkerPool pool(4, 4, kNoRescue);
+    std::promise<std::size_t> inside;
+    std::promise<std::size_t> outside;
+    auto seen_inside = inside.get_future();
+    auto seen_outside = outside.get_future();
+    submit(pool, [&] {
+        {
+            const BlockingRegion region;
+            inside.set_value(pool.running());
+        }
+        outside.set_value(pool.running());
+    });
+    ASSERT_EQ(seen_inside.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(seen_outside.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(seen_inside.get(), 0u);
+    EXPECT_EQ(seen_outside.get(), 1u);
+    pool.shutdown();
+    EXPECT_EQ(pool.running(), 0u);
+}
+
 // With one running place, a job that waits for a later job can only finish if its wait
 // gives the place up: inside a blocking region at once, outside it through the stall watch.
 TEST(WorkerPool, AJobWaitingForALaterOneLetsItRun) {

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "vesk_core/http/next_request_wait.hpp"
+
+namespace next_request_wait_tests {
+
+using namespace std::chrono_literals;
+using vesk_core::http::NextRequestWait;
+
+// What the connection showed last, before the worker asks.
+enum class Last { nothing, request_came_in_wait, wait_ended_empty, lane_after_50us, lane_after_200us, lane_after_5ms };
+
+void show(NextRequestWait& wait, Last last) {
+    switch (last) {
+        case Last::nothing: break;
+        case Last::request_came_in_wait: wait.waited(true); break;
+        case Last::wait_ended_empty: wait.waited(false); break;
+        case Last::lane_after_50us: wait.came_after(50us); break;
+        case Last::lane_after_200us: wait.came_after(200us); break;
+        case Last::lane_after_5ms: wait.came_after(5ms); break;
+    }
+}
+
+TEST(NextRequestWait, WaitsOnlyForAQuickCallerWhileACoreIsFree) {
+    struct Case {
+        std::string name;
+        std::vector<Last> history;
+        std::size_t running;  // the asking job included
+        bool waits;
+    };
+    constexpr std::size_t kCores = 2;
+    const std::vector<Case> cases = {
+        {"a new connection, the asking job alone on the CPU", {}, 1, true},
+        {"the cores taken by the asking job and one other", {}, 2, true},
+        {"more jobs running than cores: the waiter's wake-up would queue", {}, 3, false},
+        {"the last wait caught the request", {Last::request_came_in_wait}, 1, true},
+        {"the last wait ended with nothing", {Last::wait_ended_empty}, 1, false},
+        {"a caller that paused once and then came at once through the lane",
+         {Last::wait_ended_empty, Last::lane_after_50us}, 1, true},
+        {"a request exactly the wait's length after the answer", {Last::wait_ended_empty, Last::lane_after_200us}, 1,
+         true},
+        {"a caller with work of its own between calls", {Last::lane_after_5ms}, 1, false},
+        {"a slow caller that then came within a wait", {Last::lane_after_5ms, Last::request_came_in_wait}, 1, true},
+        {"a quick caller while the cores are busy", {Last::lane_after_50us}, 5, false},
+    };
+    for (const auto& c : cases) {
+        NextRequestWait wait(200us);
+        for (const Last last : c.history) show(wait, last);
+        EXPECT_EQ(wait.worth_waiting(c.running, kCores), c.waits) << c.name;
+    }
+}
+
+TEST(NextRequestWait, ANoughtWaitNeverWaits) {
+    NextRequestWait wait(0us);
+    EXPECT_FALSE(wait.worth_waiting(1, 8));
+    wait.came_after(0us);
+    EXPECT_FALSE(wait.worth_waiting(1, 8));
+}
+
+}  // namespace next_request_wait_tests
