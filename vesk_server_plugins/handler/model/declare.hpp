@@ -533,29 +533,31 @@ bool parse_model_taken(Json& input, T& out, ValidationContext& context) {
     return detail::parse_model_from<T, Json>(input, out, context);
 }
 
-template <Model T>
-Json model_to_json(const T& value) {
-    const ModelTable& table = model_table<T>();
+namespace detail {
+// The model's JSON object, one member per field in table order; member(i) writes field i.
+template <class Member>
+Json model_object(const ModelTable& table, Member member) {
     Json out = Json::object();
     auto& members = out.get_ref<Json::object_t&>();
     members.reserve(table.ops.size());
     for (std::size_t i = 0; i < table.ops.size(); ++i) {
         // Keys are unique by construction, so the members are appended directly.
-        members.append_new(table.info->fields[i].name, table.ops[i].to_json(&value));
+        members.append_new(table.info->fields[i].name, member(i));
     }
     return out;
+}
+}  // namespace detail
+
+template <Model T>
+Json model_to_json(const T& value) {
+    const ModelTable& table = model_table<T>();
+    return detail::model_object(table, [&](std::size_t i) { return table.ops[i].to_json(&value); });
 }
 
 template <Model T>
 Json model_into_json(T&& value) {
     const ModelTable& table = model_table<std::decay_t<T>>();
-    Json out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
-    members.reserve(table.ops.size());
-    for (std::size_t i = 0; i < table.ops.size(); ++i) {
-        members.append_new(table.info->fields[i].name, table.ops[i].into_json(&value));
-    }
-    return out;
+    return detail::model_object(table, [&](std::size_t i) { return table.ops[i].into_json(&value); });
 }
 
 // Whether the input of a parsed model held the field (absent and explicit null are

@@ -241,36 +241,15 @@ struct ValueTraits<std::vector<T>> {
             add_not_a_list(context);
             return false;
         }
-        out.clear();
-        out.reserve(input.size());
-        bool ok = true;
-        for (std::size_t i = 0; i < input.size(); ++i) {
-            LocScope loc(context, i);
-            T item{};
-            if (ValueTraits<T>::parse(input[i], item, context, nullptr)) {
-                out.push_back(std::move(item));
-            } else {
-                ok = false;
-            }
-        }
-        return ok && check_list_length(out.size(), c, context);
+        return read_items(input.get_ref<const Json::array_t&>(), out, context, c, [&](const Json& item, T& into) {
+            return ValueTraits<T>::parse(item, into, context, nullptr);
+        });
     }
     static bool take(Json& input, std::vector<T>& out, ValidationContext& context, const Constraints* c) {
         if (!input.is_array()) return parse(input, out, context, c);
-        auto& items = input.get_ref<Json::array_t&>();
-        out.clear();
-        out.reserve(items.size());
-        bool ok = true;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            LocScope loc(context, i);
-            T item{};
-            if (parse_taken(items[i], item, context, nullptr)) {
-                out.push_back(std::move(item));
-            } else {
-                ok = false;
-            }
-        }
-        return ok && check_list_length(out.size(), c, context);
+        return read_items(input.get_ref<Json::array_t&>(), out, context, c, [&](Json& item, T& into) {
+            return parse_taken(item, into, context, nullptr);
+        });
     }
     static Json to_json(const std::vector<T>& value) {
         Json out = Json::array();
@@ -286,6 +265,27 @@ struct ValueTraits<std::vector<T>> {
         items.reserve(value.size());
         for (auto& item : value) items.push_back(to_json_taken(std::move(item)));
         return out;
+    }
+
+private:
+    // Reads every item (read_one copies or takes it), so that all errors of the list are
+    // reported, then checks the list's length.
+    template <class Items, class ReadOne>
+    static bool read_items(Items& items, std::vector<T>& out, ValidationContext& context, const Constraints* c,
+                           ReadOne read_one) {
+        out.clear();
+        out.reserve(items.size());
+        bool ok = true;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            LocScope loc(context, i);
+            T item{};
+            if (read_one(items[i], item)) {
+                out.push_back(std::move(item));
+            } else {
+                ok = false;
+            }
+        }
+        return ok && check_list_length(out.size(), c, context);
     }
 };
 
