@@ -12,6 +12,8 @@
 #include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
+#include "fakes/loopback_server.hpp"
+
 namespace destination_policy_test {
 
 namespace hc = vesk_core::http_client;
@@ -55,13 +57,10 @@ protected:
             res.set_content("{}", "application/json");
         });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = vesk_test::serve_on_loopback(server_, thread_, "the test server");
     }
     void TearDown() override {
-        server_.stop();
-        thread_.join();
+        vesk_test::stop_loopback(server_, thread_);
     }
     hc::HttpRequest post_to(const std::string& host, std::shared_ptr<const hc::DestinationPolicy> policy) const {
         hc::HttpRequest request;

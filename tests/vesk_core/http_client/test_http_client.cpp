@@ -5,6 +5,8 @@
 
 #include "vesk_core/http_client/http_client.hpp"
 
+#include "fakes/loopback_server.hpp"
+
 namespace hc = vesk_core::http_client;
 
 // A named namespace: the TEST_F classes derived from the fixture have external linkage.
@@ -31,13 +33,10 @@ protected:
         });
         server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/status/418"); });
         server_.set_keep_alive_max_count(1);  // so stop() need not wait for idle connections
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = vesk_test::serve_on_loopback(server_, thread_, "the test server");
     }
     void TearDown() override {
-        server_.stop();
-        thread_.join();
+        vesk_test::stop_loopback(server_, thread_);
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 

@@ -11,6 +11,8 @@
 
 #include "vesk_core/http_client/http_stream.hpp"
 
+#include "fakes/loopback_server.hpp"
+
 namespace http_stream_test {
 
 using namespace std::chrono_literals;
@@ -61,14 +63,11 @@ protected:
                                      });
         });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        port_ = vesk_test::serve_on_loopback(server_, thread_, "the test server");
     }
     void TearDown() override {
         release_.set_value();
-        server_.stop();
-        thread_.join();
+        vesk_test::stop_loopback(server_, thread_);
     }
     hc::HttpRequest request(const std::string& path) const {
         hc::HttpRequest out;
