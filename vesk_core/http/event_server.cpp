@@ -267,9 +267,9 @@ private:
             drain();
             return;
         }
-        if (timing_next_) {
-            timing_next_ = false;
-            next_wait_.came_after(NextRequestWait::Clock::now() - answered_at_);
+        if (answered_at_) {
+            next_wait_.came_after(NextRequestWait::Clock::now() - *answered_at_);
+            answered_at_.reset();
         }
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
@@ -344,7 +344,7 @@ private:
                 await_next_briefly();
             }
             if (read_requests() != Next::Dispatch) return;
-            timing_next_ = false;  // it came while the worker held the connection
+            answered_at_.reset();  // it came while the worker held the connection
             // Requests waiting for a place go first; this one queues behind them.
             if (engine_.workers.over_limit()) {
                 hand_to_worker();
@@ -368,7 +368,6 @@ private:
     // timed if it comes through the lane.
     void answered() {
         answered_at_ = NextRequestWait::Clock::now();
-        timing_next_ = true;
     }
 
     // The head and a known body, in one write when the socket takes it; what it does not
@@ -632,8 +631,8 @@ private:
     std::string pending_;  // bytes read past the request being handled
     std::size_t served_ = 0;
     NextRequestWait next_wait_;
-    NextRequestWait::Clock::time_point answered_at_{};
-    bool timing_next_ = false;  // answered_at_ awaits the next request's first bytes
+    // Set from an answer until the next request's first bytes come through the lane.
+    std::optional<NextRequestWait::Clock::time_point> answered_at_;
     std::string out_head_;
     std::string out_body_;
     std::size_t out_sent_ = 0;
