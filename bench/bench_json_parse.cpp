@@ -3,10 +3,19 @@
 // hold. The cost must grow with the size (Complexity reports the fit), and 4 MiB must
 // parse in well under 100 ms. An array of the same values, which needs no member
 // lookups, is the floor to compare with.
+//
+// Reading outside answers: a page of GitHub issue nodes read by Json::parse, by
+// read_json_text (simdjson, then the tree built from its tape), by simdjson's DOM alone,
+// and by nlohmann's SAX interface with a handler that builds nothing, the floor of any
+// reader driven by nlohmann's lexer.
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstdlib>
 
 #include <string>
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/server_settings.hpp"
@@ -75,6 +84,100 @@ void BM_ParsePageOfNestedObjects(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_ParsePageOfNestedObjects)->Unit(benchmark::kMillisecond);
+
+// A GraphQL answer of 30 issue nodes as GitHub writes them: camel-case keys, connections
+// with their nodes, dates, bodies of a few hundred bytes.
+std::string graphql_issue_page() {
+    using vesk_core::Json;
+    Json nodes = Json::array();
+    for (int n = 1; n <= 30; ++n) {
+        Json labels = Json::array();
+        for (int l = 0; l < 3; ++l) {
+            labels.push_back({{"id", "LA_kwDOAbCdEf8AAAABc" + std::to_string(l)}, {"name", "bug"}, {"color", "d73a4a"},
+                              {"description", "Something isn't working"}, {"isDefault", l == 0}});
+        }
+        nodes.push_back({{"id", "I_kwDOAbCdEf5" + std::to_string(100000 + n)},
+                         {"number", n},
+                         {"url", "https://github.com/octo-org/hello/issues/" + std::to_string(n)},
+                         {"assignees", {{"nodes", Json::array({{{"login", "octocat"}}})}}},
+                         {"body", std::string(400, 'b') + " \"quoted\" caf\u00e9"},
+                         {"state", "OPEN"},
+                         {"closedAt", nullptr},
+                         {"parent", nullptr},
+                         {"author", {{"login", "hubot"}}},
+                         {"createdAt", "2024-03-01T10:00:00Z"},
+                         {"updatedAt", "2024-03-02T11:30:00Z"},
+                         {"title", "Issue number " + std::to_string(n) + " of the page"},
+                         {"comments", {{"totalCount", n % 7}}},
+                         {"labels", {{"nodes", labels}}},
+                         {"closedByPullRequestsReferences", {{"nodes", Json::array()}}},
+                         {"milestone", nullptr},
+                         {"projectItems", {{"nodes", Json::array()}}},
+                         {"projectsV2", {{"nodes", Json::array()}}},
+                         {"repository", {{"name", "hello"}, {"owner", {{"login", "octo-org"}}}}}});
+    }
+    Json page{{"data", {{"repository", {{"issues", {{"totalCount", 40}, {"nodes", nodes},
+                                                     {"pageInfo", {{"hasNextPage", true}, {"endCursor", "Y3Vyc29yOjMw"}}}}}}}}}};
+    return page.dump();
+}
+
+template <class Read>
+void read_answer(benchmark::State& state, Read read) {
+    const std::string answer = graphql_issue_page();
+    for (auto _ : state) read(answer);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+void BM_AnswerJsonParse(benchmark::State& state) {
+    read_answer(state, [](const std::string& text) {
+        auto value = vesk_core::Json::parse(text);
+        benchmark::DoNotOptimize(value);
+    });
+}
+BENCHMARK(BM_AnswerJsonParse)->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerReadJsonText(benchmark::State& state) {
+    read_answer(state, [](const std::string& text) {
+        auto value = vesk_core::helpers::read_json_text(text);
+        benchmark::DoNotOptimize(value);
+    });
+}
+BENCHMARK(BM_AnswerReadJsonText)->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerSimdjsonDomOnly(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    read_answer(state, [&parser](const std::string& text) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) std::abort();
+        benchmark::DoNotOptimize(root);
+    });
+}
+BENCHMARK(BM_AnswerSimdjsonDomOnly)->Unit(benchmark::kMicrosecond);
+
+// Every event accepted, nothing kept.
+struct IgnoringSax : nlohmann::json_sax<vesk_core::Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_AnswerNlohmannSaxNothingKept(benchmark::State& state) {
+    read_answer(state, [](const std::string& text) {
+        IgnoringSax sax;
+        benchmark::DoNotOptimize(vesk_core::Json::sax_parse(text, &sax));
+    });
+}
+BENCHMARK(BM_AnswerNlohmannSaxNothingKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "vesk_core/http/response.hpp"
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_core/http/ascii.hpp"
 
 namespace vesk_core::http {
@@ -20,8 +21,8 @@ Response Response::json(const Json& content, int status) {
     response.status_ = status;
     response.content_type_ = "application/json";
     // Handlers pass through text from outside services; a stray invalid byte must not
-    // turn a good answer into a failure.
-    response.body_ = content.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // turn a good answer into a failure (invalid bytes are replaced).
+    response.body_ = helpers::json_text(content);
     return response;
 }
 

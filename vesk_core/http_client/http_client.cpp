@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
@@ -194,7 +195,7 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
 
 Json HttpResponse::json() const {
     try {
-        return Json::parse(body);
+        return helpers::read_json_text(body);
     } catch (const Json::parse_error&) {
         throw HttpClientError("The response (status " + std::to_string(status) + ") is not JSON");
     }

@@ -23,6 +23,10 @@ const Json& require_object(const Json& data, std::initializer_list<std::string_v
     return *at;
 }
 
+Json& require_object(Json& data, std::initializer_list<std::string_view> path, std::string_view operation) {
+    return const_cast<Json&>(require_object(static_cast<const Json&>(data), path, operation));
+}
+
 http::GithubApiCursorMeta cursor_meta_of(const Json& connection, std::int64_t per_page) {
     const Json& info = fragments::member(connection, "pageInfo");
     const Json& total = fragments::member(connection, "totalCount");

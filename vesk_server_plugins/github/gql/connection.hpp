@@ -22,6 +22,8 @@ namespace vesk_server_plugins::github::gql {
 // when it is missing or no object.
 const vesk_core::Json& require_object(const vesk_core::Json& data, std::initializer_list<std::string_view> path,
                                       std::string_view operation);
+vesk_core::Json& require_object(vesk_core::Json& data, std::initializer_list<std::string_view> path,
+                                std::string_view operation);
 
 // total, total_page (ceiling over per_page), the flags and cursors of pageInfo.
 http::GithubApiCursorMeta cursor_meta_of(const vesk_core::Json& connection, std::int64_t per_page);

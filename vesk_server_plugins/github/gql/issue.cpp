@@ -134,11 +134,12 @@ std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_l
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListIssuesParams& params) {
     const Json variables = list_issues_variables(params);
-    const Json data = helper::query_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
-    const Json& issues = require_object(data, {"repository", "issues"}, "Issues");
+    Json data = helper::query_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
+    Json& issues = require_object(data, {"repository", "issues"}, "Issues");
     std::vector<std::optional<GQLIssue>> out;
-    if (const Json& nodes = member(issues, "nodes"); nodes.is_array()) {
-        for (const auto& node : nodes) out.push_back(from_dict<GQLIssue>(node));
+    if (const auto nodes = issues.find("nodes"); nodes != issues.end() && nodes->is_array()) {
+        out.reserve(nodes->size());
+        for (auto& node : *nodes) out.push_back(from_dict<GQLIssue>(std::move(node)));
     }
     return {std::move(out), cursor_meta_of(issues, helper::get_sanitized_per_page(params.per_page))};
 }

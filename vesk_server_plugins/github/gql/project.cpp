@@ -8,50 +8,55 @@ namespace vesk_server_plugins::github::gql {
 using fragments::is_empty_value;
 using fragments::member;
 using fragments::member_at;
+using fragments::take;
+using fragments::take_at;
 
-Json GQLProjectBasic::mapping(const Json& data) {
-    return Json{{"id", member(data, "id")},
-                {"number", member(data, "number")},
-                {"title", member(data, "title")},
-                {"url", member(data, "url")}};
+Json GQLProjectBasic::mapping(Json data) {
+    return Json{{"id", take(data, "id")},
+                {"number", take(data, "number")},
+                {"title", take(data, "title")},
+                {"url", take(data, "url")}};
 }
 
 std::optional<GQLProjectBasic> GQLProjectBasic::from_dict(const Json& data) {
     return fragments::from_dict<GQLProjectBasic>(data);
 }
 
-Json map_field_values(const Json& item_node, const char* record) {
+Json map_field_values(Json& item_node, const char* record) {
     Json out = Json::array();
-    const Json* nodes = fragments::connection_nodes(member(item_node, "fieldValues"));
+    Json values = take(item_node, "fieldValues");
+    Json* nodes = fragments::connection_nodes(values);
     if (nodes == nullptr) return out;
-    for (const auto& node : *nodes) {
+    for (auto& node : *nodes) {
         if (is_empty_value(node)) continue;
-        const Json& name = member_at(node, {"field", "name"});
+        Json name = take_at(node, {"field", "name"});
         if (is_empty_value(name)) continue;
         if (node.contains("optionId")) {
-            out.push_back(Json{{"name", name},
-                               {"value", member(node, "name")},
+            out.push_back(Json{{"name", std::move(name)},
+                               {"value", take(node, "name")},
                                {"field_type", GQLProjectItemFieldSingleSelectValue::FIELD_TYPE},
-                               {"option_id", node["optionId"]}});
+                               {"option_id", take(node, "optionId")}});
         } else if (node.contains("text")) {
-            out.push_back(
-                Json{{"name", name}, {"value", node["text"]}, {"field_type", GQLProjectItemFieldTextValue::FIELD_TYPE}});
+            out.push_back(Json{{"name", std::move(name)},
+                               {"value", take(node, "text")},
+                               {"field_type", GQLProjectItemFieldTextValue::FIELD_TYPE}});
         } else if (node.contains("date")) {
             const auto date = fragments::read_date_time(node["date"], record, "field_values.date");
-            out.push_back(Json{{"name", name},
+            out.push_back(Json{{"name", std::move(name)},
                                {"value", date ? Json(*date) : Json(nullptr)},
                                {"field_type", GQLProjectItemFieldDateValue::FIELD_TYPE}});
         } else if (node.contains("number")) {
-            out.push_back(Json{
-                {"name", name}, {"value", node["number"]}, {"field_type", GQLProjectItemFieldNumberValue::FIELD_TYPE}});
+            out.push_back(Json{{"name", std::move(name)},
+                               {"value", take(node, "number")},
+                               {"field_type", GQLProjectItemFieldNumberValue::FIELD_TYPE}});
         }
     }
     return out;
 }
 
-Json GQLProjectItemBasic::mapping(const Json& data) {
+Json GQLProjectItemBasic::mapping(Json data) {
     // The time stamps pass as GitHub sent them, "Z" read as +00:00 like every GitHub time.
-    Json out{{"id", member(data, "id")}, {"type", member(data, "type")}};
+    Json out{{"id", take(data, "id")}, {"type", take(data, "type")}};
     const auto created = fragments::read_date_time(member(data, "createdAt"), model_name, "created_at");
     const auto updated = fragments::read_date_time(member(data, "updatedAt"), model_name, "updated_at");
     out["created_at"] = created ? Json(*created) : Json(nullptr);

@@ -97,7 +97,7 @@ struct GQLProjectBasic {
         handler::model::field(&GQLProjectBasic::title, "title").description("The title of the project"),
         handler::model::field(&GQLProjectBasic::url, "url").description("The URL of the project"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     // Create a GQLProjectBasic from a dictionary.
     static std::optional<GQLProjectBasic> from_dict(const Json& data);
     friend bool operator==(const GQLProjectBasic&, const GQLProjectBasic&) = default;
@@ -194,7 +194,7 @@ struct GQLProjectItemBasic {
         handler::model::field(&GQLProjectItemBasic::field_values, "field_values")
             .description("The field values of the project item"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     // Create a GQLProjectItemBasic from a dictionary.
     static std::optional<GQLProjectItemBasic> from_dict(const Json& data);
     friend bool operator==(const GQLProjectItemBasic&, const GQLProjectItemBasic&) = default;

@@ -6,24 +6,24 @@ namespace vesk_server_plugins::github::gql {
 
 namespace {
 template <class T>
-Json mapped_list(const Json& connection) {
-    const Json list = fragments::mapped_nodes<T>(connection);
+Json mapped_list(Json connection) {
+    Json list = fragments::mapped_nodes<T>(std::move(connection));
     return list.is_null() ? Json::array() : list;
 }
 }  // namespace
 
-Json GQLProjectDetails::mapping(const Json& data) {
+Json GQLProjectDetails::mapping(Json data) {
     if (fragments::is_empty_value(data)) return nullptr;
-    Json items = mapped_list<GQLProjectItemBasic>(fragments::member(data, "projectItems"));
-    Json projects = mapped_list<GQLProjectBasic>(fragments::member(data, "projectsV2"));
+    Json items = mapped_list<GQLProjectItemBasic>(fragments::take(data, "projectItems"));
+    Json projects = mapped_list<GQLProjectBasic>(fragments::take(data, "projectsV2"));
     if (items.empty() && projects.empty()) return nullptr;
     return Json{{"project_items", std::move(items)}, {"projects", std::move(projects)}};
 }
 
 std::optional<GQLProjectDetails> GQLProjectDetails::from_dict(const Json& data) {
-    const Json mapped = mapping(data);
+    Json mapped = mapping(data);
     if (mapped.is_null()) return std::nullopt;
-    return http::read_answer<GQLProjectDetails>(mapped);
+    return http::read_answer<GQLProjectDetails>(std::move(mapped));
 }
 
 }  // namespace vesk_server_plugins::github::gql

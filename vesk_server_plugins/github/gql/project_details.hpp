@@ -25,7 +25,7 @@ struct GQLProjectDetails {
 
     // The mapped JSON of the node's "projectItems" and "projectsV2" nodes; null when
     // both are empty, never two empty lists.
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     static std::optional<GQLProjectDetails> from_dict(const Json& data);
     friend bool operator==(const GQLProjectDetails&, const GQLProjectDetails&) = default;
 };

@@ -108,12 +108,13 @@ Json list_pull_requests_variables(const ListPullRequestsParams& params) {
 std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListPullRequestsParams& params) {
-    const Json data =
+    Json data =
         helper::query_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
-    const Json& connection = require_object(data, {"repository", "pullRequests"}, "PullRequests");
+    Json& connection = require_object(data, {"repository", "pullRequests"}, "PullRequests");
     std::vector<std::optional<GQLPullRequest>> out;
-    if (const Json& nodes = fragments::member(connection, "nodes"); nodes.is_array()) {
-        for (const auto& node : nodes) out.push_back(fragments::from_dict<GQLPullRequest>(node));
+    if (const auto nodes = connection.find("nodes"); nodes != connection.end() && nodes->is_array()) {
+        out.reserve(nodes->size());
+        for (auto& node : *nodes) out.push_back(fragments::from_dict<GQLPullRequest>(std::move(node)));
     }
     return {std::move(out), cursor_meta_of(connection, helper::get_sanitized_per_page(params.per_page))};
 }

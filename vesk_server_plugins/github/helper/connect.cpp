@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
@@ -135,7 +136,7 @@ std::optional<std::string> page_parameter(std::string_view address) {
 Json parse_answer_body(const http_client::HttpResponse& response) {
     if (response.status == 204) return nullptr;
     try {
-        return Json::parse(response.body);
+        return vesk_core::helpers::read_json_text(response.body);
     } catch (const Json::parse_error&) {
         throw http::GithubApiError::unreadable(response.status);
     }

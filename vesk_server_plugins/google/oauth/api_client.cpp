@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
@@ -128,7 +129,7 @@ Json GoogleApiClient::execute(const ApiCall& call) const {
     const auto response = execute_raw(call);
     if (response.body.empty()) return Json::object();
     try {
-        return Json::parse(response.body);
+        return vesk_core::helpers::read_json_text(response.body);
     } catch (const Json::exception&) {
         throw vesk_core::VeskException("Google's " + name_ + " API answered something that is not JSON.", 502);
     }

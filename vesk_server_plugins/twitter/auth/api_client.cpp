@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
 namespace vesk_server_plugins::twitter::auth {
@@ -114,7 +115,7 @@ Json XApiClient::send(const std::string& url, const std::string& bearer_token, b
     }
     Json answer;
     try {
-        answer = Json::parse(response.body);
+        answer = vesk_core::helpers::read_json_text(response.body);
     } catch (const std::exception&) {
         throw XApiError("X answered " + std::to_string(response.status) + " with a body that is not JSON",
                         response.status);

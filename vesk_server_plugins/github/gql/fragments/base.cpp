@@ -31,6 +31,23 @@ const Json& member(const Json& node, std::string_view key) {
     return it == node.end() ? kNull : *it;
 }
 
+Json take(Json& node, std::string_view key) {
+    if (!node.is_object()) return nullptr;
+    const auto it = node.find(key);
+    return it == node.end() ? Json(nullptr) : Json(std::move(*it));
+}
+
+Json take_at(Json& node, std::initializer_list<std::string_view> keys) {
+    Json* at = &node;
+    for (const auto key : keys) {
+        if (!at->is_object()) return nullptr;
+        const auto it = at->find(key);
+        if (it == at->end()) return nullptr;
+        at = &*it;
+    }
+    return std::move(*at);
+}
+
 const Json& member_at(const Json& node, std::initializer_list<std::string_view> keys) {
     const Json* at = &node;
     for (const auto key : keys) at = &member(*at, key);
@@ -60,6 +77,10 @@ void put_date_time(Json& out, const Json& node, const char* key, const char* fie
 const Json* connection_nodes(const Json& connection) {
     const Json& nodes = member(connection, "nodes");
     return nodes.is_array() && !nodes.empty() ? &nodes : nullptr;
+}
+
+Json* connection_nodes(Json& connection) {
+    return const_cast<Json*>(connection_nodes(static_cast<const Json&>(connection)));
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments

@@ -5,6 +5,10 @@
 // JSON as T. Nested records are mapped into the same JSON (mapped<T>), so one
 // validation builds the whole record and a failure names the member's whole path.
 //
+// A mapping takes its node by value and moves the members it reads out of it, so an
+// answer's node that its caller gives up (std::move) has its texts and lists moved into
+// the mapped JSON, never copied; a node the caller keeps is copied once.
+//
 // Reading rules every mapping follows: a missing key reads as null; an empty node (null,
 // false, 0, "", [] or {}) gives no record; date-times: missing, null or "" leave the
 // field at its default, otherwise every "Z" becomes "+00:00" and the text must be an
@@ -32,6 +36,11 @@ bool is_empty_value(const Json& value);
 const Json& member(const Json& node, std::string_view key);
 // The member at a path of keys.
 const Json& member_at(const Json& node, std::initializer_list<std::string_view> keys);
+// The member `key` moved out of an object, leaving null there; null when missing or when
+// `node` is no object.
+Json take(Json& node, std::string_view key);
+// The member at a path of keys moved out.
+Json take_at(Json& node, std::initializer_list<std::string_view> keys);
 
 // The date-time reading rule: nothing for missing, null or ""; else the text with "Z"
 // replaced by "+00:00", checked to parse (GithubAnswerError naming `record` and
@@ -42,21 +51,23 @@ void put_date_time(Json& out, const Json& node, const char* key, const char* fie
 
 // The non-empty "nodes" list of a connection, or nothing.
 const Json* connection_nodes(const Json& connection);
+Json* connection_nodes(Json& connection);
 
 // The mapped JSON of a nested record, null for an empty node.
 template <class T>
-Json mapped(const Json& node) {
+Json mapped(Json node) {
     if (is_empty_value(node)) return nullptr;
-    return T::mapping(node);
+    return T::mapping(std::move(node));
 }
 
 // Each non-empty node of a connection mapped as T, in order; null when none is left.
 template <class T>
-Json mapped_nodes(const Json& connection) {
+Json mapped_nodes(Json connection) {
     Json out = Json::array();
-    if (const Json* nodes = connection_nodes(connection)) {
-        for (const auto& node : *nodes) {
-            if (!is_empty_value(node)) out.push_back(T::mapping(node));
+    if (Json* nodes = connection_nodes(connection)) {
+        out.get_ref<Json::array_t&>().reserve(nodes->size());
+        for (auto& node : *nodes) {
+            if (!is_empty_value(node)) out.push_back(T::mapping(std::move(node)));
         }
     }
     return out.empty() ? Json(nullptr) : out;
@@ -65,9 +76,9 @@ Json mapped_nodes(const Json& connection) {
 // Create a GQLBaseModel from a dictionary: nothing for an empty node, else the record
 // of T built from T::mapping(data).
 template <class T>
-std::optional<T> from_dict(const Json& data) {
+std::optional<T> from_dict(Json data) {
     if (is_empty_value(data)) return std::nullopt;
-    return http::read_answer<T>(T::mapping(data));
+    return http::read_answer<T>(T::mapping(std::move(data)));
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments

@@ -117,7 +117,7 @@ struct GQLIssue {
         handler::model::field(&GQLIssue::repository, "repository").description("The repository of the issue"),
         handler::model::field(&GQLIssue::comments, "comments").description("The number of comments on the issue"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLIssue&, const GQLIssue&) = default;
 };
 

@@ -23,7 +23,7 @@ inline constexpr const char* ISSUE_PROJECT_DETAILS_FRAGMENT = R"(fragment IssueP
 })";
 
 // number and project_details of a node, the same for issues and pull requests.
-Json map_number_and_project_details(const Json& data);
+Json map_number_and_project_details(Json data);
 
 struct GQLIssueProjectDetails {
     std::int64_t number = 0;
@@ -35,7 +35,7 @@ struct GQLIssueProjectDetails {
         handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
             .description("The project details of the issue"));
 
-    static Json mapping(const Json& data) { return map_number_and_project_details(data); }
+    static Json mapping(Json data) { return map_number_and_project_details(data); }
     friend bool operator==(const GQLIssueProjectDetails&, const GQLIssueProjectDetails&) = default;
 };
 

@@ -48,11 +48,11 @@ struct GQLIssueSimple {
         handler::model::field(&GQLIssueSimple::project_details, "project_details")
             .description("The project details of the issue"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLIssueSimple&, const GQLIssueSimple&) = default;
 };
 
 // parent_url and parent_number of an issue node (both null without a parent).
-void put_parent(Json& out, const Json& data);
+void put_parent(Json& out, Json& data);
 
 }  // namespace vesk_server_plugins::github::gql::fragments

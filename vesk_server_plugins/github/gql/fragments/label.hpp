@@ -35,7 +35,7 @@ struct GQLLabel {
             .description("Whether the label is the default label"));
 
     // Create a GQLLabel mapping from a dictionary.
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLLabel&, const GQLLabel&) = default;
 };
 

@@ -53,7 +53,7 @@ struct GQLMilestone {
         handler::model::field(&GQLMilestone::due_on, "due_on").description("The date and time the milestone is due"));
 
     // Create a GQLMilestone mapping from a dictionary.
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLMilestone&, const GQLMilestone&) = default;
 };
 

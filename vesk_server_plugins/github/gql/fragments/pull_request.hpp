@@ -77,7 +77,7 @@ struct GQLPullRequest : GQLPullRequestSimple {
         handler::model::field(&GQLPullRequest::comments, "comments")
             .description("The number of comments on the pull request"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLPullRequest&, const GQLPullRequest&) = default;
 };
 

@@ -95,13 +95,14 @@ struct GQLPullRequestSimple {
         handler::model::field(&GQLPullRequestSimple::project_details, "project_details")
             .description("The project details of the pull request"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLPullRequestSimple&, const GQLPullRequestSimple&) = default;
 };
 
 // The logins of a connection's nodes, empty logins and empty nodes skipped.
-Json assignee_logins(const Json& connection);
-// `login` of the node's "author" when it is a non-empty text, else null.
-Json author_login(const Json& data);
+Json assignee_logins(Json connection);
+// `login` of the node's "author" when it is a non-empty text, else null; the author is
+// taken out of the node.
+Json author_login(Json& data);
 
 }  // namespace vesk_server_plugins::github::gql::fragments

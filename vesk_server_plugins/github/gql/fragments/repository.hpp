@@ -24,7 +24,7 @@ struct GQLRepository {
         handler::model::field(&GQLRepository::name, "name").description("The name of the repository"),
         handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository"));
 
-    static Json mapping(const Json& data);
+    static Json mapping(Json data);
     friend bool operator==(const GQLRepository&, const GQLRepository&) = default;
 };
 

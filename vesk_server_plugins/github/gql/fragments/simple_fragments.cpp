@@ -5,19 +5,19 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-Json GQLLabel::mapping(const Json& data) {
-    const Json& is_default = data.contains("isDefault") ? data["isDefault"] : Json(false);
-    return Json{{"id", member(data, "id")},
-                {"name", member(data, "name")},
-                {"color", member(data, "color")},
-                {"description", member(data, "description")},
-                {"is_default", is_default}};
+Json GQLLabel::mapping(Json data) {
+    Json is_default = data.contains("isDefault") ? take(data, "isDefault") : Json(false);
+    return Json{{"id", take(data, "id")},
+                {"name", take(data, "name")},
+                {"color", take(data, "color")},
+                {"description", take(data, "description")},
+                {"is_default", std::move(is_default)}};
 }
 
-Json GQLMilestone::mapping(const Json& data) {
-    Json out{{"id", member(data, "id")},       {"number", member(data, "number")},
-             {"title", member(data, "title")}, {"description", member(data, "description")},
-             {"closed", member(data, "closed")}, {"state", member(data, "state")}};
+Json GQLMilestone::mapping(Json data) {
+    Json out{{"id", take(data, "id")},       {"number", take(data, "number")},
+             {"title", take(data, "title")}, {"description", take(data, "description")},
+             {"closed", take(data, "closed")}, {"state", take(data, "state")}};
     put_date_time(out, data, "createdAt", "created_at", model_name);
     put_date_time(out, data, "updatedAt", "updated_at", model_name);
     put_date_time(out, data, "closedAt", "closed_at", model_name);
@@ -25,8 +25,8 @@ Json GQLMilestone::mapping(const Json& data) {
     return out;
 }
 
-Json GQLRepository::mapping(const Json& data) {
-    return Json{{"name", member(data, "name")}, {"owner", member_at(data, {"owner", "login"})}};
+Json GQLRepository::mapping(Json data) {
+    return Json{{"name", take(data, "name")}, {"owner", take_at(data, {"owner", "login"})}};
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/json_rpc.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
@@ -15,7 +16,7 @@ using protocol::Json;
 using protocol::JsonRpcError;
 namespace error_code = protocol::error_code;
 
-std::string to_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_text(const Json& value) { return vesk_core::helpers::json_text(value); }
 
 // Answers already written as JSON text: one message, or a batch's in order.
 HttpReply reply_with(std::vector<std::string> messages, bool batch, ReplyFormat format) {

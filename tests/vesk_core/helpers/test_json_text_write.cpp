@@ -1,0 +1,71 @@
+// The text writer writes what dump(-1, ' ', false, replace) writes, over the bytes that
+// need escapes, invalid UTF-8, every kind of number and nesting; its escaped copy is the
+// inside of the JSON string of the same text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vesk_core/helpers/json_text_write.hpp"
+
+namespace vesk_core::helpers {
+namespace {
+
+std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::vector<Json> cases() {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    const std::vector<std::string> texts = {
+        "", "plain", controls, "\x7f", "\"quoted\" \\ / slash", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+        "\x80", "a\xc3", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5", "ok\xffok\xfe",
+        "\xe2\x82", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", std::string("nul\0in", 6)};
+    std::vector<Json> out;
+    Json keyed = Json::object();
+    for (const auto& text : texts) {
+        out.emplace_back(text);
+        keyed[text] = text;
+    }
+    out.push_back(keyed);
+    for (const double number : {0.0, -0.0, 0.1, 1.0, -1.5e-300, 1e300, 123456789.125, std::nan(""), double(INFINITY)}) {
+        out.emplace_back(number);
+    }
+    out.emplace_back(std::numeric_limits<std::int64_t>::min());
+    out.emplace_back(std::numeric_limits<std::int64_t>::max());
+    out.emplace_back(std::numeric_limits<std::uint64_t>::max());
+    out.emplace_back(0);
+    out.emplace_back(-7);
+    out.emplace_back(true);
+    out.emplace_back(false);
+    out.emplace_back(nullptr);
+    out.push_back(Json::object());
+    out.push_back(Json::array());
+    out.push_back(Json::binary({1, 2, 3}, 7));
+    out.push_back(Json::parse(R"({"data":[{"id":"I_1","labels":[],"meta":{}},{"n":[1,[2,[3,{}]]]}],"x":null})"));
+    return out;
+}
+
+TEST(JsonTextWrite, WritesWhatDumpWrites) {
+    for (const auto& value : cases()) {
+        EXPECT_EQ(json_text(value), dumped(value)) << dumped(value);
+        std::string appended = "prefix";
+        append_json_text(appended, value);
+        EXPECT_EQ(appended, "prefix" + dumped(value));
+    }
+}
+
+TEST(JsonTextWrite, EscapedCopyIsTheInsideOfTheTextAsAJsonString) {
+    for (const auto& value : cases()) {
+        const std::string text = json_text(value);
+        const std::string quoted = dumped(Json(text));
+        std::string escaped;
+        append_json_text_escaped(escaped, text);
+        EXPECT_EQ(escaped, quoted.substr(1, quoted.size() - 2)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace vesk_core::helpers

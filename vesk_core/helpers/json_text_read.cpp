@@ -1,0 +1,104 @@
+#include "vesk_core/helpers/json_text_read.hpp"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace vesk_core::helpers {
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Each thread keeps its parser's buffers for the next answer, up to this size of text; a
+// larger text gets a parser of its own, so one rare large answer does not keep its
+// buffers (several times the text) on every thread for the life of the process.
+constexpr std::size_t kKeptParserBytes = 4u << 20;
+
+// Thrown out of the walk when the tape holds something Json::parse reads otherwise.
+struct ReadOtherwise {};
+
+Json from_element(dom::element element) {
+    switch (element.type()) {
+        case dom::element_type::OBJECT: {
+            const dom::object object = element.get_object().value_unsafe();
+            Json out(Json::value_t::object);
+            auto& members = out.get_ref<Json::object_t&>();
+            members.reserve(object.size());
+            for (const dom::key_value_pair member : object) {
+                // operator[]: a repeated key keeps its first place and takes the later value.
+                members[std::string(member.key)] = from_element(member.value);
+            }
+            return out;
+        }
+        case dom::element_type::ARRAY: {
+            const dom::array array = element.get_array().value_unsafe();
+            Json out(Json::value_t::array);
+            auto& items = out.get_ref<Json::array_t&>();
+            items.reserve(array.size());
+            for (const dom::element item : array) items.push_back(from_element(item));
+            return out;
+        }
+        case dom::element_type::STRING:
+            return Json(std::string(element.get_string().value_unsafe()));
+        case dom::element_type::INT64: {
+            const std::int64_t value = element.get_int64().value_unsafe();
+            if (value >= 0) return Json(static_cast<std::uint64_t>(value));
+            return Json(value);
+        }
+        case dom::element_type::UINT64:
+            return Json(element.get_uint64().value_unsafe());
+        case dom::element_type::DOUBLE: {
+            return Json(element.get_double().value_unsafe());
+        }
+        case dom::element_type::BOOL:
+            return Json(element.get_bool().value_unsafe());
+        case dom::element_type::NULL_VALUE:
+            return Json(nullptr);
+    }
+    throw ReadOtherwise{};
+}
+
+// Whether the text may hold the number -0, which the tape cannot tell from 0 (Json::parse
+// reads 0 as unsigned and -0 as signed). A "-0" inside a string passes the check too, and
+// then only costs the slower reader.
+bool may_hold_negative_zero(std::string_view text) {
+    for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != '0') continue;
+        const char after = at + 2 < text.size() ? text[at + 2] : ' ';
+        if ((after >= '0' && after <= '9') || after == '.' || after == 'e' || after == 'E') continue;
+        std::size_t before = at;
+        while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' ||
+                              text[before - 1] == '\r')) {
+            --before;
+        }
+        if (before == 0 || text[before - 1] == ':' || text[before - 1] == ',' || text[before - 1] == '[') return true;
+    }
+    return false;
+}
+
+Json read_with(dom::parser& parser, std::string_view text) {
+    if (may_hold_negative_zero(text)) throw ReadOtherwise{};
+    dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) throw ReadOtherwise{};
+    return from_element(root);
+}
+
+}  // namespace
+
+Json read_json_text(std::string_view text) {
+    try {
+        if (text.size() <= kKeptParserBytes) {
+            thread_local dom::parser kept;
+            return read_with(kept, text);
+        }
+        dom::parser own;
+        return read_with(own, text);
+    } catch (const ReadOtherwise&) {
+    } catch (const simdjson::simdjson_error&) {
+    }
+    return Json::parse(text);
+}
+
+}  // namespace vesk_core::helpers

@@ -1,0 +1,147 @@
+#include "vesk_core/helpers/json_text_write.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+namespace vesk_core::helpers {
+namespace {
+
+// The UTF-8 that nlohmann's decoder accepts: no overlong forms, no surrogates, nothing
+// past U+10FFFF.
+bool valid_utf8(const unsigned char* at, const unsigned char* end) {
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - at) < length) return false;
+        if (at[1] < low || at[1] > high) return false;
+        for (std::size_t i = 2; i < length; ++i) {
+            if (at[i] < 0x80 || at[i] > 0xBF) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+void append_control_escape(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+        case '\b': out += "\\b"; return;
+        case '\t': out += "\\t"; return;
+        case '\n': out += "\\n"; return;
+        case '\f': out += "\\f"; return;
+        case '\r': out += "\\r"; return;
+        default: break;
+    }
+    const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+    out.append(escape, sizeof escape);
+}
+
+void append_string(std::string& out, const std::string& text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    if (!valid_utf8(begin, end)) {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out.push_back('"');
+    const unsigned char* run = begin;
+    for (const unsigned char* at = begin; at < end; ++at) {
+        const unsigned char c = *at;
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else {
+            append_control_escape(out, c);
+        }
+        run = at + 1;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
+    out.push_back('"');
+}
+
+template <class Number>
+void append_integer(std::string& out, Number number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+void append_json_text(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            const auto& members = value.get_ref<const Json::object_t&>();
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : members) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_string(out, key);
+                out.push_back(':');
+                append_json_text(out, member);
+            }
+            out.push_back('}');
+            return;
+        }
+        case Json::value_t::array: {
+            const auto& items = value.get_ref<const Json::array_t&>();
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : items) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_json_text(out, item);
+            }
+            out.push_back(']');
+            return;
+        }
+        case Json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
+        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+        case Json::value_t::null: out += "null"; return;
+        case Json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); return;
+        default: out += value.dump(-1, ' ', false, Json::error_handler_t::replace); return;
+    }
+}
+
+std::string json_text(const Json& value) {
+    std::string out;
+    append_json_text(out, value);
+    return out;
+}
+
+void append_json_text_escaped(std::string& out, std::string_view text) {
+    const char* run = text.data();
+    const char* end = run + text.size();
+    for (const char* at = run; at < end; ++at) {
+        if (*at != '"' && *at != '\\') continue;
+        out.append(run, static_cast<std::size_t>(at - run));
+        out.push_back('\\');
+        out.push_back(*at);
+        run = at + 1;
+    }
+    out.append(run, static_cast<std::size_t>(end - run));
+}
+
+}  // namespace vesk_core::helpers
