@@ -12,10 +12,8 @@ using fragments::take;
 using fragments::take_at;
 
 Json GQLProjectBasic::mapping(Json data) {
-    return Json{{"id", take(data, "id")},
-                {"number", take(data, "number")},
-                {"title", take(data, "title")},
-                {"url", take(data, "url")}};
+    return fragments::object_of("id", take(data, "id"), "number", take(data, "number"), "title",
+                                take(data, "title"), "url", take(data, "url"));
 }
 
 std::optional<GQLProjectBasic> GQLProjectBasic::from_dict(const Json& data) {
@@ -32,23 +30,20 @@ Json map_field_values(Json& item_node, const char* record) {
         Json name = take_at(node, {"field", "name"});
         if (is_empty_value(name)) continue;
         if (node.contains("optionId")) {
-            out.push_back(Json{{"name", std::move(name)},
-                               {"value", take(node, "name")},
-                               {"field_type", GQLProjectItemFieldSingleSelectValue::FIELD_TYPE},
-                               {"option_id", take(node, "optionId")}});
+            Json value = take(node, "name");
+            out.push_back(fragments::object_of("name", std::move(name), "value", std::move(value), "field_type",
+                                               GQLProjectItemFieldSingleSelectValue::FIELD_TYPE, "option_id",
+                                               take(node, "optionId")));
         } else if (node.contains("text")) {
-            out.push_back(Json{{"name", std::move(name)},
-                               {"value", take(node, "text")},
-                               {"field_type", GQLProjectItemFieldTextValue::FIELD_TYPE}});
+            out.push_back(fragments::object_of("name", std::move(name), "value", take(node, "text"), "field_type",
+                                               GQLProjectItemFieldTextValue::FIELD_TYPE));
         } else if (node.contains("date")) {
             const auto date = fragments::read_date_time(node["date"], record, "field_values.date");
-            out.push_back(Json{{"name", std::move(name)},
-                               {"value", date ? Json(*date) : Json(nullptr)},
-                               {"field_type", GQLProjectItemFieldDateValue::FIELD_TYPE}});
+            out.push_back(fragments::object_of("name", std::move(name), "value", date ? Json(*date) : Json(nullptr),
+                                               "field_type", GQLProjectItemFieldDateValue::FIELD_TYPE));
         } else if (node.contains("number")) {
-            out.push_back(Json{{"name", std::move(name)},
-                               {"value", take(node, "number")},
-                               {"field_type", GQLProjectItemFieldNumberValue::FIELD_TYPE}});
+            out.push_back(fragments::object_of("name", std::move(name), "value", take(node, "number"), "field_type",
+                                               GQLProjectItemFieldNumberValue::FIELD_TYPE));
         }
     }
     return out;
@@ -56,7 +51,9 @@ Json map_field_values(Json& item_node, const char* record) {
 
 Json GQLProjectItemBasic::mapping(Json data) {
     // The time stamps pass as GitHub sent them, "Z" read as +00:00 like every GitHub time.
-    Json out{{"id", take(data, "id")}, {"type", take(data, "type")}};
+    Json out = fragments::object_with_room(5);
+    out["id"] = take(data, "id");
+    out["type"] = take(data, "type");
     const auto created = fragments::read_date_time(member(data, "createdAt"), model_name, "created_at");
     const auto updated = fragments::read_date_time(member(data, "updatedAt"), model_name, "updated_at");
     out["created_at"] = created ? Json(*created) : Json(nullptr);

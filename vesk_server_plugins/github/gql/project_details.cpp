@@ -17,7 +17,7 @@ Json GQLProjectDetails::mapping(Json data) {
     Json items = mapped_list<GQLProjectItemBasic>(fragments::take(data, "projectItems"));
     Json projects = mapped_list<GQLProjectBasic>(fragments::take(data, "projectsV2"));
     if (items.empty() && projects.empty()) return nullptr;
-    return Json{{"project_items", std::move(items)}, {"projects", std::move(projects)}};
+    return fragments::object_of("project_items", std::move(items), "projects", std::move(projects));
 }
 
 std::optional<GQLProjectDetails> GQLProjectDetails::from_dict(const Json& data) {

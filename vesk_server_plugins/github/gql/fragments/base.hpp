@@ -29,6 +29,26 @@ using vesk_core::Json;
 // one never regrows it.
 Json object_with_room(std::size_t members);
 
+namespace detail {
+inline void append_members(Json::object_t&) {}
+template <class Value, class... Rest>
+void append_members(Json::object_t& members, const char* key, Value&& value, Rest&&... rest) {
+    members.append_new(key, Json(std::forward<Value>(value)));
+    append_members(members, std::forward<Rest>(rest)...);
+}
+}  // namespace detail
+
+// The object of the (key, value) pairs given one after the other, in that order: keys are
+// distinct names, so no member is looked up, and each value moves in. Unlike an
+// initializer list, it makes no two-element list per member first.
+template <class... KeysAndValues>
+Json object_of(KeysAndValues&&... keys_and_values) {
+    static_assert(sizeof...(KeysAndValues) % 2 == 0, "object_of takes keys and values in pairs");
+    Json out = object_with_room(sizeof...(KeysAndValues) / 2);
+    detail::append_members(out.get_ref<Json::object_t&>(), std::forward<KeysAndValues>(keys_and_values)...);
+    return out;
+}
+
 // Null, false, 0, "", [] and {}.
 bool is_empty_value(const Json& value);
 

@@ -34,7 +34,9 @@ Json author_login(Json& data) {
 }
 
 Json GQLIssueSimple::mapping(Json data) {
-    Json out{{"id", take(data, "id")}, {"title", take(data, "title")}};
+    Json out = object_with_room(5);
+    out["id"] = take(data, "id");
+    out["title"] = take(data, "title");
     put_parent(out, data);
     out["project_details"] = GQLProjectDetails::mapping(std::move(data));
     return out;
@@ -116,7 +118,7 @@ Json GQLPullRequest::mapping(Json data) {
 
 Json map_number_and_project_details(Json data) {
     Json number = take(data, "number");
-    return Json{{"number", std::move(number)}, {"project_details", GQLProjectDetails::mapping(std::move(data))}};
+    return object_of("number", std::move(number), "project_details", GQLProjectDetails::mapping(std::move(data)));
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments

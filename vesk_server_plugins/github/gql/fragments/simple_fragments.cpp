@@ -7,17 +7,13 @@ namespace vesk_server_plugins::github::gql::fragments {
 
 Json GQLLabel::mapping(Json data) {
     Json is_default = data.contains("isDefault") ? take(data, "isDefault") : Json(false);
-    return Json{{"id", take(data, "id")},
-                {"name", take(data, "name")},
-                {"color", take(data, "color")},
-                {"description", take(data, "description")},
-                {"is_default", std::move(is_default)}};
+    return object_of("id", take(data, "id"), "name", take(data, "name"), "color", take(data, "color"),
+                     "description", take(data, "description"), "is_default", std::move(is_default));
 }
 
 Json GQLMilestone::mapping(Json data) {
-    Json out{{"id", take(data, "id")},       {"number", take(data, "number")},
-             {"title", take(data, "title")}, {"description", take(data, "description")},
-             {"closed", take(data, "closed")}, {"state", take(data, "state")}};
+    Json out = object_with_room(10);
+    for (const char* key : {"id", "number", "title", "description", "closed", "state"}) out[key] = take(data, key);
     put_date_time(out, data, "createdAt", "created_at", model_name);
     put_date_time(out, data, "updatedAt", "updated_at", model_name);
     put_date_time(out, data, "closedAt", "closed_at", model_name);
@@ -26,7 +22,7 @@ Json GQLMilestone::mapping(Json data) {
 }
 
 Json GQLRepository::mapping(Json data) {
-    return Json{{"name", take(data, "name")}, {"owner", take_at(data, {"owner", "login"})}};
+    return object_of("name", take(data, "name"), "owner", take_at(data, {"owner", "login"}));
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments
