@@ -142,6 +142,64 @@ TEST(GithubGqlRecords, PullRequestListsAreNullWhenEmptyAndProjectDetailsCarryIte
     EXPECT_EQ(std::prev(dumped.end()).key(), "comments");
 }
 
+// Mappings move the members out of a node given up to them; a node its caller keeps is read
+// from a copy and left whole, and both give the same record. A pull request whose own date
+// and whose closing issue's project item are both unreadable names its own member first, as
+// before the members moved.
+TEST(GithubGqlRecords, AKeptNodeStaysWholeAndReadsLikeOneGivenUp) {
+    const Json item{{"id", "PVTI"}, {"type", "ISSUE"}, {"createdAt", "2024-05-01T10:00:00Z"}, {"updatedAt", "2024-05-02T10:00:00Z"},
+                    {"fieldValues", Json{{"nodes", Json::array({Json{{"text", "x"}, {"field", Json{{"name", "Notes"}}}},
+                                                                Json{{"optionId", "o1"}, {"name", "Done"},
+                                                                     {"field", Json{{"name", "Status"}}}}})}}}};
+    Json issue = issue_node();
+    issue["assignees"] = Json{{"nodes", Json::array({Json{{"login", "octocat"}}, Json{{"login", ""}}})}};
+    issue["author"] = Json{{"login", "hubot"}};
+    issue["parent"] = Json{{"number", 2}, {"url", "https://github.com/acme/api/issues/2"}};
+    issue["labels"] = Json{{"nodes", Json::array({Json{{"id", "L"}, {"name", "bug"}, {"color", "f00"}}})}};
+    issue["milestone"] = Json{{"id", "M"}, {"number", 1}, {"title", "v1"}, {"state", "OPEN"}, {"closed", false},
+                              {"dueOn", "2024-06-01T00:00:00Z"}};
+    issue["projectItems"] = Json{{"nodes", Json::array({item})}};
+    issue["projectsV2"] = Json{{"nodes", Json::array({Json{{"id", "PVT"}, {"number", 1}, {"title", "Board"}, {"url", "u"}}})}};
+    Json pull{{"body", "b"}, {"bodyHTML", "<p>b</p>"}, {"bodyText", "b"}, {"closed", false}, {"isDraft", true}, {"number", 3}, {"title", "t"}, {"url", "u"},
+              {"state", "OPEN"}, {"createdAt", "2024-01-01T00:00:00Z"}, {"updatedAt", "2024-01-02T00:00:00Z"},
+              {"labels", issue["labels"]}, {"comments", Json{{"totalCount", 2}}},
+              {"repository", Json{{"name", "api"}, {"owner", Json{{"login", "acme"}}}}},
+              {"closingIssuesReferences", Json{{"nodes", Json::array({Json{{"id", "I_9"}, {"title", "x"},
+                                                                           {"projectItems", Json{{"nodes", Json::array({item})}}}}})}}}};
+    issue["closedByPullRequestsReferences"] = Json{{"nodes", Json::array({pull})}};
+
+    const Json issue_before = issue;
+    const auto kept_issue = fr::from_dict<fr::GQLIssue>(issue);
+    EXPECT_EQ(issue, issue_before);
+    const auto given_issue = fr::from_dict<fr::GQLIssue>(Json(issue));
+    ASSERT_TRUE(kept_issue && given_issue);
+    EXPECT_EQ(*kept_issue, *given_issue);
+    EXPECT_EQ(given_issue->assignees, std::vector<std::string>{"octocat"});
+    EXPECT_EQ(given_issue->parent_number, 2);
+    EXPECT_EQ(given_issue->closed_by->at(0).project_details, std::nullopt);
+    EXPECT_EQ(given_issue->project_details->project_items.at(0).field_values.size(), 2u);
+
+    const Json pull_before = pull;
+    const auto kept_pull = fr::from_dict<fr::GQLPullRequest>(pull);
+    EXPECT_EQ(pull, pull_before);
+    const auto given_pull = fr::from_dict<fr::GQLPullRequest>(Json(pull));
+    ASSERT_TRUE(kept_pull && given_pull);
+    EXPECT_EQ(*kept_pull, *given_pull);
+    EXPECT_EQ(given_pull->closing_issues_references.at(0).project_details->project_items.at(0).id, "PVTI");
+    EXPECT_EQ(given_pull->comments, 2);
+
+    Json unreadable = pull;
+    unreadable["closedAt"] = "yesterday";
+    unreadable["closingIssuesReferences"]["nodes"][0]["projectItems"]["nodes"][0]["createdAt"] = "never";
+    try {
+        fr::from_dict<fr::GQLPullRequest>(std::move(unreadable));
+        ADD_FAILURE() << "an unreadable pull request was read";
+    } catch (const GithubAnswerError& error) {
+        EXPECT_EQ(error.record(), "GQLPullRequestSimple");
+        EXPECT_EQ(error.member(), "closed_at");
+    }
+}
+
 TEST(GithubGqlRecords, TheProjectListReadsOwnersCursorsAndPageCounts) {
     const auto response = [](Json projects) {
         return gql::GQLProjectListResponse::from_dict(Json{{"organization", Json{{"projectsV2", std::move(projects)}}}}, 30);
