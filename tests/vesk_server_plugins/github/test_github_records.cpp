@@ -142,6 +142,18 @@ TEST(GithubGqlRecords, PullRequestListsAreNullWhenEmptyAndProjectDetailsCarryIte
     EXPECT_EQ(std::prev(dumped.end()).key(), "comments");
 }
 
+// The record of a node read as its caller keeps it (the node must stay whole) and as given
+// up; both reads must agree.
+template <class Record>
+std::optional<Record> read_kept_and_given(const Json& node) {
+    const Json before = node;
+    const auto kept = fr::from_dict<Record>(node);
+    EXPECT_EQ(node, before);
+    auto given = fr::from_dict<Record>(Json(node));
+    EXPECT_EQ(kept, given);
+    return given;
+}
+
 // Mappings move the members out of a node given up to them; a node its caller keeps is read
 // from a copy and left whole, and both give the same record. A pull request whose own date
 // and whose closing issue's project item are both unreadable names its own member first, as
@@ -168,23 +180,15 @@ TEST(GithubGqlRecords, AKeptNodeStaysWholeAndReadsLikeOneGivenUp) {
                                                                            {"projectItems", Json{{"nodes", Json::array({item})}}}}})}}}};
     issue["closedByPullRequestsReferences"] = Json{{"nodes", Json::array({pull})}};
 
-    const Json issue_before = issue;
-    const auto kept_issue = fr::from_dict<fr::GQLIssue>(issue);
-    EXPECT_EQ(issue, issue_before);
-    const auto given_issue = fr::from_dict<fr::GQLIssue>(Json(issue));
-    ASSERT_TRUE(kept_issue && given_issue);
-    EXPECT_EQ(*kept_issue, *given_issue);
+    const auto given_issue = read_kept_and_given<fr::GQLIssue>(issue);
+    ASSERT_TRUE(given_issue);
     EXPECT_EQ(given_issue->assignees, std::vector<std::string>{"octocat"});
     EXPECT_EQ(given_issue->parent_number, 2);
     EXPECT_EQ(given_issue->closed_by->at(0).project_details, std::nullopt);
     EXPECT_EQ(given_issue->project_details->project_items.at(0).field_values.size(), 2u);
 
-    const Json pull_before = pull;
-    const auto kept_pull = fr::from_dict<fr::GQLPullRequest>(pull);
-    EXPECT_EQ(pull, pull_before);
-    const auto given_pull = fr::from_dict<fr::GQLPullRequest>(Json(pull));
-    ASSERT_TRUE(kept_pull && given_pull);
-    EXPECT_EQ(*kept_pull, *given_pull);
+    const auto given_pull = read_kept_and_given<fr::GQLPullRequest>(pull);
+    ASSERT_TRUE(given_pull);
     EXPECT_EQ(given_pull->closing_issues_references.at(0).project_details->project_items.at(0).id, "PVTI");
     EXPECT_EQ(given_pull->comments, 2);
 
