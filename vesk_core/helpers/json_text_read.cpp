@@ -49,9 +49,8 @@ Json from_element(dom::element element) {
         }
         case dom::element_type::UINT64:
             return Json(element.get_uint64().value_unsafe());
-        case dom::element_type::DOUBLE: {
+        case dom::element_type::DOUBLE:
             return Json(element.get_double().value_unsafe());
-        }
         case dom::element_type::BOOL:
             return Json(element.get_bool().value_unsafe());
         case dom::element_type::NULL_VALUE:
@@ -96,7 +95,6 @@ Json read_json_text(std::string_view text) {
         dom::parser own;
         return read_with(own, text);
     } catch (const ReadOtherwise&) {
-    } catch (const simdjson::simdjson_error&) {
     }
     return Json::parse(text);
 }

@@ -49,10 +49,10 @@ std::vector<Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme
     while (true) {
         Json page_variables = variables;
         add_page_variables(page_variables, decide_page_arguments(false, page_size, cursor));
-        const Json data = helper::query_github_gql(auth_scheme, document, page_variables, addresses);
-        const Json& connection = require_object(data, path, operation);
-        if (const Json& page = fragments::member(connection, "nodes"); page.is_array()) {
-            for (const auto& node : page) nodes.push_back(node);
+        Json data = helper::query_github_gql(auth_scheme, document, page_variables, addresses);
+        Json& connection = require_object(data, path, operation);
+        if (const auto page = connection.find("nodes"); page != connection.end() && page->is_array()) {
+            for (auto& node : *page) nodes.push_back(std::move(node));
         }
         const Json& info = fragments::member(connection, "pageInfo");
         if (fragments::member(info, "hasNextPage") != true) return nodes;

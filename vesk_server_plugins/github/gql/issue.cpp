@@ -148,10 +148,10 @@ std::vector<std::optional<GQLIssueProjectDetails>> gql_get_all_issues_project_de
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,
     const std::string& repo) {
     std::vector<std::optional<GQLIssueProjectDetails>> out;
-    for (const auto& node :
+    for (auto& node :
          sweep_connection(auth_scheme, addresses, GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY,
                           Json{{"owner", owner}, {"repo", repo}}, {"repository", "issues"}, "IssueProjectDetails")) {
-        out.push_back(from_dict<GQLIssueProjectDetails>(node));
+        out.push_back(from_dict<GQLIssueProjectDetails>(std::move(node)));
     }
     return out;
 }

@@ -123,10 +123,10 @@ std::vector<std::optional<GQLPullRequestProjectDetails>> gql_get_all_pull_reques
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,
     const std::string& repo) {
     std::vector<std::optional<GQLPullRequestProjectDetails>> out;
-    for (const auto& node : sweep_connection(auth_scheme, addresses, GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY,
-                                             Json{{"owner", owner}, {"repo", repo}}, {"repository", "pullRequests"},
-                                             "PullRequestProjectDetails")) {
-        out.push_back(fragments::from_dict<GQLPullRequestProjectDetails>(node));
+    for (auto& node : sweep_connection(auth_scheme, addresses, GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY,
+                                       Json{{"owner", owner}, {"repo", repo}}, {"repository", "pullRequests"},
+                                       "PullRequestProjectDetails")) {
+        out.push_back(fragments::from_dict<GQLPullRequestProjectDetails>(std::move(node)));
     }
     return out;
 }

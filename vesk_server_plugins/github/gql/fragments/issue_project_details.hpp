@@ -35,7 +35,7 @@ struct GQLIssueProjectDetails {
         handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
             .description("The project details of the issue"));
 
-    static Json mapping(Json data) { return map_number_and_project_details(data); }
+    static Json mapping(Json data) { return map_number_and_project_details(std::move(data)); }
     friend bool operator==(const GQLIssueProjectDetails&, const GQLIssueProjectDetails&) = default;
 };
 

@@ -33,7 +33,7 @@ struct GQLPullRequestProjectDetails {
         handler::model::field(&GQLPullRequestProjectDetails::project_details, "project_details")
             .description("The project details of the pull request"));
 
-    static Json mapping(Json data) { return map_number_and_project_details(data); }
+    static Json mapping(Json data) { return map_number_and_project_details(std::move(data)); }
     friend bool operator==(const GQLPullRequestProjectDetails&, const GQLPullRequestProjectDetails&) = default;
 };
 
