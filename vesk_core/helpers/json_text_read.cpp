@@ -1,6 +1,6 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 
-#include <simdjson.h>
+#include "vesk_core/helpers/json_tape.hpp"
 
 #include <cstdint>
 #include <string>
@@ -16,10 +16,9 @@ namespace dom = simdjson::dom;
 // buffers (several times the text) on every thread for the life of the process.
 constexpr std::size_t kKeptParserBytes = 4u << 20;
 
-// Thrown out of the walk when the tape holds something Json::parse reads otherwise.
-struct ReadOtherwise {};
+}  // namespace
 
-Json from_element(dom::element element) {
+Json json_of_element(dom::element element) {
     switch (element.type()) {
         case dom::element_type::OBJECT: {
             const dom::object object = element.get_object().value_unsafe();
@@ -28,7 +27,7 @@ Json from_element(dom::element element) {
             members.reserve(object.size());
             for (const dom::key_value_pair member : object) {
                 // operator[]: a repeated key keeps its first place and takes the later value.
-                members[std::string(member.key)] = from_element(member.value);
+                members[std::string(member.key)] = json_of_element(member.value);
             }
             return out;
         }
@@ -37,7 +36,7 @@ Json from_element(dom::element element) {
             Json out(Json::value_t::array);
             auto& items = out.get_ref<Json::array_t&>();
             items.reserve(array.size());
-            for (const dom::element item : array) items.push_back(from_element(item));
+            for (const dom::element item : array) items.push_back(json_of_element(item));
             return out;
         }
         case dom::element_type::STRING:
@@ -56,8 +55,10 @@ Json from_element(dom::element element) {
         case dom::element_type::NULL_VALUE:
             return Json(nullptr);
     }
-    throw ReadOtherwise{};
+    throw LeftToTheTree{};
 }
+
+namespace {
 
 // Whether the text may hold the number -0, which the tape cannot tell from 0 (Json::parse
 // reads 0 as unsigned and -0 as signed). A "-0" inside a string passes the check too, and
@@ -77,24 +78,60 @@ bool may_hold_negative_zero(std::string_view text) {
     return false;
 }
 
-Json read_with(dom::parser& parser, std::string_view text) {
-    if (may_hold_negative_zero(text)) throw ReadOtherwise{};
-    dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) throw ReadOtherwise{};
-    return from_element(root);
+// The thread's kept parser, or none while a tape of it is being read (a reader that reads
+// another text meanwhile gets a parser of its own).
+thread_local dom::parser kept_parser;
+thread_local bool kept_parser_busy = false;
+
+class ParserTurn {
+public:
+    explicit ParserTurn(std::size_t text_size)
+        : kept_(text_size <= kKeptParserBytes && !kept_parser_busy) {
+        if (kept_) kept_parser_busy = true;
+    }
+    ~ParserTurn() {
+        if (kept_) kept_parser_busy = false;
+    }
+    ParserTurn(const ParserTurn&) = delete;
+    ParserTurn& operator=(const ParserTurn&) = delete;
+
+    dom::parser& parser() { return kept_ ? kept_parser : own_; }
+
+private:
+    bool kept_;
+    dom::parser own_;
+};
+
+// The root of the text's tape, or nothing when the tape would read it otherwise.
+bool parse_root(dom::parser& parser, std::string_view text, dom::element& root) {
+    if (may_hold_negative_zero(text)) return false;
+    return parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
 }
 
 }  // namespace
 
-Json read_json_text(std::string_view text) {
+bool read_tape(std::string_view text, const std::function<void(dom::element)>& read) {
+    ParserTurn turn(text.size());
+    dom::element root;
+    if (!parse_root(turn.parser(), text, root)) return false;
     try {
-        if (text.size() <= kKeptParserBytes) {
-            thread_local dom::parser kept;
-            return read_with(kept, text);
+        read(root);
+        return true;
+    } catch (const LeftToTheTree&) {
+        return false;
+    }
+}
+
+Json read_json_text(std::string_view text) {
+    {
+        ParserTurn turn(text.size());
+        dom::element root;
+        if (parse_root(turn.parser(), text, root)) {
+            try {
+                return json_of_element(root);
+            } catch (const LeftToTheTree&) {
+            }
         }
-        dom::parser own;
-        return read_with(own, text);
-    } catch (const ReadOtherwise&) {
     }
     return Json::parse(text);
 }

@@ -1,9 +1,11 @@
 #include "vesk_server_plugins/github/gql/issue.hpp"
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/fragments/milestone.hpp"
+#include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
@@ -130,18 +132,26 @@ Json list_issues_variables(const ListIssuesParams& params) {
     return variables;
 }
 
+IssuePage issue_page_of(Json data, std::int64_t per_page) {
+    Json& issues = require_object(data, {"repository", "issues"}, "Issues");
+    IssuePage page;
+    if (const auto nodes = issues.find("nodes"); nodes != issues.end() && nodes->is_array()) {
+        page.issues.reserve(nodes->size());
+        for (auto& node : *nodes) page.issues.push_back(from_dict<GQLIssue>(std::move(node)));
+    }
+    page.meta = cursor_meta_of(issues, per_page);
+    return page;
+}
+
 std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListIssuesParams& params) {
     const Json variables = list_issues_variables(params);
-    Json data = helper::query_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
-    Json& issues = require_object(data, {"repository", "issues"}, "Issues");
-    std::vector<std::optional<GQLIssue>> out;
-    if (const auto nodes = issues.find("nodes"); nodes != issues.end() && nodes->is_array()) {
-        out.reserve(nodes->size());
-        for (auto& node : *nodes) out.push_back(from_dict<GQLIssue>(std::move(node)));
-    }
-    return {std::move(out), cursor_meta_of(issues, helper::get_sanitized_per_page(params.per_page))};
+    const auto response = helper::send_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
+    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    std::optional<IssuePage> page = read_issue_page(response, per_page);
+    if (!page) page = issue_page_of(helper::gql_data_of(response), per_page);
+    return {std::move(page->issues), std::move(page->meta)};
 }
 
 std::vector<std::optional<GQLIssueProjectDetails>> gql_get_all_issues_project_details(

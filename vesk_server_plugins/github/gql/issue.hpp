@@ -105,9 +105,20 @@ std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_sch
                                       const std::string& repo, std::int64_t issue_id);
 
 // One page: an entry per node in the answer's order (an empty node an absent entry).
+// GitHub's answer is read straight into the records (issue_page_tape.hpp) when it can
+// be, else as a tree (issue_page_of); both give the same page.
 std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListIssuesParams& params);
+
+struct IssuePage {
+    std::vector<std::optional<GQLIssue>> issues;
+    http::GithubApiCursorMeta meta;
+};
+
+// The page in the data of the answer, read as a tree: GithubAnswerError (502) for a
+// record that cannot be read.
+IssuePage issue_page_of(vesk_core::Json data, std::int64_t per_page);
 
 // The variables gql_list_issues sends (ValueError for an unknown order_by).
 vesk_core::Json list_issues_variables(const ListIssuesParams& params);

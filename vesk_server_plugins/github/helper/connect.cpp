@@ -265,8 +265,9 @@ entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationSch
     return entities::GithubAPIResponse(parse_answer_body(response), response.status, std::move(pages));
 }
 
-Json query_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::string& query, const Json& variables,
-                      const http::GithubAddresses& addresses, const std::map<std::string, std::string>& headers) {
+http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::string& query,
+                                          const Json& variables, const http::GithubAddresses& addresses,
+                                          const std::map<std::string, std::string>& headers) {
     check_document(query);
     if (!variables.is_null() && !variables.is_object()) {
         throw std::invalid_argument("The variables of a GraphQL query must be an object");
@@ -296,11 +297,20 @@ Json query_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::
         std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
     }
     if (response.status < 200 || response.status >= 300) throw http::GithubApiError::from_response(response);
+    return response;
+}
+
+Json gql_data_of(const http_client::HttpResponse& response) {
     Json result = parse_answer_body(response);
     if (!result.is_object()) throw http::GithubApiError::unreadable(response.status);
     gql::handle_graphql_error(result);
     auto data = result.find("data");
     return data == result.end() ? Json() : std::move(*data);
+}
+
+Json query_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::string& query, const Json& variables,
+                      const http::GithubAddresses& addresses, const std::map<std::string, std::string>& headers) {
+    return gql_data_of(send_github_gql(auth_scheme, query, variables, addresses, headers));
 }
 
 }  // namespace vesk_server_plugins::github::helper

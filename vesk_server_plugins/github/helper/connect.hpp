@@ -29,6 +29,10 @@ namespace vesk_server_plugins::auth {
 class AuthenticationScheme;
 }
 
+namespace vesk_core::http_client {
+struct HttpResponse;
+}
+
 namespace vesk_server_plugins::github::helper {
 
 inline constexpr const char* DEFAULT_GITHUB_BASE_URL = "https://api.github.com";
@@ -56,6 +60,13 @@ entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationSch
                                                    const RestOptions& options = {});
 
 // The data of the result; `variables` null or an object; `headers` extra headers.
+// send_github_gql and gql_data_of are its two halves, for a reader that tries GitHub's
+// text before it is read as a tree: the answer with a 2xx status (an error status is
+// GithubApiError), and the data of that answer.
+vesk_core::http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::string& query,
+                                          const vesk_core::Json& variables, const http::GithubAddresses& addresses,
+                                          const std::map<std::string, std::string>& headers = {});
+vesk_core::Json gql_data_of(const vesk_core::http_client::HttpResponse& response);
 vesk_core::Json query_github_gql(const auth::AuthenticationScheme& auth_scheme, const std::string& query,
                                  const vesk_core::Json& variables, const http::GithubAddresses& addresses,
                                  const std::map<std::string, std::string>& headers = {});

@@ -1,0 +1,204 @@
+// A page of issues read straight from GitHub's text against the same page read as a tree:
+// wherever the tape reader gives a page, it is the tree's page, records and meta; what it
+// leaves (lax forms, refusals, GraphQL errors, texts the tape reads otherwise) is the
+// tree's to read or refuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/github_graphql.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/handler/model/model.hpp"
+
+namespace github_issue_page_tape_test {
+namespace {
+
+using vesk_core::Json;
+namespace gql = vesk_server_plugins::github::gql;
+using vesk_test::FakeGithubGraphql;
+
+constexpr std::int64_t kPerPage = 30;
+
+vesk_core::http_client::HttpResponse answer_of(std::string body) {
+    vesk_core::http_client::HttpResponse response;
+    response.status = 200;
+    response.body = std::move(body);
+    return response;
+}
+
+Json page_answer(Json nodes) {
+    const Json info = {{"hasNextPage", true}, {"hasPreviousPage", false}, {"startCursor", "Y3Vyc29yOjE="},
+                       {"endCursor", "Y3Vyc29yOjMw"}};
+    return Json{{"data",
+                 {{"repository",
+                   {{"issues", {{"totalCount", 61}, {"nodes", std::move(nodes)}, {"pageInfo", info}}}}}}}};
+}
+
+Json full_node() {
+    Json node = FakeGithubGraphql::issue_node("acme", "api", 10);  // project items and a project
+    node["parent"] = Json{{"number", 3}, {"url", "https://github.com/acme/api/issues/3"}};
+    node["milestone"] = Json{{"id", "MI_1"},          {"number", 2},       {"title", "v2"},
+                             {"description", nullptr}, {"closed", false},   {"state", "OPEN"},
+                             {"createdAt", "2024-01-02T03:04:05Z"},       {"dueOn", "2024-06-01T00:00:00+02:00"}};
+    node["closedByPullRequestsReferences"] =
+        Json{{"nodes", Json::array({FakeGithubGraphql::pull_request_node("acme", "api", 4), nullptr})}};
+    node["labels"]["nodes"].push_back(Json{{"id", "LA_x"}, {"name", "x"}, {"color", "fff"}, {"description", nullptr}});
+    node["body"] = "caf\u00e9 \"quoted\"\n\ttab \\ slash";
+    return node;
+}
+
+struct Outcome {
+    std::optional<gql::IssuePage> tape;
+    std::optional<gql::IssuePage> tree;
+    std::string tree_error;
+};
+
+Outcome read_both(const std::string& text) {
+    Outcome outcome;
+    const auto answer = answer_of(text);
+    outcome.tape = gql::read_issue_page(answer, kPerPage);
+    try {
+        outcome.tree = gql::issue_page_of(vesk_server_plugins::github::helper::gql_data_of(answer), kPerPage);
+    } catch (const std::exception& error) {
+        outcome.tree_error = error.what();
+    }
+    return outcome;
+}
+
+void expect_tape_reads_as_tree(const std::string& text, const std::string& name) {
+    SCOPED_TRACE(name);
+    const Outcome outcome = read_both(text);
+    ASSERT_TRUE(outcome.tape) << "the tape reader left the page to the tree";
+    ASSERT_TRUE(outcome.tree) << outcome.tree_error;
+    EXPECT_EQ(outcome.tape->issues, outcome.tree->issues);
+    using vesk_server_plugins::handler::model::model_to_json;
+    EXPECT_EQ(model_to_json(outcome.tape->meta), model_to_json(outcome.tree->meta));
+}
+
+void expect_left_to_the_tree(const std::string& text, const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(read_both(text).tape);
+}
+
+struct NodeCase {
+    const char* name;
+    std::function<void(Json&)> change;
+};
+
+TEST(GithubIssuePageTape, ReadsEveryPageTheTreeReadsAlike) {
+    std::vector<Json> fake_nodes;
+    for (int number = 1; number <= 12; ++number) fake_nodes.push_back(FakeGithubGraphql::issue_node("acme", "api", number));
+    fake_nodes.push_back(nullptr);
+    fake_nodes.push_back(Json::object());
+    expect_tape_reads_as_tree(page_answer(fake_nodes).dump(), "the fake's nodes and two empty ones");
+    expect_tape_reads_as_tree(page_answer(Json::array({full_node()})).dump(), "every nested record");
+
+    const std::vector<NodeCase> cases = {
+        {"parent without members", [](Json& n) { n["parent"] = Json::object(); }},
+        {"parent of another type", [](Json& n) { n["parent"] = 5; }},
+        {"parent with nulls", [](Json& n) { n["parent"] = Json{{"number", nullptr}, {"url", nullptr}}; }},
+        {"assignees of every empty kind",
+         [](Json& n) {
+             n["assignees"]["nodes"] = Json::array({Json{{"login", ""}}, nullptr, "x", Json{{"login", "mona"}}, 0});
+         }},
+        {"assignees null", [](Json& n) { n["assignees"] = nullptr; }},
+        {"assignee nodes not a list", [](Json& n) { n["assignees"]["nodes"] = Json{{"login", "x"}}; }},
+        {"author null", [](Json& n) { n["author"] = nullptr; }},
+        {"author login empty", [](Json& n) { n["author"] = Json{{"login", ""}}; }},
+        {"author login not a text", [](Json& n) { n["author"] = Json{{"login", 5}}; }},
+        {"labels with only empty nodes", [](Json& n) { n["labels"]["nodes"] = Json::array({Json::object(), nullptr}); }},
+        {"no labels member", [](Json& n) { n.erase("labels"); }},
+        {"closed at empty", [](Json& n) { n["closedAt"] = ""; }},
+        {"dates with offsets and fractions",
+         [](Json& n) {
+             n["createdAt"] = "2024-02-03T04:05:06.789+07:00";
+             n["closedAt"] = "2024-02-03T04:05:06Z";
+         }},
+        {"repository null", [](Json& n) { n["repository"] = nullptr; }},
+        {"milestone empty", [](Json& n) { n["milestone"] = Json::object(); }},
+        {"members the reader does not know", [](Json& n) { n["reactions"] = Json{{"totalCount", 3}}; }},
+        {"project connections missing",
+         [](Json& n) {
+             n.erase("projectItems");
+             n.erase("projectsV2");
+         }},
+        {"the largest number", [](Json& n) { n["number"] = std::numeric_limits<std::int64_t>::max(); }},
+    };
+    for (const auto& [name, change] : cases) {
+        Json node = full_node();
+        change(node);
+        expect_tape_reads_as_tree(page_answer(Json::array({node})).dump(), name);
+    }
+
+    // A repeated key: the tree keeps its last value; so must the tape.
+    std::string repeated = page_answer(Json::array({full_node()})).dump();
+    const std::string title = "\"title\":\"Issue 10\"";
+    repeated.replace(repeated.find(title), title.size(), "\"title\":\"first\"," + title + ",\"number\":\"x\",\"number\":10");
+    expect_tape_reads_as_tree(repeated, "repeated keys");
+
+    // What the connection holds besides its nodes goes to the meta.
+    Json bare = page_answer(Json::array());
+    bare["data"]["repository"]["issues"].erase("pageInfo");
+    expect_tape_reads_as_tree(bare.dump(), "no page info and no nodes");
+}
+
+TEST(GithubIssuePageTape, LeavesLaxFormsRefusalsAndErrorsToTheTree) {
+    const std::vector<NodeCase> cases = {
+        {"number as a text (the tree reads it)", [](Json& n) { n["number"] = "10"; }},
+        {"number as a double", [](Json& n) { n["number"] = 10.0; }},
+        {"number past 64 signed bits", [](Json& n) { n["number"] = std::uint64_t(1) << 63; }},
+        {"id not a text", [](Json& n) { n["id"] = 5; }},
+        {"title missing", [](Json& n) { n.erase("title"); }},
+        {"created at missing", [](Json& n) { n.erase("createdAt"); }},
+        {"created at unreadable", [](Json& n) { n["createdAt"] = "yesterday"; }},
+        {"closed at not a text", [](Json& n) { n["closedAt"] = 5; }},
+        {"comment count missing", [](Json& n) { n["comments"] = nullptr; }},
+        {"assignee login not a text", [](Json& n) { n["assignees"]["nodes"] = Json::array({Json{{"login", 5}}}); }},
+        {"label flag null", [](Json& n) { n["labels"]["nodes"][0]["isDefault"] = nullptr; }},
+        {"label flag as a text", [](Json& n) { n["labels"]["nodes"][0]["isDefault"] = "yes"; }},
+        {"label without a name", [](Json& n) { n["labels"]["nodes"][0].erase("name"); }},
+        {"repository owner missing", [](Json& n) { n["repository"].erase("owner"); }},
+        {"milestone date unreadable", [](Json& n) { n["milestone"]["dueOn"] = "soon"; }},
+        {"closing pull request unreadable", [](Json& n) { n["closedByPullRequestsReferences"]["nodes"][0].erase("url"); }},
+        {"project item unreadable", [](Json& n) { n["projectItems"]["nodes"][0]["createdAt"] = 3; }},
+        {"node of another type", [](Json& n) { n = "I_1"; }},
+    };
+    for (const auto& [name, change] : cases) {
+        Json node = full_node();
+        change(node);
+        expect_left_to_the_tree(page_answer(Json::array({node})).dump(), name);
+    }
+
+    Json errors = page_answer(Json::array({full_node()}));
+    errors["errors"] = Json::array({Json{{"message", "Something went wrong"}}});
+    expect_left_to_the_tree(errors.dump(), "GraphQL errors");
+    errors["errors"] = Json::array();
+    expect_left_to_the_tree(errors.dump(), "an empty list of errors");
+    expect_left_to_the_tree(R"({"data":null})", "no data");
+    expect_left_to_the_tree(R"({"data":{"repository":{"issues":null}}})", "no issues");
+    expect_left_to_the_tree("[1]", "no object");
+    expect_left_to_the_tree("{\"data\":", "cut short");
+    std::string negative_zero = page_answer(Json::array({full_node()})).dump();
+    negative_zero.replace(negative_zero.find("\"totalCount\":61"), 15, "\"totalCount\":-0");
+    expect_left_to_the_tree(negative_zero, "-0, which the tape reads as 0");
+
+    vesk_core::http_client::HttpResponse no_content = answer_of("");
+    no_content.status = 204;
+    EXPECT_FALSE(gql::read_issue_page(no_content, kPerPage));
+}
+
+TEST(GithubIssuePageTape, ATreeRefusalNamesTheMemberTheTapeLeft) {
+    Json node = full_node();
+    node["createdAt"] = "yesterday";
+    const Outcome outcome = read_both(page_answer(Json::array({node})).dump());
+    EXPECT_FALSE(outcome.tape);
+    EXPECT_NE(outcome.tree_error.find("GQLIssue"), std::string::npos) << outcome.tree_error;
+    EXPECT_NE(outcome.tree_error.find("created_at"), std::string::npos) << outcome.tree_error;
+}
+
+}  // namespace
+}  // namespace github_issue_page_tape_test

@@ -1,0 +1,302 @@
+#include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
+
+#include <array>
+#include <exception>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vesk_core/helpers/json_tape.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
+
+namespace vesk_server_plugins::github::gql {
+namespace {
+
+namespace dom = simdjson::dom;
+using Type = dom::element_type;
+using fragments::GQLIssue;
+using fragments::GQLLabel;
+using fragments::GQLMilestone;
+using fragments::GQLPullRequestSimple;
+using fragments::GQLRepository;
+using handler::model::DateTime;
+using vesk_core::Json;
+using vesk_core::helpers::LeftToTheTree;
+
+// A member as the tree road finds it: nothing when it is missing or its node is no
+// object, else the value of the key's last occurrence (a repeated key's last value wins).
+using Member = std::optional<dom::element>;
+
+[[noreturn]] void leave_to_the_tree() { throw LeftToTheTree{}; }
+
+bool is_type(const Member& value, Type type) { return value && value->type() == type; }
+
+// The object or list of an element of that type, by value: a range-for over the result's
+// own value would outlive the result.
+dom::object object_of(dom::element element) { return element.get_object().value_unsafe(); }
+dom::array array_of(dom::element element) { return element.get_array().value_unsafe(); }
+
+template <std::size_t N>
+std::array<Member, N> members_of(const Member& node, const std::array<std::string_view, N>& keys) {
+    std::array<Member, N> out;
+    if (!is_type(node, Type::OBJECT)) return out;
+    for (const dom::key_value_pair member : object_of(*node)) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (member.key == keys[i]) {
+                out[i] = member.value;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+Member member_of(const Member& node, std::string_view key) { return members_of<1>(node, {key})[0]; }
+
+bool is_null(const Member& value) { return !value || value->type() == Type::NULL_VALUE; }
+
+// fragments::is_empty_value: null, false, 0, "", [] and {}.
+bool is_empty(const Member& value) {
+    if (!value) return true;
+    switch (value->type()) {
+        case Type::NULL_VALUE: return true;
+        case Type::BOOL: return !value->get_bool().value_unsafe();
+        case Type::INT64: return value->get_int64().value_unsafe() == 0;
+        case Type::UINT64: return value->get_uint64().value_unsafe() == 0;
+        case Type::DOUBLE: return value->get_double().value_unsafe() == 0;
+        case Type::STRING: return value->get_string().value_unsafe().empty();
+        case Type::ARRAY: return array_of(*value).size() == 0;
+        case Type::OBJECT: return object_of(*value).size() == 0;
+    }
+    return false;
+}
+
+std::string text(const Member& value) {
+    if (!is_type(value, Type::STRING)) leave_to_the_tree();
+    return std::string(value->get_string().value_unsafe());
+}
+
+std::optional<std::string> optional_text(const Member& value) {
+    if (is_null(value)) return std::nullopt;
+    return text(value);
+}
+
+std::int64_t integer(const Member& value) {
+    if (is_type(value, Type::INT64)) return value->get_int64().value_unsafe();
+    if (is_type(value, Type::UINT64)) {
+        const std::uint64_t number = value->get_uint64().value_unsafe();
+        if (number <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::int64_t(number);
+    }
+    leave_to_the_tree();
+}
+
+std::optional<std::int64_t> optional_integer(const Member& value) {
+    if (is_null(value)) return std::nullopt;
+    return integer(value);
+}
+
+bool boolean(const Member& value) {
+    if (!is_type(value, Type::BOOL)) leave_to_the_tree();
+    return value->get_bool().value_unsafe();
+}
+
+// fragments::read_date_time and then the model layer's reading of the text it gives.
+std::optional<DateTime> date_time(const Member& value) {
+    if (is_null(value)) return std::nullopt;
+    if (!is_type(value, Type::STRING)) leave_to_the_tree();
+    const std::string_view wire = value->get_string().value_unsafe();
+    if (wire.empty()) return std::nullopt;
+    std::string offset_text;
+    offset_text.reserve(wire.size() + 5);
+    for (const char ch : wire) {
+        if (ch == 'Z') {
+            offset_text += "+00:00";
+        } else {
+            offset_text.push_back(ch);
+        }
+    }
+    const auto parsed = DateTime::parse_iso8601(offset_text);
+    if (!parsed) leave_to_the_tree();
+    auto read = DateTime::parse(parsed->to_string());
+    if (!read) leave_to_the_tree();
+    return read;
+}
+
+DateTime required_date_time(const Member& value) {
+    auto read = date_time(value);
+    if (!read) leave_to_the_tree();
+    return std::move(*read);
+}
+
+// fragments::connection_nodes: the non-empty "nodes" list of a connection.
+std::optional<dom::array> connection_nodes(const Member& connection) {
+    const Member nodes = member_of(connection, "nodes");
+    if (!is_type(nodes, Type::ARRAY)) return std::nullopt;
+    const dom::array list = array_of(*nodes);
+    if (list.size() == 0) return std::nullopt;
+    return list;
+}
+
+bool has_nodes_left(const Member& connection) {
+    if (const auto nodes = connection_nodes(connection)) {
+        for (const dom::element node : *nodes) {
+            if (!is_empty(node)) return true;
+        }
+    }
+    return false;
+}
+
+// fragments::mapped_nodes read as records: each non-empty node, nothing when none is left.
+template <class T, class Read>
+std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
+    std::vector<T> out;
+    if (const auto nodes = connection_nodes(connection)) {
+        out.reserve(nodes->size());
+        for (const dom::element node : *nodes) {
+            if (!is_empty(node)) out.push_back(read(node));
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// A record the page rarely holds, read by its own mapping from the Json of its node.
+template <class T>
+T record_by_mapping(dom::element node) {
+    try {
+        return http::read_answer<T>(T::mapping(vesk_core::helpers::json_of_element(node)));
+    } catch (const std::exception&) {
+        leave_to_the_tree();
+    }
+}
+
+// fragments::assignee_logins.
+std::vector<std::string> logins(const Member& connection) {
+    std::vector<std::string> out;
+    if (const auto nodes = connection_nodes(connection)) {
+        out.reserve(nodes->size());
+        for (const dom::element node : *nodes) {
+            const Member login = member_of(node, "login");
+            if (!is_empty(login)) out.push_back(text(login));
+        }
+    }
+    return out;
+}
+
+// fragments::author_login.
+std::optional<std::string> author_login(const Member& author) {
+    const Member login = member_of(author, "login");
+    if (!is_type(login, Type::STRING) || login->get_string().value_unsafe().empty()) return std::nullopt;
+    return text(login);
+}
+
+GQLLabel label(dom::element node) {
+    const auto [id, name, color, description, is_default] =
+        members_of<5>(node, {"id", "name", "color", "description", "isDefault"});
+    GQLLabel out;
+    out.id = text(id);
+    out.name = text(name);
+    out.color = text(color);
+    out.description = optional_text(description);
+    out.is_default = is_default ? boolean(is_default) : false;
+    return out;
+}
+
+GQLRepository repository(dom::element node) {
+    const auto [name, owner] = members_of<2>(node, {"name", "owner"});
+    GQLRepository out;
+    out.name = text(name);
+    out.owner = text(member_of(owner, "login"));
+    return out;
+}
+
+// GQLProjectDetails::mapping of the issue's two connections.
+std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects) {
+    if (!has_nodes_left(items) && !has_nodes_left(projects)) return std::nullopt;
+    Json node = Json::object();
+    if (items) node["projectItems"] = vesk_core::helpers::json_of_element(*items);
+    if (projects) node["projectsV2"] = vesk_core::helpers::json_of_element(*projects);
+    try {
+        Json mapped = GQLProjectDetails::mapping(std::move(node));
+        if (mapped.is_null()) return std::nullopt;
+        return http::read_answer<GQLProjectDetails>(std::move(mapped));
+    } catch (const std::exception&) {
+        leave_to_the_tree();
+    }
+}
+
+// GQLIssue::mapping and the record's validation in one reading of the node.
+GQLIssue issue(dom::element node) {
+    enum Key {
+        ID, ASSIGNEES, NUMBER, BODY, STATE, TITLE, URL, PARENT, COMMENTS, CLOSED_AT, CREATED_AT, UPDATED_AT,
+        AUTHOR, LABELS, MILESTONE, CLOSED_BY, PROJECT_ITEMS, PROJECTS, REPOSITORY, KEYS
+    };
+    const auto members = members_of<KEYS>(
+        node, {"id", "assignees", "number", "body", "state", "title", "url", "parent", "comments", "closedAt",
+               "createdAt", "updatedAt", "author", "labels", "milestone", "closedByPullRequestsReferences",
+               "projectItems", "projectsV2", "repository"});
+    GQLIssue out;
+    out.id = text(members[ID]);
+    out.assignees = logins(members[ASSIGNEES]);
+    out.number = integer(members[NUMBER]);
+    out.body = text(members[BODY]);
+    out.state = text(members[STATE]);
+    out.title = text(members[TITLE]);
+    out.url = text(members[URL]);
+    if (!is_empty(members[PARENT])) {
+        const auto [url, number] = members_of<2>(members[PARENT], {"url", "number"});
+        out.parent_url = optional_text(url);
+        out.parent_number = optional_integer(number);
+    }
+    out.comments = integer(member_of(members[COMMENTS], "totalCount"));
+    out.closed_at = date_time(members[CLOSED_AT]);
+    out.created_at = required_date_time(members[CREATED_AT]);
+    out.updated_at = required_date_time(members[UPDATED_AT]);
+    out.author = author_login(members[AUTHOR]);
+    out.labels = records_of_nodes<GQLLabel>(members[LABELS], label);
+    if (!is_empty(members[MILESTONE])) out.milestone = record_by_mapping<GQLMilestone>(*members[MILESTONE]);
+    out.closed_by =
+        records_of_nodes<GQLPullRequestSimple>(members[CLOSED_BY], record_by_mapping<GQLPullRequestSimple>);
+    out.project_details = project_details(members[PROJECT_ITEMS], members[PROJECTS]);
+    if (!is_empty(members[REPOSITORY])) out.repository = repository(*members[REPOSITORY]);
+    return out;
+}
+
+IssuePage page_of(dom::element root, std::int64_t per_page) {
+    const auto [errors, data] = members_of<2>(root, {"errors", "data"});
+    if (root.type() != Type::OBJECT || errors) leave_to_the_tree();
+    const Member repository_node = member_of(data, "repository");
+    const Member issues = member_of(repository_node, "issues");
+    if (!is_type(repository_node, Type::OBJECT) || !is_type(issues, Type::OBJECT)) leave_to_the_tree();
+    IssuePage page;
+    if (const Member nodes = member_of(issues, "nodes"); is_type(nodes, Type::ARRAY)) {
+        const dom::array list = array_of(*nodes);
+        page.issues.reserve(list.size());
+        for (const dom::element node : list) {
+            page.issues.push_back(is_empty(node) ? std::nullopt : std::optional<GQLIssue>(issue(node)));
+        }
+    }
+    // The connection's other members are few: the tree road reads them.
+    Json connection = Json::object();
+    for (const dom::key_value_pair member : object_of(*issues)) {
+        if (member.key != "nodes") connection[std::string(member.key)] = vesk_core::helpers::json_of_element(member.value);
+    }
+    page.meta = cursor_meta_of(connection, per_page);
+    return page;
+}
+
+}  // namespace
+
+std::optional<IssuePage> read_issue_page(const vesk_core::http_client::HttpResponse& response,
+                                         std::int64_t per_page) {
+    if (response.status == 204) return std::nullopt;
+    std::optional<IssuePage> page;
+    vesk_core::helpers::read_tape(response.body, [&](dom::element root) { page = page_of(root, per_page); });
+    return page;
+}
+
+}  // namespace vesk_server_plugins::github::gql
