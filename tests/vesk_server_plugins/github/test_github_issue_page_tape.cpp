@@ -127,6 +127,28 @@ TEST(GithubIssuePageTape, ReadsEveryPageTheTreeReadsAlike) {
              n.erase("projectsV2");
          }},
         {"the largest number", [](Json& n) { n["number"] = std::numeric_limits<std::int64_t>::max(); }},
+        {"field values of every kind, and nodes without a field or a kind",
+         [](Json& n) {
+             n["projectItems"]["nodes"][0]["fieldValues"]["nodes"] = Json::array({
+                 Json{{"text", "Note"}, {"field", {{"name", "Notes"}}}},
+                 Json{{"number", 3}, {"field", {{"name", "Points"}}}},
+                 Json{{"number", 2.5}, {"field", {{"name", "Weight"}}}},
+                 Json{{"number", nullptr}, {"field", {{"name", "Unset"}}}},
+                 Json{{"name", nullptr}, {"optionId", "x1"}, {"field", {{"name", "Status"}}}},
+                 Json{{"date", ""}, {"field", {{"name", "Due"}}}},
+                 Json{{"date", "2024-03-15T10:00:00-05:00"}, {"text", "both"}, {"field", {{"name", "Mixed"}}}},
+                 Json{{"text", "no field"}},
+                 Json{{"field", {{"name", "No kind"}}}},
+                 "x",
+             });
+         }},
+        {"project items only", [](Json& n) { n["projectsV2"]["nodes"] = Json::array({nullptr}); }},
+        {"projects only", [](Json& n) { n["projectItems"] = nullptr; }},
+        {"project connections empty",
+         [](Json& n) {
+             n["projectItems"]["nodes"] = Json::array();
+             n["projectsV2"]["nodes"] = Json::array({Json::object()});
+         }},
     };
     for (const auto& [name, change] : cases) {
         Json node = full_node();
@@ -165,6 +187,18 @@ TEST(GithubIssuePageTape, LeavesLaxFormsRefusalsAndErrorsToTheTree) {
         {"milestone date unreadable", [](Json& n) { n["milestone"]["dueOn"] = "soon"; }},
         {"closing pull request unreadable", [](Json& n) { n["closedByPullRequestsReferences"]["nodes"][0].erase("url"); }},
         {"project item unreadable", [](Json& n) { n["projectItems"]["nodes"][0]["createdAt"] = 3; }},
+        {"project item without its type", [](Json& n) { n["projectItems"]["nodes"][0].erase("type"); }},
+        {"project number as a text", [](Json& n) { n["projectsV2"]["nodes"][0]["number"] = "1"; }},
+        {"field number as a text",
+         [](Json& n) {
+             n["projectItems"]["nodes"][0]["fieldValues"]["nodes"] =
+                 Json::array({Json{{"number", "3"}, {"field", {{"name", "Points"}}}}});
+         }},
+        {"field option not a text",
+         [](Json& n) {
+             n["projectItems"]["nodes"][0]["fieldValues"]["nodes"] =
+                 Json::array({Json{{"name", "Done"}, {"optionId", 5}, {"field", {{"name", "Status"}}}}});
+         }},
         {"node of another type", [](Json& n) { n = "I_1"; }},
     };
     for (const auto& [name, change] : cases) {

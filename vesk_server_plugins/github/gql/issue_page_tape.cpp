@@ -141,15 +141,6 @@ std::optional<dom::array> connection_nodes(const Member& connection) {
     return list;
 }
 
-bool has_nodes_left(const Member& connection) {
-    if (const auto nodes = connection_nodes(connection)) {
-        for (const dom::element node : *nodes) {
-            if (!is_empty(node)) return true;
-        }
-    }
-    return false;
-}
-
 // fragments::mapped_nodes read as records: each non-empty node, nothing when none is left.
 template <class T, class Read>
 std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
@@ -214,19 +205,84 @@ GQLRepository repository(dom::element node) {
     return out;
 }
 
-// GQLProjectDetails::mapping of the two connections.
-std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects) {
-    if (!has_nodes_left(items) && !has_nodes_left(projects)) return std::nullopt;
-    Json node = Json::object();
-    if (items) node["projectItems"] = vesk_core::helpers::json_of_element(*items);
-    if (projects) node["projectsV2"] = vesk_core::helpers::json_of_element(*projects);
-    try {
-        Json mapped = GQLProjectDetails::mapping(std::move(node));
-        if (mapped.is_null()) return std::nullopt;
-        return http::read_answer<GQLProjectDetails>(std::move(mapped));
-    } catch (const std::exception&) {
-        leave_to_the_tree();
+GQLProjectBasic project(dom::element node) {
+    const auto [id, number, title, url] = members_of<4>(node, {"id", "number", "title", "url"});
+    GQLProjectBasic out;
+    out.id = text(id);
+    out.number = integer(number);
+    out.title = text(title);
+    out.url = text(url);
+    return out;
+}
+
+std::optional<double> optional_number(const Member& value) {
+    if (is_null(value)) return std::nullopt;
+    if (is_type(value, Type::INT64)) return double(value->get_int64().value_unsafe());
+    if (is_type(value, Type::UINT64)) return double(value->get_uint64().value_unsafe());
+    if (is_type(value, Type::DOUBLE)) return value->get_double().value_unsafe();
+    leave_to_the_tree();
+}
+
+// map_field_values: a node's kind is the first of its members "optionId", "text", "date"
+// and "number" it has; nodes without a field name or of no kind are skipped. Each kind's
+// tag admits that kind alone, so the record is the kind the mapping names.
+std::vector<ProjectItemFieldValue> field_values(const Member& connection) {
+    std::vector<ProjectItemFieldValue> out;
+    const auto nodes = connection_nodes(connection);
+    if (!nodes) return out;
+    for (const dom::element node : *nodes) {
+        const auto [field, option_id, name, text_value, date, number] =
+            members_of<6>(node, {"field", "optionId", "name", "text", "date", "number"});
+        const Member field_name = member_of(field, "name");
+        if (is_empty(field_name)) continue;
+        if (option_id) {
+            GQLProjectItemFieldSingleSelectValue value;
+            value.name = text(field_name);
+            value.value = optional_text(name);
+            value.option_id = text(option_id);
+            out.emplace_back(std::move(value));
+        } else if (text_value) {
+            GQLProjectItemFieldTextValue value;
+            value.name = text(field_name);
+            value.value = optional_text(text_value);
+            out.emplace_back(std::move(value));
+        } else if (date) {
+            GQLProjectItemFieldDateValue value;
+            value.name = text(field_name);
+            value.value = date_time(date);
+            out.emplace_back(std::move(value));
+        } else if (number) {
+            GQLProjectItemFieldNumberValue value;
+            value.name = text(field_name);
+            value.value = optional_number(number);
+            out.emplace_back(std::move(value));
+        }
     }
+    return out;
+}
+
+GQLProjectItemBasic project_item(dom::element node) {
+    const auto [id, type, created_at, updated_at, values] =
+        members_of<5>(node, {"id", "type", "createdAt", "updatedAt", "fieldValues"});
+    GQLProjectItemBasic out;
+    out.id = text(id);
+    out.type = text(type);
+    out.created_at = required_date_time(created_at);
+    out.updated_at = required_date_time(updated_at);
+    out.field_values = field_values(values);
+    return out;
+}
+
+// GQLProjectDetails::mapping of the node's two connections: nothing when neither has a
+// non-empty node.
+std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects) {
+    auto item_records = records_of_nodes<GQLProjectItemBasic>(items, project_item);
+    auto project_records = records_of_nodes<GQLProjectBasic>(projects, project);
+    if (!item_records && !project_records) return std::nullopt;
+    GQLProjectDetails out;
+    if (item_records) out.project_items = std::move(*item_records);
+    if (project_records) out.projects = std::move(*project_records);
+    return out;
 }
 
 // GQLIssue::mapping and the record's validation in one reading of the node.
