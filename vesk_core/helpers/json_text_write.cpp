@@ -54,11 +54,11 @@ void append_control_escape(std::string& out, unsigned char c) {
     out.append(escape, sizeof escape);
 }
 
-void append_string(std::string& out, const std::string& text) {
+void append_string(std::string& out, std::string_view text) {
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = begin + text.size();
     if (!valid_utf8(begin, end)) {
-        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
         return;
     }
     out.push_back('"');
@@ -130,6 +130,8 @@ std::string json_text(const Json& value) {
     append_json_text(out, value);
     return out;
 }
+
+void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
 
 void append_json_text_escaped(std::string& out, std::string_view text) {
     const char* run = text.data();

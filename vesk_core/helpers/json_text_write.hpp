@@ -17,6 +17,9 @@ namespace vesk_core::helpers {
 void append_json_text(std::string& out, const Json& value);
 std::string json_text(const Json& value);
 
+// Appends `text` as a JSON string, quotes included, as the compact text of Json(text).
+void append_json_string(std::string& out, std::string_view text);
+
 // Appends `text` as the inside of a JSON string. For compact JSON text (which holds no
 // control character outside its escapes) only quotes and backslashes need escaping.
 void append_json_text_escaped(std::string& out, std::string_view text);

@@ -54,6 +54,11 @@ TEST(JsonTextWrite, WritesWhatDumpWrites) {
         std::string appended = "prefix";
         append_json_text(appended, value);
         EXPECT_EQ(appended, "prefix" + dumped(value));
+        if (value.is_string()) {
+            std::string string_text = "prefix";
+            append_json_string(string_text, value.get_ref<const std::string&>());
+            EXPECT_EQ(string_text, "prefix" + dumped(value));
+        }
     }
 }
 

@@ -225,6 +225,30 @@ TEST(GithubIssuePageTape, LeavesLaxFormsRefusalsAndErrorsToTheTree) {
     EXPECT_FALSE(gql::read_issue_page(no_content, kPerPage));
 }
 
+// Each time GitHub may send reads as the tree reads it, or is left to the tree where the
+// tree refuses it: the usual "...Z" form has a reader of its own.
+TEST(GithubIssuePageTape, TimesReadAsTheTreeReadsThem) {
+    for (const char* time :
+         {"2024-03-04T09:59:00Z", "2024-12-31T23:59:59Z", "2024-02-29T00:00:00Z", "2000-02-29T12:00:00Z",
+          "0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "2023-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
+          "2024-04-31T00:00:00Z", "2024-13-01T00:00:00Z", "2024-00-10T00:00:00Z", "2024-01-00T00:00:00Z",
+          "2024-01-01T24:00:00Z", "2024-01-01T23:60:00Z", "2024-01-01T23:59:60Z", "0000-01-01T00:00:00Z",
+          "2024-01-01T00:00:00z", "2024-01-01 00:00:00Z", "2024-01-01T00:00:00.5Z", "2024-01-0xT00:00:00Z",
+          "2024-01-01T00:00:00+02:00", "2024-01-01T00:00:00", "2024-01-01", "20240101T000000Z",
+          "2024-01-01T00:00:00+05:30:15"}) {
+        Json node = full_node();
+        node["createdAt"] = time;
+        const Outcome outcome = read_both(page_answer(Json::array({node})).dump());
+        SCOPED_TRACE(time);
+        if (!outcome.tree) {
+            EXPECT_FALSE(outcome.tape) << "the tree refuses: " << outcome.tree_error;
+            continue;
+        }
+        ASSERT_TRUE(outcome.tape);
+        EXPECT_EQ(outcome.tape->issues, outcome.tree->issues);
+    }
+}
+
 TEST(GithubIssuePageTape, ATreeRefusalNamesTheMemberTheTapeLeft) {
     Json node = full_node();
     node["createdAt"] = "yesterday";

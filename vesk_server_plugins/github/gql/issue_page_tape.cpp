@@ -104,12 +104,49 @@ bool boolean(const Member& value) {
     return value->get_bool().value_unsafe();
 }
 
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// GitHub's usual form, "YYYY-MM-DDTHH:MM:SSZ", read without the general parsers: the
+// value they give it (the date rule makes "Z" "+00:00"), or nothing for any other text or
+// an impossible date, which the general road then reads or refuses.
+std::optional<DateTime> utc_seconds_time(std::string_view text) {
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z') {
+        return std::nullopt;
+    }
+    const auto digits = [text](std::size_t at, std::size_t count, int& out) {
+        out = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    DateTime out;
+    if (!digits(0, 4, out.year) || !digits(5, 2, out.month) || !digits(8, 2, out.day) || !digits(11, 2, out.hour) ||
+        !digits(14, 2, out.minute) || !digits(17, 2, out.second)) {
+        return std::nullopt;
+    }
+    if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1 ||
+        out.day > days_in_month(out.year, out.month) || out.hour > 23 || out.minute > 59 || out.second > 59) {
+        return std::nullopt;
+    }
+    out.zone = "+00:00";
+    return out;
+}
+
 // fragments::read_date_time and then the model layer's reading of the text it gives.
 std::optional<DateTime> date_time(const Member& value) {
     if (is_null(value)) return std::nullopt;
     if (!is_type(value, Type::STRING)) leave_to_the_tree();
     const std::string_view wire = value->get_string().value_unsafe();
     if (wire.empty()) return std::nullopt;
+    if (auto usual = utc_seconds_time(wire)) return usual;
     std::string offset_text;
     offset_text.reserve(wire.size() + 5);
     for (const char ch : wire) {

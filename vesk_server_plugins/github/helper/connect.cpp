@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
@@ -140,6 +141,19 @@ Json parse_answer_body(const http_client::HttpResponse& response) {
     } catch (const Json::parse_error&) {
         throw http::GithubApiError::unreadable(response.status);
     }
+}
+
+// The text of {"query": query, "variables": variables}, as dump writes it. The document,
+// the longest text of the body, is written as it stands instead of being copied into a
+// tree first; it is valid UTF-8 (our fixed texts, and cursors from JSON requests).
+std::string graphql_body(const std::string& query, const Json& variables) {
+    std::string body = R"({"query":)";
+    body.reserve(query.size() + query.size() / 8 + 64);
+    vesk_core::helpers::append_json_string(body, query);
+    body += R"(,"variables":)";
+    body += variables.is_null() ? std::string("{}") : variables.dump();
+    body += '}';
+    return body;
 }
 
 // A cheap check that the text can be a GraphQL document: not blank, braces and
@@ -278,7 +292,7 @@ http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth
     put_header(request.headers, "Content-Type", "application/json");
     for (const auto& [name, value] : auth_scheme.to_headers()) put_header(request.headers, name, value);
     for (const auto& [name, value] : headers) put_header(request.headers, name, value);
-    request.body = Json{{"query", query}, {"variables", variables.is_null() ? Json::object() : variables}}.dump();
+    request.body = graphql_body(query, variables);
     request.timeout = std::chrono::seconds(GRAPHQL_TIMEOUT);
     request.connect_timeout = std::chrono::seconds(GRAPHQL_TIMEOUT);
     request.ca_file = addresses.ca_file;
