@@ -233,17 +233,12 @@ Json convert_keys_to_snake_case(const Json& data) {
     return copy;
 }
 
-namespace {
-
-// to_snake_case only changes '-', ' ' and upper-case letters: a key without them stays.
 bool is_snake_case_already(std::string_view key) {
     for (const char c : key) {
         if (c == '-' || c == ' ' || is_upper(c)) return false;
     }
     return true;
 }
-
-}  // namespace
 
 void convert_keys_to_snake_case_in_place(Json& data) {
     if (data.is_array()) {

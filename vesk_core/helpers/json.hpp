@@ -64,6 +64,9 @@ Json to_dict(const std::vector<std::uint8_t>& bytes);
 
 std::string to_snake_case(std::string_view key);
 Json convert_keys_to_snake_case(const Json& data);
+// Whether to_snake_case leaves `key` as it is: it only changes '-', ' ' and upper-case
+// letters.
+bool is_snake_case_already(std::string_view key);
 // The same rule applied to `data` itself: values are moved, not copied, and an object whose
 // keys are all snake case already is left as it is. Every answer's data passes here.
 void convert_keys_to_snake_case_in_place(Json& data);

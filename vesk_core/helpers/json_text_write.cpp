@@ -2,14 +2,46 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace vesk_core::helpers {
 namespace {
+
+// Texts are scanned eight bytes at a time where they are plain: a word of ASCII bytes that
+// are no control character, quote or backslash is copied as it stands.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t word_at(const unsigned char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Non-zero when a byte of the word is zero (exact when it reports none).
+constexpr std::uint64_t any_zero_byte(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+constexpr bool ascii_word(std::uint64_t word) { return (word & kHighs) == 0; }
+
+// No byte of the word is at or past 0x80, below 0x20, '"' or '\\'.
+constexpr bool plain_word(std::uint64_t word) {
+    return ((word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) | any_zero_byte(word ^ (kOnes * '"')) |
+            any_zero_byte(word ^ (kOnes * '\\'))) == 0;
+}
+
+// No byte of the word is '"' or '\\'.
+constexpr bool unquoted_word(std::uint64_t word) {
+    return (any_zero_byte(word ^ (kOnes * '"')) | any_zero_byte(word ^ (kOnes * '\\'))) == 0;
+}
 
 // The UTF-8 that nlohmann's decoder accepts: no overlong forms, no surrogates, nothing
 // past U+10FFFF.
 bool valid_utf8(const unsigned char* at, const unsigned char* end) {
     while (at < end) {
+        if (end - at >= 8 && ascii_word(word_at(at))) {
+            at += 8;
+            continue;
+        }
         const unsigned char lead = *at;
         if (lead < 0x80) {
             ++at;
@@ -64,6 +96,8 @@ void append_string(std::string& out, std::string_view text) {
     out.push_back('"');
     const unsigned char* run = begin;
     for (const unsigned char* at = begin; at < end; ++at) {
+        while (end - at >= 8 && plain_word(word_at(at))) at += 8;
+        if (at == end) break;
         const unsigned char c = *at;
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
@@ -137,6 +171,8 @@ void append_json_text_escaped(std::string& out, std::string_view text) {
     const char* run = text.data();
     const char* end = run + text.size();
     for (const char* at = run; at < end; ++at) {
+        while (end - at >= 8 && unquoted_word(word_at(reinterpret_cast<const unsigned char*>(at)))) at += 8;
+        if (at == end) break;
         if (*at != '"' && *at != '\\') continue;
         out.append(run, static_cast<std::size_t>(at - run));
         out.push_back('\\');

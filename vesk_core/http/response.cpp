@@ -16,13 +16,17 @@ void check_field(std::string_view name, std::string_view value) {
 }  // namespace
 
 Response Response::json(const Json& content, int status) {
+    // Handlers pass through text from outside services; a stray invalid byte must not
+    // turn a good answer into a failure (invalid bytes are replaced).
+    return json_text(helpers::json_text(content), status);
+}
+
+Response Response::json_text(std::string text, int status) {
     Response response;
     response.kind_ = Kind::Json;
     response.status_ = status;
     response.content_type_ = "application/json";
-    // Handlers pass through text from outside services; a stray invalid byte must not
-    // turn a good answer into a failure (invalid bytes are replaced).
-    response.body_ = helpers::json_text(content);
+    response.body_ = std::move(text);
     return response;
 }
 

@@ -37,6 +37,8 @@ public:
     // A JSON body (serialised compactly; text that is not valid UTF-8 is replaced rather
     // than failing the answer).
     static Response json(const Json& content, int status = 200);
+    // The same for content already written as compact JSON text.
+    static Response json_text(std::string text, int status = 200);
     // A body sent as it is, with its content type.
     static Response plain(std::string body, int status = 200,
                           std::string content_type = "text/plain; charset=utf-8");

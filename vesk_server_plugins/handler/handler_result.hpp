@@ -9,6 +9,7 @@
 //                  as the body, kept as it is)
 //   response pair  (response, meta): the response's body as data, status 200
 // Typed handlers return their own types; to_handler_result converts them.
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -21,6 +22,31 @@
 #include "vesk_server_plugins/handler/response/response.hpp"
 
 namespace vesk_server_plugins::handler {
+
+// A typed result's data kept as the handler's value until its JSON is asked for, so that
+// an envelope without a field selection can be written straight from the value.
+class TypedData {
+public:
+    virtual ~TypedData() = default;
+    // The plain form, the value given up.
+    virtual vesk_core::Json take_json() = 0;
+    // The plain form, the value kept (for data that copies of a result share).
+    virtual vesk_core::Json json() const = 0;
+    // The compact text of that plain form.
+    virtual void write_json(std::string& out) const = 0;
+};
+
+template <class T>
+class TypedDataOf final : public TypedData {
+public:
+    explicit TypedDataOf(T value) : value_(std::move(value)) {}
+    vesk_core::Json take_json() override { return model::to_json_taken(std::move(value_)); }
+    vesk_core::Json json() const override { return model::to_json(value_); }
+    void write_json(std::string& out) const override { model::write_json_value(out, value_); }
+
+private:
+    T value_;
+};
 
 class HandlerResult {
 public:
@@ -54,11 +80,29 @@ public:
         return out;
     }
 
+    // The same kinds with typed data (to_handler_result gives them for values whose keys
+    // stay snake case).
+    static HandlerResult typed(Kind kind, std::shared_ptr<TypedData> data, vesk_core::Json meta) {
+        HandlerResult out(kind, nullptr, std::move(meta));
+        out.typed_ = std::move(data);
+        return out;
+    }
+
     Kind kind() const noexcept { return kind_; }
     bool has_decoded_body() const noexcept { return decoded_body_; }
-    vesk_core::Json& data() noexcept { return data_; }
+    // Whether the data is still the handler's typed value (write_data writes it).
+    bool has_typed_data() const noexcept { return typed_ != nullptr; }
+    void write_data(std::string& out) const { typed_->write_json(out); }
+    // The data's JSON; typed data becomes JSON here, once.
+    vesk_core::Json& data() {
+        materialize();
+        return data_;
+    }
     vesk_core::Json& meta() noexcept { return meta_; }
-    const vesk_core::Json& data() const noexcept { return data_; }
+    const vesk_core::Json& data() const {
+        materialize();
+        return data_;
+    }
     const vesk_core::Json& meta() const noexcept { return meta_; }
     vesk_core::http::Response& http_response() noexcept { return *response_; }
     const vesk_core::http::Response& http_response() const noexcept { return *response_; }
@@ -67,9 +111,16 @@ private:
     HandlerResult(Kind kind, vesk_core::Json data, vesk_core::Json meta)
         : kind_(kind), data_(std::move(data)), meta_(std::move(meta)) {}
 
+    void materialize() const {
+        if (!typed_) return;
+        data_ = typed_.use_count() == 1 ? typed_->take_json() : typed_->json();
+        typed_.reset();
+    }
+
     Kind kind_ = Kind::Value;
     bool decoded_body_ = false;
-    vesk_core::Json data_;
+    mutable vesk_core::Json data_;
+    mutable std::shared_ptr<TypedData> typed_;
     vesk_core::Json meta_;
     std::optional<vesk_core::http::Response> response_;
 };
@@ -111,6 +162,24 @@ decltype(auto) pass_on(M& member) {
     }
 }
 
+// Whether data of type D stays the handler's value until its JSON is needed: its keys stay
+// snake case, so the envelope's key conversion would leave it as it is.
+template <class D>
+bool stays_typed() {
+    using V = std::decay_t<D>;
+    if constexpr (std::is_same_v<V, vesk_core::Json>) {
+        return false;
+    } else {
+        return model::writes_snake_keys<V>();
+    }
+}
+
+template <class R, class M>
+std::shared_ptr<TypedData> typed_data(M& member) {
+    using V = std::decay_t<M>;
+    return std::make_shared<TypedDataOf<V>>(V(pass_on<R>(member)));
+}
+
 }  // namespace detail
 
 template <class R>
@@ -121,6 +190,10 @@ HandlerResult to_handler_result(R&& result) {
     } else if constexpr (std::is_same_v<T, vesk_core::http::Response>) {
         return HandlerResult::response(std::forward<R>(result));
     } else if constexpr (detail::is_api_response<T>::value) {
+        if (detail::stays_typed<decltype(result.data)>()) {
+            return HandlerResult::typed(HandlerResult::Kind::Envelope, detail::typed_data<R>(result.data),
+                                        detail::plain(detail::pass_on<R>(result.meta)));
+        }
         return HandlerResult::envelope(detail::plain(detail::pass_on<R>(result.data)),
                                        detail::plain(detail::pass_on<R>(result.meta)));
     } else if constexpr (detail::is_two_tuple<T>::value) {
@@ -129,10 +202,17 @@ HandlerResult to_handler_result(R&& result) {
         if constexpr (std::is_same_v<std::decay_t<decltype(first)>, vesk_core::http::Response>) {
             return HandlerResult::response_pair(std::move(first), detail::plain(detail::pass_on<R>(second)));
         } else {
+            if (detail::stays_typed<decltype(first)>()) {
+                return HandlerResult::typed(HandlerResult::Kind::Pair, detail::typed_data<R>(first),
+                                            detail::plain(detail::pass_on<R>(second)));
+            }
             return HandlerResult::pair(detail::plain(detail::pass_on<R>(first)),
                                        detail::plain(detail::pass_on<R>(second)));
         }
     } else {
+        if (detail::stays_typed<T>()) {
+            return HandlerResult::typed(HandlerResult::Kind::Value, detail::typed_data<R>(result), nullptr);
+        }
         return HandlerResult::value(detail::plain(std::forward<R>(result)));
     }
 }

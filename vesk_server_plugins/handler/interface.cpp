@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_core/helpers/json_text_write.hpp"
 
 namespace vesk_server_plugins::handler {
 
@@ -22,6 +23,21 @@ std::optional<std::vector<std::string>> response_fields(const RouteHandler& hand
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+// {"data": ..., "meta": ...} written straight from the typed data; its keys are snake case
+// already, so it is the text the key conversion and the envelope would give.
+std::string envelope_text_of(const HandlerResult& result) {
+    std::string text = R"({"data":)";
+    result.write_data(text);
+    text += R"(,"meta":)";
+    vesk_core::helpers::append_json_text(text, result.meta());
+    text += '}';
+    return text;
 }
 
 }  // namespace
@@ -51,11 +67,16 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
         }
         case HandlerResult::Kind::Envelope:
         case HandlerResult::Kind::Pair:
+        case HandlerResult::Kind::Value:
+            if (result.has_typed_data()) {
+                if (const auto selection = response_fields(*handler_, arguments); !selection || selection->empty()) {
+                    answer.envelope_text = envelope_text_of(result);
+                    return answer;
+                }
+            }
+            // A value's meta is null.
             data = std::move(result.data());
             meta = std::move(result.meta());
-            break;
-        case HandlerResult::Kind::Value:
-            data = std::move(result.data());
             break;
     }
     // Models already gave their plain form, so only snake case and the selection remain.
@@ -72,6 +93,7 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
 vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) const {
     RouteAnswer routed = answer(arguments);
     if (routed.passthrough) return std::move(*routed.passthrough);
+    if (routed.envelope_text) return vesk_core::http::Response::json_text(std::move(*routed.envelope_text), routed.status);
     return vesk_core::http::Response::json(routed.envelope, routed.status);
 }
 

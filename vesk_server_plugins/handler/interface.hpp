@@ -28,6 +28,9 @@ namespace vesk_server_plugins::handler {
 struct RouteAnswer {
     std::optional<vesk_core::http::Response> passthrough;
     vesk_core::Json envelope;  // {"data": ..., "meta": ...} unless passthrough is set
+    // The envelope's compact text instead, when typed data was written straight from the
+    // handler's value (no field selection; its keys stay snake case).
+    std::optional<std::string> envelope_text;
     int status = 200;
 };
 

@@ -24,7 +24,18 @@ std::vector<Json> cases() {
         "\x80", "a\xc3", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5", "ok\xffok\xfe",
         "\xe2\x82", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", std::string("nul\0in", 6)};
     std::vector<Json> out;
+    // Longer texts with one byte of each kind at every place of the first words, read
+    // eight bytes at a time where they are plain.
+    std::vector<std::string> long_texts;
+    for (const std::string odd : {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\xff", "\xe2\x82"}) {
+        for (std::size_t at = 0; at <= 18; ++at) {
+            std::string text(26, 'a');
+            text.replace(at, odd.size(), odd);
+            long_texts.push_back(std::move(text));
+        }
+    }
     Json keyed = Json::object();
+    for (const auto& text : long_texts) out.emplace_back(text);
     for (const auto& text : texts) {
         out.emplace_back(text);
         keyed[text] = text;

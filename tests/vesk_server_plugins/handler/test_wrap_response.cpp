@@ -20,6 +20,12 @@ struct Group {
     static constexpr auto fields = m::fields(m::field(&Group::groupName, "groupName"));
 };
 
+struct Member {
+    std::string name;
+    std::optional<std::int64_t> age;
+    static constexpr auto fields = m::fields(m::field(&Member::name, "name"), m::field(&Member::age, "age"));
+};
+
 Json run(const h::RouteHandlerPtr& handler, h::CallArguments arguments, int* status = nullptr) {
     const Response response = h::HttpHandler::wrap_response(handler)(arguments);
     if (status != nullptr) *status = response.status();
@@ -37,6 +43,13 @@ TEST(WrapResponse, EveryResultKindBecomesTheEnvelope) {
         {h::route("none", {}, [] {}), R"({"data": null, "meta": null})", 200},
         {h::route("models", {}, [] { return std::make_pair(std::vector<Group>{{"A"}}, h::PaginationMeta(1, 10, 0)); }),
          R"({"data": [{"group_name": "A"}], "meta": {"page": 1, "limit": 10, "total": 0}})", 200},
+        // Snake-case records are written straight from the value.
+        {h::route("snake_models", {},
+                  [] { return std::make_pair(std::vector<Member>{{"A", 3}, {"B", std::nullopt}}, h::PaginationMeta(1, 10, 2)); }),
+         R"({"data": [{"name": "A", "age": 3}, {"name": "B", "age": null}], "meta": {"page": 1, "limit": 10, "total": 2}})",
+         200},
+        {h::route("snake_value", {}, [] { return Member{"C", 4}; }), R"({"data": {"name": "C", "age": 4}, "meta": null})",
+         200},
         {h::route("envelope", {}, [] { return h::ApiResponse<>{Json{{"aB", 1}}, Json{{"cD", 2}}}; }),
          R"({"data": {"a_b": 1}, "meta": {"cD": 2}})", 200},
         {h::route("list_of_two", {}, [] { return std::vector<int>{1, 2}; }), R"({"data": [1, 2], "meta": null})", 200},
@@ -86,6 +99,16 @@ TEST(WrapResponse, TheRequestBodySelectsTheData) {
     EXPECT_EQ(call(Json{{"name", "a"}, {"response_fields", {"user_name"}}}),
               Json::parse(R"({"data": {"user_name": "a"}, "meta": {"keepMe": 1}})"));
     EXPECT_EQ(call(Json{{"name", "a"}, {"response_fields", Json::array()}})["data"].size(), 2U);
+
+    // Typed records are selected from too.
+    auto typed = h::route("typed", {}, [](const EchoRequest& request) {
+        return std::make_pair(std::vector<Member>{{request.name, 5}}, Json{{"keepMe", 1}});
+    });
+    auto args = typed->make_arguments();
+    m::ValidationContext context;
+    typed->parameters()[0].bind(args.values[0], Json{{"name", "b"}, {"response_fields", {"age"}}}, context, nullptr);
+    context.raise_if_errors();
+    EXPECT_EQ(run(typed, std::move(args)), Json::parse(R"({"data": [{"age": 5}], "meta": {"keepMe": 1}})"));
 }
 
 TEST(WrapResponse, HandlerErrorsSurfaceWithoutEnvelope) {

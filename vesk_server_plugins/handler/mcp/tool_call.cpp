@@ -67,6 +67,10 @@ protocol::ToolResult execute_and_process_response(const std::string& tool_name, 
         // The envelope itself becomes the structured content: nothing is written and read back.
         if (!answer.passthrough) {
             protocol::ToolResult result;
+            if (answer.envelope_text) {
+                result.structured_text = std::move(answer.envelope_text);
+                return result;
+            }
             result.structured = std::move(answer.envelope);
             return result;
         }

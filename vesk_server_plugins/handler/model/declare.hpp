@@ -49,6 +49,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vesk_server_plugins/handler/model/traits.hpp"
@@ -214,6 +215,11 @@ struct FieldOps {
     Json (*to_json)(const void* object);
     // The member's JSON, moved out of a record the caller gives up.
     Json (*into_json)(void* object);
+    // Appends the compact text of the member's JSON (write_json_value).
+    void (*write_json)(const void* object, std::string& out);
+    // Whether every key of the member's JSON is snake case, whatever its value
+    // (writes_snake_keys).
+    bool (*keys_stay_snake)();
 };
 
 // The run-time description of a model together with its per-field operations.
@@ -237,8 +243,23 @@ Json model_to_json(const T& value);
 template <Model T>
 Json model_into_json(T&& value);
 
+// Appends to `out` the compact text of ValueTraits<T>::to_json(value), byte for byte what
+// helpers::append_json_text writes for it, without building the JSON where the form is
+// known: texts, flags, numbers, date-times, optionals, lists, unions and models through
+// their tables. Any other type is written from its JSON.
+template <class T>
+void write_json_value(std::string& out, const T& value);
+
+// Whether every key of any JSON of type T is snake case already (model field names in
+// snake case, no free-form object or dictionary anywhere below), so that converting its
+// keys to snake case leaves it as it is.
+template <class T>
+bool writes_snake_keys();
+
 template <Model T>
 struct ValueTraits<T> {
+    // Marks the models whose JSON is their table's (write_json_value relies on it).
+    static constexpr bool table_json = true;
     static TypeRef type() {
         static const TypeRef t = model_type(model_table<T>().info);
         return t;
@@ -380,6 +401,19 @@ Json field_into_json(void* object) {
 }
 
 template <class T, class Holder, std::size_t I>
+void field_write_json(const void* object, std::string& out) {
+    constexpr const auto& spec = spec_of<T, Holder, I>();
+    write_json_value(out, static_cast<const T*>(object)->*(spec.core.member));
+}
+
+template <class T, class Holder, std::size_t I>
+bool field_keys_stay_snake() {
+    constexpr const auto& spec = spec_of<T, Holder, I>();
+    using M = typename std::decay_t<decltype(spec)>::member_type;
+    return writes_snake_keys<M>();
+}
+
+template <class T, class Holder, std::size_t I>
 FieldInfo field_info() {
     constexpr const auto& spec = spec_of<T, Holder, I>();
     using Spec = std::decay_t<decltype(spec)>;
@@ -421,7 +455,8 @@ void collect_fields(ModelInfo& info, std::vector<FieldOps>& ops) {
         ((info.fields.push_back(field_info<T, Holder, I>()),
           ops.push_back(FieldOps{&parse_field<T, Holder, I>, &take_field<T, Holder, I>,
                                  &apply_field_default<T, Holder, I>, &field_to_json<T, Holder, I>,
-                                 &field_into_json<T, Holder, I>})),
+                                 &field_into_json<T, Holder, I>, &field_write_json<T, Holder, I>,
+                                 &field_keys_stay_snake<T, Holder, I>})),
          ...);
     }(std::make_index_sequence<List::size>{});
 }
@@ -558,6 +593,96 @@ template <Model T>
 Json model_into_json(T&& value) {
     const ModelTable& table = model_table<std::decay_t<T>>();
     return detail::model_object(table, [&](std::size_t i) { return table.ops[i].into_json(&value); });
+}
+
+namespace detail {
+
+template <class T>
+struct is_optional_type : std::false_type {};
+template <class T>
+struct is_optional_type<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector_type : std::false_type {};
+template <class T>
+struct is_vector_type<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_variant_type : std::false_type {};
+template <class... Ts>
+struct is_variant_type<std::variant<Ts...>> : std::true_type {};
+
+bool is_snake_key(std::string_view key) noexcept;
+// Each field's key as it leads its member in the model's JSON text: "\"name\":".
+std::vector<std::string> written_keys(const ModelInfo& info);
+void append_json_string(std::string& out, std::string_view text);
+void append_json_of(std::string& out, const Json& value);
+
+template <Model T>
+bool model_keys_stay_snake() {
+    static const bool stays = [] {
+        const ModelTable& table = model_table<T>();
+        for (std::size_t i = 0; i < table.ops.size(); ++i) {
+            if (!is_snake_key(table.info->fields[i].name) || !table.ops[i].keys_stay_snake()) return false;
+        }
+        return true;
+    }();
+    return stays;
+}
+
+}  // namespace detail
+
+template <class T>
+bool writes_snake_keys() {
+    if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                  std::is_same_v<T, DateTime>) {
+        return true;
+    } else if constexpr (detail::is_optional_type<T>::value || detail::is_vector_type<T>::value) {
+        return writes_snake_keys<typename T::value_type>();
+    } else if constexpr (detail::is_variant_type<T>::value) {
+        return []<class... Ts>(std::variant<Ts...>*) { return (writes_snake_keys<Ts>() && ...); }(
+            static_cast<T*>(nullptr));
+    } else if constexpr (requires { ValueTraits<T>::table_json; }) {
+        return detail::model_keys_stay_snake<T>();
+    } else {
+        return false;
+    }
+}
+
+template <class T>
+void write_json_value(std::string& out, const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        detail::append_json_string(out, value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, DateTime>) {
+        detail::append_json_string(out, value.to_string());
+    } else if constexpr (detail::is_optional_type<T>::value) {
+        if (value) {
+            write_json_value(out, *value);
+        } else {
+            out += "null";
+        }
+    } else if constexpr (detail::is_vector_type<T>::value && !std::is_same_v<T, std::vector<bool>>) {
+        out.push_back('[');
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out.push_back(',');
+            write_json_value(out, value[i]);
+        }
+        out.push_back(']');
+    } else if constexpr (detail::is_variant_type<T>::value) {
+        std::visit([&out](const auto& item) { write_json_value(out, item); }, value);
+    } else if constexpr (requires { ValueTraits<T>::table_json; }) {
+        const ModelTable& table = model_table<T>();
+        static const std::vector<std::string> keys = detail::written_keys(*table.info);
+        out.push_back('{');
+        for (std::size_t i = 0; i < table.ops.size(); ++i) {
+            if (i > 0) out.push_back(',');
+            out += keys[i];
+            table.ops[i].write_json(&value, out);
+        }
+        out.push_back('}');
+    } else {
+        detail::append_json_of(out, ValueTraits<T>::to_json(value));
+    }
 }
 
 // Whether the input of a parsed model held the field (absent and explicit null are

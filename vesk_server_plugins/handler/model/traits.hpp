@@ -259,12 +259,15 @@ struct ValueTraits<std::vector<T>> {
         return out;
     }
     static Json into_json(std::vector<T>&& value) {
-        if constexpr (std::is_same_v<T, bool>) return to_json(value);
-        Json out = Json::array();
-        auto& items = out.get_ref<Json::array_t&>();
-        items.reserve(value.size());
-        for (auto& item : value) items.push_back(to_json_taken(std::move(item)));
-        return out;
+        if constexpr (std::is_same_v<T, bool>) {
+            return to_json(value);
+        } else {
+            Json out = Json::array();
+            auto& items = out.get_ref<Json::array_t&>();
+            items.reserve(value.size());
+            for (auto& item : value) items.push_back(to_json_taken(std::move(item)));
+            return out;
+        }
     }
 
 private:

@@ -44,8 +44,13 @@ auto answer_or_error(const Message& message, Answer&& answer) -> decltype(answer
 
 Json render_tool_result(const ToolResult& result) {
     Json body = Json::object();
-    body["content"] = text_content(result.structured.dump(-1, ' ', false, Json::error_handler_t::replace));
-    body["structuredContent"] = result.structured;
+    if (result.structured_text) {
+        body["content"] = text_content(*result.structured_text);
+        body["structuredContent"] = Json::parse(*result.structured_text);
+    } else {
+        body["content"] = text_content(result.structured.dump(-1, ' ', false, Json::error_handler_t::replace));
+        body["structuredContent"] = result.structured;
+    }
     body["isError"] = result.is_error;
     return body;
 }

@@ -28,6 +28,9 @@ struct CallContext {
 // as its JSON text. `is_error` marks an answer that reports a failure.
 struct ToolResult {
     Json structured = Json::object();
+    // The structured content already written as compact JSON text; when set, it is the
+    // content and `structured` is not read.
+    std::optional<std::string> structured_text;
     bool is_error = false;
 };
 

@@ -5,7 +5,9 @@
 namespace vesk_server_plugins::handler::mcp::protocol {
 
 std::string write_tool_answer(const Json& id, std::string_view raw_id, const ToolResult& result) {
-    std::string structured = vesk_core::helpers::json_text(result.structured);
+    std::string written;
+    if (!result.structured_text) written = vesk_core::helpers::json_text(result.structured);
+    const std::string& structured = result.structured_text ? *result.structured_text : written;
     std::string answer;
     // Quotes and backslashes are the only bytes the text copy adds; a tenth more is room
     // enough for most answers.
