@@ -128,7 +128,7 @@ struct EventServer::Engine {
     const ParserLimits limits;
     const Dispatch dispatch;
     BackgroundRunner& background;
-    const std::size_t cores;  // for the next-request wait: is one free for a waiter?
+    const std::size_t cores;  // for the next-request wait: is the caller nearly alone?
 
     // Declared before the lanes: sessions, which the lanes destroy, report here.
     std::mutex mutex;
@@ -340,7 +340,7 @@ private:
             answered();
             // A busy pool has better use for the thread than waiting on one client.
             if (pending_.empty() && !engine_.workers.over_limit() &&
-                next_wait_.worth_waiting(engine_.workers.running(), engine_.cores)) {
+                next_wait_.worth_waiting(engine_.connections.load(), engine_.cores)) {
                 await_next_briefly();
             }
             if (read_requests() != Next::Dispatch) return;

@@ -6,12 +6,16 @@
 // - the caller is quick: its last next request came within the wait. A caller that does
 //   work of its own between calls (an agent, the MCP SDK's client) leaves the worker to
 //   wake at the wait's end for nothing and then go through the I/O thread anyway.
-// - a core is free for the waiter. The wait is a marked one (it holds no running place),
-//   so with the cores busy a waiter woken by its request queues behind the running
-//   threads, and a thread that finds its own next request already there each time it
-//   looks keeps its core for a whole scheduler slice (milliseconds): the others' wake-ups
-//   waited behind it, and trivial calls had a p99 ten times their p50.
+// - the caller is nearly alone: fewer connections are open than the process has cores.
+//   Each other connection may bring a request at any moment, which the I/O thread reads
+//   and a worker serves, and the waiter, woken by its own, then competes with them: it
+//   is a marked wait (it holds no running place), so it queued behind the running
+//   threads until their scheduler slice (milliseconds) ended. At 16 and 64 connections
+//   on 2 cores trivial calls had a p99 ten times their p50 and 30% fewer calls/s than
+//   without the wait, even with the pool nearly empty (the requests were waiting for the
+//   I/O thread); with one caller the wait gave 3% to 13% more calls/s.
 // One per connection, touched by its owner alone.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -23,10 +27,11 @@ public:
 
     explicit NextRequestWait(std::chrono::microseconds longest) : longest_(longest) {}
 
-    // After an answer, with `running` of the pool's jobs on the CPU (the asking one among
-    // them) and `cores` cores for them.
-    bool worth_waiting(std::size_t running, std::size_t cores) const {
-        return longest_.count() > 0 && quick_caller_ && running <= cores;
+    // After an answer, with `connections` open (the asking one among them) and `cores`
+    // cores for the process. On one core a lone caller's worker still waits: the I/O
+    // thread has nothing else to do meanwhile.
+    bool worth_waiting(std::size_t connections, std::size_t cores) const {
+        return longest_.count() > 0 && quick_caller_ && connections < std::max<std::size_t>(cores, 2);
     }
     // What the wait found: the next request, or nothing before it ended.
     void waited(bool request_came) { quick_caller_ = request_came; }

@@ -35,9 +35,9 @@ std::size_t ServerSettings::usable_cores() {
 
 std::size_t ServerSettings::default_threads() { return std::max<std::size_t>(512, 32 * cores()); }
 
-std::size_t ServerSettings::default_io_threads() { return std::clamp<std::size_t>(cores() / 2, 1, 4); }
+std::size_t ServerSettings::default_io_threads() { return std::clamp<std::size_t>(usable_cores() / 2, 1, 4); }
 
-std::size_t ServerSettings::default_running_workers() { return 2 * usable_cores(); }
+std::size_t ServerSettings::default_running_workers() { return usable_cores(); }
 
 JsonLimits ServerSettings::json_limits() const noexcept {
     return JsonLimits{max_json_depth, max_json_values, std::chrono::seconds(read_timeout_seconds)};

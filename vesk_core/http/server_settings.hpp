@@ -25,9 +25,9 @@ struct ServerSettings {
     // VESK_HTTP_THREADS: most handlers running at once; default max(512, 32 x cores).
     std::size_t threads = default_threads();
     // VESK_HTTP_RUNNING_WORKERS: of those, most running at once while none waits on an
-    // outbound call or a database; default 2 x the cores this process may use.
+    // outbound call or a database; default the cores this process may use.
     std::size_t running_workers = default_running_workers();
-    // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, cores / 2).
+    // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, usable cores / 2).
     std::size_t io_threads = default_io_threads();
     // VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS: how long a worker that answered waits for
     // the same connection's next request before leaving it to the I/O threads (0: not at all).

@@ -26,32 +26,34 @@ void show(NextRequestWait& wait, Last last) {
     }
 }
 
-TEST(NextRequestWait, WaitsOnlyForAQuickCallerWhileACoreIsFree) {
+TEST(NextRequestWait, WaitsOnlyForAQuickCallerNearlyAlone) {
     struct Case {
         std::string name;
         std::vector<Last> history;
-        std::size_t running;  // the asking job included
+        std::size_t connections;  // the asking one included
+        std::size_t cores;
         bool waits;
     };
-    constexpr std::size_t kCores = 2;
     const std::vector<Case> cases = {
-        {"a new connection, the asking job alone on the CPU", {}, 1, true},
-        {"the cores taken by the asking job and one other", {}, 2, true},
-        {"more jobs running than cores: the waiter's wake-up would queue", {}, 3, false},
-        {"the last wait caught the request", {Last::request_came_in_wait}, 1, true},
-        {"the last wait ended with nothing", {Last::wait_ended_empty}, 1, false},
+        {"a new connection, alone", {}, 1, 2, true},
+        {"one other connection on two cores: its request would compete with the waiter", {}, 2, 2, false},
+        {"sixteen callers on two cores", {Last::request_came_in_wait}, 16, 2, false},
+        {"a few callers on many cores", {}, 3, 8, true},
+        {"as many callers as cores", {}, 8, 8, false},
+        {"one core, one caller: the I/O thread has nothing else to do", {}, 1, 1, true},
+        {"the last wait caught the request", {Last::request_came_in_wait}, 1, 2, true},
+        {"the last wait ended with nothing", {Last::wait_ended_empty}, 1, 2, false},
         {"a caller that paused once and then came at once through the lane",
-         {Last::wait_ended_empty, Last::lane_after_50us}, 1, true},
+         {Last::wait_ended_empty, Last::lane_after_50us}, 1, 2, true},
         {"a request exactly the wait's length after the answer", {Last::wait_ended_empty, Last::lane_after_200us}, 1,
-         true},
-        {"a caller with work of its own between calls", {Last::lane_after_5ms}, 1, false},
-        {"a slow caller that then came within a wait", {Last::lane_after_5ms, Last::request_came_in_wait}, 1, true},
-        {"a quick caller while the cores are busy", {Last::lane_after_50us}, 5, false},
+         2, true},
+        {"a caller with work of its own between calls", {Last::lane_after_5ms}, 1, 2, false},
+        {"a slow caller that then came within a wait", {Last::lane_after_5ms, Last::request_came_in_wait}, 1, 2, true},
     };
     for (const auto& c : cases) {
         NextRequestWait wait(200us);
         for (const Last last : c.history) show(wait, last);
-        EXPECT_EQ(wait.worth_waiting(c.running, kCores), c.waits) << c.name;
+        EXPECT_EQ(wait.worth_waiting(c.connections, c.cores), c.waits) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/server_settings.hpp"
@@ -8,6 +9,24 @@ namespace {
 using vesk_core::ConfigService;
 using vesk_core::http::ServerSettings;
 
+// A container's or taskset's share of a large machine: threads sized by the machine's
+// cores outnumbered the cores the process may use, and the serving threads took turns.
+TEST(ServerSettings, ThreadsOnTheCpuFollowTheCoresTheProcessMayUse) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const ServerSettings settings;
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(settings.running_workers, 1u);
+    EXPECT_EQ(settings.io_threads, 1u);
+}
+
 TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     ConfigService config;
     const auto defaults = ServerSettings::from_config(config);
@@ -16,7 +35,7 @@ TEST(ServerSettings, ReadsOverridesAndRefusesValuesOutOfRange) {
     EXPECT_EQ(defaults.max_body_bytes, 32u * 1024u * 1024u);
     EXPECT_EQ(defaults.max_json_depth, 64u);
 
-    EXPECT_GE(defaults.running_workers, 2u);
+    EXPECT_EQ(defaults.running_workers, ServerSettings::usable_cores());
     EXPECT_LE(defaults.running_workers, defaults.threads);
     EXPECT_EQ(defaults.next_request_wait_microseconds, 200);
 
