@@ -6,6 +6,11 @@
 # (bench/sdk_client_load.mjs, which paces as agents do) at 16 and 64. Prints calls/s, p50
 # and p99 latency, the servers' resident memory idle and after load, and the ratios.
 #   MCP_LOAD_SDK_CONNECTIONS ("16 64"; empty: no SDK client runs)
+#   MCP_LOAD_SDK_PROCESSES (1): Node processes the SDK client's connections are shared out
+#     among, on MCP_LOAD_SDK_CPUS (the client CPUs); one process is busy at a few thousand
+#     calls/s and its own queue then makes the latencies
+#   Target node_route: Node's bare http module answering the route's echo (no MCP, no
+#     checks), the SDK client's floor beside our route
 # Needs a release tree with the benchmarks (scripts/bench sets VESK_BENCH_BUILD).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,10 +24,14 @@ TARGETS="${MCP_LOAD_TARGETS:-vesk_mcp vesk_route sdk_mcp}"
 # Optional CPU lists (taskset) to keep the servers and wrk apart on a shared machine.
 SERVER_CPUS="${VESK_BENCH_SERVER_CPUS:-}"
 CLIENT_CPUS="${VESK_BENCH_CLIENT_CPUS:-}"
+SDK_PROCESSES="${MCP_LOAD_SDK_PROCESSES:-1}"
+SDK_CPUS="${MCP_LOAD_SDK_CPUS:-$CLIENT_CPUS}"
 server_pin=()
 client_pin=()
+sdk_pin=()
 [ -n "$SERVER_CPUS" ] && server_pin=(taskset -c "$SERVER_CPUS")
 [ -n "$CLIENT_CPUS" ] && client_pin=(taskset -c "$CLIENT_CPUS")
+[ -n "$SDK_CPUS" ] && sdk_pin=(taskset -c "$SDK_CPUS")
 
 [ -x "$SERVER" ] || { echo "missing $SERVER: build the benchmarks first (scripts/bench)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is needed (scripts/packages.txt)" >&2; exit 1; }
@@ -87,6 +96,13 @@ if $wants_sdk; then
   sdk_mcp="http://127.0.0.1:$sdk_port/fixture/mcp"
   sdk_idle="$(rss_mb "$sdk_pid")"
 fi
+case " $TARGETS " in
+  *" node_route "*)
+    start node_echo "${server_pin[@]}" node "$ROOT/bench/node_echo_server.mjs"
+    # shellcheck disable=SC2154
+    node_route="http://127.0.0.1:$node_echo_port/connectors/fixture/echo"
+    ;;
+esac
 
 # A short warm-up of each (JIT for the SDK server, allocator pools for ours).
 "${client_pin[@]}" wrk -t2 -c16 -d2s -s "$ROOT/bench/mcp_tools_call.lua" "$vesk_mcp" >/dev/null
@@ -98,7 +114,7 @@ for c in $CONNECTIONS; do
   for target in $TARGETS; do
     url="${!target}"
     script="$ROOT/bench/mcp_tools_call.lua"
-    [ "$target" = vesk_route ] && script="$ROOT/bench/mcp_echo_route.lua"
+    case "$target" in vesk_route | node_route) script="$ROOT/bench/mcp_echo_route.lua" ;; esac
     read -r rps p50 p99 errors <<<"$(run "$url" "$script" "$c")"
     RPS["$target/$c"]="$rps"
     printf '%-28s %6s %12s %8s %8s  %s\n' "$target" "$c" "$rps" "$p50" "$p99" "$errors"
@@ -107,8 +123,8 @@ done
 for c in $SDK_CONNECTIONS; do
   for target in $TARGETS; do
     kind=mcp
-    [ "$target" = vesk_route ] && kind=route
-    read -r rps p50 p99 errors <<<"$("${client_pin[@]}" node "$ROOT/bench/sdk_client_load.mjs" "${!target}" "$c" "$DURATION" "$kind")"
+    case "$target" in vesk_route | node_route) kind=route ;; esac
+    read -r rps p50 p99 errors <<<"$("${sdk_pin[@]}" node "$ROOT/bench/sdk_client_load.mjs" "${!target}" "$c" "$DURATION" "$kind" "$SDK_PROCESSES")"
     printf '%-28s %6s %12s %8s %8s  %s\n' "$target (SDK client)" "$c" "$rps" "$p50" "$p99" "$errors"
   done
 done

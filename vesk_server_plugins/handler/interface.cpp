@@ -47,6 +47,8 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
     RouteAnswer answer;
     Json data;
     Json meta;
+    const auto selection = response_fields(*handler_, arguments);
+    const bool selects = selection && !selection->empty();
     switch (result.kind()) {
         case HandlerResult::Kind::Response: {
             auto& response = result.http_response();
@@ -68,11 +70,9 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
         case HandlerResult::Kind::Envelope:
         case HandlerResult::Kind::Pair:
         case HandlerResult::Kind::Value:
-            if (result.has_typed_data()) {
-                if (const auto selection = response_fields(*handler_, arguments); !selection || selection->empty()) {
-                    answer.envelope_text = envelope_text_of(result);
-                    return answer;
-                }
+            if (result.has_typed_data() && !selects) {
+                answer.envelope_text = envelope_text_of(result);
+                return answer;
             }
             // A value's meta is null.
             data = std::move(result.data());
@@ -81,9 +81,7 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
     }
     // Models already gave their plain form, so only snake case and the selection remain.
     vesk_core::helpers::convert_keys_to_snake_case_in_place(data, handler_->data_key_paths());
-    if (const auto selection = response_fields(*handler_, arguments); selection && !selection->empty()) {
-        data = vesk_core::helpers::filter_json(data, *selection);
-    }
+    if (selects) data = vesk_core::helpers::filter_json(data, *selection);
     answer.envelope = Json::object();
     answer.envelope["data"] = std::move(data);
     answer.envelope["meta"] = std::move(meta);

@@ -147,16 +147,7 @@ std::optional<DateTime> date_time(const Member& value) {
     const std::string_view wire = value->get_string().value_unsafe();
     if (wire.empty()) return std::nullopt;
     if (auto usual = utc_seconds_time(wire)) return usual;
-    std::string offset_text;
-    offset_text.reserve(wire.size() + 5);
-    for (const char ch : wire) {
-        if (ch == 'Z') {
-            offset_text += "+00:00";
-        } else {
-            offset_text.push_back(ch);
-        }
-    }
-    const auto parsed = DateTime::parse_iso8601(offset_text);
+    const auto parsed = DateTime::parse_iso8601(fragments::with_utc_offsets(wire));
     if (!parsed) leave_to_the_tree();
     auto read = DateTime::parse(parsed->to_string());
     if (!read) leave_to_the_tree();

@@ -54,17 +54,23 @@ const Json& member_at(const Json& node, std::initializer_list<std::string_view> 
     return *at;
 }
 
+std::string with_utc_offsets(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 5);
+    for (const char ch : text) {
+        if (ch == 'Z') {
+            out += "+00:00";
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> read_date_time(const Json& value, std::string_view record, std::string_view field) {
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return std::nullopt;
     if (!value.is_string()) throw http::GithubAnswerError(record, field, "Input should be a valid datetime");
-    std::string text;
-    for (const char ch : value.get_ref<const std::string&>()) {
-        if (ch == 'Z') {
-            text += "+00:00";
-        } else {
-            text.push_back(ch);
-        }
-    }
+    const std::string text = with_utc_offsets(value.get_ref<const std::string&>());
     const auto parsed = handler::model::DateTime::parse_iso8601(text);
     if (!parsed) throw http::GithubAnswerError(record, field, "Invalid isoformat string: '" + text + "'");
     return parsed->to_string();

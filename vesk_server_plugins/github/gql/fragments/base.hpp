@@ -62,6 +62,8 @@ Json take(Json& node, std::string_view key);
 // The member at a path of keys moved out.
 Json take_at(Json& node, std::initializer_list<std::string_view> keys);
 
+// The date rule's text: every "Z" of GitHub's text replaced by "+00:00".
+std::string with_utc_offsets(std::string_view text);
 // The date-time reading rule: nothing for missing, null or ""; else the text with "Z"
 // replaced by "+00:00", checked to parse (GithubAnswerError naming `record` and
 // `field` otherwise).
