@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/cpu_quota.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -25,12 +26,15 @@ std::time_t read_seconds(const ConfigService& config, const char* key, std::time
 
 }  // namespace
 
-// The CPUs this process may run on, not the machine's.
+// The CPUs this process may run on, not the machine's: its affinity, and no more than its
+// cgroup's CPU quota grants.
 std::size_t ServerSettings::usable_cores() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return cores();
-    return std::max(1, CPU_COUNT(&set));
+    const std::size_t allowed =
+        sched_getaffinity(0, sizeof(set), &set) != 0 ? cores() : static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    const auto quota = cpu_quota_cores();
+    return quota ? std::clamp<std::size_t>(*quota, 1, allowed) : allowed;
 }
 
 std::size_t ServerSettings::default_threads() { return std::max<std::size_t>(512, 32 * cores()); }

@@ -72,7 +72,8 @@ struct ServerSettings {
     static std::size_t default_threads();
     static std::size_t default_io_threads();
     static std::size_t default_running_workers();
-    // The cores this process may run on (a container's or taskset's share).
+    // The cores this process may run on: its affinity (a cpuset's or taskset's share), at
+    // most its cgroup's CPU quota (a container's CPU limit), rounded up.
     static std::size_t usable_cores();
     // Reads every setting above; a value out of range throws std::runtime_error naming
     // the key.
