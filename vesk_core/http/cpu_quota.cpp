@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@ namespace vesk_core::http {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Without throwing: a folder this process may not search is one without the file.
+bool has_file(const fs::path& file) {
+    std::error_code unreadable;
+    return fs::exists(file, unreadable);
+}
 
 std::optional<std::string> first_line(const fs::path& file) {
     std::ifstream in(file);
@@ -88,12 +95,12 @@ std::optional<std::size_t> cpu_quota_cores(const fs::path& proc_self_cgroup, con
         const std::string path = line.substr(second + 1);
         if (hierarchy == "0" && controllers.empty()) {
             for (const auto& folder : folders(cgroup_root, path)) {
-                if (fs::exists(folder / "cpu.max")) return read_cpu_max(folder / "cpu.max");
+                if (has_file(folder / "cpu.max")) return read_cpu_max(folder / "cpu.max");
             }
         } else if (names_cpu_controller(controllers)) {
             for (const auto& mount : {cgroup_root / "cpu", cgroup_root / controllers}) {
                 for (const auto& folder : folders(mount, path)) {
-                    if (fs::exists(folder / "cpu.cfs_quota_us")) return read_cfs(folder);
+                    if (has_file(folder / "cpu.cfs_quota_us")) return read_cfs(folder);
                 }
             }
         }
