@@ -10,10 +10,10 @@
 //   Each other connection may bring a request at any moment, which the I/O thread reads
 //   and a worker serves, and the waiter, woken by its own, then competes with them: it
 //   is a marked wait (it holds no running place), so it queued behind the running
-//   threads until their scheduler slice (milliseconds) ended. At 16 and 64 connections
-//   on 2 cores trivial calls had a p99 ten times their p50 and 30% fewer calls/s than
-//   without the wait, even with the pool nearly empty (the requests were waiting for the
-//   I/O thread); with one caller the wait gave 3% to 13% more calls/s.
+//   threads until their scheduler slice (milliseconds) ended. On a busy machine, at 16
+//   and 64 connections on 2 cores, trivial calls then had a p99 ten times their p50 and
+//   fewer calls/s than without the wait, even with the pool nearly empty (the requests
+//   were waiting for the I/O thread); with one caller the wait gives 3% to 13% more.
 // One per connection, touched by its owner alone.
 #include <algorithm>
 #include <chrono>
