@@ -33,7 +33,8 @@ std::size_t ServerSettings::usable_cores() {
     CPU_ZERO(&set);
     const std::size_t allowed =
         sched_getaffinity(0, sizeof(set), &set) != 0 ? cores() : static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    const auto quota = cpu_quota_cores();
+    // Read once: the defaults and the engine each ask, and a process keeps its cgroup.
+    static const auto quota = cpu_quota_cores();
     return quota ? std::clamp<std::size_t>(*quota, 1, allowed) : allowed;
 }
 

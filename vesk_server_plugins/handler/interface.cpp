@@ -25,10 +25,6 @@ std::optional<std::vector<std::string>> response_fields(const RouteHandler& hand
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // {"data": ..., "meta": ...} written straight from the typed data; its keys are snake case
 // already, so it is the text the key conversion and the envelope would give.
 std::string envelope_text_of(const HandlerResult& result) {

@@ -598,10 +598,6 @@ Json model_into_json(T&& value) {
 namespace detail {
 
 template <class T>
-struct is_optional_type : std::false_type {};
-template <class T>
-struct is_optional_type<std::optional<T>> : std::true_type {};
-template <class T>
 struct is_vector_type : std::false_type {};
 template <class T>
 struct is_vector_type<std::vector<T>> : std::true_type {};
@@ -635,7 +631,7 @@ bool writes_snake_keys() {
     if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
                   std::is_same_v<T, DateTime>) {
         return true;
-    } else if constexpr (detail::is_optional_type<T>::value || detail::is_vector_type<T>::value) {
+    } else if constexpr (is_optional<T>::value || detail::is_vector_type<T>::value) {
         return writes_snake_keys<typename T::value_type>();
     } else if constexpr (detail::is_variant_type<T>::value) {
         return []<class... Ts>(std::variant<Ts...>*) { return (writes_snake_keys<Ts>() && ...); }(
@@ -655,7 +651,7 @@ void write_json_value(std::string& out, const T& value) {
         out += value ? "true" : "false";
     } else if constexpr (std::is_same_v<T, DateTime>) {
         detail::append_json_string(out, value.to_string());
-    } else if constexpr (detail::is_optional_type<T>::value) {
+    } else if constexpr (is_optional<T>::value) {
         if (value) {
             write_json_value(out, *value);
         } else {
