@@ -1,8 +1,13 @@
 #include "vesk_core/helpers/json_text_write.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk_core::helpers {
 namespace {
@@ -34,10 +39,38 @@ constexpr bool unquoted_word(std::uint64_t word) {
     return (any_zero_byte(word ^ (kOnes * '"')) | any_zero_byte(word ^ (kOnes * '\\'))) == 0;
 }
 
+#if defined(__SSE2__)
+// Long texts are scanned sixteen bytes at a time: one compare per kind of byte that needs
+// an escape, and a bit mask that says where they are.
+constexpr std::size_t kBlock = 16;
+
+__m128i block_at(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Bit i set where byte i of the block is '"' or '\\'.
+unsigned quote_mask(__m128i block) {
+    const __m128i quotes = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+    const __m128i backslashes = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, backslashes)));
+}
+
+// Bit i set where byte i of the block needs an escape in a JSON string: below 0x20, '"' or
+// '\\'. Bytes past 0x7F do not: the text was checked to be UTF-8 before.
+unsigned escape_mask(__m128i block) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+    return quote_mask(block) | static_cast<unsigned>(_mm_movemask_epi8(controls));
+}
+#endif
+
 // The UTF-8 that nlohmann's decoder accepts: no overlong forms, no surrogates, nothing
 // past U+10FFFF.
 bool valid_utf8(const unsigned char* at, const unsigned char* end) {
     while (at < end) {
+#if defined(__SSE2__)
+        if (end - at >= static_cast<std::ptrdiff_t>(kBlock) && _mm_movemask_epi8(block_at(at)) == 0) {
+            at += kBlock;
+            continue;
+        }
+#endif
         if (end - at >= 8 && ascii_word(word_at(at))) {
             at += 8;
             continue;
@@ -96,6 +129,16 @@ void append_string(std::string& out, std::string_view text) {
     out.push_back('"');
     const unsigned char* run = begin;
     for (const unsigned char* at = begin; at < end; ++at) {
+#if defined(__SSE2__)
+        while (end - at >= static_cast<std::ptrdiff_t>(kBlock)) {
+            const unsigned mask = escape_mask(block_at(at));
+            if (mask != 0) {
+                at += std::countr_zero(mask);
+                break;
+            }
+            at += kBlock;
+        }
+#endif
         while (end - at >= 8 && plain_word(word_at(at))) at += 8;
         if (at == end) break;
         const unsigned char c = *at;
@@ -167,6 +210,52 @@ std::string json_text(const Json& value) {
 
 void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
 
+#if defined(__SSE2__)
+// Two passes over the text: the first counts the bytes to escape so the answer grows once
+// to its final size, the second writes it by pointer, a block at a time where it is plain.
+void append_json_text_escaped(std::string& out, std::string_view text) {
+    const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t escapes = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) escapes += static_cast<std::size_t>(std::popcount(quote_mask(block_at(src + i))));
+    for (; i < size; ++i) escapes += (src[i] == '"' || src[i] == '\\') ? 1 : 0;
+    const std::size_t start = out.size();
+    out.resize(start + size + escapes);
+    char* dst = out.data() + start;
+    if (escapes == 0) {
+        std::memcpy(dst, src, size);
+        return;
+    }
+    // A whole block is stored even where it holds escapes: at least as many bytes are still
+    // to be written as are left to read, so the store stays inside the string.
+    for (i = 0; i + kBlock <= size; i += kBlock) {
+        const __m128i block = block_at(src + i);
+        unsigned mask = quote_mask(block);
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+            dst += kBlock;
+            continue;
+        }
+        std::size_t done = 0;
+        while (mask != 0) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(mask));
+            std::memcpy(dst, src + i + done, at - done);
+            dst += at - done;
+            *dst++ = '\\';
+            *dst++ = static_cast<char>(src[i + at]);
+            done = at + 1;
+            mask &= mask - 1;
+        }
+        std::memcpy(dst, src + i + done, kBlock - done);
+        dst += kBlock - done;
+    }
+    for (; i < size; ++i) {
+        if (src[i] == '"' || src[i] == '\\') *dst++ = '\\';
+        *dst++ = static_cast<char>(src[i]);
+    }
+}
+#else
 void append_json_text_escaped(std::string& out, std::string_view text) {
     const char* run = text.data();
     const char* end = run + text.size();
@@ -181,5 +270,7 @@ void append_json_text_escaped(std::string& out, std::string_view text) {
     }
     out.append(run, static_cast<std::size_t>(end - run));
 }
+
+#endif
 
 }  // namespace vesk_core::helpers

@@ -24,16 +24,21 @@ std::vector<Json> cases() {
         "\x80", "a\xc3", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5", "ok\xffok\xfe",
         "\xe2\x82", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", std::string("nul\0in", 6)};
     std::vector<Json> out;
-    // Longer texts with one byte of each kind at every place of the first words, read
-    // eight bytes at a time where they are plain.
+    // Longer texts with one byte of each kind at every place of the first three blocks of
+    // sixteen and words of eight, which are read whole where they are plain, and texts
+    // dense with escapes, several to a block and across block edges.
     std::vector<std::string> long_texts;
-    for (const std::string odd : {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\xff", "\xe2\x82"}) {
-        for (std::size_t at = 0; at <= 18; ++at) {
-            std::string text(26, 'a');
+    for (const std::string odd : {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\xff", "\xe2\x82", "\"\\\""}) {
+        for (std::size_t at = 0; at <= 44; ++at) {
+            std::string text(52, 'a');
             text.replace(at, odd.size(), odd);
             long_texts.push_back(std::move(text));
         }
     }
+    long_texts.emplace_back(70, '"');
+    std::string dense;
+    for (int i = 0; i < 90; ++i) dense += i % 3 == 0 ? '\\' : i % 5 == 0 ? '\t' : i % 7 == 0 ? '"' : 'x';
+    long_texts.push_back(dense);
     Json keyed = Json::object();
     for (const auto& text : long_texts) out.emplace_back(text);
     for (const auto& text : texts) {

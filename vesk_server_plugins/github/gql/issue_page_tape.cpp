@@ -40,14 +40,19 @@ bool is_type(const Member& value, Type type) { return value && value->type() == 
 dom::object object_of(dom::element element) { return element.get_object().value_unsafe(); }
 dom::array array_of(dom::element element) { return element.get_array().value_unsafe(); }
 
+// Each member's key is tried first against the key after the last one found: with the
+// keys listed in the order the query asks for them, which is the order GitHub answers in,
+// every member matches at its first try.
 template <std::size_t N>
 std::array<Member, N> members_of(const Member& node, const std::array<std::string_view, N>& keys) {
     std::array<Member, N> out;
     if (!is_type(node, Type::OBJECT)) return out;
+    std::size_t next = 0;
     for (const dom::key_value_pair member : object_of(*node)) {
-        for (std::size_t i = 0; i < N; ++i) {
+        for (std::size_t tried = 0, i = next; tried < N; ++tried, i = i + 1 == N ? 0 : i + 1) {
             if (member.key == keys[i]) {
                 out[i] = member.value;
+                next = i + 1 == N ? 0 : i + 1;
                 break;
             }
         }
@@ -315,13 +320,14 @@ std::optional<GQLProjectDetails> project_details(const Member& items, const Memb
 
 // GQLIssue::mapping and the record's validation in one reading of the node.
 GQLIssue issue(dom::element node) {
+    // The order of ISSUE_FRAGMENT.
     enum Key {
-        ID, ASSIGNEES, NUMBER, BODY, STATE, TITLE, URL, PARENT, COMMENTS, CLOSED_AT, CREATED_AT, UPDATED_AT,
-        AUTHOR, LABELS, MILESTONE, CLOSED_BY, PROJECT_ITEMS, PROJECTS, REPOSITORY, KEYS
+        ID, NUMBER, URL, ASSIGNEES, BODY, STATE, CLOSED_AT, PARENT, AUTHOR, CREATED_AT, UPDATED_AT, TITLE,
+        COMMENTS, LABELS, CLOSED_BY, MILESTONE, PROJECT_ITEMS, PROJECTS, REPOSITORY, KEYS
     };
     const auto members = members_of<KEYS>(
-        node, {"id", "assignees", "number", "body", "state", "title", "url", "parent", "comments", "closedAt",
-               "createdAt", "updatedAt", "author", "labels", "milestone", "closedByPullRequestsReferences",
+        node, {"id", "number", "url", "assignees", "body", "state", "closedAt", "parent", "author", "createdAt",
+               "updatedAt", "title", "comments", "labels", "closedByPullRequestsReferences", "milestone",
                "projectItems", "projectsV2", "repository"});
     GQLIssue out;
     out.id = text(members[ID]);

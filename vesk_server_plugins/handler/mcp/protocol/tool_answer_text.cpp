@@ -9,9 +9,9 @@ std::string write_tool_answer(const Json& id, std::string_view raw_id, const Too
     if (!result.structured_text) written = vesk_core::helpers::json_text(result.structured);
     const std::string& structured = result.structured_text ? *result.structured_text : written;
     std::string answer;
-    // Quotes and backslashes are the only bytes the text copy adds; a tenth more is room
-    // enough for most answers.
-    answer.reserve(2 * structured.size() + structured.size() / 10 + 128);
+    // Quotes and backslashes are the only bytes the text copy adds, at most one per byte, so
+    // three times the structured content bounds the answer and it never grows twice.
+    answer.reserve(3 * structured.size() + 128 + raw_id.size());
     answer += R"({"jsonrpc":"2.0","id":)";
     if (!raw_id.empty() && id.is_number()) answer += raw_id;
     else vesk_core::helpers::append_json_text(answer, id);
