@@ -8,6 +8,9 @@
 // read_json_text (simdjson, then the tree built from its tape), by simdjson's DOM alone,
 // and by nlohmann's SAX interface with a handler that builds nothing, the floor of any
 // reader driven by nlohmann's lexer.
+//
+// Writing an MCP answer's text copy: the same page's compact text escaped as the inside of
+// a JSON string, a quote every few bytes, as the tool answers hold.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/server_settings.hpp"
@@ -143,6 +147,15 @@ void BM_AnswerReadJsonText(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_AnswerReadJsonText)->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerTextCopyEscaped(benchmark::State& state) {
+    read_answer(state, [](const std::string& text) {
+        std::string copy;
+        vesk_core::helpers::append_json_text_escaped(copy, text);
+        benchmark::DoNotOptimize(copy);
+    });
+}
+BENCHMARK(BM_AnswerTextCopyEscaped)->Unit(benchmark::kMicrosecond);
 
 void BM_AnswerSimdjsonDomOnly(benchmark::State& state) {
     simdjson::dom::parser parser;

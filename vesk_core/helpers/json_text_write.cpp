@@ -227,8 +227,18 @@ void append_json_text_escaped(std::string& out, std::string_view text) {
         std::memcpy(dst, src, size);
         return;
     }
-    // A whole block is stored even where it holds escapes: at least as many bytes are still
-    // to be written as are left to read, so the store stays inside the string.
+    // Sixteen bytes are stored at a time even where fewer are kept (the pointer moves on by
+    // the kept ones only): at least as many bytes are still to be written as are left to
+    // read, so a store of sixteen that are read from the text stays inside the string.
+    // Compact JSON holds a quote every few bytes, so this, not the scan, is the cost.
+    const auto store_run = [&](std::size_t from, std::size_t count) {
+        if (from + kBlock <= size) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block_at(src + from));
+        } else {
+            std::memcpy(dst, src + from, count);
+        }
+        dst += count;
+    };
     for (i = 0; i + kBlock <= size; i += kBlock) {
         const __m128i block = block_at(src + i);
         unsigned mask = quote_mask(block);
@@ -240,15 +250,14 @@ void append_json_text_escaped(std::string& out, std::string_view text) {
         std::size_t done = 0;
         while (mask != 0) {
             const auto at = static_cast<std::size_t>(std::countr_zero(mask));
-            std::memcpy(dst, src + i + done, at - done);
-            dst += at - done;
-            *dst++ = '\\';
-            *dst++ = static_cast<char>(src[i + at]);
+            store_run(i + done, at - done);
+            dst[0] = '\\';
+            dst[1] = static_cast<char>(src[i + at]);
+            dst += 2;
             done = at + 1;
             mask &= mask - 1;
         }
-        std::memcpy(dst, src + i + done, kBlock - done);
-        dst += kBlock - done;
+        store_run(i + done, kBlock - done);
     }
     for (; i < size; ++i) {
         if (src[i] == '"' || src[i] == '\\') *dst++ = '\\';
