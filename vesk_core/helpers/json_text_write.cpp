@@ -218,7 +218,19 @@ void append_json_text_escaped(std::string& out, std::string_view text) {
     const std::size_t size = text.size();
     std::size_t escapes = 0;
     std::size_t i = 0;
-    for (; i + kBlock <= size; i += kBlock) escapes += static_cast<std::size_t>(std::popcount(quote_mask(block_at(src + i))));
+    // Counted per byte lane (a match is -1, subtracted), the lanes summed before any can pass
+    // 255: no popcount, which baseline x86-64 has only as a library call.
+    while (i + kBlock <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + kBlock <= size; ++round, i += kBlock) {
+            const __m128i block = block_at(src + i);
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        escapes += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
     for (; i < size; ++i) escapes += (src[i] == '"' || src[i] == '\\') ? 1 : 0;
     const std::size_t start = out.size();
     out.resize(start + size + escapes);

@@ -39,6 +39,10 @@ std::vector<Json> cases() {
     std::string dense;
     for (int i = 0; i < 90; ++i) dense += i % 3 == 0 ? '\\' : i % 5 == 0 ? '\t' : i % 7 == 0 ? '"' : 'x';
     long_texts.push_back(dense);
+    // Past 255 blocks, where the escape's per-lane counts are summed and started again.
+    std::string counted;
+    for (int i = 0; i < 5000; ++i) counted += i % 3 == 0 ? '"' : i % 11 == 0 ? '\\' : 'y';
+    long_texts.push_back(counted);
     Json keyed = Json::object();
     for (const auto& text : long_texts) out.emplace_back(text);
     for (const auto& text : texts) {
