@@ -216,4 +216,39 @@ TEST_F(Pool, ManyCallersNeverExceedTheBound) {
     EXPECT_LE(tally_.opened.load(), 3);
 }
 
+TEST_F(Pool, ResolvesEachUrlOnceUntilItsPoolIsClosed) {
+    auto pools = make(2);
+    int resolutions = 0;
+    const auto resolve = [&](const std::string& given) {
+        ++resolutions;
+        if (given == "bad") throw OperationalError("unreadable");
+        ConnectionPools::ResolvedUrl out;
+        out.url = given + "/safe";
+        out.target.host = given;
+        return out;
+    };
+    const auto first = pools.resolved("db://a", resolve);
+    EXPECT_EQ(first->url, "db://a/safe");
+    EXPECT_EQ(pools.resolved("db://a", resolve), first);
+    EXPECT_EQ(resolutions, 1);
+
+    // A URL that does not resolve is tried again each time, never kept.
+    EXPECT_THROW(pools.resolved("bad", resolve), OperationalError);
+    EXPECT_THROW(pools.resolved("bad", resolve), OperationalError);
+    EXPECT_EQ(resolutions, 3);
+
+    // Closing the pool a URL resolves to forgets it, and only it.
+    const auto other = pools.resolved("db://b", resolve);
+    pools.close("db://a/safe");
+    EXPECT_EQ(pools.resolved("db://b", resolve), other);
+    EXPECT_NE(pools.resolved("db://a", resolve), first);
+    EXPECT_EQ(resolutions, 5);
+
+    // Past the bound everything kept is forgotten; answers stay the same.
+    for (std::size_t i = 0; i < ConnectionPools::kMaxResolvedUrls; ++i) pools.resolved("db://" + std::to_string(i), resolve);
+    const int before = resolutions;
+    EXPECT_EQ(pools.resolved("db://b", resolve)->url, "db://b/safe");
+    EXPECT_EQ(resolutions, before + 1);
+}
+
 }  // namespace

@@ -123,7 +123,25 @@ ConnectionPools::Lease ConnectionPools::acquire(const std::string& url, const Co
     }
 }
 
+std::shared_ptr<const ConnectionPools::ResolvedUrl> ConnectionPools::resolved(
+    const std::string& given, const std::function<ResolvedUrl(const std::string&)>& resolve) {
+    {
+        const std::lock_guard lock(resolved_mutex_);
+        if (const auto it = resolved_.find(given); it != resolved_.end()) return it->second;
+    }
+    // Resolved outside the lock: two first callers may both resolve, to the same result.
+    auto made = std::make_shared<const ResolvedUrl>(resolve(given));
+    const std::lock_guard lock(resolved_mutex_);
+    if (resolved_.size() >= kMaxResolvedUrls) resolved_.clear();
+    resolved_.insert_or_assign(given, made);
+    return made;
+}
+
 void ConnectionPools::close(const std::string& url) {
+    {
+        const std::lock_guard lock(resolved_mutex_);
+        std::erase_if(resolved_, [&url](const auto& entry) { return entry.second->url == url; });
+    }
     std::shared_ptr<Pool> pool;
     {
         const std::lock_guard lock(mutex_);

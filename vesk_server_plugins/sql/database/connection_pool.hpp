@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "vesk_server_plugins/sql/database/connection.hpp"
@@ -54,6 +55,19 @@ public:
     // stayed busy for the connect time-out.
     Lease acquire(const std::string& url, const ConnectionTarget& target);
 
+    // What a URL as a caller gives it resolves to: the URL the pools are keyed by and its
+    // parsed target. `resolve` runs once per URL (a throw keeps nothing) and its result is
+    // kept for the next queries with the same text, so a stored integration's URL is not
+    // encoded and parsed again on every call; at most kMaxResolvedUrls are kept, all
+    // forgotten when one more comes, and close(url) forgets those that resolve to `url`.
+    struct ResolvedUrl {
+        std::string url;
+        ConnectionTarget target;
+    };
+    static constexpr std::size_t kMaxResolvedUrls = 256;
+    std::shared_ptr<const ResolvedUrl> resolved(const std::string& given,
+                                                const std::function<ResolvedUrl(const std::string&)>& resolve);
+
     void close(const std::string& url);
 
     struct Counts {
@@ -73,6 +87,8 @@ private:
     Opener opener_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Pool>> pools_;
+    std::mutex resolved_mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const ResolvedUrl>> resolved_;
     std::condition_variable stop_signal_;
     bool stopping_ = false;
     std::thread reaper_;

@@ -34,12 +34,17 @@ Json query_sql(database::ConnectionPools& pools, const std::string& db_url_strin
     database::QueryResult result;
     std::string password;
     try {
-        const std::string safe_url = SqlUrlService::build_safe_url(db_url_string);
-        const database::ConnectionTarget target = database::parse_connection_target(safe_url);
+        const auto resolved = pools.resolved(db_url_string, [](const std::string& given) {
+            database::ConnectionPools::ResolvedUrl out;
+            out.url = SqlUrlService::build_safe_url(given);
+            out.target = database::parse_connection_target(out.url);
+            return out;
+        });
+        const database::ConnectionTarget& target = resolved->target;
         password = target.password;
         const database::ParsedStatement statement = database::parse_statement(query, target.dialect);
         const Json* values = variables && variables->is_object() && !variables->empty() ? &*variables : nullptr;
-        auto lease = pools.acquire(safe_url, target);
+        auto lease = pools.acquire(resolved->url, target);
         result = lease->run(statement, values);
     } catch (const database::StatementError& error) {
         std::throw_with_nested(vesk_core::ValueError("Database error: " + without_password(error.what(), password)));
