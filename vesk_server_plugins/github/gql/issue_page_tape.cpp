@@ -49,10 +49,10 @@ std::array<Member, N> members_of(const Member& node, const std::array<std::strin
     if (!is_type(node, Type::OBJECT)) return out;
     std::size_t next = 0;
     for (const dom::key_value_pair member : object_of(*node)) {
-        for (std::size_t tried = 0, i = next; tried < N; ++tried, i = i + 1 == N ? 0 : i + 1) {
+        for (std::size_t tried = 0, i = next; tried < N; ++tried, i = (i + 1) % N) {
             if (member.key == keys[i]) {
                 out[i] = member.value;
-                next = i + 1 == N ? 0 : i + 1;
+                next = (i + 1) % N;
                 break;
             }
         }

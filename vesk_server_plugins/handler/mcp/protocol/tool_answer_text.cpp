@@ -8,13 +8,13 @@ std::string write_tool_answer(const Json& id, std::string_view raw_id, const Too
     std::string written;
     if (!result.structured_text) written = vesk_core::helpers::json_text(result.structured);
     const std::string& structured = result.structured_text ? *result.structured_text : written;
-    std::string answer;
-    // Quotes and backslashes are the only bytes the text copy adds, at most one per byte, so
-    // three times the structured content bounds the answer and it never grows twice.
-    answer.reserve(3 * structured.size() + 128 + raw_id.size());
-    answer += R"({"jsonrpc":"2.0","id":)";
+    std::string answer = R"({"jsonrpc":"2.0","id":)";
     if (!raw_id.empty() && id.is_number()) answer += raw_id;
     else vesk_core::helpers::append_json_text(answer, id);
+    // Quotes and backslashes are the only bytes the text copy adds, at most one per byte, so
+    // three times the structured content and the fixed members bound the rest of the answer:
+    // it grows once, past the id.
+    answer.reserve(answer.size() + 3 * structured.size() + 128);
     answer += R"(,"result":{"content":[{"type":"text","text":")";
     vesk_core::helpers::append_json_text_escaped(answer, structured);
     answer += R"("}],"structuredContent":)";
