@@ -85,6 +85,28 @@ Json FakeGithubResources::collaborator_example(const std::string& login, std::in
     return user;
 }
 
+Json FakeGithubResources::full_user_example(const std::string& login, std::int64_t id) {
+    const std::string api = "https://api.github.com/users/" + login;
+    return Json{{"login", login},
+                {"id", id},
+                {"node_id", "MDQ6VXNlcjE="},
+                {"avatar_url", "https://github.com/images/error/octocat_happy.gif"},
+                {"gravatar_id", ""},
+                {"url", api},
+                {"html_url", "https://github.com/" + login},
+                {"followers_url", api + "/followers"},
+                {"following_url", api + "/following{/other_user}"},
+                {"gists_url", api + "/gists{/gist_id}"},
+                {"starred_url", api + "/starred{/owner}{/repo}"},
+                {"subscriptions_url", api + "/subscriptions"},
+                {"organizations_url", api + "/orgs"},
+                {"repos_url", api + "/repos"},
+                {"events_url", api + "/events{/privacy}"},
+                {"received_events_url", api + "/received_events"},
+                {"type", "User"},
+                {"site_admin", false}};
+}
+
 Json FakeGithubResources::release_example(std::int64_t id, const std::string& tag) {
     return Json{{"url", "https://api.github.com/repos/octocat/Hello-World/releases/" + std::to_string(id)},
                 {"html_url", "https://github.com/octocat/Hello-World/releases/" + tag},

@@ -37,6 +37,8 @@ public:
     static vesk_core::Json commit_example(const std::string& sha, const std::string& message);
     static vesk_core::Json collaborator_example(const std::string& login, std::int64_t id);
     static vesk_core::Json release_example(std::int64_t id, const std::string& tag);
+    // A user with every member GitHub's REST lists send (the seeded items carry fewer).
+    static vesk_core::Json full_user_example(const std::string& login, std::int64_t id);
 
 private:
     vesk_core::Json issue_from(const std::string& full_name, std::int64_t number, const vesk_core::Json& body) const;

@@ -5,7 +5,10 @@
 // this one, in units of their own with simdjson's flags (see the CMake lists).
 #include <simdjson.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
@@ -23,5 +26,36 @@ bool read_tape(std::string_view text, const std::function<void(simdjson::dom::el
 
 // The value Json::parse gives for the element's text.
 Json json_of_element(simdjson::dom::element element);
+
+// A member of an object on the tape: nothing when it is missing.
+using TapeMember = std::optional<simdjson::dom::element>;
+
+// The values as the model layer reads them when their JSON type is the exact one; any
+// other type (a lax form such as "5" for a number) throws LeftToTheTree.
+namespace tape {
+
+[[noreturn]] void leave_to_the_tree();
+
+bool is_type(const TapeMember& value, simdjson::dom::element_type type);
+bool is_null(const TapeMember& value);
+// null, false, 0, "", [] and {}.
+bool is_empty(const TapeMember& value);
+
+// The object or list of an element of that type, by value: a range-for over the result's
+// own value would outlive the result.
+simdjson::dom::object object_of(simdjson::dom::element element);
+simdjson::dom::array array_of(simdjson::dom::element element);
+
+std::string text(const TapeMember& value);
+std::optional<std::string> optional_text(const TapeMember& value);
+// A whole number that fits 64 signed bits.
+std::int64_t integer(const TapeMember& value);
+std::optional<std::int64_t> optional_integer(const TapeMember& value);
+bool boolean(const TapeMember& value);
+// Any number, as a double (Json's integers read as numbers too).
+double number(const TapeMember& value);
+std::optional<double> optional_number(const TapeMember& value);
+
+}  // namespace tape
 
 }  // namespace vesk_core::helpers

@@ -11,6 +11,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/github/gql/fragments/tape_dates.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::gql {
@@ -29,16 +30,8 @@ using vesk_core::helpers::LeftToTheTree;
 
 // A member as the tree road finds it: nothing when it is missing or its node is no
 // object, else the value of the key's last occurrence (a repeated key's last value wins).
-using Member = std::optional<dom::element>;
-
-[[noreturn]] void leave_to_the_tree() { throw LeftToTheTree{}; }
-
-bool is_type(const Member& value, Type type) { return value && value->type() == type; }
-
-// The object or list of an element of that type, by value: a range-for over the result's
-// own value would outlive the result.
-dom::object object_of(dom::element element) { return element.get_object().value_unsafe(); }
-dom::array array_of(dom::element element) { return element.get_array().value_unsafe(); }
+using Member = vesk_core::helpers::TapeMember;
+using namespace vesk_core::helpers::tape;
 
 // Each member's key is tried first against the key after the last one found: with the
 // keys listed in the order the query asks for them, which is the order GitHub answers in,
@@ -62,101 +55,10 @@ std::array<Member, N> members_of(const Member& node, const std::array<std::strin
 
 Member member_of(const Member& node, std::string_view key) { return members_of<1>(node, {key})[0]; }
 
-bool is_null(const Member& value) { return !value || value->type() == Type::NULL_VALUE; }
-
-// fragments::is_empty_value: null, false, 0, "", [] and {}.
-bool is_empty(const Member& value) {
-    if (!value) return true;
-    switch (value->type()) {
-        case Type::NULL_VALUE: return true;
-        case Type::BOOL: return !value->get_bool().value_unsafe();
-        case Type::INT64: return value->get_int64().value_unsafe() == 0;
-        case Type::UINT64: return value->get_uint64().value_unsafe() == 0;
-        case Type::DOUBLE: return value->get_double().value_unsafe() == 0;
-        case Type::STRING: return value->get_string().value_unsafe().empty();
-        case Type::ARRAY: return array_of(*value).size() == 0;
-        case Type::OBJECT: return object_of(*value).size() == 0;
-    }
-    return false;
-}
-
-std::string text(const Member& value) {
-    if (!is_type(value, Type::STRING)) leave_to_the_tree();
-    return std::string(value->get_string().value_unsafe());
-}
-
-std::optional<std::string> optional_text(const Member& value) {
-    if (is_null(value)) return std::nullopt;
-    return text(value);
-}
-
-std::int64_t integer(const Member& value) {
-    if (is_type(value, Type::INT64)) return value->get_int64().value_unsafe();
-    if (is_type(value, Type::UINT64)) {
-        const std::uint64_t number = value->get_uint64().value_unsafe();
-        if (number <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::int64_t(number);
-    }
-    leave_to_the_tree();
-}
-
-std::optional<std::int64_t> optional_integer(const Member& value) {
-    if (is_null(value)) return std::nullopt;
-    return integer(value);
-}
-
-bool boolean(const Member& value) {
-    if (!is_type(value, Type::BOOL)) leave_to_the_tree();
-    return value->get_bool().value_unsafe();
-}
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
-// GitHub's usual form, "YYYY-MM-DDTHH:MM:SSZ", read without the general parsers: the
-// value they give it (the date rule makes "Z" "+00:00"), or nothing for any other text or
-// an impossible date, which the general road then reads or refuses.
-std::optional<DateTime> utc_seconds_time(std::string_view text) {
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != 'Z') {
-        return std::nullopt;
-    }
-    const auto digits = [text](std::size_t at, std::size_t count, int& out) {
-        out = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            out = out * 10 + (text[i] - '0');
-        }
-        return true;
-    };
-    DateTime out;
-    if (!digits(0, 4, out.year) || !digits(5, 2, out.month) || !digits(8, 2, out.day) || !digits(11, 2, out.hour) ||
-        !digits(14, 2, out.minute) || !digits(17, 2, out.second)) {
-        return std::nullopt;
-    }
-    if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1 ||
-        out.day > days_in_month(out.year, out.month) || out.hour > 23 || out.minute > 59 || out.second > 59) {
-        return std::nullopt;
-    }
-    out.zone = "+00:00";
-    return out;
-}
-
 // fragments::read_date_time and then the model layer's reading of the text it gives.
 std::optional<DateTime> date_time(const Member& value) {
-    if (is_null(value)) return std::nullopt;
-    if (!is_type(value, Type::STRING)) leave_to_the_tree();
-    const std::string_view wire = value->get_string().value_unsafe();
-    if (wire.empty()) return std::nullopt;
-    if (auto usual = utc_seconds_time(wire)) return usual;
-    const auto parsed = DateTime::parse_iso8601(fragments::with_utc_offsets(wire));
-    if (!parsed) leave_to_the_tree();
-    auto read = DateTime::parse(parsed->to_string());
-    if (!read) leave_to_the_tree();
-    return read;
+    if (!value) return std::nullopt;
+    return fragments::gql_date_time(*value);
 }
 
 DateTime required_date_time(const Member& value) {
@@ -246,14 +148,6 @@ GQLProjectBasic project(dom::element node) {
     out.title = text(title);
     out.url = text(url);
     return out;
-}
-
-std::optional<double> optional_number(const Member& value) {
-    if (is_null(value)) return std::nullopt;
-    if (is_type(value, Type::INT64)) return double(value->get_int64().value_unsafe());
-    if (is_type(value, Type::UINT64)) return double(value->get_uint64().value_unsafe());
-    if (is_type(value, Type::DOUBLE)) return value->get_double().value_unsafe();
-    leave_to_the_tree();
 }
 
 // map_field_values: a node's kind is the first of its members "optionId", "text", "date"

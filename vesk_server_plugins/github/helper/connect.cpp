@@ -249,10 +249,9 @@ std::map<std::string, std::int64_t> parse_link_header_meta(const std::optional<s
     return pages;
 }
 
-entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authentication_scheme,
-                                                   std::string_view path, const Json& params, const Json& body,
-                                                   const http::GithubAddresses& addresses,
-                                                   const RestOptions& options) {
+http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& authentication_scheme,
+                                          std::string_view path, const Json& params, const Json& body,
+                                          const http::GithubAddresses& addresses, const RestOptions& options) {
     const std::string query = encode_github_query(params);
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
@@ -273,8 +272,18 @@ entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationSch
     request.timeout = std::chrono::seconds(2 * DEFAULT_REQUEST_TIMEOUT);
     request.ca_file = addresses.ca_file;
 
-    const auto response = http_client::send(request);
+    auto response = http_client::send(request);
     if (response.status >= 400 && response.status <= 599) throw http::GithubApiError::from_response(response);
+    return response;
+}
+
+Json rest_data_of(const http_client::HttpResponse& response) { return parse_answer_body(response); }
+
+entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authentication_scheme,
+                                                   std::string_view path, const Json& params, const Json& body,
+                                                   const http::GithubAddresses& addresses,
+                                                   const RestOptions& options) {
+    const auto response = send_github_rest(authentication_scheme, path, params, body, addresses, options);
     auto pages = parse_link_header_meta(response.header("link"));
     return entities::GithubAPIResponse(parse_answer_body(response), response.status, std::move(pages));
 }

@@ -58,6 +58,15 @@ entities::GithubAPIResponse send_request_to_github(const auth::AuthenticationSch
                                                    const vesk_core::Json& body,
                                                    const http::GithubAddresses& addresses,
                                                    const RestOptions& options = {});
+// Its two halves, for a reader that tries GitHub's text before it is read as a tree: the
+// answer (an error status is GithubApiError; its "Link" header read by
+// parse_link_header_meta), and the data of that answer.
+vesk_core::http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& authentication_scheme,
+                                                      std::string_view path, const vesk_core::Json& params,
+                                                      const vesk_core::Json& body,
+                                                      const http::GithubAddresses& addresses,
+                                                      const RestOptions& options = {});
+vesk_core::Json rest_data_of(const vesk_core::http_client::HttpResponse& response);
 
 // The data of the result; `variables` null or an object; `headers` extra headers.
 // send_github_gql and gql_data_of are its two halves, for a reader that tries GitHub's

@@ -10,6 +10,7 @@
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
 #include "vesk_server_plugins/github/helper/repositories.hpp"
+#include "vesk_server_plugins/github/helper/rest_page.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -62,16 +63,7 @@ std::pair<std::vector<entities::Issue>, Json> get_issues(const std::string& owne
     put_if(query, "since", filters.since);
     query["per_page"] = get_sanitized_per_page(filters.per_page);
     query["page"] = get_sanitized_page(filters.page);
-    const std::string path = repository_path(owner, repo, "/issues");
-    const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
-    std::vector<entities::Issue> issues;
-    if (answer.data.is_array()) {
-        for (const auto& item : answer.data) issues.push_back(entities::Issue::from_dict(item));
-    }
-    auto meta = create_github_pagination_meta(answer.pages, query["per_page"].get<std::int64_t>(),
-                                              query["page"].get<std::int64_t>(), static_cast<std::int64_t>(issues.size()),
-                                              path, query, auth_scheme, addresses);
-    return {std::move(issues), std::move(meta)};
+    return list_rest_page<entities::Issue>(auth_scheme, addresses, repository_path(owner, repo, "/issues"), query);
 }
 
 Json create_issue(const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,

@@ -5,6 +5,7 @@
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
+#include "vesk_server_plugins/github/helper/rest_page.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -16,23 +17,6 @@ std::string repository_path(const std::string& owner, const std::string& repo, c
 }
 
 namespace {
-
-// One page of a repository listing as records, with the REST page meta.
-template <class Record>
-std::pair<std::vector<Record>, Json> list_repository_page(const auth::AuthenticationScheme& auth_scheme,
-                                                          const http::GithubAddresses& addresses,
-                                                          const std::string& path, const Json& query) {
-    const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
-    std::vector<Record> records;
-    if (answer.data.is_array()) {
-        for (const auto& item : answer.data) records.push_back(Record::from_dict(item));
-    }
-    auto meta = create_github_pagination_meta(answer.pages, query["per_page"].get<std::int64_t>(),
-                                              query["page"].get<std::int64_t>(),
-                                              static_cast<std::int64_t>(records.size()), path, query, auth_scheme,
-                                              addresses);
-    return {std::move(records), std::move(meta)};
-}
 
 void put_page(Json& query, std::optional<std::int64_t> per_page, std::optional<std::int64_t> page) {
     query["per_page"] = get_sanitized_per_page(per_page);
@@ -55,7 +39,7 @@ std::pair<std::vector<entities::Commit>, Json> get_repository_commits(const std:
     put("since", filters.since);
     put("until", filters.until);
     put_page(query, filters.per_page, filters.page);
-    return list_repository_page<entities::Commit>(auth_scheme, addresses, repository_path(owner, repo, "/commits"), query);
+    return list_rest_page<entities::Commit>(auth_scheme, addresses, repository_path(owner, repo, "/commits"), query);
 }
 
 std::pair<std::vector<entities::Collaborator>, Json> get_repository_collaborators(
@@ -67,7 +51,7 @@ std::pair<std::vector<entities::Collaborator>, Json> get_repository_collaborator
     if (affiliation) query["affiliation"] = std::string(handler::model::enum_text(*affiliation));
     if (permission) query["permission"] = std::string(handler::model::enum_text(*permission));
     put_page(query, per_page, page);
-    return list_repository_page<entities::Collaborator>(auth_scheme, addresses,
+    return list_rest_page<entities::Collaborator>(auth_scheme, addresses,
                                                         repository_path(owner, repo, "/collaborators"), query);
 }
 
@@ -78,7 +62,7 @@ std::pair<std::vector<entities::Release>, Json> get_repository_releases(const st
                                                                         std::optional<std::int64_t> page) {
     Json query = Json::object();
     put_page(query, per_page, page);
-    return list_repository_page<entities::Release>(auth_scheme, addresses, repository_path(owner, repo, "/releases"), query);
+    return list_rest_page<entities::Release>(auth_scheme, addresses, repository_path(owner, repo, "/releases"), query);
 }
 
 Json get_repository_languages(const std::string& owner, const std::string& repo,
