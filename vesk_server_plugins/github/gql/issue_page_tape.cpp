@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +25,6 @@ using fragments::GQLPullRequestSimple;
 using fragments::GQLRepository;
 using handler::model::DateTime;
 using vesk_core::Json;
-using vesk_core::helpers::LeftToTheTree;
 
 // A member as the tree road finds it: nothing when it is missing or its node is no
 // object, else the value of the key's last occurrence (a repeated key's last value wins).
