@@ -24,40 +24,7 @@ Json user(const std::string& login, int id) { return vesk_test::FakeGithubResour
 
 std::string issue_page() {
     Json page = Json::array();
-    for (int n = 1; n <= 30; ++n) {
-        const std::string api = "https://api.github.com/repos/octocat/Hello-World/issues/" + std::to_string(n);
-        page.push_back(Json{{"url", api},
-                            {"repository_url", "https://api.github.com/repos/octocat/Hello-World"},
-                            {"labels_url", api + "/labels{/name}"},
-                            {"comments_url", api + "/comments"},
-                            {"events_url", api + "/events"},
-                            {"html_url", "https://github.com/octocat/Hello-World/issues/" + std::to_string(n)},
-                            {"id", 1000 + n},
-                            {"node_id", "MDU6SXNzdWUx"},
-                            {"number", n},
-                            {"title", "Found a bug number " + std::to_string(n)},
-                            {"user", user("octocat", 1)},
-                            {"labels", Json::array({Json{{"id", 208045946},
-                                                         {"node_id", "MDU6TGFiZWwyMDgwNDU5NDY="},
-                                                         {"url", "https://api.github.com/repos/octocat/Hello-World/labels/bug"},
-                                                         {"name", "bug"},
-                                                         {"description", "Something isn't working"},
-                                                         {"color", "f29513"},
-                                                         {"default", true}}})},
-                            {"state", "open"},
-                            {"locked", false},
-                            {"assignee", user("hubot", 2)},
-                            {"assignees", Json::array({user("hubot", 2)})},
-                            {"milestone", nullptr},
-                            {"comments", n % 7},
-                            {"created_at", "2011-04-22T13:33:48Z"},
-                            {"updated_at", "2011-04-22T13:33:48Z"},
-                            {"closed_at", nullptr},
-                            {"author_association", "COLLABORATOR"},
-                            {"body", std::string(400, 'b') + " \"quoted\" caf\u00e9"},
-                            {"timeline_url", api + "/timeline"},
-                            {"state_reason", nullptr}});
-    }
+    for (int n = 1; n <= 30; ++n) page.push_back(vesk_test::FakeGithubResources::full_issue_example(n));
     return page.dump();
 }
 

@@ -39,6 +39,9 @@ public:
     static vesk_core::Json release_example(std::int64_t id, const std::string& tag);
     // A user with every member GitHub's REST lists send (the seeded items carry fewer).
     static vesk_core::Json full_user_example(const std::string& login, std::int64_t id);
+    // An issue with every member GitHub's REST issue lists send: labels, assignees, a
+    // milestone, a pull-request reference, texts with quotes and escapes.
+    static vesk_core::Json full_issue_example(int number);
 
 private:
     vesk_core::Json issue_from(const std::string& full_name, std::int64_t number, const vesk_core::Json& body) const;

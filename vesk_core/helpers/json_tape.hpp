@@ -46,6 +46,10 @@ bool is_empty(const TapeMember& value);
 simdjson::dom::object object_of(simdjson::dom::element element);
 simdjson::dom::array array_of(simdjson::dom::element element);
 
+// The member `key` of an object: nothing when it is missing or `node` is no object, else
+// the value of the key's last occurrence (a repeated key's last value wins, as in Json).
+TapeMember member_of(const TapeMember& node, std::string_view key);
+
 std::string text(const TapeMember& value);
 std::optional<std::string> optional_text(const TapeMember& value);
 // A whole number that fits 64 signed bits.

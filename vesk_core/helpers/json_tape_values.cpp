@@ -16,6 +16,15 @@ bool is_null(const TapeMember& value) { return !value || value->type() == Type::
 dom::object object_of(dom::element element) { return element.get_object().value_unsafe(); }
 dom::array array_of(dom::element element) { return element.get_array().value_unsafe(); }
 
+TapeMember member_of(const TapeMember& node, std::string_view key) {
+    TapeMember found;
+    if (!is_type(node, Type::OBJECT)) return found;
+    for (const dom::key_value_pair member : object_of(*node)) {
+        if (member.key == key) found = member.value;
+    }
+    return found;
+}
+
 bool is_empty(const TapeMember& value) {
     if (!value) return true;
     switch (value->type()) {

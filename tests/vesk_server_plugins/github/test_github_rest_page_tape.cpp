@@ -45,66 +45,6 @@ Json release_example(int id) {
     return release;
 }
 
-Json issue_example(int number) {
-    const std::string n = std::to_string(number);
-    const std::string api = "https://api.github.com/repos/octocat/Hello-World/issues/" + n;
-    return Json{
-        {"id", 1000 + number},
-        {"node_id", "MDU6SXNzdWUx"},
-        {"url", api},
-        {"repository_url", "https://api.github.com/repos/octocat/Hello-World"},
-        {"labels_url", api + "/labels{/name}"},
-        {"comments_url", api + "/comments"},
-        {"events_url", api + "/events"},
-        {"html_url", "https://github.com/octocat/Hello-World/issues/" + n},
-        {"number", number},
-        {"state", "open"},
-        {"title", "Found a bug \"quoted\" caf\u00e9"},
-        {"body", "I'm having a problem with this.\n\ttab \\ slash"},
-        {"user", user("octocat", 1)},
-        {"labels", Json::array({Json{{"id", 208045946},
-                                     {"node_id", "MDU6TGFiZWwyMDgwNDU5NDY="},
-                                     {"url", "https://api.github.com/repos/octocat/Hello-World/labels/bug"},
-                                     {"name", "bug"},
-                                     {"description", "Something isn't working"},
-                                     {"color", "f29513"},
-                                     {"default", true}}})},
-        {"assignee", user("hubot", 2)},
-        {"assignees", Json::array({user("hubot", 2), user("other", 3)})},
-        {"milestone",
-         {{"url", "https://api.github.com/repos/octocat/Hello-World/milestones/1"},
-          {"html_url", "https://github.com/octocat/Hello-World/milestones/v1.0"},
-          {"labels_url", "https://api.github.com/repos/octocat/Hello-World/milestones/1/labels"},
-          {"id", 1002604},
-          {"node_id", "MDk6TWlsZXN0b25lMTAwMjYwNA=="},
-          {"number", 1},
-          {"state", "open"},
-          {"title", "v1.0"},
-          {"description", "Tracking milestone for version 1.0"},
-          {"creator", user("octocat", 1)},
-          {"open_issues", 4},
-          {"closed_issues", 8},
-          {"created_at", "2011-04-10T20:09:31Z"},
-          {"updated_at", "2014-03-03T18:58:10Z"},
-          {"closed_at", "2013-02-12T13:22:01Z"},
-          {"due_on", "2012-10-09T23:39:01Z"}}},
-        {"locked", true},
-        {"active_lock_reason", "too heated"},
-        {"comments", 0},
-        {"pull_request",
-         {{"url", "https://api.github.com/repos/octocat/Hello-World/pulls/1347"},
-          {"html_url", "https://github.com/octocat/Hello-World/pull/1347"},
-          {"diff_url", "https://github.com/octocat/Hello-World/pull/1347.diff"},
-          {"patch_url", "https://github.com/octocat/Hello-World/pull/1347.patch"}}},
-        {"closed_at", nullptr},
-        {"created_at", "2011-04-22T13:33:48Z"},
-        {"updated_at", "2011-04-22T13:33:48Z"},
-        {"closed_by", user("octocat", 1)},
-        {"author_association", "COLLABORATOR"},
-        {"state_reason", "completed"},
-        {"repository", {{"id", 1296269}, {"name", "Hello-World"}, {"full_name", "octocat/Hello-World"}}}};
-}
-
 // The page read both ways: the tape's records, or nothing when it left the text; the
 // tree's records, or the text of its refusal.
 template <class Record>
@@ -181,7 +121,7 @@ void run_cases(const Json& example, const std::vector<ItemCase>& cases) {
 
 TEST(GithubRestPageTape, IssuesReadAsTheirFromDictReadsThem) {
     run_cases<entities::Issue>(
-        issue_example(1347),
+        FakeGithubResources::full_issue_example(1347),
         {
             {"as GitHub sends it", [](Json&) {}, true},
             {"dates with offsets and fractions",

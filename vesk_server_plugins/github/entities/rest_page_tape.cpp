@@ -16,20 +16,17 @@ using vesk_core::helpers::TapeMember;
 using gql::fragments::rest_date_time;
 using handler::model::read_tape_model;
 
-TapeMember member_of(dom::element object, std::string_view key) {
-    TapeMember found;
-    for (const dom::key_value_pair member : tape::object_of(object)) {
-        if (member.key == key) found = member.value;
-    }
-    return found;
-}
+using tape::member_of;
 
 // from_dict drops or nulls these when empty but not null (false, 0, "", [] or {}); the
-// tape leaves that rare form to it.
+// tape leaves that rare form to it. One pass over the members: an empty occurrence of a key
+// that a later one overrides also leaves, which only sends the page down the tree road.
 void leave_empty_members(dom::element object, std::initializer_list<std::string_view> keys) {
-    for (const std::string_view key : keys) {
-        const TapeMember value = member_of(object, key);
-        if (value && tape::is_empty(value) && !tape::is_null(value)) tape::leave_to_the_tree();
+    for (const dom::key_value_pair member : tape::object_of(object)) {
+        if (!tape::is_empty(member.value) || tape::is_null(member.value)) continue;
+        for (const std::string_view key : keys) {
+            if (member.key == key) tape::leave_to_the_tree();
+        }
     }
 }
 

@@ -51,8 +51,6 @@ std::array<Member, N> members_of(const Member& node, const std::array<std::strin
     return out;
 }
 
-Member member_of(const Member& node, std::string_view key) { return members_of<1>(node, {key})[0]; }
-
 // fragments::read_date_time and then the model layer's reading of the text it gives.
 std::optional<DateTime> date_time(const Member& value) {
     if (!value) return std::nullopt;

@@ -492,6 +492,29 @@ const ModelInfo& model_info() {
 
 namespace detail {
 
+// Where each field's member sits in an input, one slot per field of the model's table:
+// inline for the usual model, on the heap past 32 fields. Slots start empty.
+template <class Slot>
+class FieldSlots {
+public:
+    explicit FieldSlots(std::size_t count) {
+        if (count > kInline) {
+            heap_.resize(count);
+            data_ = heap_.data();
+        }
+    }
+    FieldSlots(const FieldSlots&) = delete;
+    FieldSlots& operator=(const FieldSlots&) = delete;
+
+    Slot& operator[](std::size_t index) { return data_[index]; }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    std::array<Slot, kInline> inline_{};
+    std::vector<Slot> heap_;
+    Slot* data_ = inline_.data();
+};
+
 template <Model T, class J>
 bool parse_model_from(J& input, T& out, ValidationContext& context) {
     if (!input.is_object()) {
@@ -511,15 +534,8 @@ bool parse_model_from(J& input, T& out, ValidationContext& context) {
     const std::size_t count = info.fields.size();
     const std::size_t before = context.error_count();
 
-    // Where each field's member sits in the input, found in one pass over the input.
-    constexpr std::size_t kInline = 32;
-    std::array<J*, kInline> inline_slots{};
-    std::vector<J*> heap_slots;
-    J** slots = inline_slots.data();
-    if (count > kInline) {
-        heap_slots.assign(count, nullptr);
-        slots = heap_slots.data();
-    }
+    // Found in one pass over the input.
+    FieldSlots<J*> slots(count);
     for (auto it = input.begin(); it != input.end(); ++it) {
         const int index = info.index_of_key(it.key());
         if (index >= 0) slots[index] = &it.value();

@@ -11,12 +11,11 @@
 //     other member type (Json, enumerations, unions, maps) is parsed by the model layer
 //     from the Json of its element, and leaves when that refuses it;
 //   - validate_input runs on the element's Json, validate_model on the record.
-// Date-times read by `TapeDates`: the rule of the answer's own dialect (null = null),
-// DateTime::parse of the text when none is given.
+// Date-times read by `TapeDates`: the rule of the answer's own dialect (null = null), by
+// default DateTime::parse of the text (plain_date_time).
 //
 // Includes simdjson: only units built with simdjson's flags include this (see the CMake
 // lists).
-#include <array>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -30,15 +29,18 @@
 
 namespace vesk_server_plugins::handler::model {
 
-// The date-time of a non-null element, or nothing when the dialect reads it as null;
-// throws LeftToTheTree for a text it does not read.
+// The date-time of an element, or nothing when the dialect reads it as null; throws
+// LeftToTheTree for a value it does not read.
 using TapeDates = std::optional<DateTime> (*)(simdjson::dom::element value);
 
-template <Model T>
-void read_tape_model(simdjson::dom::element element, T& out, TapeDates dates = nullptr);
+// The model layer's own reading: DateTime::parse of a text, null as null.
+std::optional<DateTime> plain_date_time(simdjson::dom::element value);
 
 template <Model T>
-T read_tape_model(simdjson::dom::element element, TapeDates dates = nullptr) {
+void read_tape_model(simdjson::dom::element element, T& out, TapeDates dates = plain_date_time);
+
+template <Model T>
+T read_tape_model(simdjson::dom::element element, TapeDates dates = plain_date_time) {
     T out{};
     read_tape_model(element, out, dates);
     return out;
@@ -48,9 +50,6 @@ namespace tape_detail {
 
 using vesk_core::helpers::TapeMember;
 namespace tape = vesk_core::helpers::tape;
-
-// DateTime::parse of a string element (the model layer's reading of a text).
-std::optional<DateTime> plain_date_time(simdjson::dom::element value);
 
 template <class M>
 void read_value(simdjson::dom::element value, M& out, TapeDates dates);
@@ -81,8 +80,7 @@ void read_value(simdjson::dom::element value, M& out, TapeDates dates) {
     } else if constexpr (std::is_same_v<M, double>) {
         out = tape::number(member);
     } else if constexpr (std::is_same_v<M, DateTime>) {
-        if (tape::is_null(member)) tape::leave_to_the_tree();
-        auto read = dates != nullptr ? dates(value) : plain_date_time(value);
+        auto read = dates(value);
         if (!read) tape::leave_to_the_tree();
         out = std::move(*read);
     } else if constexpr (std::is_integral_v<M>) {
@@ -95,8 +93,7 @@ void read_value(simdjson::dom::element value, M& out, TapeDates dates) {
         if (tape::is_null(member)) {
             out.reset();
         } else if constexpr (std::is_same_v<typename M::value_type, DateTime>) {
-            out = dates != nullptr ? dates(value) : plain_date_time(value);
-            if (!out && dates == nullptr) tape::leave_to_the_tree();
+            out = dates(value);
         } else {
             out.emplace();
             read_value(value, *out, dates);
@@ -176,14 +173,7 @@ void read_tape_model(simdjson::dom::element element, T& out, TapeDates dates) {
     const std::vector<tape_detail::FieldRead>& reads = tape_detail::field_reads<T>();
     const std::size_t count = info.fields.size();
 
-    constexpr std::size_t kInline = 32;
-    std::array<vesk_core::helpers::TapeMember, kInline> inline_slots{};
-    std::vector<vesk_core::helpers::TapeMember> heap_slots;
-    vesk_core::helpers::TapeMember* slots = inline_slots.data();
-    if (count > kInline) {
-        heap_slots.resize(count);
-        slots = heap_slots.data();
-    }
+    detail::FieldSlots<vesk_core::helpers::TapeMember> slots(count);
     for (const simdjson::dom::key_value_pair member : tape::object_of(element)) {
         const int index = info.index_of_key(member.key);
         if (index >= 0) slots[index] = member.value;

@@ -57,20 +57,26 @@ DateTime filled_date_time(std::string_view wire) {
     return std::move(*read);
 }
 
+// The text of a string element; any other non-null value leaves.
+std::string_view wire_text(simdjson::dom::element value) {
+    if (value.type() != Type::STRING) tape::leave_to_the_tree();
+    return value.get_string().value_unsafe();
+}
+
 }  // namespace
 
 std::optional<DateTime> gql_date_time(simdjson::dom::element value) {
     if (value.type() == Type::NULL_VALUE) return std::nullopt;
-    if (value.type() != Type::STRING) tape::leave_to_the_tree();
-    const std::string_view wire = value.get_string().value_unsafe();
+    const std::string_view wire = wire_text(value);
     if (wire.empty()) return std::nullopt;
     return filled_date_time(wire);
 }
 
 std::optional<DateTime> rest_date_time(simdjson::dom::element value) {
     if (value.type() == Type::NULL_VALUE) return std::nullopt;
-    if (value.type() != Type::STRING || value.get_string().value_unsafe().empty()) tape::leave_to_the_tree();
-    return filled_date_time(value.get_string().value_unsafe());
+    const std::string_view wire = wire_text(value);
+    if (wire.empty()) tape::leave_to_the_tree();
+    return filled_date_time(wire);
 }
 
 }  // namespace vesk_server_plugins::github::gql::fragments
