@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "vesk_core/http/ascii.hpp"
 
@@ -47,10 +48,24 @@ void for_each_list_element(std::string_view list, Fn&& fn) {
 constexpr std::array<std::string_view, 4> kSingleCredentialFields = {"Authorization", "Origin", "X-Api-Key",
                                                                     "x-vesk-integration"};
 
+// The first CR or LF of text at or after `from`, npos when none. find_first_of("\r\n")
+// looks each byte up in the set with a call of its own, which made the head's checks a
+// few per cent of a small call's CPU; two memchr scans, the LF's only up to the CR, do it
+// a block at a time.
+std::size_t find_line_break(std::string_view text, std::size_t from = 0) noexcept {
+    if (from >= text.size()) return std::string_view::npos;
+    const char* const start = text.data() + from;
+    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', text.size() - from));
+    const std::size_t lf_span = cr != nullptr ? static_cast<std::size_t>(cr - start) : text.size() - from;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', lf_span));
+    const char* found = lf != nullptr ? lf : cr;
+    return found != nullptr ? static_cast<std::size_t>(found - text.data()) : std::string_view::npos;
+}
+
 // Where text[from, to) holds an LF without a CR before it, or a CR followed by anything
 // but LF (a CR at `to` may still get its LF); npos when nowhere.
 std::size_t bare_line_end(std::string_view text, std::size_t from, std::size_t to) noexcept {
-    for (auto at = text.find_first_of("\r\n", from); at < to; at = text.find_first_of("\r\n", at + 1)) {
+    for (auto at = find_line_break(text, from); at < to; at = find_line_break(text, at + 1)) {
         if (text[at] == '\n' ? at == 0 || text[at - 1] != '\r' : at + 1 < to && text[at + 1] != '\n') return at;
     }
     return std::string_view::npos;
@@ -200,7 +215,7 @@ bool RequestParser::parse_head(std::string_view head) {
         const auto end = head.find("\r\n");  // the head ends with CRLF, so one is found
         const auto line = head.substr(0, end);
         head.remove_prefix(end + 2);
-        if (line.find_first_of("\r\n") != std::string_view::npos) {
+        if (find_line_break(line) != std::string_view::npos) {
             fail(400, "Request lines must end with CRLF.");
             return false;
         }
@@ -406,7 +421,7 @@ std::size_t RequestParser::feed_body(std::string_view bytes) {
         return take;
     }
     if (newline == std::string_view::npos) return take;
-    if (line_.size() < 2 || line_.find_first_of("\r\n") != line_.size() - 2) {
+    if (line_.size() < 2 || find_line_break(line_) != line_.size() - 2) {
         fail(400, std::string(kMalformedChunks));
         return take;
     }

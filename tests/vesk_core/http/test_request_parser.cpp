@@ -102,6 +102,8 @@ TEST(RequestParser, AmbiguousFramingAndMalformedHeadsAreRefused) {
         // Heads that lenient readers take apart differently.
         {"bare-lf", "GET / HTTP/1.1\nHost: x\r\n", 400},
         {"bare-cr", "GET / HTTP/1.1\r\nHost: x\rX-A: 1\r\n", 400},
+        {"lf-inside-a-later-line", "GET / HTTP/1.1\r\nHost: x\r\nX-A: a\nX-B: b\r\n", 400},
+        {"cr-before-crlf", "GET / HTTP/1.1\r\nHost: x\r\nX-A: 1\r\r\n", 400},
         {"folded", "GET / HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n  continued\r\n", 400},
         {"space-before-colon", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length : 4\r\n", 400},
         {"no-colon", "GET / HTTP/1.1\r\nHost: x\r\nnonsense\r\n", 400},
