@@ -21,6 +21,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/json_body.hpp"
+#include "vesk_core/http/request_parser.hpp"
 #include "vesk_core/http/signal_stop.hpp"
 
 namespace {
@@ -108,6 +109,27 @@ void BM_ParseJsonUnchecked(benchmark::State& state) {  // the parser alone, for 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample_json().size()));
 }
 BENCHMARK(BM_ParseJsonUnchecked);
+
+// One MCP tool call as libcurl sends it, read by the engine's parser as it arrives whole.
+void BM_ParseToolCallRequest(benchmark::State& state) {
+    const std::string body =
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"sql_query","arguments":)"
+        R"({"query":"SELECT id, name FROM users WHERE id = 1"}}})";
+    const std::string bytes = "POST /sql/mcp HTTP/1.1\r\nHost: 127.0.0.1:40123\r\n"
+                              "X-Api-Key: vsk-0123456789abcdef0123456789abcdef:0123456789abcdef0123456789abcdef\r\n"
+                              "Accept: application/json, text/event-stream\r\nContent-Type: application/json\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    vesk_core::http::RequestParser parser;
+    for (auto _ : state) {
+        parser.reset();
+        parser.feed(bytes);
+        if (parser.state() != vesk_core::http::RequestParser::State::Complete) state.SkipWithError("not read whole");
+        benchmark::DoNotOptimize(parser.request());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseToolCallRequest);
 
 struct Target {
     std::string name, method, path, content_type, body;
