@@ -56,6 +56,7 @@ std::optional<std::string> optional_text(const TapeMember& value);
 std::int64_t integer(const TapeMember& value);
 std::optional<std::int64_t> optional_integer(const TapeMember& value);
 bool boolean(const TapeMember& value);
+std::optional<bool> optional_boolean(const TapeMember& value);
 // Any number, as a double (Json's integers read as numbers too).
 double number(const TapeMember& value);
 std::optional<double> optional_number(const TapeMember& value);

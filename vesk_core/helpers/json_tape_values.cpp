@@ -69,6 +69,11 @@ bool boolean(const TapeMember& value) {
     return value->get_bool().value_unsafe();
 }
 
+std::optional<bool> optional_boolean(const TapeMember& value) {
+    if (is_null(value)) return std::nullopt;
+    return boolean(value);
+}
+
 double number(const TapeMember& value) {
     if (is_type(value, Type::INT64)) return double(value->get_int64().value_unsafe());
     if (is_type(value, Type::UINT64)) return double(value->get_uint64().value_unsafe());

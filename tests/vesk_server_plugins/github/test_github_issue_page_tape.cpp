@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "fakes/github_graphql.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include "gql_page_tape_cases.hpp"
 #include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
-#include "vesk_server_plugins/handler/model/model.hpp"
 
 namespace github_issue_page_tape_test {
 namespace {
@@ -23,20 +21,7 @@ using vesk_test::FakeGithubGraphql;
 
 constexpr std::int64_t kPerPage = 30;
 
-vesk_core::http_client::HttpResponse answer_of(std::string body) {
-    vesk_core::http_client::HttpResponse response;
-    response.status = 200;
-    response.body = std::move(body);
-    return response;
-}
-
-Json page_answer(Json nodes) {
-    const Json info = {{"hasNextPage", true}, {"hasPreviousPage", false}, {"startCursor", "Y3Vyc29yOjE="},
-                       {"endCursor", "Y3Vyc29yOjMw"}};
-    return Json{{"data",
-                 {{"repository",
-                   {{"issues", {{"totalCount", 61}, {"nodes", std::move(nodes)}, {"pageInfo", info}}}}}}}};
-}
+Json page_answer(Json nodes) { return vesk_test::gql_page_tape::connection_answer("issues", std::move(nodes)); }
 
 Json full_node() {
     Json node = FakeGithubGraphql::issue_node("acme", "api", 10);  // project items and a project
@@ -51,43 +36,25 @@ Json full_node() {
     return node;
 }
 
-struct Outcome {
-    std::optional<gql::IssuePage> tape;
-    std::optional<gql::IssuePage> tree;
-    std::string tree_error;
-};
+using Outcome = vesk_test::gql_page_tape::Outcome<gql::IssuePage>;
+using vesk_test::gql_page_tape::answer_of;
+using vesk_test::gql_page_tape::NodeCase;
 
 Outcome read_both(const std::string& text) {
-    Outcome outcome;
-    const auto answer = answer_of(text);
-    outcome.tape = gql::read_issue_page(answer, kPerPage);
-    try {
-        outcome.tree = gql::issue_page_of(vesk_server_plugins::github::helper::gql_data_of(answer), kPerPage);
-    } catch (const std::exception& error) {
-        outcome.tree_error = error.what();
-    }
-    return outcome;
+    return vesk_test::gql_page_tape::read_both<gql::IssuePage>(
+        text, [](const auto& answer) { return gql::read_issue_page(answer, kPerPage); },
+        [](Json data) { return gql::issue_page_of(std::move(data), kPerPage); });
 }
 
 void expect_tape_reads_as_tree(const std::string& text, const std::string& name) {
     SCOPED_TRACE(name);
-    const Outcome outcome = read_both(text);
-    ASSERT_TRUE(outcome.tape) << "the tape reader left the page to the tree";
-    ASSERT_TRUE(outcome.tree) << outcome.tree_error;
-    EXPECT_EQ(outcome.tape->issues, outcome.tree->issues);
-    using vesk_server_plugins::handler::model::model_to_json;
-    EXPECT_EQ(model_to_json(outcome.tape->meta), model_to_json(outcome.tree->meta));
+    vesk_test::gql_page_tape::expect_same_page(read_both(text), &gql::IssuePage::issues);
 }
 
 void expect_left_to_the_tree(const std::string& text, const std::string& name) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(read_both(text).tape);
 }
-
-struct NodeCase {
-    const char* name;
-    std::function<void(Json&)> change;
-};
 
 TEST(GithubIssuePageTape, ReadsEveryPageTheTreeReadsAlike) {
     std::vector<Json> fake_nodes;

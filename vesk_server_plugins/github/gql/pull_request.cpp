@@ -1,9 +1,11 @@
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/gql/pull_request_page_tape.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 
@@ -105,18 +107,26 @@ Json list_pull_requests_variables(const ListPullRequestsParams& params) {
     return variables;
 }
 
+PullRequestPage pull_request_page_of(Json data, std::int64_t per_page) {
+    Json& connection = require_object(data, {"repository", "pullRequests"}, "PullRequests");
+    PullRequestPage page;
+    if (const auto nodes = connection.find("nodes"); nodes != connection.end() && nodes->is_array()) {
+        page.pull_requests.reserve(nodes->size());
+        for (auto& node : *nodes) page.pull_requests.push_back(fragments::from_dict<GQLPullRequest>(std::move(node)));
+    }
+    page.meta = cursor_meta_of(connection, per_page);
+    return page;
+}
+
 std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListPullRequestsParams& params) {
-    Json data =
-        helper::query_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
-    Json& connection = require_object(data, {"repository", "pullRequests"}, "PullRequests");
-    std::vector<std::optional<GQLPullRequest>> out;
-    if (const auto nodes = connection.find("nodes"); nodes != connection.end() && nodes->is_array()) {
-        out.reserve(nodes->size());
-        for (auto& node : *nodes) out.push_back(fragments::from_dict<GQLPullRequest>(std::move(node)));
-    }
-    return {std::move(out), cursor_meta_of(connection, helper::get_sanitized_per_page(params.per_page))};
+    const auto response =
+        helper::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
+    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    std::optional<PullRequestPage> page = read_pull_request_page(response, per_page);
+    if (!page) page = pull_request_page_of(helper::gql_data_of(response), per_page);
+    return {std::move(page->pull_requests), std::move(page->meta)};
 }
 
 std::vector<std::optional<GQLPullRequestProjectDetails>> gql_get_all_pull_request_project_details(

@@ -50,9 +50,21 @@ std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationSch
 
 vesk_core::Json list_pull_requests_variables(const ListPullRequestsParams& params);
 
+// One page: an entry per node in the answer's order (an empty node an absent entry).
+// GitHub's answer is read straight into the records (pull_request_page_tape.hpp) when it
+// can be, else as a tree (pull_request_page_of); both give the same page.
 std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListPullRequestsParams& params);
+
+struct PullRequestPage {
+    std::vector<std::optional<GQLPullRequest>> pull_requests;
+    http::GithubApiCursorMeta meta;
+};
+
+// The page in the data of the answer, read as a tree: GithubAnswerError (502) for a
+// record that cannot be read.
+PullRequestPage pull_request_page_of(vesk_core::Json data, std::int64_t per_page);
 
 std::vector<std::optional<GQLPullRequestProjectDetails>> gql_get_all_pull_request_project_details(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,

@@ -1,0 +1,108 @@
+// Reading a page of GitHub's GraphQL lists into records: 30 issues and 30 pull requests in
+// the shapes of the fake GitHub's nodes, with labels and assignees, read as a tree
+// (gql_data_of, then the page's mappings and records) and straight from the text's tape
+// (read_issue_page, read_pull_request_page). The two give the same records
+// (tests/vesk_server_plugins/github/test_github_*_page_tape.cpp); the program checks that
+// the tape reads each page before it measures.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "fakes/github_graphql.hpp"
+#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
+#include "vesk_server_plugins/github/gql/pull_request_page_tape.hpp"
+#include "vesk_server_plugins/github/helper/connect.hpp"
+
+namespace {
+
+using vesk_core::Json;
+namespace gql = vesk_server_plugins::github::gql;
+using vesk_test::FakeGithubGraphql;
+
+constexpr std::int64_t kPerPage = 30;
+
+Json with_people_and_labels(Json node) {
+    node["assignees"]["nodes"] = Json::array({Json{{"login", "mona"}}, Json{{"login", "hubot"}}});
+    node["labels"]["nodes"] = Json::array(
+        {Json{{"id", "LA_1"}, {"name", "bug"}, {"color", "d73a4a"}, {"description", "Broken"}, {"isDefault", true}},
+         Json{{"id", "LA_2"}, {"name", "docs"}, {"color", "0075ca"}, {"description", nullptr}}});
+    return node;
+}
+
+vesk_core::http_client::HttpResponse page_answer(const std::string& connection, bool pull_requests) {
+    Json nodes = Json::array();
+    for (int n = 1; n <= kPerPage; ++n) {
+        nodes.push_back(with_people_and_labels(pull_requests ? FakeGithubGraphql::pull_request_node("acme", "api", n)
+                                                             : FakeGithubGraphql::issue_node("acme", "api", n)));
+    }
+    const Json info = {{"hasNextPage", true}, {"hasPreviousPage", false}, {"startCursor", "Y3Vyc29yOjE="},
+                       {"endCursor", "Y3Vyc29yOjMw"}};
+    vesk_core::http_client::HttpResponse response;
+    response.status = 200;
+    response.body =
+        Json{{"data", {{"repository", {{connection, {{"totalCount", 90}, {"nodes", nodes}, {"pageInfo", info}}}}}}}}
+            .dump();
+    return response;
+}
+
+const vesk_core::http_client::HttpResponse& issues() {
+    static const auto answer = page_answer("issues", false);
+    return answer;
+}
+const vesk_core::http_client::HttpResponse& pull_requests() {
+    static const auto answer = page_answer("pullRequests", true);
+    return answer;
+}
+
+void BM_IssuePageTree(benchmark::State& state) {
+    for (auto _ : state) {
+        auto page = gql::issue_page_of(vesk_server_plugins::github::helper::gql_data_of(issues()), kPerPage);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issues().body.size()));
+}
+BENCHMARK(BM_IssuePageTree);
+
+void BM_IssuePageTape(benchmark::State& state) {
+    for (auto _ : state) {
+        auto page = gql::read_issue_page(issues(), kPerPage);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issues().body.size()));
+}
+BENCHMARK(BM_IssuePageTape);
+
+void BM_PullRequestPageTree(benchmark::State& state) {
+    for (auto _ : state) {
+        auto page = gql::pull_request_page_of(vesk_server_plugins::github::helper::gql_data_of(pull_requests()),
+                                              kPerPage);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pull_requests().body.size()));
+}
+BENCHMARK(BM_PullRequestPageTree);
+
+void BM_PullRequestPageTape(benchmark::State& state) {
+    for (auto _ : state) {
+        auto page = gql::read_pull_request_page(pull_requests(), kPerPage);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pull_requests().body.size()));
+}
+BENCHMARK(BM_PullRequestPageTape);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!gql::read_issue_page(issues(), kPerPage) || !gql::read_pull_request_page(pull_requests(), kPerPage)) {
+        std::cerr << "the tape left a benchmark page to the tree\n";
+        return EXIT_FAILURE;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}

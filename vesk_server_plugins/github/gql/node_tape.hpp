@@ -1,0 +1,121 @@
+#pragma once
+// The parts of GraphQL nodes that the page readers (issue_page_tape, pull_request_page_tape)
+// read straight from an answer's tape, by the reading rules of the fragments
+// (fragments/base.hpp) and the model layer's checks on the exact JSON types. Anything else
+// throws LeftToTheTree, and the caller reads the answer as a tree. Included by units built
+// with simdjson's flags only.
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vesk_core/helpers/json_tape.hpp"
+#include "vesk_server_plugins/github/gql/fragments/label.hpp"
+#include "vesk_server_plugins/github/gql/fragments/repository.hpp"
+#include "vesk_server_plugins/github/gql/project_details.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
+#include "vesk_server_plugins/github/http/cursor_meta.hpp"
+#include "vesk_server_plugins/handler/model/date_time.hpp"
+
+namespace vesk_server_plugins::github::gql::node_tape {
+
+namespace dom = simdjson::dom;
+// A member as the tree road finds it: nothing when it is missing or its node is no
+// object, else the value of the key's last occurrence (a repeated key's last value wins).
+using Member = vesk_core::helpers::TapeMember;
+
+// The members `keys` of a node, each tried first against the key after the last one found:
+// with the keys listed in the order the query asks for them, which is the order GitHub
+// answers in, every member matches at its first try.
+template <std::size_t N>
+std::array<Member, N> members_of(const Member& node, const std::array<std::string_view, N>& keys) {
+    std::array<Member, N> out;
+    if (!vesk_core::helpers::tape::is_type(node, dom::element_type::OBJECT)) return out;
+    std::size_t next = 0;
+    for (const dom::key_value_pair member : vesk_core::helpers::tape::object_of(*node)) {
+        for (std::size_t tried = 0, i = next; tried < N; ++tried, i = (i + 1) % N) {
+            if (member.key == keys[i]) {
+                out[i] = member.value;
+                next = (i + 1) % N;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// fragments::read_date_time and then the model layer's reading of the text it gives.
+std::optional<handler::model::DateTime> date_time(const Member& value);
+handler::model::DateTime required_date_time(const Member& value);
+
+// fragments::connection_nodes: the non-empty "nodes" list of a connection.
+std::optional<dom::array> connection_nodes(const Member& connection);
+
+// fragments::mapped_nodes read as records: each non-empty node, nothing when none is left.
+template <class T, class Read>
+std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
+    std::vector<T> out;
+    if (const auto nodes = connection_nodes(connection)) {
+        out.reserve(nodes->size());
+        for (const dom::element node : *nodes) {
+            if (!vesk_core::helpers::tape::is_empty(node)) out.push_back(read(node));
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// A record the pages rarely hold, read by its own mapping from the Json of its node.
+template <class T>
+T record_by_mapping(dom::element node) {
+    try {
+        return http::read_answer<T>(T::mapping(vesk_core::helpers::json_of_element(node)));
+    } catch (const std::exception&) {
+        vesk_core::helpers::tape::leave_to_the_tree();
+    }
+}
+
+// fragments::assignee_logins.
+std::vector<std::string> logins(const Member& connection);
+// fragments::author_login.
+std::optional<std::string> author_login(const Member& author);
+
+fragments::GQLLabel label(dom::element node);
+fragments::GQLRepository repository(dom::element node);
+// GQLProjectDetails::mapping of a node's two connections: nothing when neither has a
+// non-empty node.
+std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects);
+
+// A connection's meta, read by the tree road from its few members besides "nodes".
+http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t per_page);
+
+// data.repository.<connection> of an answer without GraphQL errors: each node read by
+// `read` (an empty node as nothing) and the connection's meta.
+template <class Record, class Read>
+std::pair<std::vector<std::optional<Record>>, http::GithubApiCursorMeta> repository_connection_page(
+    dom::element root, std::string_view connection_name, std::int64_t per_page, Read read) {
+    namespace tape = vesk_core::helpers::tape;
+    const auto [errors, data] = members_of<2>(root, {"errors", "data"});
+    if (root.type() != dom::element_type::OBJECT || errors) tape::leave_to_the_tree();
+    const Member repository_node = tape::member_of(data, "repository");
+    const Member connection = tape::member_of(repository_node, connection_name);
+    if (!tape::is_type(repository_node, dom::element_type::OBJECT) ||
+        !tape::is_type(connection, dom::element_type::OBJECT)) {
+        tape::leave_to_the_tree();
+    }
+    std::vector<std::optional<Record>> records;
+    if (const Member nodes = tape::member_of(connection, "nodes"); tape::is_type(nodes, dom::element_type::ARRAY)) {
+        const dom::array list = tape::array_of(*nodes);
+        records.reserve(list.size());
+        for (const dom::element node : list) {
+            records.push_back(tape::is_empty(node) ? std::nullopt : std::optional<Record>(read(node)));
+        }
+    }
+    return {std::move(records), connection_meta(*connection, per_page)};
+}
+
+}  // namespace vesk_server_plugins::github::gql::node_tape

@@ -1,0 +1,24 @@
+#pragma once
+// One page of a repository's pull requests read straight from GitHub's answer text into
+// its records, as issue_page_tape.hpp reads issues: the fragments' reading rules and the
+// model layer's checks on the exact JSON types, and for anything else (GraphQL errors, a
+// lax form, a record that cannot be read, a text the tape reads otherwise than
+// Json::parse) nothing, so the caller reads the answer as a tree (pull_request_page_of).
+// The issues a pull request closes are read from the Json of their node by their mapping.
+#include <cstdint>
+#include <optional>
+
+#include "vesk_server_plugins/github/gql/pull_request.hpp"
+
+namespace vesk_core::http_client {
+struct HttpResponse;
+}
+
+namespace vesk_server_plugins::github::gql {
+
+// The page of the answer to the pull request list query (data.repository.pullRequests), or
+// nothing.
+std::optional<PullRequestPage> read_pull_request_page(const vesk_core::http_client::HttpResponse& response,
+                                                      std::int64_t per_page);
+
+}  // namespace vesk_server_plugins::github::gql
