@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "fakes/github_graphql.hpp"
@@ -57,47 +58,42 @@ const vesk_core::http_client::HttpResponse& pull_requests() {
     return answer;
 }
 
-void BM_IssuePageTree(benchmark::State& state) {
+// Reads `answer` with `read` on every turn, reporting the text's bytes per second.
+template <class Read>
+void read_page(benchmark::State& state, const vesk_core::http_client::HttpResponse& answer, Read read) {
     for (auto _ : state) {
-        auto page = gql::issue_page_of(vesk_server_plugins::github::helper::gql_data_of(issues()), kPerPage);
+        auto page = read(answer);
         benchmark::DoNotOptimize(page);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issues().body.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.body.size()));
 }
+
+gql::IssuePage issue_tree(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::issue_page_of(vesk_server_plugins::github::helper::gql_data_of(answer), kPerPage);
+}
+gql::PullRequestPage pull_request_tree(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::pull_request_page_of(vesk_server_plugins::github::helper::gql_data_of(answer), kPerPage);
+}
+std::optional<gql::IssuePage> issue_tape(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::read_issue_page(answer, kPerPage);
+}
+std::optional<gql::PullRequestPage> pull_request_tape(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::read_pull_request_page(answer, kPerPage);
+}
+
+void BM_IssuePageTree(benchmark::State& state) { read_page(state, issues(), issue_tree); }
 BENCHMARK(BM_IssuePageTree);
-
-void BM_IssuePageTape(benchmark::State& state) {
-    for (auto _ : state) {
-        auto page = gql::read_issue_page(issues(), kPerPage);
-        benchmark::DoNotOptimize(page);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issues().body.size()));
-}
+void BM_IssuePageTape(benchmark::State& state) { read_page(state, issues(), issue_tape); }
 BENCHMARK(BM_IssuePageTape);
-
-void BM_PullRequestPageTree(benchmark::State& state) {
-    for (auto _ : state) {
-        auto page = gql::pull_request_page_of(vesk_server_plugins::github::helper::gql_data_of(pull_requests()),
-                                              kPerPage);
-        benchmark::DoNotOptimize(page);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pull_requests().body.size()));
-}
+void BM_PullRequestPageTree(benchmark::State& state) { read_page(state, pull_requests(), pull_request_tree); }
 BENCHMARK(BM_PullRequestPageTree);
-
-void BM_PullRequestPageTape(benchmark::State& state) {
-    for (auto _ : state) {
-        auto page = gql::read_pull_request_page(pull_requests(), kPerPage);
-        benchmark::DoNotOptimize(page);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pull_requests().body.size()));
-}
+void BM_PullRequestPageTape(benchmark::State& state) { read_page(state, pull_requests(), pull_request_tape); }
 BENCHMARK(BM_PullRequestPageTape);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!gql::read_issue_page(issues(), kPerPage) || !gql::read_pull_request_page(pull_requests(), kPerPage)) {
+    if (!issue_tape(issues()) || !pull_request_tape(pull_requests())) {
         std::cerr << "the tape left a benchmark page to the tree\n";
         return EXIT_FAILURE;
     }
