@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <spdlog/sinks/stdout_color_sinks.h>
+#include "vesk_core/log/line_sink.hpp"
 
 namespace vesk_core::log {
 namespace {
@@ -15,7 +15,7 @@ spdlog::level::level_enum parse_level(const std::string& level) {
 }
 
 std::shared_ptr<spdlog::sinks::sink> shared_sink() {
-    static auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    static const std::shared_ptr<spdlog::sinks::sink> sink = LineSink::standard_error();
     return sink;
 }
 
