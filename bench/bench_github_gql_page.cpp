@@ -1,7 +1,8 @@
 // Reading a page of GitHub's GraphQL lists into records: 30 issues and 30 pull requests in
-// the shapes of the fake GitHub's nodes, with labels and assignees, read as a tree
-// (gql_data_of, then the page's mappings and records) and straight from the text's tape
-// (read_issue_page, read_pull_request_page). The two give the same records
+// the shapes of the fake GitHub's nodes, with labels and assignees, and one such issue
+// alone (the one-issue query's answer), read as a tree (gql_data_of, then the mappings and
+// records) and straight from the text's tape (read_issue_page, read_pull_request_page,
+// read_issue). The two give the same records
 // (tests/vesk_server_plugins/github/test_github_*_page_tape.cpp); the program checks that
 // the tape reads each page before it measures.
 #include <benchmark/benchmark.h>
@@ -58,6 +59,17 @@ const vesk_core::http_client::HttpResponse& pull_requests() {
     return answer;
 }
 
+const vesk_core::http_client::HttpResponse& one_issue() {
+    static const auto answer = [] {
+        vesk_core::http_client::HttpResponse response;
+        response.status = 200;
+        const Json issue = with_people_and_labels(FakeGithubGraphql::issue_node("acme", "api", 7));
+        response.body = Json{{"data", {{"repository", {{"issue", issue}}}}}}.dump();
+        return response;
+    }();
+    return answer;
+}
+
 // Reads `answer` with `read` on every turn, reporting the text's bytes per second.
 template <class Read>
 void read_page(benchmark::State& state, const vesk_core::http_client::HttpResponse& answer, Read read) {
@@ -81,6 +93,13 @@ std::optional<gql::PullRequestPage> pull_request_tape(const vesk_core::http_clie
     return gql::read_pull_request_page(answer, kPerPage);
 }
 
+std::optional<gql::GQLIssue> one_issue_tree(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::issue_of_answer(vesk_server_plugins::github::helper::gql_data_of(answer));
+}
+std::optional<std::optional<gql::GQLIssue>> one_issue_tape(const vesk_core::http_client::HttpResponse& answer) {
+    return gql::read_issue(answer);
+}
+
 void BM_IssuePageTree(benchmark::State& state) { read_page(state, issues(), issue_tree); }
 BENCHMARK(BM_IssuePageTree);
 void BM_IssuePageTape(benchmark::State& state) { read_page(state, issues(), issue_tape); }
@@ -89,11 +108,16 @@ void BM_PullRequestPageTree(benchmark::State& state) { read_page(state, pull_req
 BENCHMARK(BM_PullRequestPageTree);
 void BM_PullRequestPageTape(benchmark::State& state) { read_page(state, pull_requests(), pull_request_tape); }
 BENCHMARK(BM_PullRequestPageTape);
+void BM_OneIssueTree(benchmark::State& state) { read_page(state, one_issue(), one_issue_tree); }
+BENCHMARK(BM_OneIssueTree);
+void BM_OneIssueTape(benchmark::State& state) { read_page(state, one_issue(), one_issue_tape); }
+BENCHMARK(BM_OneIssueTape);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!issue_tape(issues()) || !pull_request_tape(pull_requests())) {
+    const auto one = one_issue_tape(one_issue());
+    if (!issue_tape(issues()) || !pull_request_tape(pull_requests()) || !one || !*one) {
         std::cerr << "the tape left a benchmark page to the tree\n";
         return EXIT_FAILURE;
     }

@@ -111,8 +111,13 @@ Json GQLIssueFilter::to_dict() const {
 std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_scheme,
                                       const http::GithubAddresses& addresses, const std::string& owner,
                                       const std::string& repo, std::int64_t issue_id) {
-    const Json data = helper::query_github_gql(auth_scheme, GQL_GET_ISSUE_QUERY,
-                                               Json{{"owner", owner}, {"repo", repo}, {"issueId", issue_id}}, addresses);
+    const auto response = helper::send_github_gql(
+        auth_scheme, GQL_GET_ISSUE_QUERY, Json{{"owner", owner}, {"repo", repo}, {"issueId", issue_id}}, addresses);
+    if (auto issue = read_issue(response)) return std::move(*issue);
+    return issue_of_answer(helper::gql_data_of(response));
+}
+
+std::optional<GQLIssue> issue_of_answer(Json data) {
     return from_dict<GQLIssue>(require_object(data, {"repository"}, "Issue").value("issue", Json(nullptr)));
 }
 

@@ -99,7 +99,9 @@ struct ListIssuesParams {
     std::optional<GQLIssueFilter> filter_by;
 };
 
-// An issue by its number; nothing when the repository has none of that number.
+// An issue by its number; nothing when the repository has none of that number. GitHub's
+// answer is read straight into the record (issue_page_tape.hpp) when it can be, else as a
+// tree (issue_of_answer); both give the same issue.
 std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_scheme,
                                       const http::GithubAddresses& addresses, const std::string& owner,
                                       const std::string& repo, std::int64_t issue_id);
@@ -119,6 +121,10 @@ struct IssuePage {
 // The page in the data of the answer, read as a tree: GithubAnswerError (502) for a
 // record that cannot be read.
 IssuePage issue_page_of(vesk_core::Json data, std::int64_t per_page);
+
+// The issue in the data of the one-issue answer, read as a tree (GithubAnswerError for a
+// record that cannot be read, and for an answer without its repository).
+std::optional<GQLIssue> issue_of_answer(vesk_core::Json data);
 
 // The variables gql_list_issues sends (ValueError for an unknown order_by).
 vesk_core::Json list_issues_variables(const ListIssuesParams& params);

@@ -147,4 +147,12 @@ http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t 
     return cursor_meta_of(members, per_page);
 }
 
+Member repository_member(dom::element root, std::string_view name) {
+    const auto [errors, data] = members_of<2>(root, {"errors", "data"});
+    if (root.type() != dom::element_type::OBJECT || errors) leave_to_the_tree();
+    const Member repository_node = member_of(data, "repository");
+    if (!is_type(repository_node, dom::element_type::OBJECT)) leave_to_the_tree();
+    return member_of(repository_node, name);
+}
+
 }  // namespace vesk_server_plugins::github::gql::node_tape

@@ -93,20 +93,18 @@ std::optional<GQLProjectDetails> project_details(const Member& items, const Memb
 // A connection's meta, read by the tree road from its few members besides "nodes".
 http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t per_page);
 
+// data.repository.<name> of an answer without GraphQL errors whose repository is an
+// object (the member itself may be missing); any other answer is left to the tree.
+Member repository_member(dom::element root, std::string_view name);
+
 // data.repository.<connection> of an answer without GraphQL errors: each node read by
 // `read` (an empty node as nothing) and the connection's meta.
 template <class Record, class Read>
 std::pair<std::vector<std::optional<Record>>, http::GithubApiCursorMeta> repository_connection_page(
     dom::element root, std::string_view connection_name, std::int64_t per_page, Read read) {
     namespace tape = vesk_core::helpers::tape;
-    const auto [errors, data] = members_of<2>(root, {"errors", "data"});
-    if (root.type() != dom::element_type::OBJECT || errors) tape::leave_to_the_tree();
-    const Member repository_node = tape::member_of(data, "repository");
-    const Member connection = tape::member_of(repository_node, connection_name);
-    if (!tape::is_type(repository_node, dom::element_type::OBJECT) ||
-        !tape::is_type(connection, dom::element_type::OBJECT)) {
-        tape::leave_to_the_tree();
-    }
+    const Member connection = repository_member(root, connection_name);
+    if (!tape::is_type(connection, dom::element_type::OBJECT)) tape::leave_to_the_tree();
     std::vector<std::optional<Record>> records;
     if (const Member nodes = tape::member_of(connection, "nodes"); tape::is_type(nodes, dom::element_type::ARRAY)) {
         const dom::array list = tape::array_of(*nodes);
