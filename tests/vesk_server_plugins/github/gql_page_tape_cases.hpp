@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -67,6 +68,47 @@ void expect_same_page(const Outcome<Page>& outcome, Records Page::*records) {
     EXPECT_EQ((*outcome.tape).*records, (*outcome.tree).*records);
     using vesk_server_plugins::handler::model::model_to_json;
     EXPECT_EQ(model_to_json(outcome.tape->meta), model_to_json(outcome.tree->meta));
+}
+
+// data.repository holding `repository` (a one-record answer's text).
+inline std::string repository_answer(vesk_core::Json repository) {
+    return vesk_core::Json{{"data", {{"repository", std::move(repository)}}}}.dump();
+}
+
+// A one-record answer, and whether the tape reads it (else it is the tree's to read).
+struct OneRecordCase {
+    const char* name;
+    std::string text;
+    bool tape_reads;
+};
+
+// Each answer read both ways: where the tape reads it, the tree reads the same record or
+// the same absence of one.
+template <class Record>
+void expect_one_record_reads(
+    const std::vector<OneRecordCase>& cases,
+    const std::function<std::optional<std::optional<Record>>(const vesk_core::http_client::HttpResponse&)>& tape,
+    const std::function<std::optional<Record>(vesk_core::Json)>& tree) {
+    for (const auto& [name, text, tape_reads] : cases) {
+        SCOPED_TRACE(name);
+        const auto response = answer_of(text);
+        const auto from_tape = tape(response);
+        std::optional<std::optional<Record>> from_tree;
+        std::string tree_error;
+        try {
+            from_tree = tree(vesk_server_plugins::github::helper::gql_data_of(response));
+        } catch (const std::exception& error) {
+            tree_error = error.what();
+        }
+        EXPECT_EQ(from_tape.has_value(), tape_reads);
+        if (from_tape) {
+            ASSERT_TRUE(from_tree) << tree_error;
+            EXPECT_EQ(*from_tape, *from_tree);
+        }
+    }
+    vesk_core::http_client::HttpResponse no_content = answer_of("");
+    no_content.status = 204;
+    EXPECT_FALSE(tape(no_content));
 }
 
 // A change made to a node before its page is read.

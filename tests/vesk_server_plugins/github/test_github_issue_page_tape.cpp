@@ -230,53 +230,30 @@ TEST(GithubIssuePageTape, ATreeRefusalNamesTheMemberTheTapeLeft) {
 // The one-issue answer (data.repository.issue) by the same reader: the record or no record
 // as the tree reads them, and the same answers left to the tree.
 TEST(GithubIssuePageTape, OneIssueReadsAsTheTreeReadsIt) {
-    const auto answer = [](Json repository) { return Json{{"data", {{"repository", std::move(repository)}}}}.dump(); };
-    struct Case {
-        const char* name;
-        std::string text;
-        bool tape_reads;
-    };
+    using vesk_test::gql_page_tape::repository_answer;
     Json lax = full_node();
     lax["number"] = "10";
     Json unreadable = full_node();
     unreadable["createdAt"] = "yesterday";
-    Json with_errors = Json::parse(answer(Json{{"issue", full_node()}}));
+    Json with_errors = Json::parse(repository_answer(Json{{"issue", full_node()}}));
     with_errors["errors"] = Json::array({Json{{"message", "Could not resolve to an Issue with the number of 999."}}});
-    const std::vector<Case> cases = {
-        {"every nested record", answer(Json{{"issue", full_node()}}), true},
-        {"the fake's node", answer(Json{{"issue", FakeGithubGraphql::issue_node("acme", "api", 3)}}), true},
-        {"issue null", answer(Json{{"issue", nullptr}}), true},
-        {"issue empty", answer(Json{{"issue", Json::object()}}), true},
-        {"issue missing", answer(Json::object()), true},
-        {"a lax number", answer(Json{{"issue", lax}}), false},
-        {"an unreadable date", answer(Json{{"issue", unreadable}}), false},
-        {"an issue of another type", answer(Json{{"issue", "I_1"}}), false},
-        {"repository null", answer(nullptr), false},
-        {"GraphQL errors", with_errors.dump(), false},
-        {"no data", R"({"data":null})", false},
-    };
-    for (const auto& [name, text, tape_reads] : cases) {
-        SCOPED_TRACE(name);
-        const auto response = answer_of(text);
-        const auto tape = gql::read_issue(response);
-        std::optional<std::optional<gql::GQLIssue>> tree;
-        std::string tree_error;
-        try {
-            tree = gql::issue_of_answer(vesk_server_plugins::github::helper::gql_data_of(response));
-        } catch (const std::exception& error) {
-            tree_error = error.what();
-        }
-        EXPECT_EQ(tape.has_value(), tape_reads);
-        if (tape) {
-            ASSERT_TRUE(tree) << tree_error;
-            EXPECT_EQ(*tape, *tree);
-        }
-    }
-    EXPECT_TRUE(*gql::read_issue(answer_of(answer(Json{{"issue", full_node()}}))));
-
-    vesk_core::http_client::HttpResponse no_content = answer_of("");
-    no_content.status = 204;
-    EXPECT_FALSE(gql::read_issue(no_content));
+    vesk_test::gql_page_tape::expect_one_record_reads<gql::GQLIssue>(
+        {
+            {"every nested record", repository_answer(Json{{"issue", full_node()}}), true},
+            {"the fake's node", repository_answer(Json{{"issue", FakeGithubGraphql::issue_node("acme", "api", 3)}}),
+             true},
+            {"issue null", repository_answer(Json{{"issue", nullptr}}), true},
+            {"issue empty", repository_answer(Json{{"issue", Json::object()}}), true},
+            {"issue missing", repository_answer(Json::object()), true},
+            {"a lax number", repository_answer(Json{{"issue", lax}}), false},
+            {"an unreadable date", repository_answer(Json{{"issue", unreadable}}), false},
+            {"an issue of another type", repository_answer(Json{{"issue", "I_1"}}), false},
+            {"repository null", repository_answer(nullptr), false},
+            {"GraphQL errors", with_errors.dump(), false},
+            {"no data", R"({"data":null})", false},
+        },
+        gql::read_issue, gql::issue_of_answer);
+    EXPECT_TRUE(*gql::read_issue(answer_of(repository_answer(Json{{"issue", full_node()}}))));
 }
 
 }  // namespace

@@ -131,5 +131,27 @@ TEST(GithubPullRequestPageTape, ATreeRefusalNamesTheRecordAndTheMember) {
     EXPECT_NE(outcome.tree_error.find("created_at"), std::string::npos) << outcome.tree_error;
 }
 
+// The one-pull-request answer (data.repository.pullRequest) by the same reader.
+TEST(GithubPullRequestPageTape, OnePullRequestReadsAsTheTreeReadsIt) {
+    using vesk_test::gql_page_tape::repository_answer;
+    Json draft_as_number = full_node();
+    draft_as_number["isDraft"] = 0;
+    Json with_errors = Json::parse(repository_answer(Json{{"pullRequest", full_node()}}));
+    with_errors["errors"] = Json::array({Json{{"message", "Could not resolve to a PullRequest."}}});
+    vesk_test::gql_page_tape::expect_one_record_reads<gql::GQLPullRequest>(
+        {
+            {"every nested record", repository_answer(Json{{"pullRequest", full_node()}}), true},
+            {"the fake's node",
+             repository_answer(Json{{"pullRequest", FakeGithubGraphql::pull_request_node("acme", "api", 2)}}), true},
+            {"pull request null", repository_answer(Json{{"pullRequest", nullptr}}), true},
+            {"pull request empty", repository_answer(Json{{"pullRequest", Json::object()}}), true},
+            {"pull request missing", repository_answer(Json::object()), true},
+            {"draft as a number", repository_answer(Json{{"pullRequest", draft_as_number}}), false},
+            {"repository not an object", repository_answer(Json::array()), false},
+            {"GraphQL errors", with_errors.dump(), false},
+        },
+        gql::read_pull_request, gql::pull_request_of_answer);
+}
+
 }  // namespace
 }  // namespace github_pull_request_page_tape_test

@@ -69,13 +69,7 @@ std::optional<IssuePage> read_issue_page(const vesk_core::http_client::HttpRespo
 }
 
 std::optional<std::optional<GQLIssue>> read_issue(const vesk_core::http_client::HttpResponse& response) {
-    if (response.status == 204) return std::nullopt;
-    std::optional<std::optional<GQLIssue>> read;
-    vesk_core::helpers::read_tape(response.body, [&](dom::element root) {
-        const Member node = repository_member(root, "issue");
-        read.emplace(node && !is_empty(*node) ? std::optional<GQLIssue>(issue(*node)) : std::nullopt);
-    });
-    return read;
+    return repository_record<GQLIssue>(response, "issue", issue);
 }
 
 }  // namespace vesk_server_plugins::github::gql

@@ -80,9 +80,14 @@ const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY =
 std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
                                                    const http::GithubAddresses& addresses, const std::string& owner,
                                                    const std::string& repo, std::int64_t pull_request_id) {
-    const Json data =
-        helper::query_github_gql(auth_scheme, GQL_GET_PULL_REQUEST_QUERY,
-                                 Json{{"owner", owner}, {"repo", repo}, {"pullRequestId", pull_request_id}}, addresses);
+    const auto response = helper::send_github_gql(
+        auth_scheme, GQL_GET_PULL_REQUEST_QUERY,
+        Json{{"owner", owner}, {"repo", repo}, {"pullRequestId", pull_request_id}}, addresses);
+    if (auto pull_request = read_pull_request(response)) return std::move(*pull_request);
+    return pull_request_of_answer(helper::gql_data_of(response));
+}
+
+std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
     return fragments::from_dict<GQLPullRequest>(
         require_object(data, {"repository"}, "PullRequest").value("pullRequest", Json(nullptr)));
 }

@@ -44,6 +44,9 @@ struct ListPullRequestsParams {
     std::optional<std::string> direction;  // placed as given; DESC when absent or empty
 };
 
+// A pull request by its number; nothing when the repository has none of that number.
+// GitHub's answer is read straight into the record (pull_request_page_tape.hpp) when it can
+// be, else as a tree (pull_request_of_answer); both give the same pull request.
 std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
                                                    const http::GithubAddresses& addresses, const std::string& owner,
                                                    const std::string& repo, std::int64_t pull_request_id);
@@ -65,6 +68,11 @@ struct PullRequestPage {
 // The page in the data of the answer, read as a tree: GithubAnswerError (502) for a
 // record that cannot be read.
 PullRequestPage pull_request_page_of(vesk_core::Json data, std::int64_t per_page);
+
+// The pull request in the data of the one-pull-request answer, read as a tree
+// (GithubAnswerError for a record that cannot be read, and for an answer without its
+// repository).
+std::optional<GQLPullRequest> pull_request_of_answer(vesk_core::Json data);
 
 std::vector<std::optional<GQLPullRequestProjectDetails>> gql_get_all_pull_request_project_details(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,

@@ -67,4 +67,8 @@ std::optional<PullRequestPage> read_pull_request_page(const vesk_core::http_clie
     return page;
 }
 
+std::optional<std::optional<GQLPullRequest>> read_pull_request(const vesk_core::http_client::HttpResponse& response) {
+    return repository_record<GQLPullRequest>(response, "pullRequest", pull_request);
+}
+
 }  // namespace vesk_server_plugins::github::gql
