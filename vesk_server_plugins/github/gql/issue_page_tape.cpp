@@ -62,10 +62,7 @@ IssuePage page_of(dom::element root, std::int64_t per_page) {
 
 std::optional<IssuePage> read_issue_page(const vesk_core::http_client::HttpResponse& response,
                                          std::int64_t per_page) {
-    if (response.status == 204) return std::nullopt;
-    std::optional<IssuePage> page;
-    vesk_core::helpers::read_tape(response.body, [&](dom::element root) { page = page_of(root, per_page); });
-    return page;
+    return read_answer_tape<IssuePage>(response, [&](dom::element root) { return page_of(root, per_page); });
 }
 
 std::optional<std::optional<GQLIssue>> read_issue(const vesk_core::http_client::HttpResponse& response) {

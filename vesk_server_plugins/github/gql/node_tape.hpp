@@ -97,19 +97,26 @@ http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t 
 // object (the member itself may be missing); any other answer is left to the tree.
 Member repository_member(dom::element root, std::string_view name);
 
-// data.repository.<name> of a one-record answer (with its status and text): the record read
-// by `read`, no record (null, empty or missing, as the tree's from_dict reads them), or
-// nothing when the answer is the tree's to read.
+// What `read` makes of an answer's tape (given its status and text), or nothing when the
+// answer has no content or is the tree's to read.
+template <class Result, class Response, class Read>
+std::optional<Result> read_answer_tape(const Response& response, Read read) {
+    if (response.status == 204) return std::nullopt;
+    std::optional<Result> out;
+    vesk_core::helpers::read_tape(response.body, [&](dom::element root) { out.emplace(read(root)); });
+    return out;
+}
+
+// data.repository.<name> of a one-record answer: the record read by `read`, no record (null,
+// empty or missing, as the tree's from_dict reads them), or nothing when the answer is the
+// tree's to read.
 template <class Record, class Response, class Read>
 std::optional<std::optional<Record>> repository_record(const Response& response, std::string_view name, Read read) {
-    if (response.status == 204) return std::nullopt;
-    std::optional<std::optional<Record>> out;
-    vesk_core::helpers::read_tape(response.body, [&](dom::element root) {
+    return read_answer_tape<std::optional<Record>>(response, [&](dom::element root) -> std::optional<Record> {
         const Member node = repository_member(root, name);
-        out.emplace(node && !vesk_core::helpers::tape::is_empty(*node) ? std::optional<Record>(read(*node))
-                                                                        : std::nullopt);
+        if (!node || vesk_core::helpers::tape::is_empty(*node)) return std::nullopt;
+        return read(*node);
     });
-    return out;
 }
 
 // data.repository.<connection> of an answer without GraphQL errors: each node read by

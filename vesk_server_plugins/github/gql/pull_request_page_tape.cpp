@@ -57,14 +57,11 @@ GQLPullRequest pull_request(dom::element node) {
 
 std::optional<PullRequestPage> read_pull_request_page(const vesk_core::http_client::HttpResponse& response,
                                                       std::int64_t per_page) {
-    if (response.status == 204) return std::nullopt;
-    std::optional<PullRequestPage> page;
-    vesk_core::helpers::read_tape(response.body, [&](dom::element root) {
+    return read_answer_tape<PullRequestPage>(response, [&](dom::element root) {
         auto [pull_requests, meta] =
             repository_connection_page<GQLPullRequest>(root, "pullRequests", per_page, pull_request);
-        page = PullRequestPage{std::move(pull_requests), std::move(meta)};
+        return PullRequestPage{std::move(pull_requests), std::move(meta)};
     });
-    return page;
 }
 
 std::optional<std::optional<GQLPullRequest>> read_pull_request(const vesk_core::http_client::HttpResponse& response) {
