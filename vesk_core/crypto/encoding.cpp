@@ -168,11 +168,12 @@ std::optional<std::string> base64url_decode_lenient(std::string_view text) {
 
 std::string hex_encode(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    // Sized once and written by index: every request hashes its caller's key and token.
+    std::string out(bytes.size() * 2, '\0');
+    std::size_t at = 0;
     for (const char c : bytes) {
-        out += kDigits[std::uint8_t(c) >> 4];
-        out += kDigits[std::uint8_t(c) & 15];
+        out[at++] = kDigits[std::uint8_t(c) >> 4];
+        out[at++] = kDigits[std::uint8_t(c) & 15];
     }
     return out;
 }
