@@ -63,6 +63,14 @@ private:
     std::string cause_;
 };
 
+// An outside service's answer this server cannot use: unreadable, deeper than the reader
+// allows, a number out of range, a listing that never ends. 502, because the fault lies
+// beyond this server; the text names the service (and the record and member where known).
+class OutsideAnswerError : public VeskException {
+public:
+    explicit OutsideAnswerError(std::string message) : VeskException(std::move(message), 502) {}
+};
+
 class NotFoundException : public VeskException {
 public:
     explicit NotFoundException(std::string message = "Not found.") : VeskException(std::move(message), 404) {}

@@ -1,0 +1,22 @@
+#include "vesk_core/http_client/page_walk.hpp"
+
+#include <utility>
+
+#include "vesk_core/exception.hpp"
+
+namespace vesk_core::http_client {
+
+PageWalk::PageWalk(std::string service, std::size_t max_pages)
+    : service_(std::move(service)), max_pages_(max_pages) {}
+
+void PageWalk::advance(std::string_view next) {
+    if (!seen_.emplace(next).second) {
+        throw OutsideAnswerError(service_ + " named a page it had already given; the listing was stopped.");
+    }
+    if (++pages_ > max_pages_) {
+        throw OutsideAnswerError(service_ + " kept answering with more pages; the listing was stopped at " +
+                                 std::to_string(max_pages_) + " pages.");
+    }
+}
+
+}  // namespace vesk_core::http_client

@@ -1,0 +1,33 @@
+#pragma once
+// The bound on a listing that an outside service pages: every loop that follows a cursor,
+// a page token or a `next` URL takes one PageWalk, so a service that keeps answering
+// "there is more" (a fault or a hostile peer) cannot keep a handler calling it forever or
+// fill memory with its pages. The walk stops, with OutsideAnswerError (502) naming the
+// service, on a cursor it has already followed or past its page cap.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace vesk_core::http_client {
+
+// A page cap far above any real account: 10,000 pages of 100 items are a million.
+inline constexpr std::size_t kDefaultMaxPages = 10'000;
+
+class PageWalk {
+public:
+    explicit PageWalk(std::string service, std::size_t max_pages = kDefaultMaxPages);
+
+    // Called before fetching each page after the first, with what leads to it.
+    void advance(std::string_view next);
+    // Pages fetched or about to be, the first included.
+    std::size_t pages() const noexcept { return pages_; }
+
+private:
+    std::string service_;
+    std::size_t max_pages_;
+    std::size_t pages_ = 1;
+    std::unordered_set<std::string> seen_;
+};
+
+}  // namespace vesk_core::http_client
