@@ -16,10 +16,10 @@
 //      of a Drive MIME type in its table (`MimeType GOOGLE_DOCS{"GOOGLE_DOCS", ...}`).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -106,19 +106,119 @@ std::vector<fs::path> product_sources() {
     return files;
 }
 
-const std::regex kUpperName("[A-Z][A-Z0-9]*(_[A-Z0-9]+)+");
-const std::regex kAnyName("[A-Z][A-Z0-9_]*");
-// The code just before a literal that is a setting's name by rule 1.
-const std::regex kReadBefore(
-    "(\\b(getenv|get_string|get_int|get_int_in_range|get_bool|set_override)\\s*\\(|\\bSetting\\s*[A-Za-z_0-9]*\\s*\\{)"
-    "\\s*$");
-// The code just before a literal that initialises a constant (rule 2): its name.
-const std::regex kConstantBefore("\\b([A-Za-z_][A-Za-z_0-9]*)\\s*(=|\\{)\\s*$");
-// A constant given by name to a reading call, possibly qualified (rule 2).
-const std::regex kReadOfConstant(
-    "(?:\\b(?:getenv|get_string|get_int|get_int_in_range|get_bool)\\s*\\(|\\bSetting\\s*\\{)\\s*"
-    "(?:[A-Za-z_][A-Za-z_0-9]*::)*([A-Za-z_][A-Za-z_0-9]*)\\s*[,)}]");
-const std::regex kMimeTypeMemberBefore("\\bMimeType\\s+[A-Za-z_0-9]+\\s*\\{\\s*$");
+// Names and the code around a literal are matched by hand: std::regex trips GCC 12's
+// maybe-uninitialized warning in the sanitizer build, and the patterns are small.
+bool is_identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// [A-Z][A-Z0-9_]*
+bool is_any_name(const std::string& text) {
+    if (text.empty() || !std::isupper(static_cast<unsigned char>(text[0]))) return false;
+    for (const char c : text) {
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// [A-Z][A-Z0-9]*(_[A-Z0-9]+)+: words of capitals and digits joined by single underscores.
+bool is_upper_name(const std::string& text) {
+    return is_any_name(text) && text.find('_') != std::string::npos && text.back() != '_' &&
+           text.find("__") == std::string::npos;
+}
+
+const std::set<std::string> kReadCalls{"getenv", "get_string", "get_int", "get_int_in_range", "get_bool"};
+
+// Reads `code` backwards from `end`: blanks, then one identifier (empty when none).
+struct Backwards {
+    const std::string& code;
+    std::size_t end;
+
+    void skip_blanks() {
+        while (end > 0 && std::isspace(static_cast<unsigned char>(code[end - 1]))) --end;
+    }
+    bool take(char c) {
+        skip_blanks();
+        if (end == 0 || code[end - 1] != c) return false;
+        --end;
+        return true;
+    }
+    std::string identifier() {
+        skip_blanks();
+        std::size_t from = end;
+        while (from > 0 && is_identifier_char(code[from - 1])) --from;
+        std::string name = code.substr(from, end - from);
+        if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) return {};
+        end = from;
+        return name;
+    }
+};
+
+// Rule 1: the code before a literal ends in `<read call>(` or `Setting [name] {`.
+bool read_before(const std::string& before) {
+    Backwards call{before, before.size()};
+    if (call.take('(')) {
+        const std::string name = call.identifier();
+        return kReadCalls.count(name) || name == "set_override";
+    }
+    Backwards setting{before, before.size()};
+    if (!setting.take('{')) return false;
+    const std::string name = setting.identifier();
+    return name == "Setting" || setting.identifier() == "Setting";
+}
+
+// Rule 2: the code before a literal ends in `name =` or `name {`; the name, or empty.
+std::string constant_before(const std::string& before) {
+    Backwards constant{before, before.size()};
+    if (!constant.take('=') && !constant.take('{')) return {};
+    return constant.identifier();
+}
+
+// The Drive MIME type table: the code before a literal ends in `MimeType name {`.
+bool mime_type_member_before(const std::string& before) {
+    Backwards member{before, before.size()};
+    if (!member.take('{')) return false;
+    const std::size_t after_type = member.end;
+    if (member.identifier().empty()) return false;
+    if (member.end == after_type || !std::isspace(static_cast<unsigned char>(before[member.end - 1]))) return false;
+    return member.identifier() == "MimeType";
+}
+
+// Rule 2: the constants a reading call is given by name, `get_int(kName,` or
+// `Setting{ns::kName}`, the last part of a qualified name kept.
+std::set<std::string> constants_given_to_reads(const std::string& code) {
+    std::set<std::string> names;
+    const std::size_t n = code.size();
+    auto skip_blanks = [&](std::size_t i) {
+        while (i < n && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+        return i;
+    };
+    auto identifier_at = [&](std::size_t i) {
+        std::size_t j = i;
+        if (j < n && !std::isdigit(static_cast<unsigned char>(code[j]))) {
+            while (j < n && is_identifier_char(code[j])) ++j;
+        }
+        return code.substr(i, j - i);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!is_identifier_char(code[i]) || (i > 0 && is_identifier_char(code[i - 1]))) continue;
+        const std::string call = identifier_at(i);
+        if (call.empty()) continue;
+        std::size_t j = skip_blanks(i + call.size());
+        const char open = kReadCalls.count(call) ? '(' : call == "Setting" ? '{' : 0;
+        if (open == 0 || j >= n || code[j] != open) continue;
+        j = skip_blanks(j + 1);
+        std::string name = identifier_at(j);
+        while (!name.empty() && code.compare(j + name.size(), 2, "::") == 0) {
+            j += name.size() + 2;
+            name = identifier_at(j);
+        }
+        if (name.empty()) continue;
+        const std::size_t after = skip_blanks(j + name.size());
+        if (after < n && (code[after] == ',' || code[after] == ')' || code[after] == '}')) names.insert(name);
+    }
+    return names;
+}
 
 std::string family_of(const std::string& name) { return name.substr(0, name.find('_')); }
 
@@ -135,9 +235,7 @@ std::map<std::string, std::string> settings_read_by_the_product() {
 
     std::set<std::string> constants_read;
     for (const auto& [path, source] : sources) {
-        for (std::sregex_iterator it(source.code.begin(), source.code.end(), kReadOfConstant), end; it != end; ++it) {
-            constants_read.insert((*it)[1]);
-        }
+        for (const auto& name : constants_given_to_reads(source.code)) constants_read.insert(name);
     }
 
     std::map<std::string, std::string> settings;
@@ -145,13 +243,11 @@ std::map<std::string, std::string> settings_read_by_the_product() {
     for (const auto& [path, source] : sources) {
         const std::string where = fs::relative(path, VESK_SOURCE_DIR).string();
         for (const auto& literal : source.literals) {
-            if (!std::regex_match(literal.text, kAnyName)) continue;
+            if (!is_any_name(literal.text)) continue;
             const std::string before = code_before(source, literal);
-            std::smatch constant;
-            if (std::regex_search(before, kReadBefore) ||
-                (std::regex_search(before, constant, kConstantBefore) && constants_read.count(constant[1]))) {
+            if (read_before(before) || constants_read.count(constant_before(before))) {
                 settings.emplace(literal.text, where);
-            } else if (std::regex_match(literal.text, kUpperName) && !std::regex_search(before, kMimeTypeMemberBefore)) {
+            } else if (is_upper_name(literal.text) && !mime_type_member_before(before)) {
                 upper_names.emplace_back(literal.text, where);
             }
         }
@@ -169,13 +265,16 @@ std::map<std::string, std::string> settings_read_by_the_product() {
 std::set<std::string> settings_in_the_reference() {
     std::set<std::string> names;
     std::istringstream lines(read_text(fs::path(VESK_SOURCE_DIR) / "docs" / "SETTINGS.md"));
-    const std::regex quoted_name("`([A-Z][A-Z0-9_]*)`");
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("| `", 0) != 0) continue;
         const std::string first_cell = line.substr(1, line.find('|', 1) - 1);
-        for (std::sregex_iterator it(first_cell.begin(), first_cell.end(), quoted_name), end; it != end; ++it) {
-            names.insert((*it)[1]);
+        for (std::size_t open = first_cell.find('`'); open != std::string::npos;) {
+            const std::size_t close = first_cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            const std::string name = first_cell.substr(open + 1, close - open - 1);
+            if (is_any_name(name)) names.insert(name);
+            open = first_cell.find('`', close + 1);
         }
     }
     return names;
