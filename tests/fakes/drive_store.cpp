@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <regex>
 
 #include "fakes/drive_query.hpp"
 
@@ -142,16 +143,21 @@ std::optional<std::size_t> requested_page_size(const httplib::Request& req, std:
 }
 
 // One page of `items` as Drive answers a list: nextPageToken first when more follow.
+// With `endless`, any token asks for the first page, and that token follows every page.
 bool page_answer(const httplib::Request& req, httplib::Response& res, const char* kind, const char* member,
                  const std::vector<Json>& items, std::size_t fallback_size, std::size_t most,
-                 const std::string& default_fields) {
+                 const std::string& default_fields, const std::optional<std::string>& endless = std::nullopt) {
     const auto size = requested_page_size(req, fallback_size, most);
     if (!size) return invalid_value(res, "pageSize"), false;
-    const auto offset = page_offset(param(req, "pageToken"));
+    const auto offset = endless ? std::optional<std::size_t>(0) : page_offset(param(req, "pageToken"));
     if (!offset) return invalid_value(res, "pageToken"), false;
     Json body = Json::object();
     const std::size_t end = std::min(items.size(), *offset + *size);
-    if (end < items.size()) body["nextPageToken"] = "page-" + std::to_string(end);
+    if (endless) {
+        body["nextPageToken"] = *endless;
+    } else if (end < items.size()) {
+        body["nextPageToken"] = "page-" + std::to_string(end);
+    }
     body["kind"] = kind;
     if (std::string(member) == "files") body["incompleteSearch"] = false;
     Json list = Json::array();
@@ -608,6 +614,43 @@ struct DriveRequest {
     }
 };
 
+void FakeDriveStore::set_endless_pages(EndlessPages mode) {
+    std::lock_guard lock(mutex_);
+    endless_pages_ = mode;
+}
+
+void FakeDriveStore::set_endless_folders(std::size_t children) {
+    std::lock_guard lock(mutex_);
+    endless_folders_ = children;
+}
+
+std::size_t FakeDriveStore::list_calls() const {
+    std::lock_guard lock(mutex_);
+    return list_calls_;
+}
+
+std::optional<std::string> FakeDriveStore::endless_token_locked() {
+    switch (endless_pages_) {
+        case EndlessPages::Off: return std::nullopt;
+        case EndlessPages::FreshTokens: return "endless-" + std::to_string(++endless_counter_);
+        case EndlessPages::SameToken: return std::string("endless");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<Json>> FakeDriveStore::endless_folders_locked(const std::string& query) {
+    static const std::regex kParent(R"('((?:[^'\\]|\\.)*)' in parents)");
+    std::smatch parent;
+    if (endless_folders_ == 0 || !std::regex_search(query, parent, kParent)) return std::nullopt;
+    std::vector<Json> folders;
+    for (std::size_t i = 0; i < endless_folders_; ++i) {
+        const std::string id = "grown-" + std::to_string(++endless_counter_);
+        folders.push_back(Json{{"kind", "drive#file"}, {"id", id}, {"name", id}, {"mimeType", kFolderMime},
+                               {"parents", Json::array({parent[1].str()})}, {"trashed", false}});
+    }
+    return folders;
+}
+
 void FakeDriveStore::install(httplib::Server& server) {
     install_files(server);
     install_content(server);
@@ -624,6 +667,11 @@ void FakeDriveStore::install_files(httplib::Server& server) {
             if (req.has_param("q")) query.emplace(param(req, "q"));
         } catch (const drive::QueryError&) {
             return invalid_value(res, "q");
+        }
+        ++list_calls_;
+        if (auto grown = endless_folders_locked(param(req, "q"))) {
+            Json body{{"kind", "drive#fileList"}, {"incompleteSearch", false}, {"files", std::move(*grown)}};
+            return void(answer_selected(req, res, body, "kind,files(kind,id,name,mimeType)"));
         }
         const bool all_drives = flag(req, "includeItemsFromAllDrives") && flag(req, "supportsAllDrives");
         const std::string drive_id = param(req, "driveId");
@@ -649,7 +697,7 @@ void FakeDriveStore::install_files(httplib::Server& server) {
             }
         }
         page_answer(req, res, "drive#fileList", "files", found, 100, 1000,
-                    "nextPageToken,kind,incompleteSearch,files(kind,id,name,mimeType)");
+                    "nextPageToken,kind,incompleteSearch,files(kind,id,name,mimeType)", endless_token_locked());
     });
 
     server.Get(R"(/drive/v3/files/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -862,7 +910,8 @@ void FakeDriveStore::install_permissions(httplib::Server& server) {
         Entry* entry = call.find(req.matches[1]);
         if (entry == nullptr) return;
         page_answer(req, res, "drive#permissionList", "permissions", entry->permissions,
-                    entry->permissions.size() + 1, 100, "nextPageToken,kind,permissions(kind,id,type,role)");
+                    entry->permissions.size() + 1, 100, "nextPageToken,kind,permissions(kind,id,type,role)",
+                    endless_token_locked());
     });
 
     // The file and the permission a request names, or nulls once the refusal is answered.
@@ -987,7 +1036,8 @@ void FakeDriveStore::install_comments(httplib::Server& server) {
                        if (!since.empty() && comment.value("modifiedTime", "") < since) continue;
                        comments.push_back(comment);
                    }
-                   page_answer(req, res, "drive#commentList", "comments", comments, 20, 100, "");
+                   page_answer(req, res, "drive#commentList", "comments", comments, 20, 100, "",
+                               endless_token_locked());
                });
     server.Get(R"(/drive/v3/files/([^/]+)/comments/([^/]+)/replies)",
                [this, require_fields](const httplib::Request& req, httplib::Response& res) {
@@ -1000,7 +1050,8 @@ void FakeDriveStore::install_comments(httplib::Server& server) {
                        if (comment.value("id", "") != id) continue;
                        std::vector<Json> replies;
                        for (const auto& reply : comment.value("replies", Json::array())) replies.push_back(reply);
-                       page_answer(req, res, "drive#replyList", "replies", replies, 20, 100, "");
+                       page_answer(req, res, "drive#replyList", "replies", replies, 20, 100, "",
+                                   endless_token_locked());
                        return;
                    }
                    drive_error(res, 404, "Comment not found: " + id + ".", "notFound", "commentId");

@@ -67,6 +67,19 @@ public:
     // The same for the Drive request after the next `skip` ones, which are served as usual.
     void fail_after(std::size_t skip, int status, std::string body);
 
+    // --- hostile modes --------------------------------------------------------------
+    // Lists (files, permissions, comments, replies) that never end: each answer, whatever
+    // pageToken it was asked for, serves the first page again with a nextPageToken, a new
+    // one each time or always the same one.
+    enum class EndlessPages { Off, FreshTokens, SameToken };
+    void set_endless_pages(EndlessPages mode);
+    // A folder tree that never ends (0 ends the mode): a files.list whose q names
+    // "'<id>' in parents" answers, in one page, `children` new folders whose parent is
+    // that folder, in place of what the store holds.
+    void set_endless_folders(std::size_t children);
+    // files.list answers so far.
+    std::size_t list_calls() const;
+
     // --- what it holds -----------------------------------------------------------
     std::optional<vesk_core::Json> file(const std::string& id) const;  // full metadata
     std::optional<std::string> content(const std::string& id) const;
@@ -126,6 +139,14 @@ private:
     std::optional<Failure> failure_;
     std::size_t failure_skip_ = 0;  // requests still served before failure_ answers
     std::atomic<std::uint64_t> generated_sent_{0};
+    EndlessPages endless_pages_ = EndlessPages::Off;
+    std::size_t endless_folders_ = 0;
+    std::uint64_t endless_counter_ = 0;
+    std::size_t list_calls_ = 0;
+    // The nextPageToken the endless mode puts on the next page, or none.
+    std::optional<std::string> endless_token_locked();
+    // The new folders the endless-folders mode answers for a query, or none.
+    std::optional<std::vector<vesk_core::Json>> endless_folders_locked(const std::string& query);
 
     friend struct DriveRequest;
 };

@@ -17,6 +17,10 @@ using vesk_core::Json;
 
 constexpr const char* kNotFound = "Requested entity was not found.";
 
+bool path_ends_with(const std::string& path, const std::string& suffix) {
+    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 void gmail_answer(httplib::Response& res, int status, const Json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json; charset=UTF-8");
@@ -304,6 +308,11 @@ void FakeGmailStore::fail_next(const std::string& path_suffix, int status, const
     failures_.push_back({path_suffix, {status, message}});
 }
 
+void FakeGmailStore::answer_next(const std::string& path_suffix, Json body) {
+    std::lock_guard lock(mutex_);
+    answers_.emplace_back(path_suffix, std::move(body));
+}
+
 void FakeGmailStore::install(httplib::Server& server) {
     using Handler = std::function<void(const httplib::Request&, httplib::Response&, Mailbox&)>;
     // Authorises the caller, checks the mailbox and answers the refusals a handler raises.
@@ -319,11 +328,17 @@ void FakeGmailStore::install(httplib::Server& server) {
             if (user != "me" && user != *email) return gmail_error(res, 403, "Delegation denied for " + *email);
             std::lock_guard lock(mutex_);
             for (auto it = failures_.begin(); it != failures_.end(); ++it) {
-                if (req.path.size() >= it->first.size() &&
-                    req.path.compare(req.path.size() - it->first.size(), it->first.size(), it->first) == 0) {
+                if (path_ends_with(req.path, it->first)) {
                     const auto failure = it->second;
                     failures_.erase(it);
                     return gmail_error(res, failure.first, failure.second);
+                }
+            }
+            for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+                if (path_ends_with(req.path, it->first)) {
+                    const Json body = std::move(it->second);
+                    answers_.erase(it);
+                    return gmail_answer(res, 200, body);
                 }
             }
             try {

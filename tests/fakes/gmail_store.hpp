@@ -50,6 +50,9 @@ public:
     vesk_core::Json vacation(const std::string& email) const;
     // The next request whose path ends with `path_suffix` is answered with this error.
     void fail_next(const std::string& path_suffix, int status, const std::string& message);
+    // The next request whose path ends with `path_suffix` is answered 200 with this body,
+    // whatever it asks (an answer Gmail's reference does not allow).
+    void answer_next(const std::string& path_suffix, vesk_core::Json body);
 
 private:
     struct Message {
@@ -88,6 +91,7 @@ private:
     std::uint64_t counter_ = 0;
     std::map<std::string, Mailbox> mailboxes_;
     std::vector<std::pair<std::string, std::pair<int, std::string>>> failures_;
+    std::vector<std::pair<std::string, vesk_core::Json>> answers_;
 };
 
 }  // namespace vesk_test

@@ -209,6 +209,11 @@ void FakeGoogleServer::set_token_delay(std::chrono::milliseconds delay) {
     token_delay_ = delay;
 }
 
+void FakeGoogleServer::fail_next_token(int status, Json body) {
+    std::lock_guard lock(mutex_);
+    token_failure_.emplace(status, std::move(body));
+}
+
 void FakeGoogleServer::expire_access_tokens() {
     std::lock_guard lock(mutex_);
     for (auto& [token, state] : access_tokens_) state.expired = true;
@@ -275,10 +280,17 @@ std::optional<std::string> FakeGoogleServer::email_for(const std::string& author
 void FakeGoogleServer::install_routes() {
     // Every request is recorded once answered: httplib reads a body only after its
     // pre-routing step, so recording earlier would lose the form of a token request.
-    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest record = record_request(req);
-        std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(record));
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(record));
+        }
+        hostile_json_.apply(req, res);
+    });
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        hostile_json_.prepare(req);
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 
     server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
@@ -286,6 +298,11 @@ void FakeGoogleServer::install_routes() {
         for (auto& [key, value] : decode_form_pairs(req.body)) form[key] = value;
         const std::string grant = form["grant_type"];
         std::unique_lock lock(mutex_);
+        if (token_failure_) {
+            const auto [status, body] = std::move(*token_failure_);
+            token_failure_.reset();
+            return answer(res, status, body);
+        }
 
         if (grant == "urn:ietf:params:oauth:grant-type:jwt-bearer") {
             const std::string assertion = form["assertion"];

@@ -21,6 +21,7 @@
 #include "fakes/docs_store.hpp"
 #include "fakes/drive_store.hpp"
 #include "fakes/gmail_store.hpp"
+#include "fakes/hostile_json.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -77,11 +78,19 @@ public:
     int refresh_grants() const;
     // Each token answer waits this long first.
     void set_token_delay(std::chrono::milliseconds delay);
+    // The next /token request is answered with this status and JSON body, whatever it asks.
+    void fail_next_token(int status, vesk_core::Json body);
     bool is_token_active(const std::string& token) const;
     // Service accounts whose assertions /token accepts.
     void add_service_account(const std::string& client_email, const std::string& public_key_pem);
     // Directory groups of a user (the API's group objects), listed in pages.
     void set_groups(const std::string& user_key, vesk_core::Json groups);
+    // The next `times` answers to `path` (of this server, Drive, Docs or Gmail) are the
+    // fake's own with the member at the JSON pointer `member` made hostile
+    // (hostile_json.hpp: 100,000 levels, 1e400, beyond 64 bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
 
     // The Drive behind /drive/v3/ and /upload/drive/v3/.
     FakeDriveStore& drive() noexcept { return *drive_; }
@@ -139,9 +148,11 @@ private:
     std::map<std::string, vesk_core::Json> groups_;
     std::vector<RecordedRequest> requests_;
     std::optional<vesk_core::Json> last_claims_;
+    HostileJsonAnswers hostile_json_;
     bool rotate_refresh_tokens_ = false;
     int refresh_grants_ = 0;
     std::chrono::milliseconds token_delay_{0};
+    std::optional<std::pair<int, vesk_core::Json>> token_failure_;
 };
 
 }  // namespace vesk_test

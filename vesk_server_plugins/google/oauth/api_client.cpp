@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
@@ -20,6 +21,8 @@ std::string query_text(const Json& value) {
 }
 
 // Fills "{name}" pieces from `params` and returns the path; the used names leave `query`.
+// Each piece is one segment: a value that would not stay one (empty, a dot segment) is
+// refused naming the parameter, whoever left it unchecked.
 std::string expand_path(const std::string& path, const Json& params, std::vector<std::string>& used) {
     std::string out;
     std::size_t pos = 0;
@@ -37,7 +40,7 @@ std::string expand_path(const std::string& path, const Json& params, std::vector
         if (it == params.end() || it->is_null()) {
             throw vesk_core::ValueError("Missing required parameter \"" + name + "\"");
         }
-        out += http::url_encode(query_text(*it));
+        out += http::path_segment(name, query_text(*it));
         used.push_back(name);
         pos = close + 1;
     }

@@ -9,6 +9,9 @@
 // service-account assertion) or could not be used. A grant Google refused (its 4xx
 // answer) is 401: the linked account must be authorised again; anything else is 502.
 //
+// What Google said is relayed cut (vesk_core::helpers::relayed_text): a message of any
+// length makes an answer and a log line of bounded size.
+//
 // Neither message ever holds a token, a secret or a signed assertion.
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_docs/helper/list_comment.hpp"
 
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_docs::helper {
@@ -24,7 +25,7 @@ Json list_comment(const requests::ListCommentsRequest& request,
                   const google_drive::services::GoogleDriveCommentsService& service) {
     using google_drive::helper::param;
     Json params = Json::object();
-    params["fileId"] = request.document_id;
+    params["fileId"] = google::oauth::caller_path_id("document_id", request.document_id);
     params["pageSize"] = param(request.page_size);
     params["pageToken"] = param(request.page_token);
     params["includeDeleted"] = param(request.include_deleted);

@@ -1,10 +1,12 @@
 #include "vesk_server_plugins/google_docs/helper/summarize_comment.hpp"
 
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_docs/common/mimetype.hpp"
 
 namespace vesk_server_plugins::google_docs::helper {
@@ -38,7 +40,8 @@ std::optional<std::string> get_requester_email(const google::services::GoogleUse
     return it->get<std::string>();
 }
 
-// Counts that keep the order in which their keys first appeared.
+// Counts that keep the order in which their keys first appeared. They are 64-bit, as
+// are the resolution counts: nothing bounds how many comments one page of Drive's holds.
 class OrderedCounts {
 public:
     void add(const std::string& key) {
@@ -59,7 +62,7 @@ public:
 
 private:
     std::unordered_map<std::string, std::size_t> index_;
-    std::vector<std::pair<std::string, int>> entries_;
+    std::vector<std::pair<std::string, std::int64_t>> entries_;
 };
 
 // The writer of a comment or reply, by address and by name.
@@ -88,7 +91,7 @@ Json resolution_counts() {
 
 void count_resolution(Json& counts, bool resolved) {
     auto& slot = counts[resolved ? "resolved" : "unresolved"];
-    slot = slot.get<int>() + 1;
+    slot = slot.get<std::int64_t>() + 1;
 }
 
 }  // namespace
@@ -103,7 +106,8 @@ Json summarize_comment(const requests::SummarizeCommentsRequest& request,
                        const google_drive::services::GoogleDriveCommentsService& comment_service,
                        const google_drive::services::GoogleDriveFileService& file_service,
                        const google::services::GoogleUserInfoService& user_info_service) {
-    prevent_from_accessing_not_google_docs_file(request.document_id, file_service);
+    const std::string& document_id = google::oauth::caller_path_id("document_id", request.document_id);
+    prevent_from_accessing_not_google_docs_file(document_id, file_service);
     const auto requester_email = get_requester_email(user_info_service);
 
     Json all_comments = resolution_counts();
@@ -112,10 +116,10 @@ Json summarize_comment(const requests::SummarizeCommentsRequest& request,
     OrderedCounts by_name;
 
     Json params = Json::object();
-    params["fileId"] = request.document_id;
+    params["fileId"] = document_id;
     params["pageSize"] = SUMMARY_COMMENTS_PAGE_SIZE;
     params["fields"] = "*";
-    auto pages = comment_service.list_comments_iterate(std::move(params));
+    auto pages = comment_service.list_comments_iterate(std::move(params), SUMMARY_COMMENTS_MAX_PAGES);
     for (const auto& page : pages) {
         const auto comments = page.is_object() ? page.find("comments") : page.end();
         if (comments == page.end() || !comments->is_array()) continue;

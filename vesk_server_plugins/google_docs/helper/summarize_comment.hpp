@@ -6,10 +6,13 @@
 //
 // The file must be a Google document or a DOCX file (ValueError "Unsupported file
 // type. Only Google Docs files are supported." before anything else is read). Every page
-// of comments is read, 100 a page, and counted as it arrives. A writer whose author
+// of comments is read, 100 a page, and counted as it arrives, up to
+// SUMMARY_COMMENTS_MAX_PAGES pages (100,000 threads; more is 502 naming Google Drive and
+// the cap, since every distinct writer is held until the end). A writer whose author
 // record shows no address counts under "Hidden" by e-mail; one without an author record
 // or without a display name counts under "Hidden" in both lists, so an anonymous or
 // deleted writer does not fail the whole summary.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,6 +25,7 @@
 namespace vesk_server_plugins::google_docs::helper {
 
 inline constexpr int SUMMARY_COMMENTS_PAGE_SIZE = 100;
+inline constexpr std::size_t SUMMARY_COMMENTS_MAX_PAGES = 1'000;
 inline constexpr const char* HIDDEN_CONTRIBUTOR = "Hidden";
 
 vesk_core::Json summarize_comment(const requests::SummarizeCommentsRequest& request,

@@ -1,5 +1,7 @@
 #include "vesk_server_plugins/google_docs/helper/update_document.hpp"
 
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
+
 namespace vesk_server_plugins::google_docs::helper {
 
 using vesk_core::Json;
@@ -12,7 +14,7 @@ Json update_document(const requests::BatchUpdateDocumentRequest& request,
     body["requests"] = std::move(list);
     if (request.write_control) body["writeControl"] = request.write_control->value;
     Json params = Json::object();
-    params["documentId"] = request.document_id;
+    params["documentId"] = google::oauth::caller_path_id("document_id", request.document_id);
     params["body"] = std::move(body);
     return service.batch_update_document(params);
 }

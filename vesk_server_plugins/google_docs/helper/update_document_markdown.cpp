@@ -9,6 +9,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/mimetypes.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/docx_cleanup.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/hyperlink_repair.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/markdown_text.hpp"
@@ -116,6 +117,8 @@ std::string convert_markdown_to_docx(const std::string& markdown_content, const 
 vesk_core::Json update_document_markdown(const requests::UpdateDocumentMarkdownRequest& request,
                                          const google_drive::services::GoogleDriveFileService& drive_service,
                                          const MarkdownImportSettings& settings) {
+    // Judged before the conversion runs, under the name the caller used.
+    google::oauth::caller_path_id("document_id", request.document_id);
     std::string bytes = convert_markdown_to_docx(request.markdown_content, settings);
     const std::size_t size = bytes.size();
     google_drive::requests::UpdateFileRequest update;

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_drive/helper/copy_file.hpp"
 
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
@@ -11,7 +12,7 @@ vesk_core::Json copy_file(const requests::CopyFileRequest& request, const servic
     if (given(request.parent_folder_id)) body["parents"] = vesk_core::Json::array({*request.parent_folder_id});
 
     vesk_core::Json params = vesk_core::Json::object();
-    params["fileId"] = request.id;
+    params["fileId"] = google::oauth::caller_path_id("id", request.id);
     params["body"] = body.empty() ? vesk_core::Json() : std::move(body);
     params["keepRevisionForever"] = param(request.keep_revision_forever);
     params["ignoreDefaultVisibility"] = param(request.ignore_default_visibility);

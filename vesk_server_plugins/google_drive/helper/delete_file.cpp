@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_drive/helper/delete_file.hpp"
 
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
@@ -7,7 +8,7 @@ namespace vesk_server_plugins::google_drive::helper {
 vesk_core::Json delete_file(const requests::DeleteFileRequest& request,
                             const services::GoogleDriveFileService& service) {
     vesk_core::Json params = vesk_core::Json::object();
-    params["fileId"] = request.id;
+    params["fileId"] = google::oauth::caller_path_id("id", request.id);
     params["supportsAllDrives"] = param(request.supports_all_drives);
     return service.delete_file(params);
 }

@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/google_drive/helper/download_file.hpp"
 
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
@@ -117,8 +118,10 @@ DownloadResult download_file(const requests::DownloadFileRequest& request,
                              const services::GoogleDriveFileService& file_service,
                              const services::GoogleDriveDownloadService& download_service,
                              std::uint64_t max_held_bytes) {
+    // Both ids are judged before the first call.
+    if (given(request.revision_id)) google::oauth::caller_path_id("revision_id", *request.revision_id);
     Json meta_params = Json::object();
-    meta_params["fileId"] = request.id;
+    meta_params["fileId"] = google::oauth::caller_path_id("id", request.id);
     meta_params["fields"] = "id,name,mimeType,size";
     meta_params["supportsAllDrives"] = param(request.supports_all_drives);
     const Json metadata = file_service.get_file(meta_params);

@@ -3,6 +3,7 @@
 #include "vesk_core/exception.hpp"
 
 #include "vesk_server_plugins/common/email.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
@@ -33,8 +34,8 @@ Json permission_metadata(const requests::CreatePermissionRequest& request) {
 template <class Request>
 Json one_permission(const Request& request) {
     Json params = Json::object();
-    params["fileId"] = request.file_id;
-    params["permissionId"] = request.permission_id;
+    params["fileId"] = google::oauth::caller_path_id("file_id", request.file_id);
+    params["permissionId"] = google::oauth::caller_path_id("permission_id", request.permission_id);
     return params;
 }
 
@@ -88,7 +89,8 @@ Json create_permission(const requests::CreatePermissionRequest& request,
         throw vesk_core::ValueError(EMAIL_ADDRESS_REQUIRED);
     }
     Json body = permission_metadata(request);
-    const auto owner = get_file_owner_email(file_service, request.file_id, request.supports_all_drives);
+    const auto owner = get_file_owner_email(file_service, google::oauth::caller_path_id("file_id", request.file_id),
+                                            request.supports_all_drives);
 
     Json params = Json::object();
     params["fileId"] = request.file_id;
@@ -104,7 +106,7 @@ Json create_permission(const requests::CreatePermissionRequest& request,
 Json list_permissions(const requests::ListPermissionRequest& request,
                       const services::GoogleDrivePermissionsService& service) {
     Json params = Json::object();
-    params["fileId"] = request.file_id;
+    params["fileId"] = google::oauth::caller_path_id("file_id", request.file_id);
     params["includePermissionsForView"] = param(request.include_permissions_for_view);
     params["pageSize"] = param(request.page_size);
     params["pageToken"] = param(request.page_token);

@@ -49,7 +49,7 @@ FilesById files_touched_since(const services::GoogleDriveFileService& service, T
                               const std::string& threshold) {
     FilesById found;
     const std::string_view name = timestamp_field_name(field);
-    auto pages = service.list_files_iterate(listing_params(field));
+    auto pages = service.list_files_iterate(listing_params(field), RECENT_FILES_MAX_PAGES);
     for (const Json& page : pages) {
         const auto files = page.find("files");
         if (files == page.end() || !files->is_array()) continue;

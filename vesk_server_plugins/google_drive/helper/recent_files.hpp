@@ -7,7 +7,12 @@
 // rather than ending the listing: Drive can place them first. The two are merged by id
 // (the viewed record kept, at its first place) and sorted, stably, newest first by the
 // later of the two times.
+//
+// Every record read is held until the answer is made, so each listing reads at most
+// RECENT_FILES_MAX_PAGES pages (100,000 files touched in one day at Drive's 100 a page);
+// a listing that goes on is 502 naming Google Drive and the cap.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +20,8 @@
 #include "vesk_server_plugins/google_drive/services/files.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
+
+inline constexpr std::size_t RECENT_FILES_MAX_PAGES = 1'000;
 
 enum class TimestampField { MODIFIED_BY_ME_TIME, VIEWED_BY_ME_TIME };
 std::string_view timestamp_field_name(TimestampField field);

@@ -12,6 +12,7 @@
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/helper/account_email.hpp"
 #include "vesk_server_plugins/google_drive/utils/drive_query.hpp"
+#include "vesk_server_plugins/google_drive/utils/folder_walk_limits.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
 
@@ -85,8 +86,9 @@ std::optional<std::string> root_folder_id(const services::GoogleDriveFileService
     return id;
 }
 
-std::vector<std::string> child_folder_ids(const std::string& folder_id, const services::GoogleDriveFileService& files) {
-    std::vector<std::string> ids;
+// Hands each sub-folder's id to `take` as its page arrives.
+template <class Take>
+void for_each_child_folder(const std::string& folder_id, const services::GoogleDriveFileService& files, Take&& take) {
     auto pages = files.list_files_iterate(
         Json{{"q", utils::drive_query_literal(folder_id) +
                        " in parents and mimeType = 'application/vnd.google-apps.folder' and trashed = false"},
@@ -95,26 +97,29 @@ std::vector<std::string> child_folder_ids(const std::string& folder_id, const se
     for (const Json& page : pages) {
         const auto listed = page.find("files");
         if (listed == page.end() || !listed->is_array()) continue;
-        for (const Json& folder : *listed) ids.push_back(folder.at("id").get<std::string>());
+        for (const Json& folder : *listed) take(folder.at("id").get<std::string>());
     }
-    return ids;
 }
 
 // Breadth first from the root. A folder already in the set is not listed again: its
-// children are already queued, and a folder met twice (several parents) would otherwise
-// be listed once per path.
+// children are already queued, and a folder met twice (several parents, or a folder
+// that is its own descendant) would otherwise be listed once per path, or forever.
 std::unordered_set<std::string> my_drive_folder_ids(const services::GoogleDriveFileService& files) {
     std::unordered_set<std::string> folders;
     const auto root = root_folder_id(files);
     if (!root) return folders;
-    std::deque<std::string> queue{*root};
+    utils::FolderWalkLimits limits;
+    limits.meet(0);
+    std::deque<std::pair<std::string, std::size_t>> queue{{*root, 0}};  // a folder and its depth
     folders.insert(*root);
     while (!queue.empty()) {
-        const std::string folder = std::move(queue.front());
+        const auto [folder, depth] = std::move(queue.front());
         queue.pop_front();
-        for (auto& child : child_folder_ids(folder, files)) {
-            if (folders.insert(child).second) queue.push_back(std::move(child));
-        }
+        for_each_child_folder(folder, files, [&, depth = depth](std::string child) {
+            if (!folders.insert(child).second) return;
+            limits.meet(depth + 1);
+            queue.emplace_back(std::move(child), depth + 1);
+        });
     }
     return folders;
 }
@@ -127,7 +132,8 @@ Json count_files_by_type(const services::GoogleDriveFileService& files) {
     auto pages = files.list_files_iterate(Json{{"q", "trashed = false and mimeType != 'application/vnd.google-apps.folder'"},
                                                {"spaces", "drive"},
                                                {"pageSize", 100},
-                                               {"fields", "nextPageToken, kind, incompleteSearch, files(mimeType, parents)"}});
+                                               {"fields", "nextPageToken, kind, incompleteSearch, files(mimeType, parents)"}},
+                                          DRIVE_FILE_COUNT_MAX_PAGES);
     for (const Json& page : pages) {
         const auto listed = page.find("files");
         if (listed == page.end() || !listed->is_array()) continue;
@@ -178,7 +184,11 @@ const std::vector<std::pair<std::string_view, std::string_view>>& MIMETYPE_TO_FI
 void add_file_type_count(Json& counts, std::string_view category, long long count) {
     const std::string name(category);
     if (counts.contains(name)) {
-        counts[name] = counts[name].get<long long>() + count;
+        long long sum = 0;
+        if (__builtin_add_overflow(counts[name].get<long long>(), count, &sum)) {
+            throw vesk_core::InternalError("The " + name + " file count passed the largest count.");
+        }
+        counts[name] = sum;
     } else {
         counts[name] = count;
     }

@@ -8,7 +8,12 @@
 // tree, and replaces the marker with the result (3600 s), or deletes the key when it
 // fails. Until then every request answers the processing object; afterwards the stored
 // result. No callback is made: the caller asks again.
+//
+// The walk down My Drive's folders is bounded (utils/folder_walk_limits.hpp); the file
+// listing, which holds only counts, reads at most DRIVE_FILE_COUNT_MAX_PAGES pages of 100
+// (ten million files, twice what one account may create). Past either the job fails.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +32,8 @@ namespace vesk_server_plugins::google::services { class GoogleUserInfoService; }
 
 namespace vesk_server_plugins::google_drive::helper {
 
+inline constexpr std::size_t DRIVE_FILE_COUNT_MAX_PAGES = 100'000;
+
 // MIME type to category, 20 distinct types in table order ("text/markdown" once,
 // although the MIME table names it twice).
 const std::vector<std::pair<std::string_view, std::string_view>>& MIMETYPE_TO_FILE_TYPE();
@@ -36,7 +43,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& MIMETYPE_TO_FI
 std::string_view get_file_type_category(std::string_view mime_type);
 
 // Adds `count` to `category` in a count map (a category not yet there is appended), so
-// categories keep the order in which they were first met.
+// categories keep the order in which they were first met. A sum past the 64-bit range
+// (only a damaged stored summary can hold such counts) is InternalError, not a wrap.
 void add_file_type_count(vesk_core::Json& counts, std::string_view category, long long count = 1);
 
 inline constexpr std::string_view GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_CACHE_KEY =

@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/google_drive/helper/update_file.hpp"
 
 #include "vesk_server_plugins/google_drive/helper/create_file.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_drive/helper/drive_params.hpp"
 
 namespace vesk_server_plugins::google_drive::helper {
@@ -18,7 +19,7 @@ vesk_core::Json update_body(const std::optional<std::string>& name, const std::o
 vesk_core::Json update_file(const requests::UpdateFileRequest& request,
                             const services::GoogleDriveFileService& service) {
     vesk_core::Json params = vesk_core::Json::object();
-    params["fileId"] = request.id;
+    params["fileId"] = google::oauth::caller_path_id("id", request.id);
     params["body"] = update_body(request.name, request.description);
     params["addParents"] = param(request.add_parents);
     params["removeParents"] = param(request.remove_parents);
@@ -37,7 +38,7 @@ vesk_core::Json update_file(const requests::UpdateFileRequest& request,
 vesk_core::Json update_folder(const requests::UpdateFolderRequest& request,
                               const services::GoogleDriveFileService& service) {
     vesk_core::Json params = vesk_core::Json::object();
-    params["fileId"] = request.id;
+    params["fileId"] = google::oauth::caller_path_id("id", request.id);
     params["body"] = update_body(request.name, request.description);
     params["addParents"] = param(request.add_parents);
     params["removeParents"] = param(request.remove_parents);

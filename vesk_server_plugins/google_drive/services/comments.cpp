@@ -13,8 +13,8 @@ Json GoogleDriveCommentsService::list_comments(const Json& params) const {
     return comments_service_.get(filter_none_params(params));
 }
 
-DrivePages GoogleDriveCommentsService::list_comments_iterate(Json params) const {
-    return DrivePages(comments_service_, std::move(params));
+DrivePages GoogleDriveCommentsService::list_comments_iterate(Json params, std::size_t max_pages) const {
+    return DrivePages(comments_service_, std::move(params), max_pages);
 }
 
 Json GoogleDriveCommentsService::list_replies(const Json& params) const {

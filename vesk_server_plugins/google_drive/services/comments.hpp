@@ -13,7 +13,9 @@ public:
     // Get comments from Google Drive file (comments.list): one page.
     vesk_core::Json list_comments(const vesk_core::Json& params) const;
     // Iterate multiple comments page from Google Drive file (comments.list, page after page).
-    DrivePages list_comments_iterate(vesk_core::Json params) const;
+    // At most `max_pages` pages (see DrivePages).
+    DrivePages list_comments_iterate(vesk_core::Json params,
+                                     std::size_t max_pages = vesk_core::http_client::kDefaultMaxPages) const;
     // Get replies from Google Drive comment (replies.list): one page.
     vesk_core::Json list_replies(const vesk_core::Json& params) const;
 

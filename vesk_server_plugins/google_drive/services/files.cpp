@@ -19,8 +19,8 @@ Json GoogleDriveFileService::list_files(const Json& params) const {
     return files_service_.get(filter_none_params(params));
 }
 
-DrivePages GoogleDriveFileService::list_files_iterate(Json params) const {
-    return DrivePages(files_service_, std::move(params));
+DrivePages GoogleDriveFileService::list_files_iterate(Json params, std::size_t max_pages) const {
+    return DrivePages(files_service_, std::move(params), max_pages);
 }
 
 Json GoogleDriveFileService::write(const char* method, const char* method_path, const Json& params,

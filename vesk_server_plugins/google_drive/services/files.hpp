@@ -17,7 +17,9 @@ public:
     // List files (files.list): one page.
     vesk_core::Json list_files(const vesk_core::Json& params) const;
     // Iterate multiple list files page from Google Drive file (files.list, page after page).
-    DrivePages list_files_iterate(vesk_core::Json params) const;
+    // At most `max_pages` pages (see DrivePages).
+    DrivePages list_files_iterate(vesk_core::Json params,
+                                  std::size_t max_pages = vesk_core::http_client::kDefaultMaxPages) const;
     // Create a file (files.create); with media_body an upload, multipart or resumable.
     vesk_core::Json create_file(const vesk_core::Json& params,
                                 const std::optional<MediaBody>& media_body = std::nullopt) const;

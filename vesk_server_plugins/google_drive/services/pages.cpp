@@ -6,8 +6,8 @@ namespace vesk_server_plugins::google_drive::services {
 
 using vesk_core::Json;
 
-DrivePages::DrivePages(google::oauth::GoogleApiResource resource, Json params)
-    : resource_(std::move(resource)), params_(std::move(params)) {}
+DrivePages::DrivePages(google::oauth::GoogleApiResource resource, Json params, std::size_t max_pages)
+    : resource_(std::move(resource)), params_(std::move(params)), walk_("Google Drive", max_pages) {}
 
 std::optional<Json> DrivePages::next() {
     if (!started_) {
@@ -17,6 +17,7 @@ std::optional<Json> DrivePages::next() {
     if (!request_) return std::nullopt;
     Json answer;
     try {
+        if (followed_) walk_.advance((*request_)["pageToken"].get_ref<const std::string&>());
         answer = resource_.get(*request_);
     } catch (...) {
         request_.reset();  // an error finishes the sequence
@@ -29,6 +30,7 @@ std::optional<Json> DrivePages::next() {
     const auto token = answer.find("nextPageToken");
     if (token != answer.end() && token->is_string() && !token->get_ref<const std::string&>().empty()) {
         (*request_)["pageToken"] = *token;
+        followed_ = true;
     } else {
         request_.reset();
     }

@@ -6,17 +6,24 @@
 // the previous answer's nextPageToken. The sequence ends at an empty answer (not handed
 // out), at an answer without a nextPageToken or with an empty one (after handing it
 // out), or at an error, which surfaces from the next() that met it. It cannot restart.
+//
+// The pages are bounded (vesk_core::http_client::PageWalk): a token Drive already gave,
+// or a page past `max_pages`, is OutsideAnswerError (502 naming Google Drive and the
+// cap) from the next() that would have asked for it; the pages before it were handed out.
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_server_plugins/google/oauth/api_client.hpp"
 
 namespace vesk_server_plugins::google_drive::services {
 
 class DrivePages {
 public:
-    DrivePages(google::oauth::GoogleApiResource resource, vesk_core::Json params);
+    DrivePages(google::oauth::GoogleApiResource resource, vesk_core::Json params,
+               std::size_t max_pages = vesk_core::http_client::kDefaultMaxPages);
 
     // The next whole answer object, or none once the sequence has ended.
     std::optional<vesk_core::Json> next();
@@ -45,7 +52,9 @@ private:
     google::oauth::GoogleApiResource resource_;
     vesk_core::Json params_;                    // as given until the first page
     std::optional<vesk_core::Json> request_;    // the parameters of the next request
+    vesk_core::http_client::PageWalk walk_;
     bool started_ = false;
+    bool followed_ = false;  // the next request follows a token of Drive's
 };
 
 }  // namespace vesk_server_plugins::google_drive::services

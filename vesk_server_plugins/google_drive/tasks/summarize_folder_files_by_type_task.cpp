@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
@@ -20,6 +23,7 @@
 #include "vesk_server_plugins/google_drive/services/files.hpp"
 #include "vesk_server_plugins/google_drive/utils/auth_hand_off.hpp"
 #include "vesk_server_plugins/google_drive/utils/drive_query.hpp"
+#include "vesk_server_plugins/google_drive/utils/folder_walk_limits.hpp"
 #include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
 
 namespace vesk_server_plugins::google_drive::tasks {
@@ -55,66 +59,132 @@ private:
 };
 
 // One task's walk: who it counts for, where it keeps its entries, and the credential it
-// holds between folders.
+// holds between folders. The folders being walked are a list on the heap, not frames of
+// the stack: Drive's answers decide how deep the walk goes.
 class FolderWalk {
 public:
     FolderWalk(std::string email, vesk_core::tasks::TaskApp& app)
         : email_(std::move(email)), app_(app), cache_(*app.cache_service()), config_(app.config_service()) {}
 
     Json walk(const std::string& folder_id) {
-        const std::string key = utils::get_summarize_files_cache_key(email_, folder_id);
         try {
-            cache_.set(key, std::string(c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_PROCESSING_VALUE),
-                       c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
-            const services::GoogleDriveFileService files(credentials_for_folder());
-            Json summary = Json::object();
-            auto pages = files.list_files_iterate(
-                Json{{"q", "trashed = false and " + utils::drive_query_literal(folder_id) + " in parents"},
-                     {"spaces", "drive"},
-                     {"pageSize", 100},
-                     {"fields", "nextPageToken, kind, incompleteSearch, files(id, mimeType)"}});
-            for (const Json& page : pages) {
-                const auto listed = page.find("files");
-                if (listed == page.end() || !listed->is_array()) continue;
-                for (const Json& item : *listed) {
-                    const auto mime = item.find("mimeType");
-                    const std::string_view type =
-                        mime != item.end() && mime->is_string() ? mime->get_ref<const std::string&>() : std::string_view{};
-                    if (type == kDriveFolderMime) {
-                        add_counts(summary, subfolder_summary(item.at("id").get<std::string>()));
-                    } else {
-                        helper::add_file_type_count(summary, helper::get_file_type_category(type));
-                    }
+            enter(folder_id);
+            while (true) {
+                const Json* item = next_item(path_.back());
+                if (item == nullptr) {
+                    Json summary = finish_innermost();
+                    if (path_.empty()) return summary;
+                    add_counts(path_.back().summary, summary);
+                    continue;
+                }
+                const auto mime = item->find("mimeType");
+                const std::string_view type =
+                    mime != item->end() && mime->is_string() ? mime->get_ref<const std::string&>() : std::string_view{};
+                if (type != kDriveFolderMime) {
+                    helper::add_file_type_count(path_.back().summary, helper::get_file_type_category(type));
+                    continue;
+                }
+                const std::string id = item->at("id").get<std::string>();
+                if (auto known = known_summary(id)) {
+                    add_counts(path_.back().summary, *known);
+                } else {
+                    enter(id);
                 }
             }
-            cache_.set(key, common::serialize_cache_data(summary), c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
-            hand_over_callbacks(key, folder_id);
-            return summary;
         } catch (...) {
-            try {
-                cache_.delete_key(key);
-            } catch (const std::exception& error) {
-                folder_task_log().error("Could not remove the entry of folder {}: {}", folder_id, error.what());
+            // Every folder still open, the innermost first, loses its entry.
+            for (auto folder = path_.rbegin(); folder != path_.rend(); ++folder) {
+                try {
+                    cache_.delete_key(folder->key);
+                } catch (const std::exception& error) {
+                    folder_task_log().error("Could not remove the entry of folder {}: {}", folder->folder_id,
+                                            error.what());
+                }
             }
             throw;
         }
     }
 
 private:
+    // A folder being walked: its entry, its listing, the page being read and what it has
+    // counted.
+    struct OpenFolder {
+        OpenFolder(std::string id, std::string entry, services::DrivePages listing)
+            : folder_id(std::move(id)), key(std::move(entry)), pages(std::move(listing)) {}
+
+        std::string folder_id;
+        std::string key;
+        services::DrivePages pages;
+        std::optional<Json> page;
+        std::size_t next = 0;  // the next item of the page
+        Json summary = Json::object();
+    };
+
+    // Opens the folder's listing, one level below the innermost open folder, and marks its
+    // entry. Nothing is asked of Drive before the first page is read.
+    void enter(const std::string& folder_id) {
+        limits_.meet(path_.size());
+        const services::GoogleDriveFileService files(credentials_for_folder());
+        const OpenFolder& folder = path_.emplace_back(
+            folder_id, utils::get_summarize_files_cache_key(email_, folder_id),
+            files.list_files_iterate(
+                Json{{"q", "trashed = false and " + utils::drive_query_literal(folder_id) + " in parents"},
+                     {"spaces", "drive"},
+                     {"pageSize", 100},
+                     {"fields", "nextPageToken, kind, incompleteSearch, files(id, mimeType)"}}));
+        open_.insert(folder_id);
+        cache_.set(folder.key, std::string(c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_PROCESSING_VALUE),
+                   c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
+    }
+
+    // The folder's next listed item, reading its next page when one is used up; none at
+    // the end of its listing.
+    static const Json* next_item(OpenFolder& folder) {
+        while (true) {
+            if (folder.page) {
+                const auto listed = folder.page->find("files");
+                if (listed != folder.page->end() && listed->is_array() && folder.next < listed->size()) {
+                    return &(*listed)[folder.next++];
+                }
+            }
+            folder.page = folder.pages.next();
+            folder.next = 0;
+            if (!folder.page) return nullptr;
+        }
+    }
+
+    // Stores the innermost folder's summary, hands its callbacks over and closes it.
+    Json finish_innermost() {
+        OpenFolder& folder = path_.back();
+        cache_.set(folder.key, common::serialize_cache_data(folder.summary),
+                   c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
+        hand_over_callbacks(folder.key, folder.folder_id);
+        Json summary = std::move(folder.summary);
+        open_.erase(folder.folder_id);
+        walked_.emplace(folder.folder_id, summary);
+        path_.pop_back();
+        return summary;
+    }
+
     static void add_counts(Json& summary, const Json& counts) {
         for (const auto& [category, count] : counts.items()) {
             if (count.is_number_integer()) helper::add_file_type_count(summary, category, count.get<long long>());
         }
     }
 
-    Json subfolder_summary(const std::string& folder_id) {
-        const auto cached =
+    // What a sub-folder adds without being walked here, or none when it must be walked.
+    std::optional<Json> known_summary(const std::string& folder_id) {
+        // A folder being walked further up (one that is its own descendant, through a
+        // second parent) adds nothing; one this walk has counted is not listed again.
+        if (open_.count(folder_id) > 0) return Json::object();
+        if (const auto counted = walked_.find(folder_id); counted != walked_.end()) return counted->second;
+        auto cached =
             read_folder_summary_waiting(cache_, utils::get_summarize_files_cache_key(email_, folder_id),
                                         c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_COUNT,
                                         c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS);
         // An empty summary is listed again; so is anything that is no summary at all.
-        if (cached && cached->is_object() && !cached->empty()) return *cached;
-        return walk(folder_id);
+        if (cached && cached->is_object() && !cached->empty()) return cached;
+        return std::nullopt;
     }
 
     const google::auth::GoogleCredentials& credentials_for_folder() {
@@ -142,6 +212,10 @@ private:
     std::shared_ptr<vesk_core::ConfigService> config_;
     std::unique_ptr<HeldGoogleCredentials> held_;
     std::optional<std::string> held_refresh_token_;
+    utils::FolderWalkLimits limits_;
+    std::vector<OpenFolder> path_;                  // the folders being walked, outermost first
+    std::unordered_set<std::string> open_;          // the ids on that path
+    std::unordered_map<std::string, Json> walked_;  // the folders counted, with their summaries
 };
 
 std::pair<Json, std::vector<std::string>> folder_summary_payload(vesk_core::tasks::Task& task, const std::string& email,

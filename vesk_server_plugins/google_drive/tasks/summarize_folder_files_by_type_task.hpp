@@ -5,9 +5,12 @@
 // each folder's entry holds the marker "processing" while it is walked and its summary
 // afterwards (3600 s each); a sub-folder with a stored summary is not listed again, one
 // holding another count's marker is waited for (5 reads, 2 s apart) and then walked
-// here. When a folder is done its callback list is taken and handed to
-// return_folder_summary(email, folder_id, callback_urls). A failure removes the entries
-// of the failing folder and of every folder above it, and ends the task.
+// here. A folder met again in the same walk is listed once: a second time it adds the
+// summary it had, and while it is still being walked (a folder that is its own
+// descendant) it adds nothing. The walk is bounded (utils/folder_walk_limits.hpp), as
+// are the pages of each listing. When a folder is done its callback list is taken and
+// handed to return_folder_summary(email, folder_id, callback_urls). A failure removes
+// the entries of the failing folder and of every folder above it, and ends the task.
 //
 // Every folder's walk reads the credential hand-off again; a hand-off that holds the
 // refresh token of the previous folder's keeps that folder's credentials object, so a

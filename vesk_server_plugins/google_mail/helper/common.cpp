@@ -5,6 +5,7 @@
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 
 namespace vesk_server_plugins::google_mail::helper {
 
@@ -49,6 +50,8 @@ void rethrow_wrapped(const char* prefix) {
     std::string cause = "Unknown error";
     try {
         throw;
+    } catch (const vesk_core::RequestValidationError&) {
+        throw;
     } catch (const std::exception& error) {
         cause = error.what();
     } catch (...) {
@@ -59,6 +62,10 @@ void rethrow_wrapped(const char* prefix) {
 const std::string& required_id(const std::optional<std::string>& id, const char* field) {
     if (!id || id->empty()) throw vesk_core::ValueError(std::string(field) + " is required.");
     return *id;
+}
+
+const std::string& required_path_id(const std::optional<std::string>& id, const char* field) {
+    return google::oauth::caller_path_id(field, required_id(id, field));
 }
 
 }  // namespace vesk_server_plugins::google_mail::helper

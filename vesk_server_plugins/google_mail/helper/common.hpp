@@ -15,7 +15,8 @@ namespace vesk_server_plugins::google_mail::helper {
 vesk_core::Json decode_email_body(const vesk_core::Json& response);
 
 // "An error occurred: " and the failure's text, as a ValueError with the failure
-// nested as its cause; called inside a catch block.
+// nested as its cause; called inside a catch block. A refused request field
+// (RequestValidationError) is rethrown as it is: its 422 names the field.
 [[noreturn]] void rethrow_wrapped(const char* prefix = "An error occurred: ");
 
 // Runs `work`, replacing any failure by the wrapped error.
@@ -34,8 +35,12 @@ vesk_core::Json json_or_null(const std::optional<T>& value) {
     return value ? vesk_core::Json(*value) : vesk_core::Json(nullptr);
 }
 
-// The id a Gmail path needs; a missing or empty one is refused (ValueError, 400)
-// instead of calling Gmail with an empty path segment.
+// The id a Gmail call needs; a missing or empty one is refused (ValueError, 400)
+// instead of calling Gmail without it.
 const std::string& required_id(const std::optional<std::string>& id, const char* field);
+// The same for an id that travels in the path: one that would not stay one segment
+// ("." or "..", raw or encoded) is refused too (RequestValidationError, 422 naming
+// `field`), which `guarded` passes on unchanged.
+const std::string& required_path_id(const std::optional<std::string>& id, const char* field);
 
 }  // namespace vesk_server_plugins::google_mail::helper

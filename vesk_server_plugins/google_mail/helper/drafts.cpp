@@ -32,7 +32,7 @@ Json create_draft(const requests::CreateDraftRequest& request, const GoogleMailD
 
 Json modify_draft(const requests::ModifyDraftRequest& request, const GoogleMailDraftsService& service) {
     return guarded([&] {
-        const std::string& id = required_id(request.draft_id, "draft_id");
+        const std::string& id = required_path_id(request.draft_id, "draft_id");
         return service.modify_draft(id, draft_body(request, service));
     });
 }
@@ -50,7 +50,7 @@ Json send_draft(const requests::SendDraftRequest& request, const GoogleMailDraft
 
 Json get_draft(const requests::GetDraftRequest& request, const GoogleMailDraftsService& service) {
     Json answer = service.get_draft(
-        Json{{"id", required_id(request.draft_id, "draft_id")}, {"format", json_or_null(request.format)}});
+        Json{{"id", required_path_id(request.draft_id, "draft_id")}, {"format", json_or_null(request.format)}});
     if (request.decode.value_or(false) && !answer.empty()) return decode_email_body(answer);
     return answer;
 }

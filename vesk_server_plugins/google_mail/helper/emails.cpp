@@ -43,7 +43,7 @@ Json list_emails(const requests::ListEmailsRequest& request, const GoogleMailEma
 Json get_email_details(const requests::GetEmailDetailsRequest& request, const GoogleMailEmailsService& service) {
     return guarded([&] {
         Json answer = service.get_email_details(
-            required_id(request.email_id, "email_id"),
+            required_path_id(request.email_id, "email_id"),
             Json{{"format", json_or_null(request.format)}, {"metadataHeaders", json_or_null(request.metadata_headers)}});
         if (request.decode.value_or(false) && !answer.empty()) return decode_email_body(answer);
         return answer;
@@ -52,7 +52,7 @@ Json get_email_details(const requests::GetEmailDetailsRequest& request, const Go
 
 Json modify_email(const requests::ModifyEmailRequest& request, const GoogleMailEmailsService& service) {
     return guarded([&] {
-        return service.modify_email(required_id(request.email_id, "email_id"),
+        return service.modify_email(required_path_id(request.email_id, "email_id"),
                                     Json{{"addLabelIds", json_or_null(request.add_labels)},
                                          {"removeLabelIds", json_or_null(request.remove_labels)}});
     });
@@ -61,15 +61,15 @@ Json modify_email(const requests::ModifyEmailRequest& request, const GoogleMailE
 // A refused delete or trash is an error, as a refused untrash is, never a success that
 // carries an "error" member.
 Json delete_email(const requests::DeleteEmailRequest& request, const GoogleMailEmailsService& service) {
-    return guarded([&] { return service.delete_email(required_id(request.email_id, "email_id")); });
+    return guarded([&] { return service.delete_email(required_path_id(request.email_id, "email_id")); });
 }
 
 Json trash_email(const requests::TrashEmailRequest& request, const GoogleMailEmailsService& service) {
-    return guarded([&] { return service.trash_email(required_id(request.email_id, "email_id")); });
+    return guarded([&] { return service.trash_email(required_path_id(request.email_id, "email_id")); });
 }
 
 Json untrash_email(const requests::UntrashEmailRequest& request, const GoogleMailEmailsService& service) {
-    return guarded([&] { return service.untrash_email(required_id(request.email_id, "email_id")); });
+    return guarded([&] { return service.untrash_email(required_path_id(request.email_id, "email_id")); });
 }
 
 }  // namespace vesk_server_plugins::google_mail::helper

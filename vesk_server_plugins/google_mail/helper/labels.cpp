@@ -1,6 +1,10 @@
 #include "vesk_server_plugins/google_mail/helper/labels.hpp"
 
+#include <limits>
+
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_mail/helper/common.hpp"
 #include "vesk_server_plugins/handler/model/declare.hpp"
 
@@ -22,9 +26,20 @@ Json colour_object(const std::optional<std::string>& bgcolor, const std::optiona
     return Json{{"backgroundColor", colour(bgcolor)}, {"textColor", colour(textcolor)}};
 }
 
+// A count Gmail gave, 0 when it gave none; an integer past the 64-bit range (Gmail's
+// counts are 32-bit) is no count either.
 std::int64_t count_of(const Json& details, const char* name) {
     const auto it = details.find(name);
-    return it != details.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    if (it == details.end() || !it->is_number_integer()) return 0;
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) return 0;
+    return it->get<std::int64_t>();
+}
+
+// The read count, total less unread, or null when that difference has no 64-bit value.
+Json read_count(const Json& details, const char* total, const char* part) {
+    std::int64_t read = 0;
+    if (__builtin_sub_overflow(count_of(details, total), count_of(details, part), &read)) return nullptr;
+    return read;
 }
 
 std::string text_of(const Json& object, const char* name) {
@@ -42,10 +57,10 @@ Json label_statistics(const Json& details) {
                 {"message_list_visibility", text_of(details, "messageListVisibility")},
                 {"messages_total", count_of(details, "messagesTotal")},
                 {"messages_unread", count_of(details, "messagesUnread")},
-                {"messages_read", count_of(details, "messagesTotal") - count_of(details, "messagesUnread")},
+                {"messages_read", read_count(details, "messagesTotal", "messagesUnread")},
                 {"threads_total", count_of(details, "threadsTotal")},
                 {"threads_unread", count_of(details, "threadsUnread")},
-                {"threads_read", count_of(details, "threadsTotal") - count_of(details, "threadsUnread")},
+                {"threads_read", read_count(details, "threadsTotal", "threadsUnread")},
                 {"bg_color", has_color ? text_of(*color, "backgroundColor") : std::string()},
                 {"text_color", has_color ? text_of(*color, "textColor") : std::string()}};
 }
@@ -68,7 +83,7 @@ Json create_labels(const requests::CreateLabelsRequest& request, const GoogleMai
 }
 
 Json get_label_details(const requests::GetLabelDetailsRequest& request, const GoogleMailLabelsService& service) {
-    return guarded([&] { return service.get_label_details(required_id(request.label_id, "label_id")); });
+    return guarded([&] { return service.get_label_details(required_path_id(request.label_id, "label_id")); });
 }
 
 // A patch of the members the caller gave: the schema defaults of the visibilities and
@@ -76,7 +91,7 @@ Json get_label_details(const requests::GetLabelDetailsRequest& request, const Go
 Json modify_labels(const requests::ModifyLabelsRequest& request, const GoogleMailLabelsService& service) {
     return guarded(
         [&] {
-            const std::string& id = required_id(request.label_id, "label_id");
+            const std::string& id = required_path_id(request.label_id, "label_id");
             Json body = Json::object();
             const auto given = [&](const char* field) { return model::is_set(request, field); };
             if (given("name")) body["name"] = json_or_null(request.name);
@@ -94,7 +109,7 @@ Json modify_labels(const requests::ModifyLabelsRequest& request, const GoogleMai
 }
 
 Json delete_labels(const requests::DeleteLabelRequest& request, const GoogleMailLabelsService& service) {
-    return guarded([&] { return service.delete_label(required_id(request.label_id, "label_id")); });
+    return guarded([&] { return service.delete_label(required_path_id(request.label_id, "label_id")); });
 }
 
 Json handle_label_stats_request(const LabelStatsConfig& config) {
@@ -124,10 +139,17 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
     try {
         const GoogleMailLabelsService service(auth_scheme);
         const Json listed = service.labels_service().get(Json::object());
+        const Json& labels = listed.at("labels");
+        if (labels.size() > LABEL_STATS_MAX_LABELS) {
+            throw vesk_core::OutsideAnswerError("Gmail listed more than " + std::to_string(LABEL_STATS_MAX_LABELS) +
+                                                " labels; their statistics were not read.");
+        }
         Json result = Json::object();
         std::size_t position = 0;
-        for (const auto& entry : listed.at("labels")) {
-            result[std::to_string(position++)] = label_statistics(service.get_label_details(entry.at("id").get<std::string>()));
+        for (const auto& entry : labels) {
+            const std::string id = entry.at("id").get<std::string>();
+            result[std::to_string(position++)] =
+                label_statistics(service.get_label_details(google::oauth::answered_path_id("Gmail", "id", id)));
         }
         cache_service.set(context.cache_key(), result.dump(), GMAIL_PR_COMMITS_CACHE_TTL);
     } catch (const std::exception& error) {

@@ -11,6 +11,8 @@
 // one run. The run lists the labels, reads each label's details and stores one object
 // ("0", "1", ... after the list order) of thirteen members per label for 3600 s; a
 // failure deletes the key and logs "[Label Stats] Background processing failed: ...".
+// A read count is total minus unread, null when that difference has no 64-bit value.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,10 @@ inline constexpr const char* GMAIL_PR_COMMITS_CACHE_KEY = "mail::label_stats";
 inline constexpr int GMAIL_PR_COMMITS_CACHE_TTL = 3600;
 inline constexpr const char* GMAIL_PR_COMMITS_PROCESSING_VALUE = "processing";
 inline constexpr const char* LABEL_STATS_PROCESSING_MESSAGE = "Label statistics are being processed in the background.";
+// The most labels one run reads the details of, one call each: twice what a mailbox can
+// hold (10,000 labels of the user's and Gmail's own few). A longer list fails the run
+// before any call, as any other failure does.
+inline constexpr std::size_t LABEL_STATS_MAX_LABELS = 20'000;
 
 // Context for label statistics. `user_id` must name the linked account: one value per
 // account, never shared (the Gmail alias "me" is no such identifier).

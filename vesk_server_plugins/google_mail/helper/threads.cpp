@@ -19,7 +19,7 @@ Json thread_details(const requests::GetThreadDetailsRequest& request, const Goog
     const bool has_headers = request.metadata_headers && !request.metadata_headers->empty();
     Json answer = service.thread_details(
         Json{{"userId", "me"},
-             {"id", required_id(request.thread_id, "thread_id")},
+             {"id", required_path_id(request.thread_id, "thread_id")},
              {"format", request.format && !request.format->empty() ? *request.format : std::string("full")},
              {"metadataHeaders", has_headers ? Json(*request.metadata_headers) : Json(nullptr)}});
     if (request.decode.value_or(false) && !answer.empty()) return decode_email_body(answer);
@@ -27,7 +27,7 @@ Json thread_details(const requests::GetThreadDetailsRequest& request, const Goog
 }
 
 Json modify_thread(const requests::ModifyThreadLabelsRequest& request, const GoogleMailThreadsService& service) {
-    return service.modify_thread(required_id(request.thread_id, "thread_id"),
+    return service.modify_thread(required_path_id(request.thread_id, "thread_id"),
                                  Json{{"addLabelIds", json_or_null(request.add_labels)},
                                       {"removeLabelIds", json_or_null(request.remove_labels)}});
 }

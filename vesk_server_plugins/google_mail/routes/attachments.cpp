@@ -47,8 +47,8 @@ GoogleMailAttachmentsRoutes::GoogleMailAttachmentsRoutes(handler::Router& router
                                                        const handler::ExposedDefaultHeaders& http_headers) {
             const auto credentials = get_auth_scheme(http_headers);
             const services::GoogleMailAttachmentsService service(*credentials);
-            const std::string& message_id = helper::required_id(request.message_id, "message_id");
-            const std::string& attachment_id = helper::required_id(request.attachment_id, "attachment_id");
+            const std::string& message_id = helper::required_path_id(request.message_id, "message_id");
+            const std::string& attachment_id = helper::required_path_id(request.attachment_id, "attachment_id");
             auto bytes = std::make_shared<const std::string>(
                 attachment_bytes(service.get_attachment(message_id, attachment_id)));
             std::string mime_type = common::detect_mime_type(*bytes);

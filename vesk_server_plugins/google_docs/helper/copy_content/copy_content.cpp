@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_docs/helper/copy_content/copy_content.hpp"
 
+#include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/copy_reader.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/paste_writer.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/insert_page_break.hpp"
@@ -38,6 +39,8 @@ Json copy_content(const google_docs::requests::CopyRequest& request, const servi
     const DocumentPasteWriter writer(service);
     const DocumentCopyReader reader;
 
+    google::oauth::caller_path_id("source_document_id", request.source_document_id);
+    google::oauth::caller_path_id("destination_document_id", request.destination_document_id);
     const Json source = read_document(request.source_document_id, service);
     const CopyIndex copy_index(request.start_index, request.end_index);
     auto [elements, resources] = reader.read(source, copy_index);

@@ -1,9 +1,11 @@
 #include "vesk_server_plugins/google_docs/helper/copy_content/copy_reader.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/common/dict.hpp"
+#include "vesk_server_plugins/google_docs/helper/copy_content/answer_index.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/create_footnote.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/insert_inline_image.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/insert_page_break.hpp"
@@ -70,11 +72,6 @@ const Json& reader_required_style(const Json& parent, const char* where) {
     return value;
 }
 
-int reader_int_or_zero(const Json& item, const char* name) {
-    const Json* value = reader_member(item, name);
-    return value != nullptr && value->is_number_integer() ? value->get<int>() : 0;
-}
-
 // The style of a chip's text: the link, single underline and pure blue.
 Json link_style(const std::string& url) {
     Json link = Json::object();
@@ -139,7 +136,7 @@ std::pair<StructuralElementList, DocumentResources> DocumentCopyReader::read(con
 }
 
 std::pair<int, int> DocumentCopyReader::get_start_and_end_index(const Json& item) {
-    return {reader_int_or_zero(item, "startIndex"), reader_int_or_zero(item, "endIndex")};
+    return {answer_index(item, "startIndex"), answer_index(item, "endIndex")};
 }
 
 StructuralElementList DocumentCopyReader::process_body(const Json& body, const CopyIndex& copy_index,
@@ -218,7 +215,7 @@ std::pair<std::shared_ptr<Paragraph>, ListMembership> DocumentCopyReader::proces
     ListMembership membership;
     if (const Json* bullet = reader_member(paragraph, "bullet")) {
         membership.list_id = reader_required_text(*bullet, "listId", "a paragraph's bullet");
-        membership.nesting_level = reader_int_or_zero(*bullet, "nestingLevel");
+        membership.nesting_level = answer_index(*bullet, "nestingLevel");
     }
     return {std::make_shared<Paragraph>(std::move(elements), combined), std::move(membership)};
 }
@@ -230,14 +227,14 @@ std::shared_ptr<Table> DocumentCopyReader::process_table(const Json& table, cons
     if (const Json* properties = reader_member(table_style, "tableColumnProperties"); properties && properties->is_array()) {
         column_properties.assign(properties->begin(), properties->end());
     }
-    const int rows = reader_int_or_zero(table, "rows");
-    const int columns = reader_int_or_zero(table, "columns");
+    const int rows = answer_index(table, "rows");
+    const int columns = answer_index(table, "columns");
 
     std::vector<TableRow> contents;
     for (const auto& row : reader_required_array(table, "tableRows", "a table")) {
         TableRow cells;
         for (const auto& cell : reader_required_array(row, "tableCells", "a table row")) {
-            const CopyIndex cell_range(copy_request.start_index, reader_int_or_zero(cell, "endIndex") - 1);
+            const CopyIndex cell_range(copy_request.start_index, answer_index(cell, "endIndex") - 1);
             StructuralElementList cell_content = process_body(cell, cell_range, document_resources);
             cells.push_back(std::move(remove_page_break_befores_from_update_paragraph_style(cell_content)));
         }
@@ -287,9 +284,18 @@ std::vector<ParagraphElement> DocumentCopyReader::process_paragraph_elements(
 std::pair<int, int> DocumentCopyReader::calculate_offset_start_index_and_length(int s, int e,
                                                                                 std::optional<int> start,
                                                                                 std::optional<int> end) {
-    const int offset = start ? std::max(*start - s, 0) : 0;
-    const int full = end ? (e - s) - std::max(e - *end, 0) : e - s;
-    return {offset, full - offset};
+    // In 64 bits: a caller's index may be any int. An offset or length past the int range
+    // reads as much of a text as the bound it is cut to, since no text is that long.
+    const long long first = s;
+    const long long last = e;
+    const long long offset = start ? std::max(*start - first, 0LL) : 0;
+    const long long full = end ? (last - first) - std::max(last - *end, 0LL) : last - first;
+    const auto as_int = [](long long value) {
+        constexpr long long kLeast = std::numeric_limits<int>::min();
+        constexpr long long kMost = std::numeric_limits<int>::max();
+        return static_cast<int>(std::clamp(value, kLeast, kMost));
+    };
+    return {as_int(offset), as_int(full - offset)};
 }
 
 std::optional<ParagraphElement> DocumentCopyReader::process_element(const Json& element,

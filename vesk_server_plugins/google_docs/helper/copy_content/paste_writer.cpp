@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_docs/helper/copy_content/paste_writer.hpp"
 
+#include "vesk_server_plugins/google_docs/helper/copy_content/answer_index.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/insert_text.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/structural_element/bullet_group_paragraph.hpp"
 #include "vesk_server_plugins/google_docs/helper/copy_content/requests/structural_element/paragraph.hpp"
@@ -17,11 +18,6 @@ using requests::structural_element::Paragraph;
 using requests::structural_element::Table;
 
 namespace {
-
-int paste_index_member(const Json& item, const char* name) {
-    const auto it = item.find(name);
-    return it != item.end() && it->is_number_integer() ? it->get<int>() : 0;
-}
 
 // Whether the paragraph's content ends with its paragraph mark. A paragraph without
 // content does not.
@@ -61,7 +57,7 @@ std::string_view to_string(PasteLocationCategory category) {
 }
 
 std::pair<int, int> DocumentPasteWriter::get_start_and_end_index(const Json& item) {
-    return {paste_index_member(item, "startIndex"), paste_index_member(item, "endIndex")};
+    return {answer_index(item, "startIndex"), answer_index(item, "endIndex")};
 }
 
 PasteLocationCategory DocumentPasteWriter::get_paste_location_category(const Json& body, int p) {

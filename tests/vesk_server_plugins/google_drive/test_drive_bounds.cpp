@@ -1,0 +1,148 @@
+// The Drive routes and tools against a Drive that cannot be trusted: listings that never
+// end, folder trees that loop or never end, error texts of any length; and caller ids
+// that would leave their path segment.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drive_host.hpp"
+#include "vesk_core/tasks/make_task_app.hpp"
+
+namespace drive_test {
+
+using Endless = FakeDriveStore::EndlessPages;
+
+class DriveBounds : public ::testing::Test {
+protected:
+    DriveBounds() {
+        host.config->set_override("VESK_DATA_DIR", host.data_dir);
+        task_app = vesk_core::tasks::make_task_app(host.config, host.cache);  // no worker: counts run in the request
+        EXPECT_EQ(host.link(), 307);
+        host.google.clear_requests();
+    }
+
+    Json tool(const std::string& name, const Json& request) {
+        return host.mcp_call("google_drive", name, Json{{"request", request}}, host.key + ":" + host.token);
+    }
+    static std::string tool_error(const Json& result) {
+        EXPECT_EQ(result.value("isError", false), true) << result.dump();
+        return result.value("structuredContent", Json::object()).value("error", std::string());
+    }
+    std::string folder(const std::string& id, Json parents) {
+        return host.drive().add_file(
+            Json{{"id", id}, {"name", id}, {"mimeType", FakeDriveStore::kFolderMime}, {"parents", std::move(parents)}});
+    }
+
+    DriveHost host;
+    std::shared_ptr<vesk_core::tasks::TaskApp> task_app;
+};
+
+TEST_F(DriveBounds, AListingThatNeverEndsIs502NamingDriveAndTheCap) {
+    struct Case {
+        Endless mode;
+        std::string detail;
+        std::size_t calls;
+    };
+    const std::vector<Case> cases{
+        // The recent files hold every record they read: their cap is 1,000 pages a listing.
+        {Endless::FreshTokens, "Google Drive kept answering with more pages; the listing was stopped at 1000 pages.",
+         1000},
+        {Endless::SameToken, "Google Drive named a page it had already given; the listing was stopped.", 2},
+    };
+    for (const auto& c : cases) {
+        host.drive().set_endless_pages(c.mode);
+        const std::size_t before = host.drive().list_calls();
+        const auto answer = host.post("/list_recent_files_from_yesterday");
+        EXPECT_EQ(answer.status, 502) << answer.body.dump();
+        EXPECT_EQ(answer.body["detail"], c.detail);
+        EXPECT_EQ(host.drive().list_calls() - before, c.calls);
+    }
+    EXPECT_EQ(tool_error(tool("google_drive_recent_files", Json::object())),
+              "Google Drive named a page it had already given; the listing was stopped.");
+}
+
+TEST_F(DriveBounds, CallerIdsThatWouldLeaveTheirSegmentAre422NamingTheField) {
+    struct Case {
+        const char* route;
+        Json body;       // "?" marks the value under test
+        const char* field;
+    };
+    const std::vector<Case> cases{
+        {"/get_file", Json{{"id", "?"}}, "id"},
+        {"/delete_file", Json{{"id", "?"}}, "id"},
+        {"/copy_file", Json{{"id", "?"}}, "id"},
+        {"/update_folder", Json{{"id", "?"}, {"name", "n"}}, "id"},
+        {"/download_file", Json{{"id", "?"}}, "id"},
+        {"/download_file", Json{{"id", "f1"}, {"revision_id", "?"}}, "revision_id"},
+        {"/list_permissions", Json{{"file_id", "?"}}, "file_id"},
+        {"/get_permission", Json{{"file_id", "?"}, {"permission_id", "p1"}}, "file_id"},
+        {"/get_permission", Json{{"file_id", "f1"}, {"permission_id", "?"}}, "permission_id"},
+        {"/delete_permission", Json{{"file_id", "f1"}, {"permission_id", "?"}}, "permission_id"},
+        {"/create_permission", Json{{"file_id", "?"}, {"role", "reader"}, {"type", "anyone"}}, "file_id"},
+    };
+    for (const std::string value : {"", ".", "..", "%2e", "%2E%2e"}) {
+        for (const auto& c : cases) {
+            if (value.empty() && std::string(c.field) == "revision_id") continue;  // an empty one asks for none
+            Json body = c.body;
+            for (auto& [name, member] : body.items()) {
+                if (member == "?") member = value;
+            }
+            const auto answer = host.post(c.route, body);
+            ASSERT_EQ(answer.status, 422) << c.route << " " << body.dump() << " " << answer.body.dump();
+            EXPECT_EQ(answer.body["detail"][0]["loc"], Json::array({"body", c.field})) << c.route << " " << body;
+        }
+    }
+    EXPECT_TRUE(host.drive_requests().empty()) << "nothing reached Drive";
+
+    // Over MCP the same refusal, in the tool's words.
+    EXPECT_EQ(tool_error(tool("google_drive_get_file", Json{{"id", ".."}})),
+              "1 validation error for request\nbody.id\n  Value error, id must not be '.' or '..' [type=value_error]");
+    EXPECT_TRUE(host.drive_requests().empty());
+}
+
+TEST_F(DriveBounds, AnIdWithSlashesReachesDriveAsOneSegment) {
+    EXPECT_EQ(host.post("/get_file", Json{{"id", "a/../b?c#d"}}).status, 404);
+    (void)tool("google_drive_get_permission", Json{{"file_id", "x/y"}, {"permission_id", "%2e%2e/p"}});
+    const auto sent = host.drive_requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].path, "/drive/v3/files/a%2F..%2Fb%3Fc%23d");
+    EXPECT_EQ(sent[1].path, "/drive/v3/files/x%2Fy/permissions/%252e%252e%2Fp");
+}
+
+TEST_F(DriveBounds, DrivesErrorTextIsCutInTheAnswer) {
+    const std::string message(10'000'000, 'm');
+    const std::string cut = "Google API error 400: " + std::string(1000, 'm') + " [cut]";
+    host.drive().fail_next(400, Json{{"error", {{"code", 400}, {"message", message}}}}.dump());
+    const auto answer = host.post("/get_file", Json{{"id", "f1"}});
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body["detail"], cut);
+    host.drive().fail_next(400, Json{{"error", {{"code", 400}, {"message", message}}}}.dump());
+    EXPECT_EQ(tool_error(tool("google_drive_get_file", Json{{"id", "f1"}})), cut);
+}
+
+TEST_F(DriveBounds, AFolderThatIsItsOwnDescendantIsCountedOnce) {
+    // "loop" lies in My Drive and in "inner", which lies in "loop".
+    folder("loop", Json::array({FakeDriveStore::kRootId, "inner"}));
+    folder("inner", Json::array({"loop"}));
+    host.drive().add_file(Json{{"mimeType", "application/pdf"}, {"parents", {"loop"}}});
+    host.drive().add_file(Json{{"mimeType", "text/csv"}, {"parents", {"inner"}}});
+    const Json summary{{"folder_id", "loop"}, {"summary", {{"spreadsheets", 1}, {"documents", 1}}}};
+
+    const auto answer = host.post("/summarize_folder_files_by_type", Json{{"folder_id", "loop"}});
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body["data"], summary);
+    EXPECT_EQ(host.drive().list_calls(), 2u) << "each folder listed once";
+}
+
+TEST_F(DriveBounds, AFolderTreeThatNeverEndsIs502NamingDriveAndTheDepth) {
+    host.drive().set_endless_folders(1);
+    const std::string detail = "Google Drive nested folders deeper than 1000 levels; the folder walk was stopped.";
+    const auto answer = host.post("/summarize_folder_files_by_type", Json{{"folder_id", "start"}});
+    EXPECT_EQ(answer.status, 502) << answer.body.dump();
+    EXPECT_EQ(answer.body["detail"], detail);
+    EXPECT_EQ(host.drive().list_calls(), 1001u);
+    EXPECT_EQ(tool_error(tool("google_drive_summarize_folder_files_by_type", Json{{"folder_id", "again"}})), detail);
+}
+
+}  // namespace drive_test

@@ -1,0 +1,145 @@
+// The Gmail routes, tools and label statistics against a Gmail that cannot be trusted
+// (label lists past any mailbox, counts at the 64-bit edges, error texts of any length)
+// and caller ids that would leave their path segment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mail_fixture.hpp"
+#include "mail_host.hpp"
+#include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/http/background_tasks.hpp"
+#include "vesk_server_plugins/google_mail/helper/labels.hpp"
+
+namespace mail_bounds_test {
+
+using vesk_core::Json;
+namespace helper = vesk_server_plugins::google_mail::helper;
+
+class MailBounds : public ::testing::Test {
+protected:
+    MailBounds() {
+        EXPECT_EQ(host.link(), 307);
+        host.google.clear_requests();
+    }
+    static std::string tool_error(const Json& result) {
+        EXPECT_EQ(result.value("isError", false), true) << result.dump();
+        return result.value("structuredContent", Json::object()).value("error", std::string());
+    }
+    mail_plugin_test::MailHost host;
+};
+
+TEST_F(MailBounds, CallerIdsThatWouldLeaveTheirSegmentAre422NamingTheField) {
+    struct Case {
+        const char* route;
+        const char* field;
+        Json others;
+    };
+    const std::vector<Case> cases{
+        {"/get_email_details", "email_id", Json::object()},
+        {"/modify_email", "email_id", Json::object()},
+        {"/delete_email", "email_id", Json::object()},
+        {"/trash_email", "email_id", Json::object()},
+        {"/untrash_email", "email_id", Json::object()},
+        {"/get_label_details", "label_id", Json::object()},
+        {"/modify_labels", "label_id", Json{{"name", "n"}}},
+        {"/delete_labels", "label_id", Json::object()},
+        {"/thread_details", "thread_id", Json::object()},
+        {"/modify_thread", "thread_id", Json::object()},
+        {"/get_draft", "draft_id", Json::object()},
+        {"/get_attachment", "message_id", Json{{"attachment_id", "a1"}}},
+        {"/get_attachment", "attachment_id", Json{{"message_id", "m1"}}},
+    };
+    for (const std::string value : {".", "..", "%2e", "%2E%2e"}) {
+        for (const auto& c : cases) {
+            Json body = c.others;
+            body[c.field] = value;
+            const auto answer = host.post(c.route, body);
+            ASSERT_EQ(answer.status, 422) << c.route << " " << body.dump() << " " << answer.body.dump();
+            EXPECT_EQ(answer.body["detail"][0]["loc"], Json::array({"body", c.field})) << c.route << " " << value;
+        }
+    }
+    // The draft routes that take a form judge the id alike.
+    const auto form = host.send_form("/modify_draft", {{"draft_id", "%2e%2e", "", ""}, {"mail_subject", "s", "", ""}});
+    EXPECT_EQ(form.status, 422) << form.body.dump();
+    EXPECT_EQ(form.body["detail"][0]["loc"], Json::array({"body", "draft_id"}));
+    EXPECT_TRUE(host.gmail_calls().empty()) << "nothing reached Gmail";
+    EXPECT_EQ(tool_error(host.tool("get_email_details", Json{{"email_id", "%2E"}})),
+              "1 validation error for request\nbody.email_id\n  Value error, email_id must not be '.' or '..' "
+              "[type=value_error]");
+    // An empty id keeps its own refusal.
+    EXPECT_EQ(host.post("/get_email_details", Json{{"email_id", ""}}).body["detail"],
+              "An error occurred: email_id is required.");
+    EXPECT_TRUE(host.gmail_calls().empty());
+}
+
+TEST_F(MailBounds, AnIdWithSlashesReachesGmailAsOneSegment) {
+    (void)host.post("/get_email_details", Json{{"email_id", "m/../../drafts"}});
+    (void)host.tool("thread_details", Json{{"thread_id", "t?x#y"}});
+    EXPECT_EQ(host.gmail_calls(), (std::vector<std::string>{"GET /gmail/v1/users/me/messages/m%2F..%2F..%2Fdrafts",
+                                                            "GET /gmail/v1/users/me/threads/t%3Fx%23y"}));
+}
+
+TEST_F(MailBounds, GmailsErrorTextIsCutInTheAnswer) {
+    const std::string cut = "An error occurred: Google API error 500: " + std::string(1000, 'e') + " [cut]";
+    host.google.gmail().fail_next("/messages/m1", 500, std::string(10'000'000, 'e'));
+    const auto answer = host.post("/get_email_details", Json{{"email_id", "m1"}});
+    EXPECT_EQ(answer.body["detail"], cut) << answer.status;
+    host.google.gmail().fail_next("/messages/m1", 500, std::string(10'000'000, 'e'));
+    EXPECT_EQ(tool_error(host.tool("get_email_details", Json{{"email_id", "m1"}})), cut);
+}
+
+class LabelStatisticsBounds : public mail_test::MailFixture {
+protected:
+    // One background run for user-1; what it stored, if anything.
+    std::optional<std::string> run_statistics() {
+        vesk_core::http::BackgroundTasks tasks;
+        (void)helper::handle_label_stats_request(
+            helper::LabelStatsConfig{credentials_, helper::LabelStatsContext{"user-1"}, tasks, cache_});
+        auto run = tasks.take();
+        vesk_core::http::BackgroundRunner::run_all(run);
+        return cache_->get("mail::label_stats_user-1");
+    }
+    std::shared_ptr<vesk_core::cache::CacheService> cache_ = vesk_core::cache::CacheService::in_memory();
+};
+
+TEST_F(LabelStatisticsBounds, ALabelListPastAnyMailboxFailsTheRunBeforeAnyLabelIsRead) {
+    Json labels = Json::array();
+    for (std::size_t i = 0; i <= helper::LABEL_STATS_MAX_LABELS; ++i) {
+        labels.push_back(Json{{"id", "L" + std::to_string(i)}});
+    }
+    gmail().answer_next("/labels", Json{{"labels", std::move(labels)}});
+    EXPECT_EQ(run_statistics(), std::nullopt);
+    EXPECT_EQ(gmail_calls(), std::vector<std::string>{"GET /gmail/v1/users/me/labels"});
+}
+
+TEST_F(LabelStatisticsBounds, CountsAtThe64BitEdgesNeverWrap) {
+    constexpr auto kLeast = std::numeric_limits<std::int64_t>::min();
+    gmail().answer_next("/labels", Json{{"labels", {{{"id", "Label_edge"}}}}});
+    gmail().answer_next("/labels/Label_edge", Json{{"id", "Label_edge"},
+                                                   {"name", "Edge"},
+                                                   {"type", "user"},
+                                                   {"messagesTotal", kLeast},
+                                                   {"messagesUnread", 1},
+                                                   {"threadsTotal", std::numeric_limits<std::uint64_t>::max()},
+                                                   {"threadsUnread", kLeast}});
+    const auto stored = run_statistics();
+    ASSERT_TRUE(stored) << "the run failed";
+    const Json edge = Json::parse(*stored).at("0");
+    EXPECT_EQ(edge.at("messages_total"), kLeast);
+    EXPECT_EQ(edge.at("messages_read"), nullptr);  // kLeast - 1 has no 64-bit value
+    EXPECT_EQ(edge.at("threads_total"), 0);        // past the 64-bit range: no count
+    EXPECT_EQ(edge.at("threads_read"), nullptr);   // 0 - kLeast neither
+}
+
+TEST_F(LabelStatisticsBounds, AnAnsweredLabelIdThatIsNoSegmentFailsTheRun) {
+    gmail().answer_next("/labels", Json{{"labels", {{{"id", "INBOX"}}, {{"id", ".."}}}}});
+    EXPECT_EQ(run_statistics(), std::nullopt);
+    EXPECT_EQ(gmail_calls(), (std::vector<std::string>{"GET /gmail/v1/users/me/labels",
+                                                       "GET /gmail/v1/users/me/labels/INBOX"}));
+}
+
+}  // namespace mail_bounds_test
