@@ -1,6 +1,7 @@
 #pragma once
 // The Google plug-ins on the shared plug-in test host, against the fake Google server
 // (every Google address setting points at it).
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <map>
@@ -21,6 +22,12 @@ using Answer = vesk_test::HostAnswer;
 
 inline constexpr const char* kMasterKey = "google-master-key";
 inline constexpr const char* kCallback = "https://app.example/linked";
+
+// The error text of a tool call's result; the test fails when the call did not fail.
+inline std::string tool_error(const Json& result) {
+    EXPECT_EQ(result.value("isError", false), true) << result.dump();
+    return result.value("structuredContent", Json::object()).value("error", std::string());
+}
 
 // The fake comes first, so it is up before the plug-ins and down after them.
 struct FakeGoogleHolder {

@@ -11,6 +11,8 @@
 
 namespace docs_test {
 
+using google_test::tool_error;
+
 using Endless = vesk_test::FakeDriveStore::EndlessPages;
 
 class DocsBounds : public ::testing::Test {
@@ -18,10 +20,6 @@ protected:
     DocsBounds() {
         EXPECT_EQ(host.link(), 307);
         host.google.clear_requests();
-    }
-    static std::string tool_error(const Json& result) {
-        EXPECT_EQ(result.value("isError", false), true) << result.dump();
-        return result.value("structuredContent", Json::object()).value("error", std::string());
     }
     DocsHost host;
 };

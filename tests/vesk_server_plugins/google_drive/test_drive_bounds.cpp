@@ -11,6 +11,8 @@
 
 namespace drive_test {
 
+using google_test::tool_error;
+
 using Endless = FakeDriveStore::EndlessPages;
 
 class DriveBounds : public ::testing::Test {
@@ -24,10 +26,6 @@ protected:
 
     Json tool(const std::string& name, const Json& request) {
         return host.mcp_call("google_drive", name, Json{{"request", request}}, host.key + ":" + host.token);
-    }
-    static std::string tool_error(const Json& result) {
-        EXPECT_EQ(result.value("isError", false), true) << result.dump();
-        return result.value("structuredContent", Json::object()).value("error", std::string());
     }
     std::string folder(const std::string& id, Json parents) {
         return host.drive().add_file(

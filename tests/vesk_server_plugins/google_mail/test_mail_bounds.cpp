@@ -16,6 +16,8 @@
 
 namespace mail_bounds_test {
 
+using google_test::tool_error;
+
 using vesk_core::Json;
 namespace helper = vesk_server_plugins::google_mail::helper;
 
@@ -24,10 +26,6 @@ protected:
     MailBounds() {
         EXPECT_EQ(host.link(), 307);
         host.google.clear_requests();
-    }
-    static std::string tool_error(const Json& result) {
-        EXPECT_EQ(result.value("isError", false), true) << result.dump();
-        return result.value("structuredContent", Json::object()).value("error", std::string());
     }
     mail_plugin_test::MailHost host;
 };
