@@ -4,7 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include "vesk_core/helpers/text.hpp"
@@ -12,17 +15,69 @@
 namespace vesk_core::http_client {
 namespace {
 
+// An IPv4 address, as carried inside an IPv6 one.
+using V4 = std::array<std::uint8_t, 4>;
+
 // An address reduced to the family it is checked as: an IPv4-mapped IPv6 address is
-// its IPv4 address, so "::ffff:127.0.0.1" is loopback like "127.0.0.1".
+// its IPv4 address, so "::ffff:127.0.0.1" is loopback like "127.0.0.1". Other IPv6
+// forms that carry an IPv4 address (see carried_v4) keep their IPv6 bytes and are
+// judged by the IPv4 addresses they carry.
 struct Address {
     bool valid = false;
     bool v6 = false;
     std::array<std::uint8_t, 16> bytes{};
+    std::array<V4, 4> carried{};
+    std::size_t carried_count = 0;
 };
 
 bool is_v4_mapped(const std::uint8_t* bytes) {
     static constexpr std::uint8_t prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     return std::memcmp(bytes, prefix, sizeof(prefix)) == 0;
+}
+
+bool starts_with(const std::uint8_t* bytes, std::initializer_list<std::uint8_t> prefix) {
+    return std::equal(prefix.begin(), prefix.end(), bytes);
+}
+
+V4 v4_at(const std::uint8_t* bytes, std::initializer_list<int> places) {
+    V4 out{};
+    std::size_t i = 0;
+    for (const int place : places) out[i++] = bytes[place];
+    return out;
+}
+
+// The IPv4 addresses an IPv6 address hands on to an IPv4 network, where a translator or
+// a relay would take it:
+//   - IPv4-compatible ::a.b.c.d (not :: and ::1, which are IPv6's own);
+//   - NAT64 with the well-known prefix 64:ff9b::/96 (RFC 6052);
+//   - NAT64 with the local-use prefix 64:ff9b:1::/48 (RFC 8215), whose translator may use
+//     any prefix length RFC 6052 allows from /48 to /96: the server cannot know which, so
+//     the IPv4 address at each of those places counts (bits 64 to 71 are never part of it);
+//   - 6to4, 2002:a.b.c.d::/48 (RFC 3056).
+std::size_t carried_v4(const std::uint8_t* bytes, std::array<V4, 4>& out) {
+    static constexpr std::uint8_t kZeros[12] = {};
+    if (std::memcmp(bytes, kZeros, sizeof(kZeros)) == 0) {
+        const bool own = bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0 && bytes[15] <= 1;
+        if (own) return 0;
+        out[0] = v4_at(bytes, {12, 13, 14, 15});
+        return 1;
+    }
+    if (starts_with(bytes, {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0})) {
+        out[0] = v4_at(bytes, {12, 13, 14, 15});
+        return 1;
+    }
+    if (starts_with(bytes, {0, 0x64, 0xff, 0x9b, 0, 1})) {
+        out[0] = v4_at(bytes, {6, 7, 9, 10});    // a /48 prefix
+        out[1] = v4_at(bytes, {7, 9, 10, 11});   // /56
+        out[2] = v4_at(bytes, {9, 10, 11, 12});  // /64
+        out[3] = v4_at(bytes, {12, 13, 14, 15}); // /96
+        return 4;
+    }
+    if (starts_with(bytes, {0x20, 0x02})) {
+        out[0] = v4_at(bytes, {2, 3, 4, 5});
+        return 1;
+    }
+    return 0;
 }
 
 Address from_v6(const std::uint8_t* bytes) {
@@ -32,6 +87,7 @@ Address from_v6(const std::uint8_t* bytes) {
         std::memcpy(out.bytes.data(), bytes + 12, 4);
     } else {
         std::memcpy(out.bytes.data(), bytes, 16);
+        out.carried_count = carried_v4(bytes, out.carried);
     }
     return out;
 }
@@ -95,18 +151,33 @@ constexpr Range kInternalV6[] = {
     {{0xff}, 8},                 // multicast
 };
 
+bool in_any(const std::uint8_t* bytes, const Range* first, const Range* last) {
+    return std::any_of(first, last, [bytes](const Range& range) { return in_prefix(bytes, range.network, range.prefix); });
+}
+
+bool internal_v4(const std::uint8_t* bytes) { return in_any(bytes, std::begin(kInternalV4), std::end(kInternalV4)); }
+
 bool internal(const Address& address) {
     if (!address.valid) return true;  // nothing known is nothing permitted
-    if (address.v6) {
-        for (const auto& range : kInternalV6) {
-            if (in_prefix(address.bytes.data(), range.network, range.prefix)) return true;
-        }
-        return false;
+    if (!address.v6) return internal_v4(address.bytes.data());
+    for (std::size_t i = 0; i < address.carried_count; ++i) {
+        if (internal_v4(address.carried[i].data())) return true;
     }
-    for (const auto& range : kInternalV4) {
-        if (in_prefix(address.bytes.data(), range.network, range.prefix)) return true;
+    return in_any(address.bytes.data(), std::begin(kInternalV6), std::end(kInternalV6));
+}
+
+// An internal address passes when the operator opened it: its own range, or, for an
+// IPv6 address that carries IPv4 ones, the range of each internal one it carries.
+template <class Opened>
+bool admitted(const Address& address, const Opened& opened) {
+    if (!address.valid) return false;
+    if (!internal(address) || opened(address.v6, address.bytes.data())) return true;
+    if (address.carried_count == 0) return false;
+    for (std::size_t i = 0; i < address.carried_count; ++i) {
+        const std::uint8_t* carried = address.carried[i].data();
+        if (internal_v4(carried) && !opened(false, carried)) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -148,13 +219,11 @@ bool DestinationPolicy::opened(bool v6, const std::uint8_t* bytes) const {
 }
 
 bool DestinationPolicy::permits(const sockaddr* address) const {
-    const Address checked = from_sockaddr(address);
-    return checked.valid && (!internal(checked) || opened(checked.v6, checked.bytes.data()));
+    return admitted(from_sockaddr(address), [this](bool v6, const std::uint8_t* bytes) { return opened(v6, bytes); });
 }
 
 bool DestinationPolicy::permits_literal(const std::string& address) const {
-    const Address checked = from_text(address);
-    return checked.valid && (!internal(checked) || opened(checked.v6, checked.bytes.data()));
+    return admitted(from_text(address), [this](bool v6, const std::uint8_t* bytes) { return opened(v6, bytes); });
 }
 
 bool is_internal_address(const sockaddr* address) { return internal(from_sockaddr(address)); }

@@ -1,9 +1,12 @@
 #pragma once
 // Which addresses an outbound call may connect to when its address came from a caller:
 // none of the server's own or private networks (loopback, unspecified, link-local,
-// private, shared, multicast, broadcast, and the IPv4-mapped IPv6 forms of these),
-// unless an operator opened a range of them. The check is made on the address a
-// connection is opened to, so a name that resolves elsewhere later is caught too.
+// private, shared, multicast, broadcast), unless an operator opened a range of them.
+// An IPv6 address that carries an IPv4 one is judged by what it carries: IPv4-mapped
+// (::ffff:a.b.c.d), IPv4-compatible (::a.b.c.d), NAT64 (64:ff9b::/96, and 64:ff9b:1::/48
+// read at every place a translator may take the IPv4 address from) and 6to4
+// (2002::/16). The check is made on the address a connection is opened to, so a name
+// that resolves elsewhere later is caught too.
 #include <array>
 #include <cstdint>
 #include <string>

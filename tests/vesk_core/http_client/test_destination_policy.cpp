@@ -24,24 +24,38 @@ TEST(DestinationPolicy, InternalNetworksAreRefusedPublicOnesPermitted) {
          {"127.0.0.1", "127.255.255.254", "0.0.0.0", "0.1.2.3", "10.0.0.1", "172.16.0.1", "172.31.255.255",
           "192.168.1.1", "169.254.169.254", "100.64.0.1", "100.127.255.255", "224.0.0.1", "239.255.255.250",
           "255.255.255.255", "::", "::1", "fe80::1", "febf::1", "fc00::1", "fd12:3456::1", "ff02::1",
-          "::ffff:127.0.0.1", "::ffff:169.254.169.254", "::ffff:10.1.1.1", "::ffff:0.0.0.0", "not an address", ""}) {
+          "::ffff:127.0.0.1", "::ffff:169.254.169.254", "::ffff:10.1.1.1", "::ffff:0.0.0.0", "not an address", "",
+          // IPv6 forms that hand an internal IPv4 address on: IPv4-compatible, NAT64, 6to4.
+          "::127.0.0.1", "::10.0.0.1", "::169.254.169.254", "::0.0.0.2", "64:ff9b::127.0.0.1", "64:ff9b::a9fe:a9fe",
+          "64:ff9b::192.168.0.1", "64:ff9b:1::7f00:1", "64:ff9b:1::808:808",  // a local-use /48 reads 0.0.0.0 first
+          "64:ff9b:1:808:8:808:a00:1",   // public at /48, /56 and /64, 10.0.0.1 at /96
+          "64:ff9b:1:a00:1:808:808:808", // 10.0.1.8 at /48, public at /96
+          "2002:7f00:1::", "2002:a9fe:a9fe::1", "2002:c0a8:101:1::1", "2002::"}) {
         EXPECT_FALSE(policy.permits_literal(internal)) << internal;
     }
     for (const char* external : {"8.8.8.8", "172.15.255.255", "172.32.0.1", "100.63.255.255", "100.128.0.1",
                                  "169.253.0.1", "192.169.0.1", "223.255.255.255", "2606:4700::1111", "fec0::1",
-                                 "::ffff:8.8.8.8"}) {
+                                 "::ffff:8.8.8.8", "::8.8.8.8", "64:ff9b::8.8.8.8", "64:ff9b:1:808:8:808:808:808",
+                                 "2002:808:808::1", "64:ff9b:2::7f00:1", "2003:7f00:1::"}) {
         EXPECT_TRUE(policy.permits_literal(external)) << external;
     }
 }
 
 TEST(DestinationPolicy, AnOperatorOpensRangesOfTheirOwn) {
     const hc::DestinationPolicy policy(" 127.0.0.0/8 ,, 10.1.0.0/16, ::1, fd00::/8, ::ffff:192.168.7.0/120 ");
-    for (const char* opened : {"127.0.0.1", "::ffff:127.0.0.1", "10.1.200.3", "::1", "fd00::5", "192.168.7.9"}) {
+    for (const char* opened : {"127.0.0.1", "::ffff:127.0.0.1", "10.1.200.3", "::1", "fd00::5", "192.168.7.9",
+                               // an opened IPv4 range opens the IPv6 forms that carry it
+                               "::127.0.0.1", "64:ff9b::7f00:1", "2002:a01:c803::", "64:ff9b::192.168.7.1"}) {
         EXPECT_TRUE(policy.permits_literal(opened)) << opened;
     }
-    for (const char* still_refused : {"10.2.0.1", "169.254.169.254", "fc00::1", "192.168.8.1", "fe80::1"}) {
+    for (const char* still_refused : {"10.2.0.1", "169.254.169.254", "fc00::1", "192.168.8.1", "fe80::1",
+                                      "::10.2.0.1", "64:ff9b::a9fe:a9fe", "2002:c0a8:801::"}) {
         EXPECT_FALSE(policy.permits_literal(still_refused)) << still_refused;
     }
+    // A translator's own prefix, opened as such, opens what it translates to.
+    const hc::DestinationPolicy translator("64:ff9b::/96");
+    EXPECT_TRUE(translator.permits_literal("64:ff9b::7f00:1"));
+    EXPECT_FALSE(translator.permits_literal("2002:7f00:1::"));
     for (const char* bad : {"10.0.0.0/33", "::1/129", "host.example", "10.0.0.0/", "10.0.0.0/x", "1.2.3.4/-1",
                             "::ffff:1.2.3.4/95"}) {
         EXPECT_THROW(hc::DestinationPolicy{bad}, std::invalid_argument) << bad;
