@@ -178,6 +178,13 @@ bool RequestParser::parse_request_line(std::string_view line) {
         fail(400, std::string(kMalformedHead));
         return false;
     }
+    // Methods are case-sensitive: "post" is a well-formed method, but not POST, and
+    // every method served here is upper case, so it is one this server does not
+    // implement (501), rather than a malformed request (400).
+    if (std::any_of(method.begin(), method.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        fail(501, "Request method is not implemented.");
+        return false;
+    }
     if (version == "HTTP/1.1" || version == "HTTP/1.0") {
         request_.minor_version = version.back() - '0';
     } else if (version.size() == 8 && version.substr(0, 5) == "HTTP/" && version[6] == '.' &&
@@ -363,9 +370,13 @@ bool RequestParser::chunk_size_line(std::string_view line) {
         size = size * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
         if (++digits > 16) break;
     }
+    // Blanks may stand before an extension's ";" only: a size with a trailing blank
+    // and nothing after it is read as a size by some readers and refused by others.
     auto extensions = line.substr(digits);
+    const bool has_extensions = !extensions.empty();
     while (!extensions.empty() && (extensions.front() == ' ' || extensions.front() == '\t')) extensions.remove_prefix(1);
-    if (digits == 0 || digits > 16 || (!extensions.empty() && extensions.front() != ';') || !is_value_text(extensions)) {
+    if (digits == 0 || digits > 16 || (has_extensions && (extensions.empty() || extensions.front() != ';')) ||
+        !is_value_text(extensions)) {
         fail(400, std::string(kMalformedChunks));
         return false;
     }

@@ -6,7 +6,11 @@
 // front of us, and we) can disagree on where a request ends:
 //   - Content-Length is one field of digits only; a second field, a list or a sign: 400.
 //   - Transfer-Encoding is "chunked" alone (other codings: 501; chunked not last, or
-//     beside Content-Length, or on HTTP/1.0: 400). Chunk trailers are read and dropped.
+//     beside Content-Length, or on HTTP/1.0: 400). A chunk size is hex digits, then
+//     nothing or extensions (blanks only before their ";": a trailing blank alone is
+//     400). Chunk trailers are read and dropped.
+//   - Methods are case-sensitive: one holding a lower-case letter ("post") is none this
+//     server implements: 501.
 //   - Lines end with CRLF; a bare CR or LF, a folded line, a control byte in a value or a
 //     second Host field: 400. HTTP/1.1 needs a Host field.
 //   - A header name must be an RFC 9110 token (a blank before the colon, controls,

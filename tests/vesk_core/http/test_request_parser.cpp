@@ -53,6 +53,9 @@ TEST(RequestParser, AcceptedShapesReadTheSameWholeOrByteByByte) {
         {"length-with-spaces", "POST /p HTTP/1.1\r\n" + kHost + "Content-Length:  3 \r\n\r\nabc", "abc", "/p"},
         {"chunked", "POST /p HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\n\r\n",
          "hello world", "/p"},
+        {"chunk-extension-after-blank", "POST /p HTTP/1.1\r\n" + kHost +
+             "Transfer-Encoding: chunked\r\n\r\n5 ;a=1\r\nhello\r\n0\r\n\r\n",
+         "hello", "/p"},
         {"chunked-any-case", "POST /p HTTP/1.1\r\n" + kHost + "Transfer-Encoding: Chunked\r\n\r\nA\r\n0123456789\r\n0\r\n\r\n",
          "0123456789", "/p"},
         // Trailers are allowed by HTTP: read, and dropped.
@@ -114,6 +117,9 @@ TEST(RequestParser, AmbiguousFramingAndMalformedHeadsAreRefused) {
         {"extra-space", "GET  / HTTP/1.1\r\nHost: x\r\n", 400},
         {"target-not-a-path", "GET x HTTP/1.1\r\nHost: x\r\n", 400},
         {"http2-preface", "PRI * HTTP/2.0\r\n", 505},
+        // Methods are case-sensitive: these are not POST, and no method of ours.
+        {"lower-case-method", "post / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n", 501},
+        {"mixed-case-method", "Get / HTTP/1.1\r\nHost: x\r\n", 501},
         {"unknown-expectation", "POST / HTTP/1.1\r\nHost: x\r\nExpect: magic\r\nContent-Length: 1\r\n", 417},
         // Limits, before the body is read.
         {"length-over-limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 65\r\n", 413},
@@ -143,6 +149,10 @@ TEST(RequestParser, ChunkedBodiesAreFramedStrictlyAndBounded) {
         {"size-too-long", std::string(17, 'f') + "\r\n", 400},
         {"data-longer-than-size", "3\r\nabcd\r\n0\r\n\r\n", 400},
         {"size-bare-lf", "3\nabc\r\n0\r\n\r\n", 400},
+        // A blank may only lead into an extension: alone it leaves the size in doubt.
+        {"size-trailing-space", "3 \r\nabc\r\n0\r\n\r\n", 400},
+        {"size-trailing-tab", "3\t\r\nabc\r\n0\r\n\r\n", 400},
+        {"last-size-trailing-space", "3\r\nabc\r\n0 \r\n\r\n", 400},
         {"extension-with-control", "3;a=\x01\r\nabc\r\n0\r\n\r\n", 400},
         {"one-chunk-over-limit", "41\r\n", 413},
         {"chunks-add-up-over-limit", "20\r\n" + std::string(32, 'a') + "\r\n21\r\n", 413},
