@@ -71,23 +71,36 @@ std::string parse_secret_key(const std::string& text) {
     throw std::invalid_argument("not a 32-byte key in base64 or hex");
 }
 
-std::string load_secret_key(const ConfigService& config, const std::string& data_dir) {
+StartKey load_start_key(const ConfigService& config, const std::string& data_dir) {
     if (const auto setting = config.get_string("VESK_SECRET_KEY"); setting && !trim(*setting).empty()) {
         try {
-            return parse_secret_key(trim(*setting));
+            return StartKey{parse_secret_key(trim(*setting)), {}};
         } catch (const std::invalid_argument&) {
             throw std::runtime_error("VESK_SECRET_KEY must be 32 bytes written as base64 or hex");
         }
     }
     helpers::ensure_private_directory(data_dir);
     const std::string path = (std::filesystem::path(data_dir) / "secret.key").string();
-    if (create_key_file(path)) {
-        log::root().warn(
-            "VESK_SECRET_KEY is not set: generated a key into {}. Back it up with the database, or set "
-            "VESK_SECRET_KEY; without it the stored credentials cannot be read.",
-            path);
-    }
-    return read_key_file(path);
+    const bool generated = create_key_file(path);
+    return StartKey{read_key_file(path), generated ? path : std::string()};
+}
+
+void keep_generated_key(const StartKey& start) {
+    if (start.generated_file.empty()) return;
+    log::root().warn(
+        "VESK_SECRET_KEY is not set: generated a key into {}. Back it up with the database, or set "
+        "VESK_SECRET_KEY; without it the stored credentials cannot be read.",
+        start.generated_file);
+}
+
+void discard_generated_key(const StartKey& start) noexcept {
+    if (!start.generated_file.empty()) ::unlink(start.generated_file.c_str());
+}
+
+std::string load_secret_key(const ConfigService& config, const std::string& data_dir) {
+    StartKey start = load_start_key(config, data_dir);
+    keep_generated_key(start);
+    return std::move(start.key);
 }
 
 }  // namespace vesk_core::crypto

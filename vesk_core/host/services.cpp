@@ -29,13 +29,22 @@ plugin::PluginServices HostServices::plugin_services() const { return host::plug
 StoreServices build_store_services(const ConfigService& config, const std::string& data_dir) {
     StoreServices services;
     services.database = store::Database::open_default(config.get_string("VESK_DATABASE_URL"), data_dir);
-    auto secret_box = std::make_shared<const crypto::SecretBox>(crypto::load_secret_key(config, data_dir));
+    const crypto::StartKey start_key = crypto::load_start_key(config, data_dir);
+    auto secret_box = std::make_shared<const crypto::SecretBox>(start_key.key);
     const bool key_is_set = !helpers::trim(config.get_string("VESK_SECRET_KEY").value_or("")).empty();
-    store::check_secret_key(*services.database, *secret_box,
-                            std::string("The secret key does not open this store: ") +
-                                (key_is_set ? "VESK_SECRET_KEY" : "the key in " + data_dir + "/secret.key") +
-                                " is not the key its credentials were sealed with. Refusing to start; start with "
-                                "the store's own key.");
+    const std::string which = key_is_set                           ? "VESK_SECRET_KEY"
+                              : start_key.generated_file.empty() ? "the key in " + data_dir + "/secret.key"
+                                                                 : "a new key (" + data_dir + "/secret.key was missing)";
+    try {
+        store::check_secret_key(*services.database, *secret_box,
+                                "The secret key does not open this store: " + which +
+                                    " is not the key its credentials were sealed with. Refusing to start; start with "
+                                    "the store's own key.");
+    } catch (const store::SecretKeyRefused&) {
+        crypto::discard_generated_key(start_key);  // it sealed nothing, and must not bind the next start
+        throw;
+    }
+    crypto::keep_generated_key(start_key);
     const std::chrono::milliseconds cache_time_to_live(
         1000 * config.get_int_in_range("VESK_STORE_CACHE_SECONDS", 2, 0, 3600));
     auto clients = std::make_shared<authentication::StoreClientService>(services.database, cache_time_to_live);

@@ -1,7 +1,5 @@
 #include "vesk_core/store/secret_key_check.hpp"
 
-#include <stdexcept>
-
 #include "vesk_core/crypto/secret_box.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/database.hpp"
@@ -36,14 +34,14 @@ bool opens_stored_credentials(Database& database, const crypto::SecretBox& box) 
 void check_secret_key(Database& database, const crypto::SecretBox& box, const std::string& refusal) {
     auto sealed = database.query_text("SELECT sealed FROM secret_key_check WHERE id = 1");
     if (!sealed) {
-        if (!opens_stored_credentials(database, box)) throw std::runtime_error(refusal);
+        if (!opens_stored_credentials(database, box)) throw SecretKeyRefused(refusal);
         // Of two first starts, the first insert stays; the other start checks against it.
         database.execute("INSERT INTO secret_key_check (id, sealed) VALUES (1, :sealed) ON CONFLICT (id) DO NOTHING",
                          {box.seal("vesk secret key check", kPlace)});
         sealed = database.query_text("SELECT sealed FROM secret_key_check WHERE id = 1");
         log::get("vesk_core.store")->info("Stored the secret key check value");
     }
-    if (!sealed || !opens(box, *sealed, kPlace)) throw std::runtime_error(refusal);
+    if (!sealed || !opens(box, *sealed, kPlace)) throw SecretKeyRefused(refusal);
 }
 
 }  // namespace vesk_core::store

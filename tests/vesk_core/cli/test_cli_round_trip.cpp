@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -133,8 +134,13 @@ TEST(CliRoundTrip, AStoreRefusesToStartWithAnotherKey) {
         << refused.err;
     EXPECT_EQ(refused.err.find(other), std::string::npos) << "the key must never be printed";
     EXPECT_EQ(refused.err.find(key), std::string::npos);
-    // The generated key file is the other way to hold the wrong key.
-    EXPECT_EQ(vesk({"client", "create", "third", "--data-dir", data}, dir).status, 1);
+    // The generated key file is the other way to hold the wrong key; a start refused so
+    // keeps no key of its own, so the next one is not bound to it.
+    const ProgramRun generated = vesk({"client", "create", "third", "--data-dir", data}, dir);
+    EXPECT_EQ(generated.status, 1);
+    EXPECT_NE(generated.err.find("secret.key was missing"), std::string::npos) << generated.err;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data) / "secret.key"));
+    EXPECT_EQ(vesk({"client", "create", "third", "--data-dir", data}, dir, key).status, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "vesk_core/config/config_service.hpp"
@@ -80,6 +81,37 @@ TEST(StoreStart, AnotherValidKeyIsRefusedAtStartWithoutShowingIt) {
         EXPECT_EQ(text.find(other), std::string::npos);
         EXPECT_EQ(text.find(key), std::string::npos);
     }
+}
+
+// A key file this start made stays only once the store took the key: a lost secret.key
+// is refused at the next start, and no new key is left to stand in for it.
+TEST(StoreStart, AStartRefusedForAMissingKeyFileWritesNone) {
+    vesk_test::TempDir dir;
+    const auto key_file = dir.path() / "secret.key";
+    std::string kept;
+    {
+        const auto store = sqlite_store(dir.str());
+        store.client_aware_service->create_client("c", false);
+        std::ifstream in(key_file);
+        std::getline(in, kept);
+    }
+    ASSERT_FALSE(kept.empty());
+    std::filesystem::remove(key_file);
+    for (int start = 0; start < 2; ++start) {
+        try {
+            sqlite_store(dir.str());
+            FAIL() << "started with a key made for the occasion";
+        } catch (const SecretKeyRefused& refused) {
+            EXPECT_NE(std::string(refused.what()).find("secret.key was missing"), std::string::npos) << refused.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(key_file));
+    }
+    // A wrong key given as the setting writes no file either.
+    EXPECT_THROW(sqlite_store(dir.str(), crypto::base64_encode(crypto::random_bytes(32))), SecretKeyRefused);
+    EXPECT_FALSE(std::filesystem::exists(key_file));
+
+    std::ofstream(key_file) << kept << "\n";
+    EXPECT_NO_THROW(sqlite_store(dir.str()));
 }
 
 class KeyCheckTest : public vesk_test::StoreTest {
