@@ -3,7 +3,6 @@
 
 int main(int argc, char** argv) {
     auto commands = vesk_core::cli::host_commands();
-    commands["serve"] = vesk_app::serve_command;
-    commands["routes"] = vesk_app::routes_command;
+    commands.merge(vesk_app::app_commands());
     return vesk_core::cli::run(argc, argv, commands);
 }

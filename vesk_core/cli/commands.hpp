@@ -1,6 +1,8 @@
 #pragma once
 // The `vesk` commands. Each takes the words after its name and returns the exit code;
-// a UsageError it throws is printed with the usage text and exits 2.
+// a UsageError it throws is printed with the command's usage and exits 2. Every command
+// answers `--help` (or `-h`) with its help text on standard output and exit code 0,
+// before any of its options is read.
 #include <map>
 #include <string>
 #include <vector>
@@ -9,7 +11,22 @@ namespace vesk_core::cli {
 
 using Words = std::vector<std::string>;
 
-using Command = int (*)(const Words&);
+// One command: the function that runs it and the texts that document it, declared
+// together so `vesk --help` and `vesk <command> --help` cannot list different commands.
+struct Command {
+    int (*run)(const Words&) = nullptr;
+    // The words after "vesk " with the command's own options, as the usage line shows
+    // them (the line adds the shared --data-dir and --config).
+    const char* synopsis = "";
+    // One line for the list of `vesk --help`.
+    const char* summary = "";
+    // What `vesk <command> --help` shows below the usage line: what the command does,
+    // its own options (one "  --name VALUE  meaning" line each; --data-dir and --config,
+    // which every command takes, are added by the help itself) and what it needs.
+    const char* description = "";
+    const char* options = "";
+    const char* notes = "";
+};
 using CommandTable = std::map<std::string, Command>;
 
 // The host's own commands; `serve` and `routes` need the plug-in package and are
