@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <regex>
 
 #include "fakes/drive_query.hpp"
 
@@ -69,6 +68,20 @@ std::vector<std::string> split_commas(const std::string& text) {
         start = end + 1;
     }
     return out;
+}
+
+// The first quoted literal followed by " in parents", as written (escapes kept): the folder a listing asks about.
+std::optional<std::string> quoted_parent(const std::string& query) {
+    static const std::string kTail = " in parents";
+    std::size_t at = 0;
+    while ((at = query.find('\'', at)) != std::string::npos) {
+        std::size_t end = at + 1;
+        while (end < query.size() && query[end] != '\'') end += query[end] == '\\' ? 2 : 1;
+        if (end >= query.size()) return std::nullopt;
+        if (query.compare(end + 1, kTail.size(), kTail) == 0) return query.substr(at + 1, end - at - 1);
+        at = end + 1;
+    }
+    return std::nullopt;
 }
 
 int rank_of(const std::string& role) {
@@ -639,14 +652,14 @@ std::optional<std::string> FakeDriveStore::endless_token_locked() {
 }
 
 std::optional<std::vector<Json>> FakeDriveStore::endless_folders_locked(const std::string& query) {
-    static const std::regex kParent(R"('((?:[^'\\]|\\.)*)' in parents)");
-    std::smatch parent;
-    if (endless_folders_ == 0 || !std::regex_search(query, parent, kParent)) return std::nullopt;
+    if (endless_folders_ == 0) return std::nullopt;
+    const auto parent = quoted_parent(query);
+    if (!parent) return std::nullopt;
     std::vector<Json> folders;
     for (std::size_t i = 0; i < endless_folders_; ++i) {
         const std::string id = "grown-" + std::to_string(++endless_counter_);
         folders.push_back(Json{{"kind", "drive#file"}, {"id", id}, {"name", id}, {"mimeType", kFolderMime},
-                               {"parents", Json::array({parent[1].str()})}, {"trashed", false}});
+                               {"parents", Json::array({*parent})}, {"trashed", false}});
     }
     return folders;
 }
