@@ -42,12 +42,8 @@ bool lists_scheme(const Json& app, const std::string& scheme) {
 }  // namespace
 
 AcidevServerPlugin::AcidevServerPlugin(const vesk_core::plugin::PluginContext& context, std::string app_name)
-    : RemoteServerPlugin(context),
-      app_name_(std::move(app_name)),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
+    : RemoteServerPlugin(context, {.master_key = common::helper::MasterKeyRule::not_a_client()}),
+      app_name_(std::move(app_name)) {
     base_url_ = common::read(config().get(), settings::kBaseUrl);
     aci_ = std::make_unique<AcidevClient>(common::read(config().get(), settings::kApiKey), base_url_);
 }
@@ -93,6 +89,7 @@ void AcidevServerPlugin::link_no_auth_app(const std::string& user_linked_id, con
 }
 
 std::string AcidevServerPlugin::user_linked_id(const ExposedDefaultHeaders& headers) const {
+    master_key_policy()->for_master_key(headers);  // refused: a tool runs for a linked account
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto& store = services().third_party_integration_service;
     const auto integration =

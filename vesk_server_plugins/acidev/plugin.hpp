@@ -21,7 +21,6 @@
 #include <string>
 
 #include "vesk_server_plugins/acidev/client.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/remote/plugin.hpp"
 
 namespace vesk_server_plugins::acidev {
@@ -67,7 +66,6 @@ private:
     void link_no_auth_app(const std::string& user_linked_id, const ExposedDefaultHeaders& headers) const;
 
     std::string app_name_;
-    common::helper::HeaderHelper header_helper_;
     std::unique_ptr<AcidevClient> aci_;
 };
 

@@ -28,29 +28,17 @@ const std::string& required_text(const Json& configuration, const char* key, con
 }  // namespace
 
 CodeInterpreterPlugin::CodeInterpreterPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context),
-      auth_scheme_(std::make_shared<auth::BearerTokenAuthentication>(
-          common::read(config().get(), common::Setting{CODE_INTERPRETER_MASTER_KEY_ENV}))),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
+    : ThirdPartyIntegrationPlugin(context, {.master_key = common::helper::MasterKeyRule::default_credential()}) {
+    // Master keys run with the server's key, never refused here: without one the sandbox
+    // service refuses the run, and that is the run's error.
+    with_authentication_scheme(std::make_shared<auth::BearerTokenAuthentication>(
+        common::read(config().get(), common::Setting{CODE_INTERPRETER_MASTER_KEY_ENV})));
     routes_ = std::make_unique<CodeInterpreterApiRoutes>(
-        router(), config(), [this] { return auth_scheme(); }, services().client_aware_service,
+        router(), config(), master_key_policy(), services().client_aware_service,
         services().verify_token_service, services().third_party_integration_service);
 }
 
 CodeInterpreterPlugin::~CodeInterpreterPlugin() = default;
-
-std::shared_ptr<const auth::AuthenticationScheme> CodeInterpreterPlugin::auth_scheme() const {
-    const std::lock_guard lock(auth_scheme_mutex_);
-    return auth_scheme_;
-}
-
-void CodeInterpreterPlugin::with_authentication_scheme(std::shared_ptr<const auth::AuthenticationScheme> scheme) {
-    const std::lock_guard lock(auth_scheme_mutex_);
-    auth_scheme_ = std::move(scheme);
-}
 
 std::string CodeInterpreterPlugin::initialize_authorization(const std::string&, const handler::ExposedDefaultHeaders&) {
     throw vesk_core::NotImplementedError(

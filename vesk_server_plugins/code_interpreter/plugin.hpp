@@ -8,12 +8,10 @@
 // Reading an integration answers the record without its key. Master-key callers run
 // with the server's key, CODE_INTERPRETER_MASTER_KEY, read once at construction.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/code_interpreter/router.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 
 namespace vesk_server_plugins::code_interpreter {
@@ -40,15 +38,7 @@ public:
     vesk_core::Json get_integration(const std::string& user_identifier,
                                     const handler::ExposedDefaultHeaders& headers) override;
 
-    // The default credential master-key callers get; the next such request sees a
-    // replacement.
-    std::shared_ptr<const auth::AuthenticationScheme> auth_scheme() const;
-    void with_authentication_scheme(std::shared_ptr<const auth::AuthenticationScheme> scheme);
-
 private:
-    mutable std::mutex auth_scheme_mutex_;
-    std::shared_ptr<const auth::AuthenticationScheme> auth_scheme_;
-    common::helper::HeaderHelper header_helper_;
     std::unique_ptr<CodeInterpreterApiRoutes> routes_;
 };
 

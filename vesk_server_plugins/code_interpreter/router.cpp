@@ -3,18 +3,17 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::code_interpreter {
 
 CodeInterpreterApiRoutes::CodeInterpreterApiRoutes(
     std::shared_ptr<handler::Router> router, std::shared_ptr<const vesk_core::ConfigService> config,
-    DefaultAuthSchemeGetter get_default_auth_scheme,
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service)
     : router_(std::move(router)),
-      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       header_helper_(std::move(client_aware_service), std::move(token_service)),
       execute_code_routes_(std::make_unique<routes::ExecuteCodeRoutes>(
@@ -23,7 +22,7 @@ CodeInterpreterApiRoutes::CodeInterpreterApiRoutes(
 
 std::shared_ptr<const auth::AuthenticationScheme> CodeInterpreterApiRoutes::get_auth_scheme(
     const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) return get_default_auth_scheme_();
+    if (auto master = master_key_policy_->for_master_key(headers)) return std::move(*master);
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto record = third_party_integration_service_->get_specific_or_default_integration(
         client.id, user_id, std::string(INTEGRATION_NAME), headers.x_vesk_integration);

@@ -1,7 +1,8 @@
 #pragma once
 // The code interpreter's routes container: registers /execute_code and chooses, for
 // every request, the sandbox API key it runs with. A master key (VESK_WHITELISTED_KEYS,
-// read at every request) runs with the plug-in's default credential, without
+// read at every request) runs with what the plug-in's master-key policy gives it
+// (common/helper/master_key_policy.hpp), the default credential, without
 // "Authorization" and without an integration; any other caller with the key of the
 // account "x-vesk-integration" names, or of the selected one (404 when there is none).
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "vesk_server_plugins/code_interpreter/routes/execute_code.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 
@@ -22,11 +24,10 @@ namespace vesk_server_plugins::code_interpreter {
 class CodeInterpreterApiRoutes {
 public:
     static constexpr std::string_view INTEGRATION_NAME = "code_interpreter";
-    using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const auth::AuthenticationScheme>()>;
 
     CodeInterpreterApiRoutes(std::shared_ptr<handler::Router> router,
                              std::shared_ptr<const vesk_core::ConfigService> config,
-                             DefaultAuthSchemeGetter get_default_auth_scheme,
+                             std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                              std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                              std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
                              std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service);
@@ -35,7 +36,7 @@ public:
 
 private:
     std::shared_ptr<handler::Router> router_;
-    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
     common::helper::HeaderHelper header_helper_;
     std::unique_ptr<routes::ExecuteCodeRoutes> execute_code_routes_;

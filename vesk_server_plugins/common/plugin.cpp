@@ -5,8 +5,21 @@
 
 namespace vesk_server_plugins::common {
 
+ThirdPartyIntegrationPlugin::ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context,
+                                                         const helper::IntegrationOptions& options)
+    : ThirdPartyIntegrationPlugin(context, options, true) {}
+
 ThirdPartyIntegrationPlugin::ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context)
-    : Plugin(context), router_(injected<handler::Router>()) {
+    : ThirdPartyIntegrationPlugin(context, helper::IntegrationOptions{}, false) {}
+
+ThirdPartyIntegrationPlugin::ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context,
+                                                         const helper::IntegrationOptions& options,
+                                                         bool with_state_store)
+    : Plugin(context),
+      integration_helper(with_state_store ? helper::make_integration_helper(*this, options) : nullptr),
+      header_helper_(services().client_aware_service, services().verify_token_service),
+      master_key_policy_(std::make_shared<helper::MasterKeyPolicy>(options.master_key)),
+      router_(injected<handler::Router>()) {
     if (!router_) router_ = std::make_shared<handler::Router>();  // built without an HTTP handler (tests, tools)
     using handler::route;
     const std::string with_user(INTEGRATIONS_WITH_USER_PATH);
@@ -32,6 +45,14 @@ ThirdPartyIntegrationPlugin::ThirdPartyIntegrationPlugin(const vesk_core::plugin
 }
 
 ThirdPartyIntegrationPlugin::~ThirdPartyIntegrationPlugin() = default;
+
+void ThirdPartyIntegrationPlugin::with_authentication_scheme(helper::MasterKeyPolicy::Credential scheme) {
+    master_key_policy_->set_default_credential(std::move(scheme));
+}
+
+helper::MasterKeyPolicy::Credential ThirdPartyIntegrationPlugin::auth_scheme() const {
+    return master_key_policy_->default_credential();
+}
 
 std::string ThirdPartyIntegrationPlugin::authorize_callback_url() const { return authorize_callback_path(name()); }
 

@@ -2,7 +2,10 @@
 // The base of every integration plug-in: a plug-in through which a user links an account
 // at an outside service, by OAuth2 or by a custom configuration. Its constructor puts
 // the six integration routes on the plug-in's router; each plug-in implements the seven
-// hooks the routes call.
+// hooks the routes call. It also builds, from the plug-in's IntegrationOptions, the
+// helpers every plug-in uses (helper/integration_options.hpp) and holds what a
+// master-key caller gets there (helper/master_key_policy.hpp), which the plug-in's
+// routes ask before they look for the caller's integration.
 //
 //   POST   /integrations                    {"url": ...} for OAuth2, {"result", "success": true} for custom
 //   POST   /integrations/{user_identifier}  select: {"success": true} or {"success": false, "error"}
@@ -27,7 +30,10 @@
 #include "vesk_core/http/response.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/helper/integration_options.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/common/integration_routes.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
@@ -45,10 +51,21 @@ class ThirdPartyIntegrationPlugin : public vesk_core::plugin::Plugin {
 public:
     using bound_handler = handler::HttpHandler;
 
+    // With the plug-in's options the base builds its state store; without, the plug-in
+    // sets `integration_helper` itself, when it needs one, and master keys are refused as
+    // keys of no client.
+    ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context,
+                                const helper::IntegrationOptions& options);
     explicit ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context);
     ~ThirdPartyIntegrationPlugin() override;
 
     const std::shared_ptr<handler::Router>& router() const noexcept { return router_; }
+    // What master-key callers get from this plug-in.
+    const std::shared_ptr<helper::MasterKeyPolicy>& master_key_policy() const noexcept { return master_key_policy_; }
+    // The default credential master-key callers get where the plug-in's rule gives it
+    // one; the next such request sees a replacement.
+    void with_authentication_scheme(helper::MasterKeyPolicy::Credential scheme);
+    helper::MasterKeyPolicy::Credential auth_scheme() const;
     // "/connectors/<name>/success-authorize-callback": prefixed with VESK_API_URL it is
     // the redirect URI the OAuth2 plug-ins give their provider.
     std::string authorize_callback_url() const;
@@ -81,10 +98,16 @@ public:
     vesk_core::http::Response handle_success_authorize_callback(vesk_core::http::Request& request);
 
 protected:
-    // Set by OAuth2 plug-ins in their constructors; the callback route needs it.
+    // The connector's OAuth2 states and store lookups; the callback route needs it.
     std::shared_ptr<helper::IntegrationHelper> integration_helper;
+    // The identity behind a request.
+    const helper::HeaderHelper header_helper_;
 
 private:
+    ThirdPartyIntegrationPlugin(const vesk_core::plugin::PluginContext& context,
+                                const helper::IntegrationOptions& options, bool with_state_store);
+
+    std::shared_ptr<helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<handler::Router> router_;
 };
 

@@ -39,6 +39,15 @@ std::vector<std::string> split_scopes(const std::string& scope) {
     return scopes;
 }
 
+// Master keys get the server's own token; without one they are refused rather than sent
+// to GitHub with an empty token.
+common::helper::IntegrationOptions integration_options() {
+    return {.master_key = common::helper::MasterKeyRule::default_credential(
+                503, std::string("No default GitHub credential (GITHUB_API_KEY) is set for master-key requests on ") +
+                         GithubApiRoutes::INTEGRATION_NAME + "."),
+            .state_ttl = GithubApiPlugin::GITHUB_STATE_CACHE_TTL};
+}
+
 }  // namespace
 
 const std::vector<std::string>& GithubApiPlugin::auth_scopes() {
@@ -47,17 +56,12 @@ const std::vector<std::string>& GithubApiPlugin::auth_scopes() {
 }
 
 GithubApiPlugin::GithubApiPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service, common::helper::IntegrationHelper::DEFAULT_TOKEN_LENGTH,
-        GITHUB_STATE_CACHE_TTL);
+    : ThirdPartyIntegrationPlugin(context, integration_options()) {
     const auto api_key = config() ? config()->get_string(kApiKeyKey) : std::nullopt;
     if (api_key && !api_key->empty()) {
-        auth_scheme_ = std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(*api_key);
+        with_authentication_scheme(std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(*api_key));
     }
-    routes_ = GithubApiRoutes::create(*router(), [this] { return auth_scheme(); }, services().client_aware_service,
+    routes_ = GithubApiRoutes::create(*router(), master_key_policy(), services().client_aware_service,
                                       services().verify_token_service, services().third_party_integration_service,
                                       cache(), config());
 }
@@ -201,16 +205,6 @@ Json GithubApiPlugin::get_integration(const std::string& user_identifier, const 
     auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
     record.auth_string = kMask;  // the answer never shows a token
     return record.to_json();
-}
-
-void GithubApiPlugin::with_authentication_scheme(AuthScheme scheme) {
-    std::lock_guard lock(auth_scheme_mutex_);
-    auth_scheme_ = std::move(scheme);
-}
-
-AuthScheme GithubApiPlugin::auth_scheme() const {
-    std::lock_guard lock(auth_scheme_mutex_);
-    return auth_scheme_;
 }
 
 VESK_REGISTER_PLUGIN(GithubApiPlugin)

@@ -16,12 +16,10 @@
 // naming the key when unset, before anything is sent) and the addresses of
 // github/http/addresses.hpp.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/router.hpp"
@@ -54,9 +52,6 @@ public:
     vesk_core::Json get_integration(const std::string& user_identifier,
                                     const handler::ExposedDefaultHeaders& headers) override;
 
-    // The default credential master-key callers get; the next such request sees it.
-    void with_authentication_scheme(AuthScheme scheme);
-    AuthScheme auth_scheme() const;
     const std::shared_ptr<GithubApiRoutes>& routes() const noexcept { return routes_; }
 
     http::GithubAddresses addresses() const;
@@ -70,9 +65,6 @@ private:
     // Revokes the token of a failed callback, logging (never throwing) a failure.
     void revoke_unused_token(const std::string& token) const;
 
-    common::helper::HeaderHelper header_helper_;
-    mutable std::mutex auth_scheme_mutex_;
-    AuthScheme auth_scheme_;
     std::shared_ptr<GithubApiRoutes> routes_;
 };
 

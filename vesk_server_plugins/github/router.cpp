@@ -1,6 +1,5 @@
 #include "vesk_server_plugins/github/router.hpp"
 
-#include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/callers_integration.hpp"
@@ -10,17 +9,16 @@
 #include "vesk_server_plugins/github/routes/projects.hpp"
 #include "vesk_server_plugins/github/routes/pull_requests.hpp"
 #include "vesk_server_plugins/github/routes/repositories.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::github {
 
 std::shared_ptr<GithubApiRoutes> GithubApiRoutes::create(
-    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
     std::shared_ptr<vesk_core::cache::CacheService> cache, std::shared_ptr<vesk_core::ConfigService> config) {
-    auto routes = std::make_shared<GithubApiRoutes>(router, std::move(get_default_auth_scheme),
+    auto routes = std::make_shared<GithubApiRoutes>(router, std::move(master_key_policy),
                                                     std::move(client_aware_service), std::move(token_service),
                                                     std::move(third_party_integration_service), std::move(cache),
                                                     std::move(config));
@@ -28,14 +26,15 @@ std::shared_ptr<GithubApiRoutes> GithubApiRoutes::create(
     return routes;
 }
 
-GithubApiRoutes::GithubApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+GithubApiRoutes::GithubApiRoutes(handler::Router& router,
+                                 std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                                  std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                                  std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
                                  std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
                                  std::shared_ptr<vesk_core::cache::CacheService> cache,
                                  std::shared_ptr<vesk_core::ConfigService> config)
     : router_(router),
-      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       cache_(std::move(cache)),
       config_(std::move(config)),
@@ -57,16 +56,7 @@ GetAuthScheme GithubApiRoutes::auth_scheme_getter() const {
 }
 
 AuthScheme GithubApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
-        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
-        if (!scheme) {
-            throw vesk_core::VeskException(
-                std::string("No default GitHub credential (GITHUB_API_KEY) is set for master-key requests on ") +
-                    INTEGRATION_NAME + ".",
-                503);
-        }
-        return scheme;
-    }
+    if (auto master = master_key_policy_->for_master_key(headers)) return std::move(*master);
     const auto integration =
         common::helper::callers_integration(header_helper_, *third_party_integration_service_, INTEGRATION_NAME, headers);
     return std::make_shared<const vesk_server_plugins::auth::BearerTokenAuthentication>(integration.auth_string);

@@ -2,10 +2,11 @@
 // The routes container of the GitHub plug-in: it chooses the credential of each request
 // and registers the plug-in's route groups.
 //
-// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets the
-// plug-in's default credential, the server's own GitHub token; without one (no
-// GITHUB_API_KEY) the request fails with 503 naming the plug-in, instead of going to
-// GitHub with an empty token. Every other caller gets a bearer credential over the
+// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets what
+// the plug-in's master-key policy gives it (common/helper/master_key_policy.hpp): the
+// default credential, the server's own GitHub token; without one (no GITHUB_API_KEY) the
+// request fails with 503 naming the plug-in, instead of going to GitHub with an empty
+// token. Every other caller gets a bearer credential over the
 // stored token of the user's GitHub account named by "x-vesk-integration", or of the
 // selected one; none gives IntegrationDoesNotExistException (404, "DEFAULT" when no
 // account was named).
@@ -20,13 +21,12 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 
 namespace vesk_server_plugins::github {
 
 using AuthScheme = std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>;
-// The plug-in's current default credential (null while none is set).
-using DefaultAuthSchemeGetter = std::function<AuthScheme()>;
 // The credential of one request, as route groups take it.
 using GetAuthScheme = std::function<AuthScheme(const handler::ExposedDefaultHeaders& headers)>;
 
@@ -36,13 +36,13 @@ public:
 
     // Registers every route group on `router` before it returns.
     static std::shared_ptr<GithubApiRoutes> create(
-        handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+        handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
         std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
         std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
         std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
         std::shared_ptr<vesk_core::cache::CacheService> cache, std::shared_ptr<vesk_core::ConfigService> config);
 
-    GithubApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    GithubApiRoutes(handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                     std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
                     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
@@ -61,7 +61,7 @@ private:
     void init_routes();
 
     handler::Router& router_;
-    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
     std::shared_ptr<vesk_core::cache::CacheService> cache_;
     std::shared_ptr<vesk_core::ConfigService> config_;

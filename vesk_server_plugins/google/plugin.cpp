@@ -45,6 +45,14 @@ std::optional<std::string> non_empty_text(const Json& object, const char* name) 
     return it->get<std::string>();
 }
 
+// Master keys get the default credential a host program sets; with none set they are
+// refused, naming the plug-in, rather than failing inside.
+common::helper::IntegrationOptions integration_options(const std::string& plugin_name) {
+    return {.master_key = common::helper::MasterKeyRule::default_credential(
+                503, "No default Google credential is set for master-key requests on " + plugin_name + "."),
+            .state_token_length = GoogleApiPlugin::DEFAULT_TOKEN_LENGTH};
+}
+
 }  // namespace
 
 const std::vector<std::string>& GoogleApiPlugin::default_scope() {
@@ -59,12 +67,7 @@ GoogleApiPlugin::GoogleApiPlugin(const vesk_core::plugin::PluginContext& context
 
 GoogleApiPlugin::GoogleApiPlugin(const vesk_core::plugin::PluginContext& context, std::vector<std::string> scope,
                                  const RoutesFactory& set_routes)
-    : ThirdPartyIntegrationPlugin(context),
-      scope_(std::move(scope)),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service, DEFAULT_TOKEN_LENGTH);
+    : ThirdPartyIntegrationPlugin(context, integration_options(context.info.name)), scope_(std::move(scope)) {
     const auto endpoints = addresses();
     const auto read = [&](const char* key) -> Json {
         const auto value = config() ? config()->get_string(key) : std::nullopt;
@@ -80,10 +83,6 @@ GoogleApiPlugin::GoogleApiPlugin(const vesk_core::plugin::PluginContext& context
 
 std::shared_ptr<GoogleApiRoutes> GoogleApiPlugin::make_routes_container_of_base() {
     return make_routes_container<GoogleApiRoutes>();
-}
-
-DefaultAuthSchemeGetter GoogleApiPlugin::default_auth_scheme_getter() {
-    return [this] { return auth_scheme(); };
 }
 
 oauth::GoogleAddresses GoogleApiPlugin::addresses() const {
@@ -258,17 +257,6 @@ Json GoogleApiPlugin::get_integration(const std::string& user_identifier, const 
         record.auth_string = kMask;
     }
     return record.to_json();
-}
-
-void GoogleApiPlugin::with_authentication_scheme(
-    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme) {
-    std::lock_guard lock(auth_scheme_mutex_);
-    auth_scheme_ = std::move(scheme);
-}
-
-std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> GoogleApiPlugin::auth_scheme() const {
-    std::lock_guard lock(auth_scheme_mutex_);
-    return auth_scheme_;
 }
 
 VESK_REGISTER_PLUGIN(GoogleApiPlugin)

@@ -16,13 +16,11 @@
 // Google answers with an error is logged and the removal goes on; one that gets no
 // answer fails the removal and the record stays.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
 #include "vesk_server_plugins/google/router.hpp"
@@ -60,19 +58,14 @@ public:
     vesk_core::Json get_integration(const std::string& user_identifier,
                                     const handler::ExposedDefaultHeaders& headers) override;
 
-    // The default credential master-key callers get; the next such request sees it.
-    void with_authentication_scheme(std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme);
-    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme() const;
-
     // What every routes container of a Google plug-in is built from.
     std::shared_ptr<GoogleApiRoutes> make_routes_container_of_base();
     template <class T>
     std::shared_ptr<T> make_routes_container() {
-        return GoogleApiRoutes::create<T>(*router(), default_auth_scheme_getter(), services().client_aware_service,
+        return GoogleApiRoutes::create<T>(*router(), master_key_policy(), services().client_aware_service,
                                           services().verify_token_service,
                                           services().third_party_integration_service, cache(), config());
     }
-    DefaultAuthSchemeGetter default_auth_scheme_getter();
 
     // The e-mail address of the account an access token belongs to.
     std::string get_google_user_identifier(const std::string& token) const;
@@ -95,9 +88,6 @@ private:
 
     std::vector<std::string> scope_;
     vesk_core::Json client_config_;
-    common::helper::HeaderHelper header_helper_;
-    mutable std::mutex auth_scheme_mutex_;
-    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme_;
     std::shared_ptr<GoogleApiRoutes> routes_;
 };
 

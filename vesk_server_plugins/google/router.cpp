@@ -10,7 +10,6 @@
 #include "vesk_server_plugins/google/auth/shared_renewal.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 #include "vesk_server_plugins/google/routes/user.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 #include "vesk_server_plugins/google/utils/json_members.hpp"
 
 namespace vesk_server_plugins::google {
@@ -32,7 +31,8 @@ std::shared_ptr<auth::GoogleCredentials> credentials_from_token_json(
                                                            std::move(expiry), std::move(config));
 }
 
-GoogleApiRoutes::GoogleApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+GoogleApiRoutes::GoogleApiRoutes(handler::Router& router,
+                                 std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                                  std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                                  std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
                                  std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
@@ -42,7 +42,7 @@ GoogleApiRoutes::GoogleApiRoutes(handler::Router& router, DefaultAuthSchemeGette
       cache_(std::move(cache)),
       config_(std::move(config)),
       header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
-      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       single_refresh_(std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(),
                                                               cache_, third_party_integration_service_)) {}
@@ -76,18 +76,17 @@ routes::GetAuthScheme GoogleApiRoutes::auth_scheme_getter() const {
     };
 }
 
+std::optional<std::shared_ptr<const auth::GoogleCredentials>> GoogleApiRoutes::master_key_credentials(
+    const handler::ExposedDefaultHeaders& headers) const {
+    const auto scheme = master_key_policy_->for_master_key(headers);
+    if (!scheme) return std::nullopt;
+    if (auto google = std::dynamic_pointer_cast<const auth::GoogleCredentials>(*scheme)) return google;
+    return std::make_shared<const auth::GoogleCredentials>((*scheme)->get_token(), std::nullopt, std::nullopt, config_);
+}
+
 std::shared_ptr<const auth::GoogleCredentials> GoogleApiRoutes::get_auth_scheme(
     const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
-        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
-        if (!scheme) {
-            throw vesk_core::VeskException(
-                "No default Google credential is set for master-key requests on " + integration_name_ + ".", 503);
-        }
-        if (auto google = std::dynamic_pointer_cast<const auth::GoogleCredentials>(scheme)) return google;
-        // Any other scheme stands for a fixed access token.
-        return std::make_shared<const auth::GoogleCredentials>(scheme->get_token(), std::nullopt, std::nullopt, config_);
-    }
+    if (auto master = master_key_credentials(headers)) return std::move(*master);
     const auto integration =
         common::helper::callers_integration(header_helper_, *third_party_integration_service_, integration_name_, headers);
     return credentials_of(integration);

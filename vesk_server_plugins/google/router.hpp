@@ -2,9 +2,10 @@
 // The routes container of the Google plug-ins: it chooses the credential of each request
 // and registers the plug-in's route groups (the base registers POST /userinfo).
 //
-// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets the
-// plug-in's default credential; with none set the request fails with 503 naming the
-// plug-in, instead of an internal error. Every other caller gets a new GoogleCredentials
+// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets what
+// the plug-in's master-key policy gives it (common/helper/master_key_policy.hpp): the
+// default credential; with none set the request fails with 503 naming the plug-in,
+// instead of an internal error. Every other caller gets a new GoogleCredentials
 // from the stored token JSON of the user's integration of `integration_name()`: the one
 // named by "x-vesk-integration", or the selected one; none gives
 // IntegrationDoesNotExistException (404, "DEFAULT" when no account was named). Its
@@ -15,6 +16,7 @@
 // object so a subclass's route groups are the ones registered.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vesk_core/authentication/client_aware_service.hpp"
@@ -24,6 +26,7 @@
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/google/routes/auth_scheme_getter.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 
@@ -33,14 +36,11 @@ class SingleRefresh;
 
 namespace vesk_server_plugins::google {
 
-// The plug-in's current default credential (null while the host has set none).
-using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>()>;
-
 class GoogleApiRoutes : public std::enable_shared_from_this<GoogleApiRoutes> {
 public:
     static constexpr const char* INTEGRATION_NAME = "google";
 
-    GoogleApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    GoogleApiRoutes(handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
                     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
@@ -72,12 +72,17 @@ public:
 protected:
     // Registers the route groups; the base: GoogleUserRoutes (POST /userinfo).
     virtual void init_routes();
+    // Nothing for a caller without a master key; for one with, the default credential as
+    // Google credentials (any other scheme stands for a fixed access token), or the
+    // policy's refusal thrown.
+    std::optional<std::shared_ptr<const auth::GoogleCredentials>> master_key_credentials(
+        const handler::ExposedDefaultHeaders& headers) const;
 
     handler::Router& router_;
     std::shared_ptr<vesk_core::cache::CacheService> cache_;
     std::shared_ptr<vesk_core::ConfigService> config_;
     common::helper::HeaderHelper header_helper_;
-    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
     std::shared_ptr<const common::SingleRefresh> single_refresh_;
     // The connector looked up; a subclass sets its own in its constructor or init_routes.

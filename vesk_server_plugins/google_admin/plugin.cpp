@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/google_admin/router.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 
@@ -14,12 +13,9 @@ const std::vector<std::string>& GoogleAdminApiPlugin::scope() {
 }
 
 GoogleAdminApiPlugin::GoogleAdminApiPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context) {
-    // No state is ever issued here, so the callback route refuses every state as
-    // "invalid_request" instead of failing on a missing helper.
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
+    : ThirdPartyIntegrationPlugin(context, {.master_key = common::helper::MasterKeyRule::server_token()}) {
+    // Every admitted caller gets the service account's credential. No state is ever
+    // issued here, so the callback route refuses every state as "invalid_request".
     // POST /integrations answers a null "url" (or "result"): nothing is linked here. It
     // replaces the base's handler in place, keeping the route order.
     router()->post("/integrations")(handler::route(
@@ -29,7 +25,7 @@ GoogleAdminApiPlugin::GoogleAdminApiPlugin(const vesk_core::plugin::PluginContex
             return {{"result", nullptr}, {"success", true}};
         },
         {"request", "headers"}));
-    GoogleAdminApiRoutes::create(scope(), *router(), config(), services().client_aware_service,
+    GoogleAdminApiRoutes::create(scope(), *router(), config(), master_key_policy(), services().client_aware_service,
                                  services().verify_token_service, cache());
 }
 

@@ -4,17 +4,18 @@
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/google/auth/shared_renewal.hpp"
 #include "vesk_server_plugins/google_admin/routes/groups.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::google_admin {
 
 GoogleAdminApiRoutes::GoogleAdminApiRoutes(
     std::vector<std::string> scopes, std::shared_ptr<vesk_core::ConfigService> config,
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::cache::CacheService> cache)
     : scopes_(std::move(scopes)),
       config_(std::move(config)),
+      master_key_policy_(std::move(master_key_policy)),
       header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
       renewal_(std::make_shared<const google::auth::SharedTokenRenewal>(
           std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(), cache, nullptr),
@@ -22,12 +23,13 @@ GoogleAdminApiRoutes::GoogleAdminApiRoutes(
 
 std::shared_ptr<GoogleAdminApiRoutes> GoogleAdminApiRoutes::create(
     std::vector<std::string> scopes, handler::Router& router, std::shared_ptr<vesk_core::ConfigService> config,
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::cache::CacheService> cache) {
-    auto container = std::make_shared<GoogleAdminApiRoutes>(std::move(scopes), std::move(config),
-                                                            std::move(client_aware_service),
-                                                            std::move(verify_token_service), std::move(cache));
+    auto container = std::make_shared<GoogleAdminApiRoutes>(
+        std::move(scopes), std::move(config), std::move(master_key_policy), std::move(client_aware_service),
+        std::move(verify_token_service), std::move(cache));
     routes::GoogleAdminGroupsRoutes(router, [container](const handler::ExposedDefaultHeaders& headers) {
         return container->get_auth_scheme(headers);
     });
@@ -36,7 +38,8 @@ std::shared_ptr<GoogleAdminApiRoutes> GoogleAdminApiRoutes::create(
 
 std::shared_ptr<const google::auth::GoogleCredentials> GoogleAdminApiRoutes::get_auth_scheme(
     const handler::ExposedDefaultHeaders& headers) const {
-    if (!handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
+    // A master key is admitted as it is; any other caller must be a client's user.
+    if (!master_key_policy_->for_master_key(headers)) {
         (void)header_helper_.get_client_and_user_id_from_http_headers(headers);
     }
     return get_google_credentials();

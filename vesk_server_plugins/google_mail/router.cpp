@@ -9,7 +9,6 @@
 #include "vesk_server_plugins/google_mail/routes/emails.hpp"
 #include "vesk_server_plugins/google_mail/routes/labels.hpp"
 #include "vesk_server_plugins/google_mail/routes/threads.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::google_mail {
 namespace {
@@ -36,10 +35,9 @@ void GoogleMailApiRoutes::init_routes() {
 }
 
 routes::MailAccount GoogleMailApiRoutes::get_account(const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
-        auto credentials = get_auth_scheme(headers);
-        std::string id = default_account_id(*credentials);
-        return {std::move(credentials), std::move(id)};
+    if (auto credentials = master_key_credentials(headers)) {
+        std::string id = default_account_id(**credentials);
+        return {std::move(*credentials), std::move(id)};
     }
     const auto integration =
         common::helper::callers_integration(header_helper_, *third_party_integration_service_, integration_name_, headers);

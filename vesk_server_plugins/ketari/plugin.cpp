@@ -48,14 +48,15 @@ std::string lenient_member(const Json& form, const char* name) {
 
 }  // namespace
 
+// Master keys get the default credential a host program sets; with none set they are
+// refused, naming the plug-in.
 KetariPlugin::KetariPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context),
+    : ThirdPartyIntegrationPlugin(
+          context, {.master_key = common::helper::MasterKeyRule::default_credential(
+                        503, std::string("No default Ketari credential is set for master-key requests on ") +
+                                 KetariApiRoutes::INTEGRATION_NAME + ".")}),
       single_refresh_(std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(),
-                                                              cache(), services().third_party_integration_service)),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
+                                                              cache(), services().third_party_integration_service)) {
     set_routes();
 }
 
@@ -63,7 +64,7 @@ KetariPlugin::~KetariPlugin() = default;
 
 void KetariPlugin::set_routes() {
     routes_ = KetariApiRoutes::create(
-        *router(), [this] { return auth_scheme(); }, services().client_aware_service,
+        *router(), master_key_policy(), services().client_aware_service,
         services().verify_token_service, services().third_party_integration_service, config(), single_refresh_);
 }
 
@@ -178,16 +179,6 @@ Json KetariPlugin::get_integration(const std::string& user_identifier, const han
         record.auth_scopes = auth::stored_scopes(*renewed);
     }
     return record.to_json();
-}
-
-void KetariPlugin::with_authentication_scheme(std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme) {
-    std::lock_guard lock(auth_scheme_mutex_);
-    auth_scheme_ = std::move(scheme);
-}
-
-std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> KetariPlugin::auth_scheme() const {
-    std::lock_guard lock(auth_scheme_mutex_);
-    return auth_scheme_;
 }
 
 VESK_REGISTER_PLUGIN(KetariPlugin)

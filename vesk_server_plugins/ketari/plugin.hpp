@@ -22,11 +22,9 @@
 // so no renewal stores tokens back into a removed account.
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/ketari/router.hpp"
 
@@ -61,10 +59,6 @@ public:
     vesk_core::Json get_integration(const std::string& user_identifier,
                                     const handler::ExposedDefaultHeaders& headers) override;
 
-    // The default credential master-key callers get; the next such request sees it.
-    void with_authentication_scheme(std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> scheme);
-    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme() const;
-
     const std::shared_ptr<KetariApiRoutes>& routes() const noexcept { return routes_; }
     const std::shared_ptr<const common::SingleRefresh>& single_refresh() const noexcept { return single_refresh_; }
 
@@ -76,10 +70,7 @@ private:
     std::string get_user_identifier(const std::string& access_token, const std::string& tenant) const;
 
     std::shared_ptr<const common::SingleRefresh> single_refresh_;
-    mutable std::mutex auth_scheme_mutex_;
-    std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme> auth_scheme_;
     std::shared_ptr<KetariApiRoutes> routes_;
-    common::helper::HeaderHelper header_helper_;
 };
 
 }  // namespace vesk_server_plugins::ketari

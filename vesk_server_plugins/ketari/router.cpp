@@ -1,21 +1,20 @@
 #include "vesk_server_plugins/ketari/router.hpp"
 
-#include "vesk_core/exception.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/callers_integration.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 
 namespace vesk_server_plugins::ketari {
 
 std::shared_ptr<KetariApiRoutes> KetariApiRoutes::create(
-    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
     std::shared_ptr<const vesk_core::ConfigService> config, std::shared_ptr<const common::SingleRefresh> single_refresh) {
-    auto routes = std::make_shared<KetariApiRoutes>(router, std::move(get_default_auth_scheme),
+    auto routes = std::make_shared<KetariApiRoutes>(router, std::move(master_key_policy),
                                                     std::move(client_aware_service), std::move(verify_token_service),
                                                     std::move(third_party_integration_service), std::move(config),
                                                     std::move(single_refresh));
@@ -24,7 +23,7 @@ std::shared_ptr<KetariApiRoutes> KetariApiRoutes::create(
 }
 
 KetariApiRoutes::KetariApiRoutes(
-    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
@@ -32,7 +31,7 @@ KetariApiRoutes::KetariApiRoutes(
     : router_(router),
       config_(std::move(config)),
       header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
-      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       single_refresh_(std::move(single_refresh)) {}
 
@@ -46,15 +45,7 @@ void KetariApiRoutes::init_routes() {
 }
 
 auth::KetariAuth KetariApiRoutes::get_auth_scheme(const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
-        auto scheme = get_default_auth_scheme_ ? get_default_auth_scheme_() : nullptr;
-        if (!scheme) {
-            throw vesk_core::VeskException(
-                std::string("No default Ketari credential is set for master-key requests on ") + INTEGRATION_NAME + ".",
-                503);
-        }
-        return scheme;
-    }
+    if (auto master = master_key_policy_->for_master_key(headers)) return std::move(*master);
     const auto integration =
         common::helper::callers_integration(header_helper_, *third_party_integration_service_, INTEGRATION_NAME, headers);
     return auth::credentials_from_record(integration);

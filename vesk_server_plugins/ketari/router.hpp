@@ -2,9 +2,9 @@
 // The routes container of the ketari plug-in: it chooses the credential of each request
 // and registers POST /userinfo.
 //
-// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets the
-// plug-in's current default credential, nothing else looked at; with none set the
-// request is 503. Every other caller gets the tokens of the user's ketari integration
+// Credential choice: a master key ("X-Api-Key" listed in VESK_WHITELISTED_KEYS) gets what
+// the plug-in's master-key policy gives it (common/helper/master_key_policy.hpp): the
+// current default credential, nothing else looked at; with none set the request is 503. Every other caller gets the tokens of the user's ketari integration
 // named by "x-vesk-integration", or of the selected one; none is 404 naming the account
 // ("DEFAULT" when none was named), and a stored form that is not JSON or lacks
 // "access_token", "refresh_token" or "tenant" is 500, before the service is called.
@@ -36,12 +36,12 @@ class Router;
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;
+namespace helper {
+class MasterKeyPolicy;
 }
+}  // namespace vesk_server_plugins::common
 
 namespace vesk_server_plugins::ketari {
-
-// The plug-in's default credential at the moment of the call (null while none is set).
-using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>()>;
 
 class KetariApiRoutes : public std::enable_shared_from_this<KetariApiRoutes> {
 public:
@@ -49,14 +49,14 @@ public:
 
     // Builds the container and registers its routes on `router`.
     static std::shared_ptr<KetariApiRoutes> create(
-        handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+        handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
         std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
         std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
         std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
         std::shared_ptr<const vesk_core::ConfigService> config,
         std::shared_ptr<const common::SingleRefresh> single_refresh);
 
-    KetariApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    KetariApiRoutes(handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
                     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
@@ -74,7 +74,7 @@ private:
     handler::Router& router_;
     std::shared_ptr<const vesk_core::ConfigService> config_;
     common::helper::HeaderHelper header_helper_;
-    DefaultAuthSchemeGetter get_default_auth_scheme_;
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
     std::shared_ptr<const common::SingleRefresh> single_refresh_;
 };

@@ -29,14 +29,11 @@ database::SqlSettings settings_of(const vesk_core::plugin::PluginContext& contex
 }  // namespace
 
 SqlApiPlugin::SqlApiPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context),
+    : ThirdPartyIntegrationPlugin(
+          context, {.master_key = common::helper::MasterKeyRule::refusal(401, SqlApiRouter::master_key_message())}),
       settings_(settings_of(context)),
-      pools_(std::make_shared<database::ConnectionPools>(settings_)),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), services().cache, services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
-    routes_ = std::make_unique<SqlApiRouter>(router(), services().client_aware_service,
+      pools_(std::make_shared<database::ConnectionPools>(settings_)) {
+    routes_ = std::make_unique<SqlApiRouter>(router(), master_key_policy(), services().client_aware_service,
                                              services().third_party_integration_service,
                                              services().verify_token_service, pools_);
 }

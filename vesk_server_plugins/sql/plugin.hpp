@@ -8,7 +8,6 @@
 #include <string>
 
 #include "vesk_core/plugin/plugin.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/sql/config.hpp"
 #include "vesk_server_plugins/sql/database/connection_pool.hpp"
@@ -50,7 +49,6 @@ private:
 
     database::SqlSettings settings_;
     std::shared_ptr<database::ConnectionPools> pools_;
-    common::helper::HeaderHelper header_helper_;
     std::unique_ptr<SqlApiRouter> routes_;
 };
 

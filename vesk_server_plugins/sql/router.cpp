@@ -1,9 +1,7 @@
 #include "vesk_server_plugins/sql/router.hpp"
 
-#include "vesk_core/exception.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_server_plugins::sql {
 namespace {
@@ -15,11 +13,13 @@ constexpr std::string_view kClientKeyPrefix = "";
 }  // namespace
 
 SqlApiRouter::SqlApiRouter(std::shared_ptr<handler::Router> router,
+                           std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                            std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                            std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
                            std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service,
                            std::shared_ptr<database::ConnectionPools> pools)
     : router_(std::move(router)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       header_helper_(std::move(client_aware_service), std::move(token_service)),
       query_routes_(std::make_unique<routes::SqlQueryRoutes>(
@@ -33,9 +33,7 @@ std::string SqlApiRouter::master_key_message() {
 }
 
 std::string SqlApiRouter::get_active_integration(const handler::ExposedDefaultHeaders& headers) const {
-    if (handler::auth::ApiKeyAuthenticationSchema::is_whitelisted(headers.x_api_key)) {
-        throw vesk_core::UnauthorizedException(master_key_message());
-    }
+    master_key_policy_->for_master_key(headers);  // refused: a database belongs to a user
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto record = third_party_integration_service_->get_specific_or_default_integration(
         client.id, user_id, std::string(INTEGRATION_NAME), headers.x_vesk_integration);

@@ -58,24 +58,19 @@ const std::vector<std::string>& TwitterApiPlugin::auth_scopes() {
     return scopes;
 }
 
+// X has no server-wide credential: a master key is refused as a key of no client.
 TwitterApiPlugin::TwitterApiPlugin(const vesk_core::plugin::PluginContext& context)
-    : ThirdPartyIntegrationPlugin(context),
+    : ThirdPartyIntegrationPlugin(context, {.master_key = common::helper::MasterKeyRule::not_a_client()}),
       single_refresh_(std::make_shared<common::SingleRefresh>(std::make_shared<common::IntegrationRefreshLocks>(),
-                                                              cache(), services().third_party_integration_service)),
-      header_helper_(services().client_aware_service, services().verify_token_service) {
-    integration_helper = std::make_shared<common::helper::IntegrationHelper>(
-        name(), cache(), services().third_party_integration_service, services().verify_token_service,
-        services().client_aware_service);
+                                                              cache(), services().third_party_integration_service)) {
     set_routes();
 }
 
 TwitterApiPlugin::~TwitterApiPlugin() = default;
 
 void TwitterApiPlugin::set_routes() {
-    // X has no server-wide credential: the default scheme stays unset.
     routes_ = TwitterApiRoutes::create(
-        *router(), [] { return std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>(); },
-        services().client_aware_service, services().verify_token_service, config(),
+        *router(), master_key_policy(), services().client_aware_service, services().verify_token_service, config(),
         services().third_party_integration_service, single_refresh_);
 }
 

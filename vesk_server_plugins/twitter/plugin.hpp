@@ -24,7 +24,6 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/twitter/router.hpp"
 
@@ -72,7 +71,6 @@ private:
 
     std::shared_ptr<const common::SingleRefresh> single_refresh_;
     std::shared_ptr<TwitterApiRoutes> routes_;
-    common::helper::HeaderHelper header_helper_;
 };
 
 }  // namespace vesk_server_plugins::twitter

@@ -5,6 +5,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/common/token_answer.hpp"
 #include "vesk_server_plugins/twitter/auth/token_form.hpp"
@@ -30,21 +31,21 @@ std::string access_token_of(const Json& form) {
 }  // namespace
 
 std::shared_ptr<TwitterApiRoutes> TwitterApiRoutes::create(
-    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<const vesk_core::ConfigService> config,
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
     std::shared_ptr<const common::SingleRefresh> single_refresh) {
     auto routes = std::make_shared<TwitterApiRoutes>(
-        router, std::move(get_default_auth_scheme), std::move(client_aware_service), std::move(verify_token_service),
+        router, std::move(master_key_policy), std::move(client_aware_service), std::move(verify_token_service),
         std::move(config), std::move(third_party_integration_service), std::move(single_refresh));
     routes->init_routes();
     return routes;
 }
 
 TwitterApiRoutes::TwitterApiRoutes(
-    handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
     std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
     std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
     std::shared_ptr<const vesk_core::ConfigService> config,
@@ -53,7 +54,7 @@ TwitterApiRoutes::TwitterApiRoutes(
     : router_(router),
       config_(std::move(config)),
       header_helper_(std::move(client_aware_service), std::move(verify_token_service)),
-      get_default_auth_scheme_(std::move(get_default_auth_scheme)),
+      master_key_policy_(std::move(master_key_policy)),
       third_party_integration_service_(std::move(third_party_integration_service)),
       single_refresh_(std::move(single_refresh)) {}
 
@@ -69,6 +70,7 @@ void TwitterApiRoutes::init_routes() {
 }
 
 auth::TwitterClient TwitterApiRoutes::get_twitter_client(const handler::ExposedDefaultHeaders& headers) const {
+    master_key_policy_->for_master_key(headers);  // refused: X requests always act for a linked user
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto integration = third_party_integration_service_->get_specific_or_default_integration(
         client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);

@@ -3,7 +3,7 @@
 // /get_thread and /get-users, and gives each request an X client on the caller's linked
 // account.
 //
-// Client of a request: the caller (HeaderHelper: no master-key branch, a master key is
+// Client of a request: the caller (the plug-in's master-key policy refuses a master key:
 // 403 "Not a valid client (are you using a master key?)"), the account named by
 // "x-vesk-integration" or the selected one (none: 404 naming the account, "DEFAULT"
 // without the header), and its access token. A token whose "expires_at" is strictly
@@ -52,11 +52,12 @@ class Router;
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;
+namespace helper {
+class MasterKeyPolicy;
 }
+}  // namespace vesk_server_plugins::common
 
 namespace vesk_server_plugins::twitter {
-
-using DefaultAuthSchemeGetter = std::function<std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>()>;
 
 class TwitterApiRoutes : public std::enable_shared_from_this<TwitterApiRoutes> {
 public:
@@ -65,14 +66,14 @@ public:
 
     // Builds the container and registers its routes on `router`.
     static std::shared_ptr<TwitterApiRoutes> create(
-        handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+        handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
         std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
         std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
         std::shared_ptr<const vesk_core::ConfigService> config,
         std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service,
         std::shared_ptr<const common::SingleRefresh> single_refresh);
 
-    TwitterApiRoutes(handler::Router& router, DefaultAuthSchemeGetter get_default_auth_scheme,
+    TwitterApiRoutes(handler::Router& router, std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,
                      std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                      std::shared_ptr<vesk_core::authentication::VerifyTokenService> verify_token_service,
                      std::shared_ptr<const vesk_core::ConfigService> config,
@@ -99,7 +100,7 @@ private:
     handler::Router& router_;
     std::shared_ptr<const vesk_core::ConfigService> config_;
     common::helper::HeaderHelper header_helper_;
-    DefaultAuthSchemeGetter get_default_auth_scheme_;  // kept; X requests always act for a linked user
+    std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<vesk_core::store::ThirdPartyIntegrationService> third_party_integration_service_;
     std::shared_ptr<const common::SingleRefresh> single_refresh_;
 };

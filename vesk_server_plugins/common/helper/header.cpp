@@ -15,7 +15,7 @@ std::pair<vesk_core::authentication::ClientModel, std::string> HeaderHelper::get
     const handler::ExposedDefaultHeaders& headers) const {
     const std::string& api_key = headers.x_api_key;
     auto client = client_aware_service_->get_client_by_api_key(api_key);
-    if (!client) throw vesk_core::InvalidClientException("Not a valid client (are you using a master key?)");
+    if (!client) throw vesk_core::InvalidClientException(std::string(NOT_A_CLIENT));
     const auto& authorization = headers.authorization;
     if (!authorization || !authorization->starts_with(BEARER_TOKEN_PREFIX)) throw vesk_core::UnauthorizedException();
     const std::string token = authorization->substr(BEARER_TOKEN_PREFIX.size());

@@ -10,8 +10,13 @@
 
 namespace vesk_server_plugins::common::remote {
 
-RemoteServerPlugin::RemoteServerPlugin(const vesk_core::plugin::PluginContext& context)
-    : Plugin(context), router_(injected<handler::Router>()) {
+RemoteServerPlugin::RemoteServerPlugin(const vesk_core::plugin::PluginContext& context,
+                                       const helper::IntegrationOptions& options)
+    : Plugin(context),
+      integration_helper(helper::make_integration_helper(*this, options)),
+      header_helper_(services().client_aware_service, services().verify_token_service),
+      master_key_policy_(std::make_shared<helper::MasterKeyPolicy>(options.master_key)),
+      router_(injected<handler::Router>()) {
     if (!router_) router_ = std::make_shared<handler::Router>();  // built without an HTTP handler (tests, tools)
     using handler::route;
     const std::string with_user = "/integrations/{user_identifier}";

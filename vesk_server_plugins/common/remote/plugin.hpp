@@ -12,7 +12,10 @@
 //                                           "error": "No Integration Found"}
 //   GET    /success-authorize-callback      public; the OAuth2 callback
 //
-// and, once the tools have loaded, one POST "/<key>" per tool (tool_handler.hpp). The
+// and, once the tools have loaded, one POST "/<key>" per tool (tool_handler.hpp). Like
+// the integration base (common/plugin.hpp) it builds, from the plug-in's
+// IntegrationOptions, the state store, the caller's identity and what a master-key
+// caller gets (helper/master_key_policy.hpp), which the tools ask first. The
 // constructor loads nothing: the handlers' loaders call ensure_tools_loaded() off the
 // start-up path. Loads are serialised per plug-in: a caller that meets a load under way
 // waits for it and then finds the tools; after an empty or failed load the next call
@@ -29,18 +32,15 @@
 #include "vesk_core/http/request.hpp"
 #include "vesk_core/http/response.hpp"
 #include "vesk_core/plugin/plugin.hpp"
+#include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/integration_options.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/common/integration_routes.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/interface.hpp"
 #include "vesk_server_plugins/handler/remote_plugin.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
-
-namespace vesk_server_plugins::common {
-namespace helper {
-class IntegrationHelper;
-}
-}  // namespace vesk_server_plugins::common
 
 namespace vesk_server_plugins::common::remote {
 
@@ -54,10 +54,13 @@ class RemoteServerPlugin : public vesk_core::plugin::Plugin, public handler::Def
 public:
     using bound_handler = handler::HttpHandler;
 
-    explicit RemoteServerPlugin(const vesk_core::plugin::PluginContext& context);
+    explicit RemoteServerPlugin(const vesk_core::plugin::PluginContext& context,
+                                const helper::IntegrationOptions& options = {});
     ~RemoteServerPlugin() override;
 
     const std::shared_ptr<handler::Router>& router() const noexcept { return router_; }
+    // What master-key callers get from this plug-in.
+    const std::shared_ptr<helper::MasterKeyPolicy>& master_key_policy() const noexcept { return master_key_policy_; }
     const std::string& base_url() const noexcept { return base_url_; }
     // A copy of the loaded tools.
     ToolMap tools() const;
@@ -92,16 +95,19 @@ public:
     vesk_core::http::Response handle_success_authorize_callback(vesk_core::http::Request& request);
 
 protected:
-    // Set by the subclass's constructor: the remote server's address, and the OAuth2
-    // state store the callback route reads.
+    // Set by the subclass's constructor: the remote server's address.
     std::string base_url_;
+    // The connector's OAuth2 states and store lookups; the callback route reads it.
     std::shared_ptr<helper::IntegrationHelper> integration_helper;
+    // The identity behind a request.
+    const helper::HeaderHelper header_helper_;
 
 private:
     void set_routes();
     // Loads, with load_mutex_ held.
     std::optional<Json> generate_tools_locked();
 
+    std::shared_ptr<helper::MasterKeyPolicy> master_key_policy_;
     std::shared_ptr<handler::Router> router_;
     std::mutex load_mutex_;  // one load at a time
     mutable std::mutex tools_mutex_;
