@@ -1,4 +1,6 @@
-// The Redis engine with workers on threads of the test process.
+// The Redis engine with workers on threads of the test process, where it differs from the
+// in-process engine: what crosses the broker, redelivery, the worker check (what both do
+// alike: test_task_engine_contract.cpp).
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -65,31 +67,6 @@ TEST_F(RedisTasks, TasksQueuedBeforeAnyWorkerStartsAreNotLost) {
     EXPECT_EQ(result->value, 1);
 }
 
-TEST_F(RedisTasks, RetriesWaitInTheDelayedSetAndStopAtTheLimit) {
-    queue_->start_worker();
-    const std::string later = queue_->app().send(signature(t::kFlaky, Json::array({"later", 2, 400})));
-    const std::string never = queue_->app().send(signature(t::kFlaky, Json::array({"never", 9, 20})));
-
-    const auto ok = wait_result(later);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(ok->succeeded) << ok->error;
-    EXPECT_EQ(ok->value, 2);
-    const auto runs = queue_->effects("later");
-    ASSERT_EQ(runs.size(), 3u);
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        const long long gap = runs[i]["at"].get<long long>() - runs[i - 1]["at"].get<long long>();
-        EXPECT_GE(gap, 400) << i;
-        EXPECT_LT(gap, 3000) << i;
-    }
-
-    const auto failed = wait_result(never);
-    ASSERT_TRUE(failed);
-    EXPECT_FALSE(failed->succeeded);
-    EXPECT_EQ(failed->error, "flaky failure 3");
-    EXPECT_EQ(queue_->effects("never").size(), 4u);
-    EXPECT_EQ(queue_->command({"ZCARD", queue_->keys().delayed()}).integer, 0);
-}
-
 TEST_F(RedisTasks, ChordMemberDeliveredTwiceCountsOnceAndTheCallbackRunsOnce) {
     std::vector<vesk_core::tasks::Signature> header;
     for (int i = 0; i < 6; ++i) header.push_back(signature(t::kSquare, Json::array({i, 10 * (6 - i)})));
@@ -111,24 +88,6 @@ TEST_F(RedisTasks, ChordMemberDeliveredTwiceCountsOnceAndTheCallbackRunsOnce) {
     EXPECT_EQ(calls[0]["results"], (Json{0, 1, 4, 9, 16, 25}));
 }
 
-TEST_F(RedisTasks, ChordCallbackReadsItsResultsAgainOnEachRetry) {
-    queue_->start_worker(2);
-    std::vector<vesk_core::tasks::Signature> header;
-    for (int i = 0; i < 4; ++i) header.push_back(signature(t::kSquare, Json::array({i})));
-    queue_->app().chord(header, signature(t::kCollect, Json::array({"again", 2})));
-
-    ASSERT_TRUE(vesk_test::wait_until([&] { return queue_->effects("again").size() == 3; }, 10s));
-    const auto runs = queue_->effects("again");
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_EQ(runs[i]["retries"], i);
-        EXPECT_EQ(runs[i]["results"], (Json{0, 1, 4, 9})) << i;
-    }
-    const auto result = wait_result(runs[0]["id"].get<std::string>());
-    ASSERT_TRUE(result);
-    ASSERT_TRUE(result->succeeded) << result->error;
-    EXPECT_EQ(result->value, (Json{0, 1, 4, 9}));
-}
-
 TEST_F(RedisTasks, ChordCallbackWhoseResultsAreGoneFailsSayingSo) {
     auto message = vesk_core::tasks::TaskMessage::from_signature(signature(t::kCollect, Json::array({"gone"})));
     message.results_of = vesk_core::tasks::ChordResultsLink{"expired-chord", 2};
@@ -140,25 +99,6 @@ TEST_F(RedisTasks, ChordCallbackWhoseResultsAreGoneFailsSayingSo) {
     EXPECT_FALSE(result->succeeded);
     EXPECT_EQ(result->error, "the result of member 0 of chord expired-chord is no longer stored");
     EXPECT_TRUE(queue_->effects("gone").empty());
-}
-
-TEST_F(RedisTasks, ChordWithAMemberFailingForGoodRunsTheErrorHookOnce) {
-    queue_->start_worker(3);
-    const std::string chord_id = queue_->app().chord(
-        {signature(t::kSquare, Json::array({2})), signature(t::kFail, Json::array({"member broke"})),
-         signature(t::kFlaky, Json::array({"member-retries", 9, 10}))},
-        signature(t::kCollect, Json::array({"never"})), signature(t::kChordFailed, Json::array({"hook"})));
-
-    ASSERT_TRUE(vesk_test::wait_until([&] { return !queue_->effects("hook").empty(); }, 10s));
-    // The flaky member fails for good later too; the chord has ended already.
-    ASSERT_TRUE(vesk_test::wait_until([&] { return queue_->effects("member-retries").size() == 4; }, 10s));
-    std::this_thread::sleep_for(300ms);
-    const auto hooks = queue_->effects("hook");
-    ASSERT_EQ(hooks.size(), 1u);
-    EXPECT_EQ(hooks[0]["chord_id"], chord_id);
-    EXPECT_EQ(hooks[0]["task"], t::kFail);
-    EXPECT_EQ(hooks[0]["error"], "member broke");
-    EXPECT_TRUE(queue_->effects("never").empty());
 }
 
 TEST_F(RedisTasks, PingAnswersOncePerLiveWorker) {
