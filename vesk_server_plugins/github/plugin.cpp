@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/form_query.hpp"
@@ -145,7 +146,7 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     if (!grant.is_object() || token == grant.end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
         // GitHub answers a refused code with 200 and an error object; only its code is kept.
         const std::string error = grant.is_object() ? grant.value("error", std::string("no access_token")) : "no object";
-        throw vesk_core::VeskException("GitHub issued no token (" + error + ").", 502);
+        throw vesk_core::VeskException("GitHub issued no token (" + vesk_core::helpers::relayed_text(error) + ").", 502);
     }
     const std::string access_token = token->get<std::string>();
     try {

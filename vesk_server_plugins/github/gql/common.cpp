@@ -1,8 +1,10 @@
 #include "vesk_server_plugins/github/gql/common.hpp"
 
 #include <cstdio>
+#include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/github/gql/exception.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
@@ -23,6 +25,23 @@ std::string utc_text(const DateTime& value) {
 
 // Whether a text reads as an ISO 8601 date-time; only the verdict is needed here.
 std::optional<DateTime> read_iso(std::string_view text) { return DateTime::parse_iso8601(text); }
+
+// Every text in `value` cut as a relayed text. The walk keeps its own list of what is
+// left, so no depth of GitHub's answer reaches the stack.
+Json cut_texts(Json value) {
+    std::vector<Json*> pending{&value};
+    while (!pending.empty()) {
+        Json* at = pending.back();
+        pending.pop_back();
+        if (at->is_string()) {
+            auto& text = at->get_ref<std::string&>();
+            if (text.size() > vesk_core::helpers::kRelayedTextChars) text = vesk_core::helpers::relayed_text(text);
+        } else if (at->is_structured()) {
+            for (auto& child : *at) pending.push_back(&child);
+        }
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -46,8 +65,8 @@ void handle_graphql_error(const Json& response) {
         Json message = nullptr;
         Json extensions = nullptr;
         if (error.is_object()) {
-            if (const auto it = error.find("message"); it != error.end()) message = *it;
-            if (const auto it = error.find("extensions"); it != error.end()) extensions = *it;
+            if (const auto it = error.find("message"); it != error.end()) message = cut_texts(*it);
+            if (const auto it = error.find("extensions"); it != error.end()) extensions = cut_texts(*it);
         }
         details.push_back(Json{{"message", std::move(message)}, {"extensions", std::move(extensions)}});
     }

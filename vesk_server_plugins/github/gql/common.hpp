@@ -22,7 +22,8 @@ std::string_view to_string(GQLIssueOrderBy order) noexcept;
 inline constexpr const char* kGraphqlErrorMessage = "Errors occurred while executing the query.";
 
 // Raises GraphQLError when the result's "errors" holds at least one error; the data is
-// not looked at.
+// not looked at. Each error's message and extensions are relayed with every text in
+// them cut (vesk_core::helpers::relayed_text).
 void handle_graphql_error(const vesk_core::Json& response);
 
 // The UTC text "YYYY-MM-DDTHH:MM:SSZ" of an ISO 8601 date or date-time (no zone is

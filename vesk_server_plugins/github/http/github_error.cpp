@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/github/http/github_error.hpp"
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/common/body_excerpt.hpp"
 
@@ -18,12 +19,15 @@ std::string text_member(const vesk_core::Json& object, const char* name) {
 
 }  // namespace
 
+// GitHub's texts are cut where they enter: the answer, every log line that names the
+// error and every reader of github_message() see at most the relayed length.
 GithubApiError::GithubApiError(long github_status, std::string github_message, std::string documentation_url)
-    : VeskException("GitHub API error " + std::to_string(github_status) + ": " + github_message,
+    : VeskException("GitHub API error " + std::to_string(github_status) + ": " +
+                        vesk_core::helpers::relayed_text(github_message),
                     status_for(github_status)),
       github_status_(github_status),
-      github_message_(std::move(github_message)),
-      documentation_url_(std::move(documentation_url)) {}
+      github_message_(vesk_core::helpers::relayed_text(github_message)),
+      documentation_url_(vesk_core::helpers::relayed_text(documentation_url)) {}
 
 GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpResponse& response) {
     std::string message;

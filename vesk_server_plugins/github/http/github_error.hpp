@@ -2,7 +2,8 @@
 // GitHub answered an error status: the error carries GitHub's status and message
 // ({"message", "documentation_url"}). Its own status is GitHub's for a 4xx answer (the
 // caller asked for something GitHub refuses) and 502 for anything else, including an
-// answer that cannot be read (GitHub failed, not the caller).
+// answer that cannot be read (GitHub failed, not the caller). GitHub's message and
+// documentation address are kept cut to vesk_core::helpers::relayed_text.
 #include <string>
 
 #include "vesk_core/exception.hpp"

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "vesk_core/crypto/hash.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
@@ -89,7 +90,8 @@ std::optional<DateTime> parse_github_datetime(const Json& value) {
     }
     std::optional<DateTime> parsed = value.is_string() ? DateTime::parse_iso8601(text) : std::nullopt;
     if (!parsed) {
-        search_common_log()->warn("Failed to parse GitHub datetime: {}. Error: Invalid isoformat string", text);
+        search_common_log()->warn("Failed to parse GitHub datetime: {}. Error: Invalid isoformat string",
+                                  vesk_core::helpers::relayed_text(text));
         return std::nullopt;
     }
     if (parsed->zone.empty()) parsed->zone = "Z";

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -36,7 +37,8 @@ std::pair<std::int64_t, std::int64_t> process_single_pr(const Json& pr, const st
 std::optional<DateTime> parse_github_datetime(const Json& value) {
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return std::nullopt;
     if (!value.is_string()) {
-        vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not a text", value.dump());
+        vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not a text",
+                                    vesk_core::helpers::relayed_text(value.dump()));
         return std::nullopt;
     }
     std::string text = value.get<std::string>();
@@ -44,7 +46,8 @@ std::optional<DateTime> parse_github_datetime(const Json& value) {
         for (std::size_t at = text.find('Z'); at != std::string::npos; at = text.find('Z', at)) text.replace(at, 1, "+00:00");
     }
     if (auto parsed = DateTime::parse_iso8601(text)) return parsed;
-    vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not an ISO 8601 date-time", text);
+    vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not an ISO 8601 date-time",
+                                vesk_core::helpers::relayed_text(text));
     return std::nullopt;
 }
 
