@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/github/helper/pagination.hpp"
 
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/github/helper/checked_count.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
@@ -15,8 +16,11 @@ Json create_github_pagination_meta(const std::map<std::string, std::int64_t>& li
     const Json request_body = body.is_null() ? Json::object() : body;
     const auto last = link_header_pages.find("last");
     const std::int64_t last_page = last != link_header_pages.end() ? last->second : current_page;
+    // The items before the last page; nothing when the last page makes no sense (below 1,
+    // or so far out that the count cannot be held): then no total is given or asked for.
+    const auto before_last = last_page >= 1 ? checked_product(last_page - 1, per_page) : std::nullopt;
     std::int64_t last_page_items = current_page_total_data;
-    if (last_page != current_page) {
+    if (before_last && last_page != current_page) {
         Json last_params = params;
         last_params["per_page"] = per_page;
         last_params["page"] = last_page;
@@ -31,12 +35,14 @@ Json create_github_pagination_meta(const std::map<std::string, std::int64_t>& li
         const auto it = link_header_pages.find(relation);
         return it != link_header_pages.end() && it->second != 0;
     };
-    return Json{{"page", current_page},
-                {"limit", per_page},
-                {"total", (last_page - 1) * per_page + last_page_items},
-                {"total_page", last_page},
-                {"has_next", flag("next")},
-                {"has_prev", flag("prev")}};
+    Json meta{{"page", current_page}, {"limit", per_page}};
+    if (const auto total = before_last ? checked_sum(*before_last, last_page_items) : std::nullopt) {
+        meta["total"] = *total;
+    }
+    if (last_page >= 1) meta["total_page"] = last_page;
+    meta["has_next"] = flag("next");
+    meta["has_prev"] = flag("prev");
+    return meta;
 }
 
 }  // namespace vesk_server_plugins::github::helper

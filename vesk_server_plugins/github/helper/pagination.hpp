@@ -2,7 +2,10 @@
 // Helper functions for pagination: the page meta of a GitHub REST list,
 // {"page", "limit", "total", "total_page", "has_next", "has_prev"}. The total counts the
 // pages before the last as full and adds the items of the last page, which costs one
-// extra request when the current page is not the last.
+// extra request when the current page is not the last. The last page is the Link
+// header's "last", else the current one; one below 1 makes no sense and gives neither
+// total nor total_page, and one whose total cannot be held (a caller's page of 2^63 - 1,
+// or an absurd "last" of GitHub's) leaves the total out and asks for nothing more.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // GitHub API Cursor Meta: the meta of GraphQL list results. total_page is the ceiling
-// of total over the page size asked for (0 for an empty list); the cursors are the
+// of total over the page size asked for (0 for an empty list or a total below 0); the cursors are the
 // connection's pageInfo startCursor (backwards) and endCursor (forwards).
 #include <cstdint>
 #include <optional>
@@ -40,9 +40,10 @@ struct GithubApiCursorMeta {
             .description("When paginating forwards, the cursor to start your search from.")
             .required());
 
-    // total_page of `total` items in pages of `per_page`.
+    // total_page of `total` items in pages of `per_page`; written so that no total GitHub
+    // can send overflows it (none below 1 fills a page).
     static constexpr std::int64_t page_count(std::int64_t total, std::int64_t per_page) {
-        return per_page <= 0 ? 0 : (total + per_page - 1) / per_page;
+        return per_page <= 0 || total <= 0 ? 0 : (total - 1) / per_page + 1;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vesk_server_plugins/github/helper/checked_count.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::helper::contributions {
@@ -51,7 +52,7 @@ Aggregate aggregate(const Json& user_contributions, Walk walk) {
         record.repository = repository_of(entry);
         record.count = integer_member(entry, "total_count");
         walk(entry, record);
-        result.total_contributions += record.count;
+        add_github_count(result.total_contributions, record.count, "contribution totals");
         result.breakdown.push_back(std::move(record));
     }
     result.total_repositories = static_cast<std::int64_t>(result.breakdown.size());
@@ -133,12 +134,12 @@ UserPullRequestReviewContributionAggregate calculate_pull_request_review_aggrega
                 } else if (state == "CHANGES_REQUESTED") {
                     ++record.rejections;
                 }
-                record.comments += integer_member(item, "comments");
+                add_github_count(record.comments, integer_member(item, "comments"), "review comment totals");
                 record.pull_request_numbers.push_back(integer_member(item, "number"));
             }
         });
     for (const auto& record : result.breakdown) {
-        result.total_comments += record.comments;
+        add_github_count(result.total_comments, record.comments, "review comment totals");
         result.total_approvals += record.approvals;
         result.total_rejections += record.rejections;
         result.total_dismissed_reviews += record.dismissed_reviews;

@@ -3,7 +3,8 @@
 // ({"repository", "total_count", "additional_data"}), summed into that kind's aggregate.
 // Counts come from "total_count" alone; the items only split them by state. States and
 // reasons are GitHub's enumeration names, compared exactly. A missing key GitHub always
-// sends is GitHub's fault: GithubAnswerError (502) naming it.
+// sends is GitHub's fault: GithubAnswerError (502) naming it; so are counts that add up
+// past what can be held (vesk_core::OutsideAnswerError, 502).
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
 

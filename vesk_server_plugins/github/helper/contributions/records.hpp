@@ -253,7 +253,9 @@ struct ActivityContext {
         {"Commit", 0}, {"PullRequest", 0}, {"PullRequestMerged", 0}, {"Issue", 0}};
     std::set<std::string> active_repos;
 
-    // std::out_of_range for a positive count of an unknown type, before anything changes.
+    // std::out_of_range for a positive count of an unknown type, and
+    // vesk_core::OutsideAnswerError (502) for a total past what can be held, both before
+    // anything changes.
     void update_counts(const std::string& activity_type, std::int64_t count, const std::string& repo_name);
     // A copy, in the types' order.
     std::vector<std::pair<std::string, std::int64_t>> get_counts() const { return activity_counts; }
