@@ -2,6 +2,7 @@
 // Values the GitHub modules share: the default organisation, cache key prefixes and
 // lifetimes (seconds), the date form, token revocation's version and time-out, and the
 // page defaults and bounds of every paged GitHub route.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,13 @@ inline constexpr std::int64_t DEFAULT_PAGE = 1;
 inline constexpr std::int64_t DEFAULT_ITEM_PER_PAGE = 30;
 inline constexpr std::int64_t MINIMUM_ITEM_PER_PAGE = 1;
 inline constexpr std::int64_t MAXIMUM_ITEM_PER_PAGE = 100;
+
+// Page caps of listings that GitHub pages for us where PageWalk's 10,000 pages would be
+// far beyond anything GitHub holds and only let memory grow: past them the listing is
+// GitHub's fault (502). A Projects board holds at most 50,000 items (500 pages of 100);
+// GitHub lists at most 250 commits of a pull request (3 pages of 100).
+inline constexpr std::size_t MAX_PROJECT_ITEM_PAGES = 1'000;
+inline constexpr std::size_t MAX_PULL_REQUEST_COMMIT_PAGES = 10;
 
 // "auth:" followed by the context id.
 inline std::string auth_cache_key(const std::string& context_id) { return AUTH_CACHE_KEY_PREFIX + context_id; }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
@@ -46,6 +47,7 @@ std::vector<Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme
                                    std::string_view operation, std::int64_t page_size) {
     std::vector<Json> nodes;
     std::optional<std::string> cursor;
+    vesk_core::http_client::PageWalk walk("GitHub");
     while (true) {
         Json page_variables = variables;
         add_page_variables(page_variables, decide_page_arguments(false, page_size, cursor));
@@ -62,6 +64,7 @@ std::vector<Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme
                 ->warn("{} repeated its end cursor; the sweep stops after {} nodes", operation, nodes.size());
             return nodes;
         }
+        walk.advance(end.get_ref<const std::string&>());
         cursor = end.get<std::string>();
     }
 }

@@ -30,7 +30,9 @@ http::GithubApiCursorMeta cursor_meta_of(const vesk_core::Json& connection, std:
 
 // Every node of the connection at `path`, page after page of `page_size` read forwards
 // until hasNextPage is false or null. A page that repeats the cursor it was asked with
-// (or gives none) would be read for ever: it ends the sweep with a warning.
+// (or gives none) would be read for ever: it ends the sweep with a warning. A cursor met
+// again further back, or more than PageWalk's kDefaultMaxPages pages, is GitHub's fault:
+// vesk_core::OutsideAnswerError (502).
 std::vector<vesk_core::Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme,
                                               const http::GithubAddresses& addresses, const std::string& document,
                                               const vesk_core::Json& variables,

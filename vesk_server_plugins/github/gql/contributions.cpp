@@ -3,6 +3,7 @@
 #include <map>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
@@ -110,6 +111,7 @@ const Json& collection_of(const Json& data, const char* operation) {
 struct Paging {
     std::string cursor;
     bool has_next_page = true;
+    vesk_core::http_client::PageWalk walk{"GitHub"};
 };
 
 }  // namespace
@@ -203,6 +205,7 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
         const std::string later_document = contributions_pagination_query(kind);
         for (auto& [repository, state] : paging) {
             while (state.has_next_page) {
+                state.walk.advance(state.cursor);
                 const Json data = helper::query_github_gql(auth_scheme, later_document,
                                                            Json{{"login", login},
                                                                 {"from", from},

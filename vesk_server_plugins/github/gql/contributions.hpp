@@ -3,7 +3,10 @@
 // issues, pull requests, reviews), from the contributions collection, optionally within
 // one organisation. Kinds the cache holds are not asked again; the missing ones share
 // one first query, each repository with more pages is then read to its end, and every
-// kind is cached for a day under a key that holds the token's digest.
+// kind is cached for a day under a key that holds the token's digest. A later page that
+// repeats the cursor it was asked with ends that repository's paging with a warning; a
+// cursor met again further back, or more than PageWalk's kDefaultMaxPages pages of one
+// repository, is vesk_core::OutsideAnswerError (502).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
@@ -37,7 +39,20 @@ std::string key_text(const Json& value) { return value.is_string() ? value.get<s
 
 }  // namespace
 
+std::string full_name_path(const std::string& full_name) {
+    const auto slash = full_name.find('/');
+    return "repos/" + vesk_core::http_client::path_segment("repositories", full_name.substr(0, slash)) + "/" +
+           vesk_core::http_client::path_segment(
+               "repositories", slash == std::string::npos ? std::string() : full_name.substr(slash + 1));
+}
+
 std::string wildcard_repository_name() { return std::string(constant::DEFAULT_OWNER) + "/*"; }
+
+void check_repository_names(const std::vector<std::string>& repositories) {
+    for (const auto& entry : repositories) {
+        full_name_path(entry.find('/') != std::string::npos ? entry : std::string(constant::DEFAULT_OWNER) + "/" + entry);
+    }
+}
 
 std::vector<std::string> resolve_repositories(const std::optional<std::vector<std::string>>& repositories) {
     auto log = common_logger();
@@ -46,6 +61,7 @@ std::vector<std::string> resolve_repositories(const std::optional<std::vector<st
                   constant::DEFAULT_OWNER);
         return {wildcard_repository_name()};
     }
+    check_repository_names(*repositories);
     std::vector<std::string> resolved;
     for (const auto& entry : *repositories) {
         if (entry.find('/') != std::string::npos) {
@@ -67,9 +83,11 @@ std::vector<Json> get_organization_repositories(const auth::AuthenticationScheme
                                                 const http::GithubAddresses& addresses,
                                                 const std::string& organization) {
     std::vector<Json> repositories;
-    const std::string path = "/orgs/" + vesk_core::http_client::url_encode(organization) + "/repos";
     try {
+        const std::string path = "/orgs/" + vesk_core::http_client::path_segment("organization", organization) + "/repos";
+        vesk_core::http_client::PageWalk walk("GitHub");
         for (std::int64_t page = 1;; ++page) {
+            if (page > 1) walk.advance(std::to_string(page));
             const auto answer = send_request_to_github(
                 auth_scheme, path, Json{{"per_page", constant::MAXIMUM_ITEM_PER_PAGE}, {"page", page}}, nullptr,
                 addresses);
@@ -94,15 +112,9 @@ std::vector<Json> get_repository_objects(const auth::AuthenticationScheme& auth_
     }
     std::vector<Json> repositories;
     for (const auto& name : resolved) {
-        const auto slash = name.find('/');
-        const std::string owner = name.substr(0, slash);
-        const std::string repository = name.substr(slash + 1);
+        const std::string path = full_name_path(name);
         try {
-            if (owner.empty() || repository.empty()) throw std::invalid_argument("an owner and a name are needed");
-            auto answer = send_request_to_github(auth_scheme,
-                                                 "/repos/" + vesk_core::http_client::url_encode(owner) + "/" +
-                                                     vesk_core::http_client::url_encode(repository),
-                                                 Json::object(), nullptr, addresses);
+            auto answer = send_request_to_github(auth_scheme, path, Json::object(), nullptr, addresses);
             repositories.push_back(std::move(answer.data));
             common_logger()->debug("Successfully fetched repository {}", name);
         } catch (const std::exception& error) {
@@ -177,7 +189,7 @@ std::optional<DateTime> parse_date(const Json& date_value, const std::optional<D
         candidate = text + "T00:00:00";
     }
     if (auto value = DateTime::parse_iso8601(candidate)) return value;
-    common_logger()->warn("Unexpected date value: {}", text);
+    common_logger()->warn("Unexpected date value: {}", vesk_core::helpers::relayed_text(text));
     return default_value;
 }
 

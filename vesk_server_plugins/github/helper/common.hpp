@@ -7,7 +7,9 @@
 // "QELT-ADMIN/*"). Each named repository is fetched by its full name
 // (GET /repos/{owner}/{repo}, each part one encoded path segment), so repositories of
 // personal accounts resolve as well as those of organisations; the organisation's
-// listing is read 100 a page. A name that cannot be fetched is logged and left out.
+// listing is read 100 a page, at most PageWalk's kDefaultMaxPages pages. A name that
+// cannot be fetched is logged and left out; a name with an empty, "." or ".." part
+// would call another resource and is refused when resolved (422 naming "repositories").
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +31,22 @@ using handler::model::DateTime;
 std::string wildcard_repository_name();
 
 std::vector<std::string> resolve_repositories(const std::optional<std::vector<std::string>>& repositories);
+// The refusal resolve_repositories gives, alone: for a caller that asks GitHub other
+// things before it resolves the names.
+void check_repository_names(const std::vector<std::string>& repositories);
+
+// "repos/<owner>/<name>" of a full name, split at its first "/", each part one path
+// segment; a part that is empty, "." or ".." would call another resource:
+// vesk_core::RequestValidationError (422) naming "repositories".
+std::string full_name_path(const std::string& full_name);
 
 // GitHub's repository objects, in the order of the resolved names.
 std::vector<vesk_core::Json> get_repository_objects(const auth::AuthenticationScheme& auth_scheme,
                                                     const http::GithubAddresses& addresses,
                                                     const std::optional<std::vector<std::string>>& repository_names);
 
-// Every repository of an organisation; what was read before a failure (logged).
+// Every repository of an organisation; what was read before a failure (logged), a page
+// cap reached included.
 std::vector<vesk_core::Json> get_organization_repositories(const auth::AuthenticationScheme& auth_scheme,
                                                            const http::GithubAddresses& addresses,
                                                            const std::string& organization);

@@ -1,11 +1,15 @@
 #include "vesk_server_plugins/github/helper/issues.hpp"
 
 #include <exception>
+#include <limits>
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/checked_count.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
@@ -25,11 +29,17 @@ void put_if(Json& object, const char* name, const auto& value) {
     if (value) object[name] = *value;
 }
 
+std::string issue_suffix(std::int64_t issue_number) {
+    return "/issues/" + vesk_core::http_client::path_segment("issue_number", std::to_string(issue_number));
+}
+
 Json request_all_issue_comments(const std::string& owner, const std::string& repo, std::int64_t issue_number,
                                 const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
-    const std::string path = repository_path(owner, repo, "/issues/" + std::to_string(issue_number) + "/comments");
+    const std::string path = repository_path(owner, repo, issue_suffix(issue_number) + "/comments");
     Json comments = Json::array();
+    vesk_core::http_client::PageWalk walk("GitHub");
     for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         const Json query{{"owner", owner}, {"repo", repo}, {"page", page}, {"per_page", constant::MAXIMUM_ITEM_PER_PAGE}};
         const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
         if (!answer.data.is_array() || answer.data.empty()) break;
@@ -42,7 +52,7 @@ Json request_all_issue_comments(const std::string& owner, const std::string& rep
 
 entities::Issue get_issue(const std::string& owner, const std::string& repo, std::int64_t issue_number,
                           const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
-    const auto answer = send_request_to_github(auth_scheme, repository_path(owner, repo, "/issues/" + std::to_string(issue_number)),
+    const auto answer = send_request_to_github(auth_scheme, repository_path(owner, repo, issue_suffix(issue_number)),
                                                Json::object(), nullptr, addresses);
     return entities::Issue::from_dict(answer.data);
 }
@@ -131,14 +141,15 @@ std::pair<Json, Json> get_issue_comments(const std::string& owner, const std::st
         }
     }
     const auto total = static_cast<std::int64_t>(kept.size());
-    const std::int64_t start = (page - 1) * per_page;
+    // A page so far out that its first index cannot be held lies past every comment.
+    const std::int64_t start = checked_product(page - 1, per_page).value_or(std::numeric_limits<std::int64_t>::max());
     Json slice = Json::array();
-    for (std::int64_t i = start; i < total && i < start + per_page; ++i) slice.push_back(kept[static_cast<std::size_t>(i)]);
+    for (std::int64_t i = start; i < total && i - start < per_page; ++i) slice.push_back(kept[static_cast<std::size_t>(i)]);
     Json meta{{"page", page},
               {"limit", per_page},
               {"total", total},
               {"total_page", (total + per_page - 1) / per_page},
-              {"has_next", total > start + per_page},
+              {"has_next", total - start > per_page},
               {"has_prev", start > 0}};
     return {std::move(slice), std::move(meta)};
 }

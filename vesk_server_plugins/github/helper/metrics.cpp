@@ -1,9 +1,9 @@
 #include "vesk_server_plugins/github/helper/metrics.hpp"
 
-#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
+#include "vesk_server_plugins/github/helper/repositories.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
@@ -27,7 +27,7 @@ StatisticsAnswer statistics(const std::string& owner, const std::string& repo, c
 }  // namespace
 
 std::string repository_path(const std::string& owner, const std::string& repo) {
-    return "repos/" + vesk_core::http_client::url_encode(owner) + "/" + vesk_core::http_client::url_encode(repo);
+    return repository_path(owner, repo, std::string());
 }
 
 StatisticsAnswer get_all_contributor_commit_activity(const std::string& owner, const std::string& repo,

@@ -50,7 +50,8 @@ std::pair<vesk_core::Json, vesk_core::Json> get_repository_contributors(const st
                                                                         const ContributorsOptions& options = {});
 
 // "repos/<owner>/<repo>", each part one path segment (everything outside RFC 3986's
-// unreserved characters percent-encoded).
+// unreserved characters percent-encoded; empty, "." and ".." refused, 422 naming "owner"
+// or "repo").
 std::string repository_path(const std::string& owner, const std::string& repo);
 
 }  // namespace vesk_server_plugins::github::helper

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/helper/pull_requests.hpp"
 
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
@@ -45,8 +46,9 @@ std::pair<Json, Json> get_pull_requests(const std::string& owner, const std::str
 entities::GithubAPIResponse get_pull_request(const std::string& owner, const std::string& repo, std::int64_t pull_number,
                                              const auth::AuthenticationScheme& auth_scheme,
                                              const http::GithubAddresses& addresses) {
-    return send_request_to_github(auth_scheme, repository_path(owner, repo, "/pulls/" + std::to_string(pull_number)),
-                                  Json::object(), nullptr, addresses, full_media_type());
+    const std::string number = vesk_core::http_client::path_segment("pull_number", std::to_string(pull_number));
+    return send_request_to_github(auth_scheme, repository_path(owner, repo, "/pulls/" + number), Json::object(), nullptr,
+                                  addresses, full_media_type());
 }
 
 }  // namespace vesk_server_plugins::github::helper

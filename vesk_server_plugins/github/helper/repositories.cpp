@@ -1,7 +1,8 @@
 #include "vesk_server_plugins/github/helper/repositories.hpp"
 
 #include "vesk_core/cache/cache_service.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
@@ -13,7 +14,9 @@ namespace vesk_server_plugins::github::helper {
 using vesk_core::Json;
 
 std::string repository_path(const std::string& owner, const std::string& repo, const std::string& suffix) {
-    return "repos/" + vesk_core::http_client::url_encode(owner) + "/" + vesk_core::http_client::url_encode(repo) + suffix;
+    // The owner is checked first, so a refusal names the first field that is wrong.
+    std::string path = "repos/" + vesk_core::http_client::path_segment("owner", owner);
+    return path + "/" + vesk_core::http_client::path_segment("repo", repo) + suffix;
 }
 
 namespace {
@@ -81,12 +84,14 @@ std::vector<std::string> get_organization_members(const auth::AuthenticationSche
     if (auto cached = cache_service.get(key); cached && !cached->empty()) {
         return Json::parse(*cached).get<std::vector<std::string>>();
     }
-    const std::string organization_segment = vesk_core::http_client::url_encode(organization);
+    const std::string organization_segment = vesk_core::http_client::path_segment("organization", organization);
     // The organisation first, so that an unknown one fails as GitHub's 404 even when the
     // member listing would answer differently.
     send_request_to_github(auth_scheme, "orgs/" + organization_segment, Json::object(), nullptr, addresses);
     std::vector<std::string> logins;
+    vesk_core::http_client::PageWalk walk("GitHub");
     for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         const auto response = send_request_to_github(auth_scheme, "orgs/" + organization_segment + "/members",
                                                      Json{{"per_page", 100}, {"page", page}}, nullptr, addresses);
         if (!response.data.is_array() || response.data.empty()) break;

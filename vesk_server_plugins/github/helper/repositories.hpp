@@ -5,11 +5,14 @@
 // The paged listings send their filters in a fixed order, absent ones left out (an
 // empty text still goes), then the sanitised per_page and page, and answer the records
 // with the REST page meta (a second request when the page is not the last). Owner and
-// repository each fill one percent-encoded path segment ("a/b?c" stays one segment).
+// repository each fill one percent-encoded path segment ("a/b?c" stays one segment); an
+// empty one, "." or ".." (raw or encoded) would call another resource and is refused,
+// 422 naming "owner" or "repo", before anything is sent.
 //
-// Organisation members: every page of GET /orgs/{org}/members (100 a page), the logins in
-// GitHub's order, cached for a day under build_key("github", "organization", "members",
-// <organisation>, <token digest>): the member list is what that credential may see, so
+// Organisation members: every page of GET /orgs/{org}/members (100 a page, at most
+// PageWalk's kDefaultMaxPages pages, then 502), the logins in GitHub's order, cached
+// for a day under build_key("github", "organization", "members", <organisation>,
+// <token digest>): the member list is what that credential may see, so
 // it answers no other credential. A cached empty text is a miss; nothing is cached after
 // a failure.
 #include <cstdint>

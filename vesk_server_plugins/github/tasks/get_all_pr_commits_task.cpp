@@ -10,7 +10,8 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task.hpp"
@@ -21,6 +22,7 @@
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
+#include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 #include "vesk_server_plugins/github/utils/commit.hpp"
@@ -90,16 +92,23 @@ std::string repo_path(const std::string& repository) {
     if (slash == std::string::npos || slash == 0 || slash + 1 == repository.size()) {
         throw vesk_core::ValueError("repository must be owner/name: " + repository);
     }
-    return "repos/" + vesk_core::http_client::url_encode(repository.substr(0, slash)) + "/" +
-           vesk_core::http_client::url_encode(repository.substr(slash + 1));
+    return helper::full_name_path(repository);
 }
 
-// Every element of a paged REST list, page after page of 100 until a short page.
+std::string pull_path(const std::string& repository_path, std::int64_t number) {
+    return repository_path + "/pulls/" + vesk_core::http_client::path_segment("number", std::to_string(number));
+}
+
+// Every element of a paged REST list, page after page of 100 until a short page, `limit`
+// elements or `max_pages` pages (past which the list is GitHub's fault, 502).
 template <class Visit>
 void walk_pages(const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-                const std::string& path, Json params, const char* items_member, std::int64_t limit, Visit visit) {
+                const std::string& path, Json params, const char* items_member, std::int64_t limit,
+                std::size_t max_pages, Visit visit) {
     std::int64_t seen = 0;
+    vesk_core::http_client::PageWalk walk("GitHub", max_pages);
     for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         params["per_page"] = kRestPageSize;
         params["page"] = page;
         const auto answer = helper::send_request_to_github(auth_scheme, path, params, nullptr, addresses);
@@ -152,7 +161,7 @@ public:
         helper::send_request_to_github(auth_scheme_, path, Json::object(), nullptr, addresses_);
         commit_task_log().info("Searching for all PRs in {} with query: {}", context_.repository, query);
         walk_pages(auth_scheme_, addresses_, "search/issues", Json{{"q", query}}, "items", kSearchHitLimit,
-                   [&](const Json& hit) {
+                   vesk_core::http_client::kDefaultMaxPages, [&](const Json& hit) {
                        commit_task_log().debug("[{}|{}] Processing PR #{}", pr_count_, commit_count_,
                                                hit.value("number", Json(nullptr)).dump());
                        ++pr_count_;
@@ -169,15 +178,14 @@ private:
             number = hit.at("number").get<std::int64_t>();
             state = hit.value("state", std::string());
             commit_task_log().debug("Processing {} PR #{} in {}", state, number, context_.repository);
-            helper::send_request_to_github(auth_scheme_, path + "/pulls/" + std::to_string(number), Json::object(),
-                                           nullptr, addresses_);
+            helper::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
             commit_task_log().error("Error processing PR: {}", error.what());
             return;
         }
         try {
-            walk_pages(auth_scheme_, addresses_, path + "/pulls/" + std::to_string(number) + "/commits", Json::object(),
-                       nullptr, std::numeric_limits<std::int64_t>::max(),
+            walk_pages(auth_scheme_, addresses_, pull_path(path, number) + "/commits", Json::object(), nullptr,
+                       std::numeric_limits<std::int64_t>::max(), constant::MAX_PULL_REQUEST_COMMIT_PAGES,
                        [&](const Json& commit) { take_commit(commit, number, state); });
         } catch (const std::exception& error) {
             commit_task_log().error("Error getting commits from PR #{}: {}", number, error.what());

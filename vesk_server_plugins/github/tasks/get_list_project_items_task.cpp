@@ -10,6 +10,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task.hpp"
@@ -21,6 +22,7 @@
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/helper/checked_count.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 
@@ -349,6 +351,7 @@ std::vector<ProjectItem> get_items_from_project_process(const std::string& organ
     }
     std::vector<ProjectItem> items;
     Json variables{{"org", organization}, {"number", number}, {"cursor", nullptr}};
+    vesk_core::http_client::PageWalk walk("GitHub", constant::MAX_PROJECT_ITEM_PAGES);
     for (;;) {
         // Any failure on a page fails the load: a partial board is never handed on.
         const Json data = helper::query_github_gql(auth_scheme, project_items_query(), variables, addresses);
@@ -362,9 +365,10 @@ std::vector<ProjectItem> get_items_from_project_process(const std::string& organ
         const auto next = page_info.find("hasNextPage");
         if (next == page_info.end() || !next->is_boolean() || !next->get<bool>()) break;
         const auto cursor = page_info.find("endCursor");
-        if (cursor == page_info.end() || !cursor->is_string() || Json(*cursor) == variables["cursor"]) {
+        if (cursor == page_info.end() || !cursor->is_string()) {
             throw std::runtime_error("GitHub's GetProjectItems answer gives no new cursor");
         }
+        walk.advance(cursor->get_ref<const std::string&>());
         variables["cursor"] = *cursor;
     }
     Json stored = Json::array();
@@ -400,7 +404,8 @@ ProcessedItems process_items_from_project_request(const std::vector<ProjectItem>
         page = helper::get_sanitized_page(page);
         per_page = helper::get_sanitized_per_page(per_page);
         const auto total = static_cast<std::int64_t>(kept.size());
-        const std::int64_t start = std::min<std::int64_t>((page - 1) * per_page, total);
+        // A page so far out that its first index cannot be held starts past the end.
+        const std::int64_t start = std::min(helper::checked_product(page - 1, per_page).value_or(total), total);
         const std::int64_t end = std::min<std::int64_t>(start + per_page, total);
         project_items_log().debug("Pagination: {} total items, page {}, per_page {}", total, page, per_page);
         result = std::pair<std::vector<ProjectItem>, Json>(

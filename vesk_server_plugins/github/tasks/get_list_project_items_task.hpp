@@ -276,7 +276,8 @@ Json project_page_meta(std::int64_t page, std::int64_t per_page, std::int64_t to
 
 // The whole board: from the entry under `key` when present, else paged from GitHub and
 // cached for 10800 s. Any failure on a page ends the load with that error, caching
-// nothing.
+// nothing; so does a cursor GitHub gave before or a board longer than
+// constant::MAX_PROJECT_ITEM_PAGES pages (vesk_core::OutsideAnswerError, 502).
 std::vector<ProjectItem> get_items_from_project_process(const std::string& organization, std::int64_t number,
                                                         const auth::AuthenticationScheme& auth_scheme,
                                                         const http::GithubAddresses& addresses,

@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "vesk_core/cache/cache_service.hpp"
-#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
@@ -18,8 +19,8 @@ namespace {
 std::shared_ptr<spdlog::logger> search_fetch_log() { return vesk_core::log::get("github.tasks.search"); }
 
 std::string repository_path(const RepositoryName& repository) {
-    return "/repos/" + vesk_core::http_client::url_encode(repository.owner) + "/" +
-           vesk_core::http_client::url_encode(repository.name);
+    return "/repos/" + vesk_core::http_client::path_segment("repositories", repository.owner) + "/" +
+           vesk_core::http_client::path_segment("repositories", repository.name);
 }
 
 }  // namespace
@@ -42,7 +43,9 @@ Json list_every_page(const auth::AuthenticationScheme& credential, const http::G
                      const RepositoryName& repository, const std::string& listing, const Json& query) {
     Json items = Json::array();
     const std::string path = repository_path(repository) + "/" + listing;
+    vesk_core::http_client::PageWalk walk("GitHub");
     for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         Json params = query;
         params["per_page"] = constant::MAXIMUM_ITEM_PER_PAGE;
         params["page"] = page;

@@ -40,7 +40,9 @@ void look_up_repository(const auth::AuthenticationScheme& credential, const http
 
 // Every page of GET /repos/{owner}/{repo}/{listing} with `query` (texts and integers,
 // one encoded value each), 100 a page, following the "next" relation of the Link header
-// to the end. Throws when any page fails: a listing is whole or not at all.
+// to the end. Throws when any page fails: a listing is whole or not at all; past
+// PageWalk's kDefaultMaxPages pages it is vesk_core::OutsideAnswerError (502). Owner and
+// name each fill one path segment ("." and ".." refused, 422 naming "repositories").
 Json list_every_page(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
                      const RepositoryName& repository, const std::string& listing, const Json& query);
 

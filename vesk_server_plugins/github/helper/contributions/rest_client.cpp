@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/github/helper/contributions/rest_client.hpp"
 
-#include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/metrics.hpp"
 
@@ -10,8 +11,8 @@ using vesk_core::Json;
 
 namespace {
 constexpr std::int64_t kPageSize = 100;
-// Listings stop here even if GitHub kept naming a next page.
-constexpr std::int64_t kMaxPages = 100;
+// Listings stop here, with a 502, even if GitHub kept naming a next page.
+constexpr std::size_t kMaxPages = 100;
 }  // namespace
 
 std::string github_time(const handler::model::DateTime& value) {
@@ -19,15 +20,17 @@ std::string github_time(const handler::model::DateTime& value) {
 }
 
 Json GithubRestClient::get_user(const std::string& login) const {
-    return send_request_to_github(auth_scheme_, "users/" + vesk_core::http_client::url_encode(login), Json::object(),
-                                  nullptr, addresses_)
+    return send_request_to_github(auth_scheme_, "users/" + vesk_core::http_client::path_segment("name", login),
+                                  Json::object(), nullptr, addresses_)
         .data;
 }
 
 std::vector<Json> GithubRestClient::organization_members(const std::string& organization) const {
     std::vector<Json> members;
-    const std::string path = "orgs/" + vesk_core::http_client::url_encode(organization) + "/members";
-    for (std::int64_t page = 1; page <= kMaxPages; ++page) {
+    const std::string path = "orgs/" + vesk_core::http_client::path_segment("organization", organization) + "/members";
+    vesk_core::http_client::PageWalk walk("GitHub", kMaxPages);
+    for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         auto response = send_request_to_github(auth_scheme_, path, Json{{"per_page", kPageSize}, {"page", page}},
                                                nullptr, addresses_);
         if (!response.data.is_array()) break;
@@ -53,7 +56,9 @@ std::int64_t GithubRestClient::commit_total(const std::string& full_name, const 
 
 SearchResult GithubRestClient::search_all(const std::string& query) const {
     SearchResult result;
-    for (std::int64_t page = 1; page <= kMaxPages; ++page) {
+    vesk_core::http_client::PageWalk walk("GitHub", kMaxPages);
+    for (std::int64_t page = 1;; ++page) {
+        if (page > 1) walk.advance(std::to_string(page));
         auto response = send_request_to_github(auth_scheme_, "search/issues",
                                                Json{{"q", query}, {"per_page", kPageSize}, {"page", page}}, nullptr,
                                                addresses_);

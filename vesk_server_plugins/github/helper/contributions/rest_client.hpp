@@ -1,7 +1,8 @@
 #pragma once
 // The few GitHub REST reads of the older contributor search, one request after another
-// on the caller's thread. Names fill encoded path segments; GitHub's refusals raise
-// GithubApiError with GitHub's status and message.
+// on the caller's thread. Names fill encoded path segments (an empty one, "." or ".." is
+// refused, 422); GitHub's refusals raise GithubApiError with GitHub's status and message.
+// The paged reads stop at 100 pages with vesk_core::OutsideAnswerError (502).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/contributions/activity.hpp"
@@ -45,6 +46,10 @@ ContributionStats search_contributors(const auth::AuthenticationScheme& auth_sch
     const GithubRestClient client(auth_scheme, addresses);
     const DateTime since_date = period_end(since, "since");
     const DateTime until_date = period_end(until, "until");
+    // The name is looked up as GET users/{name}: one that would call another resource is
+    // the caller's mistake, refused before GitHub is asked.
+    vesk_core::http_client::path_segment("name", name);
+    if (repositories) check_repository_names(*repositories);
 
     try {
         const auto github_username = lookup_user(client, name);
