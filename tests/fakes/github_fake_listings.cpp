@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/github_fake_paging.hpp"
+
 namespace vesk_test {
 
 namespace {
@@ -209,7 +211,8 @@ void FakeGithubListings::answer_listing(const httplib::Request& req, httplib::Re
         });
         const auto total = static_cast<std::int64_t>(items.size());
         last = std::max<std::int64_t>(1, (total + per_page - 1) / per_page);
-        for (std::int64_t i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) {
+        const auto slice = fake_page_slice(page, per_page, total);
+        for (std::int64_t i = slice.first; i < slice.end; ++i) {
             if (body.size() > 1) body += ',';
             body += items[i]->dump();
         }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "fakes/github_fake_paging.hpp"
+
 namespace vesk_test {
 
 using vesk_core::Json;
@@ -37,7 +39,8 @@ void stats_page(const httplib::Request& req, httplib::Response& res, const std::
     const auto size = static_cast<std::int64_t>(items.size());
     const std::int64_t last = std::max<std::int64_t>((size + per_page - 1) / per_page, 1);
     Json out = Json::array();
-    for (std::int64_t i = (page - 1) * per_page; i < std::min(size, page * per_page); ++i) out.push_back(items[i]);
+    const auto slice = fake_page_slice(page, per_page, size);
+    for (std::int64_t i = slice.first; i < slice.end; ++i) out.push_back(items[i]);
     std::string link;
     const auto rel = [&](std::int64_t number, const char* name) {
         link += (link.empty() ? "" : ", ") + std::string("<") + base + "?per_page=" + std::to_string(per_page) +

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "fakes/github_fake_paging.hpp"
 #include "fakes/loopback_server.hpp"
 #include "vesk_core/crypto/encoding.hpp"
 
@@ -66,7 +67,8 @@ void answer_page(const httplib::Request& req, httplib::Response& res, const std:
     const auto total = static_cast<std::int64_t>(items.size());
     const std::int64_t last = std::max<std::int64_t>(1, (total + per_page - 1) / per_page);
     Json slice = Json::array();
-    for (std::int64_t i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) slice.push_back(items[i]);
+    const auto bounds = fake_page_slice(page, per_page, total);
+    for (std::int64_t i = bounds.first; i < bounds.end; ++i) slice.push_back(items[i]);
     if (last > 1) res.set_header("Link", link_header(base, per_page, page, last));
     answer(res, 200, wrap(slice));
 }
@@ -375,7 +377,7 @@ void FakeGithubServer::on(const std::string& method, const std::string& pattern,
     if (chain.size() > 1) return;
     auto wrapped = [this, &chain](const httplib::Request& req, httplib::Response& res) {
         if (const auto latency = latency_ms_.load(); latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
-        if (answer_scripted(req, res)) return;
+        if (answer_scripted(req, res) || hostile_.answer_rest(req, res)) return;
         for (const auto& next : chain) {
             next(req, res);
             if (res.status != -1) return;
@@ -568,6 +570,7 @@ void FakeGithubServer::install_routes() {
         const std::string document = body.value("query", std::string());
         const Json variables = body.contains("variables") ? body["variables"] : Json::object();
         const std::string operation = github_fake::operation_name(document);
+        if (auto hostile = hostile_.answer_graphql(operation)) return github_fake::answer(res, 200, *hostile);
         if (const auto it = graphql_answers_.find(operation); it != graphql_answers_.end()) {
             return github_fake::answer(res, 200, it->second);
         }

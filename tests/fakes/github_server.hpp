@@ -18,8 +18,9 @@
 //                                          (github_graphql.hpp)
 //
 // Tests can script the next answers of a path (status and body, or a connection cut
-// short), and read every request that arrived. With tls the fake serves HTTPS with a
-// certificate made for the run (ca_file() is the PEM to trust).
+// short), turn on hostile modes (hostile()), and read every request that arrived. With
+// tls the fake serves HTTPS with a certificate made for the run (ca_file() is the PEM to
+// trust).
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -34,6 +35,7 @@
 #include "fakes/github_fake_resources.hpp"
 #include "fakes/github_fake_listings.hpp"
 #include "fakes/github_fake_commits.hpp"
+#include "fakes/github_fake_hostile.hpp"
 #include "fakes/github_fake_stats.hpp"
 #include "fakes/github_graphql.hpp"
 #include "fakes/recorded_request.hpp"
@@ -118,6 +120,9 @@ public:
     FakeGithubPullCommits& pull_commits() noexcept { return pull_commits_; }
     // Repository statistics, contributors, commit totals, profiles, members.
     FakeGithubStats& stats() noexcept { return stats_; }
+    // Answers GitHub never gives: listings without end, repeated cursors
+    // (github_fake_hostile.hpp).
+    FakeGithubHostile& hostile() noexcept { return hostile_; }
 
     // --- what arrived ---------------------------------------------------------------
     std::vector<RecordedRequest> requests() const;
@@ -182,6 +187,7 @@ private:
     std::atomic<long long> latency_ms_{0};
     FakeGithubPullCommits pull_commits_;
     FakeGithubStats stats_;
+    FakeGithubHostile hostile_;
     std::vector<RecordedRequest> requests_;
     // Filled while the routes are installed, read-only afterwards.
     std::map<std::string, std::vector<Handler>> handler_chains_;
