@@ -1,6 +1,6 @@
 // `vesk serve` against clients that send what no well-behaved client does: doubled
 // credential fields, a bearer value with a space, bodies at and past the nesting limit on
-// both roads, a head whose lines end in bare LF, and bodies past the value budget. Raw
+// both roads, a head whose lines end in bare LF, and bodies past the memory budget. Raw
 // sockets, since fetch would merge doubled fields into one.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -117,17 +117,25 @@ describe('hostile clients of vesk serve', { skip: !existsSync(binary) }, () => {
     assert.ok(ms < 2000, `answered after ${ms} ms`);
   });
 
-  test('a body past the value budget is refused 413 on both roads and the connection serves on', async () => {
+  test('a body past the memory budget is refused 413 on both roads and the connection serves on', async () => {
     const values = `[${'{},'.repeat(1_100_000)}{}]`;
-    const mcp = await exchange(post('/sql/mcp', `{"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":${values}}}`) +
-      post('/sql/mcp', ping), { count: 2, timeout: 20000 });
+    const message = `{"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":${values}}}`;
+    const mcp = await exchange(post('/sql/mcp', message) + post('/sql/mcp', ping), { count: 2, timeout: 20000 });
     assert.deepEqual(mcp.answers.map((answer) => answer.status), [413, 200]);
-    assert.equal(JSON.parse(mcp.answers[0].body).error.message, 'Payload too large: more than 1000000 JSON values');
+    // Without a key the small budget applies; with one, the operator's.
+    assert.equal(JSON.parse(mcp.answers[0].body).error.message,
+      'Payload too large: the JSON would take more than 65536 bytes of memory once parsed');
+    const keyed = await exchange(post('/sql/mcp', message, [['X-Api-Key', `${server.key}:${server.token}`]]),
+      { count: 1, timeout: 20000 });
+    assert.equal(keyed.answers[0].status, 413);
+    assert.equal(JSON.parse(keyed.answers[0].body).error.message,
+      'Payload too large: the JSON would take more than 67108864 bytes of memory once parsed');
 
     const route = await exchange(post('/connectors/sql/query', `{"query":"SELECT 1","variables":{"x":${values}}}`,
       credentials()) + post('/connectors/sql/query', queryOfDepth(2), credentials()), { count: 2, timeout: 20000 });
     assert.equal(route.answers[0].status, 413);
-    assert.equal(JSON.parse(route.answers[0].body).detail, 'JSON body holds more than 1000000 values.');
+    assert.equal(JSON.parse(route.answers[0].body).detail,
+      'JSON body would take more than 67108864 bytes of memory once parsed.');
     assert.ok(route.answers[1].status > 0 && route.answers[1].status !== 413);
   });
 });

@@ -1,8 +1,10 @@
 #include "vesk_core/http/json_body.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/memory_return.hpp"
@@ -77,8 +79,32 @@ TextShape scan_shape(std::string_view text, std::size_t max_depth) noexcept {
     return shape;
 }
 
+// What the tree built from a text takes in memory. Each allocation is counted as glibc
+// hands it out (8 bytes of its own, 16-byte steps, 32 bytes at least), and each container
+// with the room it may hold spare: a vector doubles as it grows, so its buffer holds up
+// to twice its elements, an object's members start with room for four, and its member
+// index, at most half full, holds up to four slots a member.
+constexpr std::size_t heap_bytes(std::size_t requested) {
+    return std::max<std::size_t>(32, (requested + 8 + 15) / 16 * 16);
+}
+constexpr std::size_t kIndexSlotBytes = 2 * sizeof(std::uint32_t);
+// A value in an array: its place in the array's buffer.
+constexpr std::size_t kElementBytes = 2 * sizeof(Json);
+// A member: key and value in the members' buffer, and its slots in the index.
+constexpr std::size_t kMemberBytes = 2 * sizeof(Json::object_t::value_type) + 4 * kIndexSlotBytes;
+// An object's first member: the buffer made for its first four.
+constexpr std::size_t kFirstMemberBytes = heap_bytes(4 * sizeof(Json::object_t::value_type));
+static_assert(kFirstMemberBytes >= kMemberBytes);
+// What a container or a text allocates for itself, besides its elements (the buffers'
+// own heap overhead among it).
+constexpr std::size_t kArrayBytes = heap_bytes(sizeof(Json::array_t)) + 16;
+constexpr std::size_t kObjectBytes = heap_bytes(sizeof(Json::object_t)) + 32;
+constexpr std::size_t kStringBytes = heap_bytes(sizeof(Json::string_t));
+// The characters of a text or key, beyond what the string holds inside itself.
+constexpr std::size_t text_bytes(std::size_t length) { return length < 16 ? 0 : heap_bytes(length + 1); }
+
 // Builds the tree as nlohmann's own parser does, but stops at the first level past
-// max_depth or value past max_values, so a hostile text costs no more than the budget.
+// max_depth or value past max_bytes, so a hostile text costs no more than the budget.
 class BudgetedBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -88,24 +114,30 @@ public:
     using binary_t = Json::binary_t;
 
     BudgetedBuilder(Json& root, const JsonLimits& limits)
-        : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), max_values_(limits.max_values) {}
+        : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), max_bytes_(limits.max_bytes) {}
 
-    bool null() { return count() && dom_.null(); }
-    bool boolean(bool value) { return count() && dom_.boolean(value); }
-    bool number_integer(number_integer_t value) { return count() && dom_.number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return count() && dom_.number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t& text) { return count() && dom_.number_float(value, text); }
-    bool string(string_t& value) { return count() && dom_.string(value); }
-    bool binary(binary_t& value) { return count() && dom_.binary(value); }
-    bool start_object(std::size_t size) { return open() && dom_.start_object(size); }
-    bool key(string_t& name) { return dom_.key(name); }
+    bool null() { return place(0) && dom_.null(); }
+    bool boolean(bool value) { return place(0) && dom_.boolean(value); }
+    bool number_integer(number_integer_t value) { return place(0) && dom_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return place(0) && dom_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) { return place(0) && dom_.number_float(value, text); }
+    bool string(string_t& value) { return place(kStringBytes + text_bytes(value.size())) && dom_.string(value); }
+    bool binary(binary_t& value) { return place(heap_bytes(sizeof(binary_t)) + value.size()) && dom_.binary(value); }
+    bool start_object(std::size_t size) { return open(kObjectBytes, Open::kEmptyObject) && dom_.start_object(size); }
+    // A member's value sits in the member, so it is counted here, with the key.
+    bool key(string_t& name) {
+        Open& object = open_.back();
+        const std::size_t member = object == Open::kEmptyObject ? kFirstMemberBytes : kMemberBytes;
+        object = Open::kObject;
+        return charge(member + text_bytes(name.size())) && dom_.key(name);
+    }
     bool end_object() {
-        --depth_;
+        open_.pop_back();
         return dom_.end_object();
     }
-    bool start_array(std::size_t size) { return open() && dom_.start_array(size); }
+    bool start_array(std::size_t size) { return open(kArrayBytes, Open::kArray) && dom_.start_array(size); }
     bool end_array() {
-        --depth_;
+        open_.pop_back();
         return dom_.end_array();
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
@@ -123,25 +155,36 @@ public:
     JsonFault fault() const noexcept { return fault_; }
     std::size_t error_offset() const noexcept { return error_offset_; }
     const std::string& error_text() const noexcept { return error_text_; }
+    std::size_t tree_bytes() const noexcept { return bytes_; }
 
 private:
-    bool count() {
-        if (++values_ <= max_values_) return true;
-        fault_ = JsonFault::kTooManyValues;
+    bool charge(std::size_t bytes) {
+        if (bytes <= max_bytes_ - std::min(bytes_, max_bytes_)) {
+            bytes_ += bytes;
+            return true;
+        }
+        fault_ = JsonFault::kTooLarge;
         return false;
     }
-    bool open() {
-        if (!count()) return false;
-        if (++depth_ <= max_depth_) return true;
-        fault_ = JsonFault::kTooDeep;
-        return false;
+    enum class Open : unsigned char { kArray, kEmptyObject, kObject };
+
+    // A value taking `own` bytes besides its place: an array's element, or its member's.
+    bool place(std::size_t own) { return charge(own + (!open_.empty() && open_.back() == Open::kArray ? kElementBytes : 0)); }
+    bool open(std::size_t own, Open container) {
+        if (!place(own)) return false;
+        if (open_.size() >= max_depth_) {
+            fault_ = JsonFault::kTooDeep;
+            return false;
+        }
+        open_.push_back(container);
+        return true;
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     const std::size_t max_depth_;
-    const std::size_t max_values_;
-    std::size_t depth_ = 0;
-    std::size_t values_ = 0;
+    const std::size_t max_bytes_;
+    std::vector<Open> open_;  // the containers being built, innermost last
+    std::size_t bytes_ = 0;
     JsonFault fault_ = JsonFault::kMalformed;
     std::size_t error_offset_ = 0;
     std::string error_text_;
@@ -196,15 +239,16 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
         parsed.fault = JsonFault::kNotUtf8;
         return parsed;
     }
-    // A comma stands between two values of one array or object, so a text with
-    // max_values commas holds too many values however it is nested.
+    // A comma comes before a value of an array or a member of an object, each counted at
+    // least an array element's bytes, so a text with that many commas is too large
+    // however it is nested.
     const TextShape shape = scan_shape(text, limits.max_depth);
     if (shape.too_deep) {
         parsed.fault = JsonFault::kTooDeep;
         return parsed;
     }
-    if (shape.commas >= limits.max_values) {
-        parsed.fault = JsonFault::kTooManyValues;
+    if (shape.commas > limits.max_bytes / kElementBytes) {
+        parsed.fault = JsonFault::kTooLarge;
         return parsed;
     }
     const bool large = text.size() >= kLargeJsonTextBytes;
@@ -218,7 +262,9 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
     }
     Json value;
     BudgetedBuilder builder(value, limits);
-    if (Json::sax_parse(text.begin(), text.end(), &builder)) {
+    const bool whole = Json::sax_parse(text.begin(), text.end(), &builder);
+    parsed.tree_bytes = builder.tree_bytes();
+    if (whole) {
         parsed.value = std::move(value);
         return parsed;
     }
@@ -239,8 +285,10 @@ Json parse_json_text(std::string_view text, const JsonLimits& limits) {
         case JsonFault::kNotUtf8: throw VeskException("Request body is not valid UTF-8.", 400);
         case JsonFault::kTooDeep:
             throw VeskException("JSON body is nested deeper than " + std::to_string(limits.max_depth) + " levels.", 400);
-        case JsonFault::kTooManyValues:
-            throw VeskException("JSON body holds more than " + std::to_string(limits.max_values) + " values.", 413);
+        case JsonFault::kTooLarge:
+            throw VeskException(
+                "JSON body would take more than " + std::to_string(limits.max_bytes) + " bytes of memory once parsed.",
+                413);
         case JsonFault::kBusy:
             throw VeskException("Too many large request bodies are being read; try again shortly.", 503);
         case JsonFault::kNumberOutOfRange:

@@ -5,7 +5,7 @@
 //   content type that is neither JSON nor absent -> 415
 //   bytes that are not UTF-8                     -> 400
 //   nesting deeper than max_depth                -> 400
-//   more than max_values values                  -> 413
+//   a tree that would take more than max_bytes   -> 413
 //   no turn to parse a large text in time        -> 503
 //   a number beyond the range of a double        -> 400 (its text is neither answered
 //                                                   nor logged)
@@ -14,10 +14,13 @@
 // (Bodies over the size limit never get this far: the server answers them 413.)
 //
 // The budget is kept as the text is read: a cheap scan first refuses text that is too
-// deep or holds as many commas as values are allowed, and the parse itself stops at
-// the first level or value past the budget, so nothing beyond it is ever built. Large
-// texts (kLargeJsonTextBytes and up) are parsed at most as many at once as there are
-// cores, the others waiting up to wait_for_turn; after a large text is refused, the
+// deep or holds so many commas that their values alone would pass max_bytes, and the
+// parse itself stops at the first level or value past the budget, so nothing beyond it
+// is ever built. The tree's memory is counted from what each value allocates (its
+// container's slot, a text's buffer, a member's key) as the heap rounds it, with room
+// for containers that double as they grow: an upper bound of what the tree holds.
+// Large texts (kLargeJsonTextBytes and up) are parsed at most as many at once as there
+// are cores, the others waiting up to wait_for_turn; after a large text is refused, the
 // memory its partial tree held is given back to the system.
 #include <cstddef>
 #include <string>
@@ -29,11 +32,13 @@
 
 namespace vesk_core::http {
 
-enum class JsonFault { kNone, kNotUtf8, kTooDeep, kTooManyValues, kBusy, kNumberOutOfRange, kMalformed };
+enum class JsonFault { kNone, kNotUtf8, kTooDeep, kTooLarge, kBusy, kNumberOutOfRange, kMalformed };
 
 struct ParsedJson {
     Json value;  // discarded unless fault is kNone; null for blank text
     JsonFault fault = JsonFault::kNone;
+    // The memory the budget counted for the tree (up to where the parse stopped).
+    std::size_t tree_bytes = 0;
     // For kMalformed: the byte offset of the fault and the parser's words for it.
     std::size_t error_offset = 0;
     std::string error_text;

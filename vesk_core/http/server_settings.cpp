@@ -45,7 +45,7 @@ std::size_t ServerSettings::default_io_threads() { return std::clamp<std::size_t
 std::size_t ServerSettings::default_running_workers() { return usable_cores(); }
 
 JsonLimits ServerSettings::json_limits() const noexcept {
-    return JsonLimits{max_json_depth, max_json_values, std::chrono::seconds(read_timeout_seconds)};
+    return JsonLimits{max_json_depth, max_json_bytes, std::chrono::seconds(read_timeout_seconds)};
 }
 
 ServerSettings ServerSettings::from_config(const ConfigService& config) {
@@ -66,7 +66,7 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.max_headers = read_size(config, "VESK_MAX_HEADERS", d.max_headers, 1, 100000);
     s.max_body_bytes = read_size(config, "VESK_MAX_BODY_BYTES", d.max_body_bytes, 1, 1LL << 40);
     s.max_json_depth = read_size(config, "VESK_MAX_JSON_DEPTH", d.max_json_depth, 1, 10000);
-    s.max_json_values = read_size(config, "VESK_MAX_JSON_VALUES", d.max_json_values, 1, 1LL << 40);
+    s.max_json_bytes = read_size(config, "VESK_MAX_JSON_BYTES", d.max_json_bytes, 1024, 1LL << 40);
     s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
     return s;
 }

@@ -59,9 +59,11 @@ struct ServerSettings {
     // (an MCP tool's arguments each counted as a route's body); deeper bodies are
     // answered 400, and no level past the limit is built.
     std::size_t max_json_depth = kDefaultMaxJsonDepth;
-    // VESK_MAX_JSON_VALUES: most values a JSON body may hold; more are answered 413,
-    // and no value past the limit is built.
-    std::size_t max_json_values = kDefaultMaxJsonValues;
+    // VESK_MAX_JSON_BYTES: most memory the value tree of a JSON body may take, counted
+    // as it is built; a body that would take more is answered 413, and no value past the
+    // limit is built. A caller whose headers carry no valid API key gets at most
+    // kKeylessMaxJsonBytes (json_limits.hpp).
+    std::size_t max_json_bytes = kDefaultMaxJsonBytes;
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 

@@ -52,7 +52,7 @@ struct Endpoint {
                     slot = headers;
                     break;
                 case Source::JsonBody: {
-                    const Json body = vesk_core::http::parse_json_body(request, json_limits);
+                    const Json body = vesk_core::http::parse_json_body(request, json_limits_for(raw_headers));
                     model::LocScope loc(context, "body");
                     if (body.is_null() && request.body().empty()) {
                         model::add_missing(context);
@@ -107,6 +107,14 @@ struct Endpoint {
         }
         context.raise_if_errors();
         return wrapped(arguments);
+    }
+
+    // A route that checked the key has passed it; on a public one the key is judged
+    // here, and a caller without a valid one gets the small budget.
+    vesk_core::http::JsonLimits json_limits_for(const HttpHeaders& headers) const {
+        const auto& schema = owner->authentication_schema();
+        if (authenticate || !schema || schema->is_authenticated(headers)) return json_limits;
+        return json_limits.without_key();
     }
 };
 

@@ -25,7 +25,7 @@ protected:
 
     void serve(vesk_core::http::ServerSettings settings) {
         settings.max_body_bytes = 1024;
-        settings.max_json_values = 100;
+        settings.max_json_bytes = 4096;
         restart(settings);
         app().add_endpoint("GET", "/ping", [](Request&) { return Response::plain("pong"); });
         app().add_endpoint("POST", "/echo", [](Request& request) {
@@ -68,6 +68,9 @@ TEST_F(HostileClientTest, SmugglingShapesAreRefusedAndTheConnectionClosed) {
         {"gzip-chunked", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
         {"chunked-not-last", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n", 400},
         {"bare-lf", "GET /ping HTTP/1.1\nHost: x\n\n", 400},
+        // "post" is no method of ours: a reader that folds case would run /echo.
+        {"lower-case-method", "post /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 501},
+        {"size-with-trailing-blank", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0 \r\n\r\n", 400},
         // Credentials and origins come once: two readers must not see two callers.
         {"two-authorization", "GET /smuggled HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer a\r\nauthorization: Bearer b\r\n\r\n", 400},
         {"two-origins", "GET /smuggled HTTP/1.1\r\nHost: x\r\nOrigin: http://evil.example\r\nOrigin: http://localhost\r\n\r\n", 400},
@@ -109,12 +112,12 @@ TEST_F(HostileClientTest, BareLineEndsAreRefusedAtOnce) {
     }
 }
 
-// Past the value budget a body is refused 413 as it is parsed, and the connection serves on.
-TEST_F(HostileClientTest, JsonBodyPastTheValueBudgetIs413AndTheConnectionLives) {
-    std::string wide = "[0";  // 101 values, 100 commas
-    for (int i = 0; i < 100; ++i) wide += ",0";
+// Past the memory budget a body is refused 413 as it is parsed, and the connection serves on.
+TEST_F(HostileClientTest, JsonBodyPastTheMemoryBudgetIs413AndTheConnectionLives) {
+    std::string wide = "[0";  // 130 commas: their values alone pass 4096 bytes
+    for (int i = 0; i < 130; ++i) wide += ",0";
     wide += "]";
-    // 4 commas, 5 x 21 + 1 values: the parse itself stops at the hundred-and-first.
+    // 4 commas, 105 arrays: the parse itself stops where they pass the budget.
     std::string nested = "[";
     for (int i = 0; i < 5; ++i) nested += (i ? "," : "") + std::string(21, '[') + std::string(21, ']');
     nested += "]";
@@ -125,7 +128,9 @@ TEST_F(HostileClientTest, JsonBodyPastTheValueBudgetIs413AndTheConnectionLives) 
                                     "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
         const auto reply = connection.read_until_closed(4s);
         EXPECT_EQ(status_codes(reply), (std::vector<int>{413, 200})) << reply;
-        EXPECT_NE(reply.find(R"({"detail":"JSON body holds more than 100 values."})"), std::string::npos) << reply;
+        EXPECT_NE(reply.find(R"({"detail":"JSON body would take more than 4096 bytes of memory once parsed."})"),
+                  std::string::npos)
+            << reply;
         EXPECT_NE(reply.find("pong"), std::string::npos) << reply;
     }
 }

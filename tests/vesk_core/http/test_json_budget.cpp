@@ -8,6 +8,7 @@
 
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
+#include "support/heap_in_use.hpp"
 
 namespace {
 
@@ -20,23 +21,45 @@ std::string nest(std::size_t levels, const std::string& inside = "") {
     return std::string(levels, '[') + inside + std::string(levels, ']');
 }
 
+std::string numbers(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) text += (i ? ",1" : "1");
+    return text + "]";
+}
+
+std::string members(int count) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += (i ? ",\"" : "\"") + std::string(1, char('a' + i)) + "\":1";
+    return text + "}";
+}
+
 TEST(JsonBudget, EachWayPastTheBudgetHasItsFault) {
-    const JsonLimits limits{.max_depth = 4, .max_values = 10};
+    // A root array of 48 bytes and 32 for each element; an object of 96 bytes, 208 for
+    // its first member (room for four) and 128 for each further one; a text's characters
+    // from its sixteenth on.
+    const JsonLimits limits{.max_depth = 4, .max_bytes = 1024};
     struct Case {
         std::string name, text;
         JsonFault fault;
     };
     const std::vector<Case> cases = {
-        {"ten-values", "[1,2,3,4,5,6,7,8,9]", JsonFault::kNone},
-        {"keys-are-not-values", R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9})", JsonFault::kNone},
-        {"eleven-values", "[1,2,3,4,5,6,7,8,9,0]", JsonFault::kTooManyValues},
-        // Few commas, many values: found by the parse itself.
-        {"values-without-commas", "[" + nest(3) + "," + nest(3) + "," + nest(3) + "," + nest(3) + "]",
-         JsonFault::kTooManyValues},
+        {"thirty-numbers", numbers(30), JsonFault::kNone},
+        {"thirty-one-numbers", numbers(31), JsonFault::kTooLarge},
+        {"six-members", members(6), JsonFault::kNone},
+        {"seven-members", members(7), JsonFault::kTooLarge},
+        // One value, no comma: its bytes are what counts.
+        {"long-text-within", "[\"" + std::string(800, 'x') + "\"]", JsonFault::kNone},
+        {"long-text-past", "[\"" + std::string(1000, 'x') + "\"]", JsonFault::kTooLarge},
+        {"long-key-past", "{\"" + std::string(1000, 'k') + "\":1}", JsonFault::kTooLarge},
+        // Few commas, many containers: found by the parse itself.
+        {"containers-without-commas", "[" + nest(3) + "," + nest(3) + "," + nest(3) + "," + nest(3) + "," + nest(3) + "]",
+         JsonFault::kTooLarge},
+        // Commas alone: found by the first scan, before the text is seen to be malformed.
+        {"commas-alone", "[" + std::string(40, ',') + "]", JsonFault::kTooLarge},
         {"depth-at-limit", nest(4), JsonFault::kNone},
         {"too-deep", nest(5), JsonFault::kTooDeep},
         {"too-deep-in-objects", R"({"a":{"b":{"c":{"d":{}}}}})", JsonFault::kTooDeep},
-        {"brackets-in-strings", R"(["[[[[[,,,,,,,,,,,"])", JsonFault::kNone},
+        {"brackets-in-strings", R"(["[[[[[,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,"])", JsonFault::kNone},
         {"not-utf8", "[\"\xC3\x28\"]", JsonFault::kNotUtf8},
         {"number-out-of-range", "[1e999999]", JsonFault::kNumberOutOfRange},
         {"malformed", "[1,", JsonFault::kMalformed},
@@ -47,7 +70,12 @@ TEST(JsonBudget, EachWayPastTheBudgetHasItsFault) {
         const auto parsed = parse_json_within(c.text, limits);
         EXPECT_EQ(parsed.fault, c.fault);
         EXPECT_EQ(parsed.value.is_discarded(), c.fault != JsonFault::kNone);
+        EXPECT_LE(parsed.tree_bytes, limits.max_bytes);
     }
+    // A caller without a key gets the small budget, whatever the limits say.
+    EXPECT_EQ(JsonLimits{}.without_key().max_bytes, vesk_core::http::kKeylessMaxJsonBytes);
+    EXPECT_EQ(limits.without_key().max_bytes, 1024u);
+    EXPECT_EQ(limits.without_key().max_depth, 4u);
     const auto blank = parse_json_within(" \r\n", limits);
     EXPECT_EQ(blank.fault, JsonFault::kNone);
     EXPECT_TRUE(blank.value.is_null());
@@ -63,6 +91,46 @@ TEST(JsonBudget, ParsesWhatItAcceptsAsTheLibraryDoes) {
     ASSERT_EQ(parsed.fault, JsonFault::kNone);
     EXPECT_EQ(parsed.value, vesk_core::Json::parse(text));
     EXPECT_EQ(parsed.value.dump(), vesk_core::Json::parse(text).dump());
+}
+
+// What the heap holds for a parsed tree is no more than the budget counted for it, for
+// every shape a hostile body may take, and the count is not far above it either.
+TEST(JsonBudget, TheCountedBytesBoundTheTreesMemory) {
+    const auto repeat = [](const std::string& open, const std::string& item, const std::string& close, int count) {
+        std::string text = open;
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + item;
+        return text + close;
+    };
+    std::string distinct_keys = "{";
+    std::string long_keys = "{";
+    for (int i = 0; i < 5000; ++i) {
+        distinct_keys += (i ? ",\"" : "\"") + std::to_string(i) + "\":{}";
+        long_keys += (i ? ",\"" : "\"") + std::string(20, 'k') + std::to_string(i) + "\":null";
+    }
+    distinct_keys += "}";
+    long_keys += "}";
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"numbers", repeat("[", "1", "]", 20000)},
+        {"empty-objects", repeat("[", "{}", "]", 20000)},
+        {"empty-arrays", repeat("[", "[]", "]", 20000)},
+        {"short-texts", repeat("[", "\"\"", "]", 20000)},
+        {"sixteen-character-texts", repeat("[", "\"" + std::string(16, 's') + "\"", "]", 20000)},
+        {"literals", repeat("[", "true,null", "]", 10000)},
+        {"one-member-objects", repeat("[", R"({"a":1})", "]", 10000)},
+        {"distinct-keys", distinct_keys},
+        {"long-keys", long_keys},
+        {"nested", repeat("[", nest(60), "]", 500)},
+        {"one-long-text", "\"" + std::string(200000, 't') + "\""},
+    };
+    for (const auto& [name, text] : shapes) {
+        SCOPED_TRACE(name);
+        const std::size_t before = vesk_test::heap_in_use();
+        const auto parsed = parse_json_within(text, JsonLimits{});
+        const std::size_t held = vesk_test::heap_in_use() - before;
+        ASSERT_EQ(parsed.fault, JsonFault::kNone);
+        EXPECT_LE(held, parsed.tree_bytes);
+        EXPECT_LE(parsed.tree_bytes, 3 * held + 1024);
+    }
 }
 
 TEST(JsonBudget, LargeTextsWaitForOneOfAsManyTurnsAsCores) {

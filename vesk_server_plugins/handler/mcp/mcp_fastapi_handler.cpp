@@ -6,7 +6,9 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
+#include "vesk_server_plugins/handler/mcp/tool_arguments.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_call.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_eligibility.hpp"
 #include "vesk_server_plugins/package.hpp"
@@ -98,7 +100,15 @@ void McpFastApiHandler::initialize_mcp(vesk_core::plugin::Plugin& plugin) { setu
 void McpFastApiHandler::setup_mcp(vesk_core::http::HttpApplication& app, vesk_core::plugin::Plugin& plugin) {
     const std::string name = plugin.name();
     vesk_core::log::root().info("Setting up MCP for plugin {}: /{}/mcp", name, name);
-    server::mount_streamable_http(app, "/" + name, mcps_->at(name));
+    // The key is judged as a tool call judges it (a "key:token" value counts by its key),
+    // so a caller who may call no tool gets no more than the small JSON budget.
+    server::KeyCheck has_key;
+    if (auto schema = authentication_schema()) {
+        has_key = [schema = std::move(schema)](const HeaderList& headers) {
+            return schema->is_authenticated(HttpHeaders(process_colon_separated_api_key(headers)));
+        };
+    }
+    server::mount_streamable_http(app, "/" + name, mcps_->at(name), std::move(has_key));
 
     // A plug-in whose routes load later gets its tools once, when they are there.
     const bool deferred = deferred_loader_.start(plugin, [this](const std::string& plugin_name,

@@ -42,6 +42,10 @@ public:
     HttpReply post(const std::string& body, const HeaderList& headers = kLimitsClientHeaders) {
         return server_.handle_http({"POST", headers, body});
     }
+    // As from a caller whose headers carry no valid API key.
+    HttpReply post_without_key(const std::string& body) {
+        return server_.handle_http({"POST", kLimitsClientHeaders, body, nullptr, /*caller_has_key=*/false});
+    }
     int runs() const { return runs_; }
 
 private:
@@ -77,11 +81,11 @@ TEST(McpTransportLimits, NestingIsCountedFromEachArgumentLikeAnHttpBody) {
     EXPECT_EQ(server.runs(), 2);
 }
 
-TEST(McpTransportLimits, BodyOverTheValueBudgetIsRefusedAsTooLargeBeforeAnythingRuns) {
-    LimitedServer server(options_with([](TransportOptions& o) { o.max_json_values = 40; }));
+TEST(McpTransportLimits, BodyOverTheMemoryBudgetIsRefusedAsTooLargeBeforeAnythingRuns) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.max_json_bytes = 2048; }));
     // Many commas, and few commas with many values: both past the budget.
     std::string commas = "[0";
-    for (int i = 0; i < 40; ++i) commas += ",0";
+    for (int i = 0; i < 70; ++i) commas += ",0";
     commas += "]";
     const std::string nested = R"({"request":)" + std::string(40, '[') + std::string(40, ']') + "}";
     for (const std::string& arguments : {R"({"x":)" + commas + "}", nested}) {
@@ -90,10 +94,33 @@ TEST(McpTransportLimits, BodyOverTheValueBudgetIsRefusedAsTooLargeBeforeAnything
         EXPECT_EQ(refused.status, 413);
         const Json error = Json::parse(refused.body)["error"];
         EXPECT_EQ(error["code"], -32000);
-        EXPECT_EQ(error["message"], "Payload too large: more than 40 JSON values");
+        EXPECT_EQ(error["message"], "Payload too large: the JSON would take more than 2048 bytes of memory once parsed");
     }
     EXPECT_EQ(server.runs(), 0);
     EXPECT_EQ(server.post(call("2", R"({"x":[1,2,3]})")).status, 200);
+    EXPECT_EQ(server.runs(), 1);
+}
+
+// The methods a caller without a key may use carry small bodies: such a caller's budget
+// is small, whatever the operator allows callers with a key.
+TEST(McpTransportLimits, ACallerWithoutAKeyGetsTheSmallBudget) {
+    LimitedServer server(TransportOptions{});
+    const std::string initialize =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+        R"("capabilities":{},"clientInfo":{"name":"client","version":"1.0"}}})";
+    EXPECT_EQ(server.post_without_key(initialize).status, 200);
+    EXPECT_EQ(server.post_without_key(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})").status, 200);
+
+    std::string objects = "[{}";
+    for (int i = 0; i < 1000; ++i) objects += ",{}";
+    objects += "]";
+    const auto refused = server.post_without_key(call("3", R"({"x":)" + objects + "}"));
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(Json::parse(refused.body)["error"]["message"],
+              "Payload too large: the JSON would take more than " +
+                  std::to_string(vesk_core::http::kKeylessMaxJsonBytes) + " bytes of memory once parsed");
+    EXPECT_EQ(server.runs(), 0);
+    EXPECT_EQ(server.post(call("4", R"({"x":)" + objects + "}")).status, 200);
     EXPECT_EQ(server.runs(), 1);
 }
 
@@ -176,13 +203,13 @@ TEST(McpTransportLimits, SettingsShareTheHttpBodyLimits) {
     vesk_core::http::ServerSettings server;
     server.max_body_bytes = 1000;
     server.max_json_depth = 9;
-    server.max_json_values = 50;
+    server.max_json_bytes = 5000;
     const auto options = TransportOptions::from_config(config, server);
     EXPECT_EQ(options.max_batch_messages, 7u);
     EXPECT_EQ(options.max_batch_answer_bytes, 4096u);
     EXPECT_EQ(options.max_body_bytes, 1000u);
     EXPECT_EQ(options.max_json_depth, 9u);
-    EXPECT_EQ(options.max_json_values, 50u);
+    EXPECT_EQ(options.max_json_bytes, 5000u);
 
     const TransportOptions defaults = TransportOptions::from_config(vesk_core::ConfigService(), {});
     EXPECT_EQ(defaults.max_batch_messages, 100u);

@@ -17,10 +17,11 @@ vesk_core::http::Response to_http_response(transport::HttpReply reply) {
 }
 
 void mount_streamable_http(vesk_core::http::HttpApplication& app, const std::string& mount_path,
-                           std::shared_ptr<const McpServer> server) {
-    const auto endpoint = [server](vesk_core::http::Request& request) {
+                           std::shared_ptr<const McpServer> server, KeyCheck has_key) {
+    const auto endpoint = [server, has_key = std::move(has_key)](vesk_core::http::Request& request) {
+        const bool keyed = !has_key || has_key(request.headers());
         return to_http_response(server->handle_http(
-            {request.method(), request.headers(), request.body(), &request.background_tasks()}));
+            {request.method(), request.headers(), request.body(), &request.background_tasks(), keyed}));
     };
     const std::string path = mount_path + kStreamableHttpPath;
     for (const char* method : {"POST", "GET", "DELETE"}) app.add_endpoint(method, path, endpoint);

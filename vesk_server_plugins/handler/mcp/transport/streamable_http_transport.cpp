@@ -102,9 +102,10 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         return transport_error(415, error_code::kServerError, "Unsupported Media Type: the body must be application/json");
     }
     // The same budget as an HTTP route's body, its depth counted from the tool's arguments.
-    const vesk_core::http::JsonLimits limits{
+    const vesk_core::http::JsonLimits budget{
         options_.max_json_depth + kMessageFramingDepth + (starts_batch(exchange.body) ? 1 : 0),
-        options_.max_json_values, options_.json_wait_for_turn};
+        options_.max_json_bytes, options_.json_wait_for_turn};
+    const vesk_core::http::JsonLimits limits = exchange.caller_has_key ? budget : budget.without_key();
     // No text of the body reaches a message or the log; no body at all is no JSON either.
     if (exchange.body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
@@ -114,10 +115,10 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         case vesk_core::http::JsonFault::kNone: break;
         case vesk_core::http::JsonFault::kTooDeep:
             return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
-        case vesk_core::http::JsonFault::kTooManyValues:
+        case vesk_core::http::JsonFault::kTooLarge:
             return transport_error(413, error_code::kServerError,
-                                   "Payload too large: more than " + std::to_string(options_.max_json_values) +
-                                       " JSON values");
+                                   "Payload too large: the JSON would take more than " +
+                                       std::to_string(limits.max_bytes) + " bytes of memory once parsed");
         case vesk_core::http::JsonFault::kBusy:
             return transport_error(503, error_code::kServerError,
                                    "Server busy: too many large bodies are being read; try again shortly");

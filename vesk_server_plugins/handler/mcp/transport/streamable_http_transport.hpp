@@ -29,6 +29,9 @@ struct HttpExchange {
     std::string_view body;
     // Where tools leave work for after the response; null when nothing runs it.
     vesk_core::http::BackgroundTasks* after_response = nullptr;
+    // Whether the headers carry a valid API key, judged before the body is parsed: a
+    // caller without one gets the small JSON budget (JsonLimits::without_key).
+    bool caller_has_key = true;
 };
 
 struct HttpReply {

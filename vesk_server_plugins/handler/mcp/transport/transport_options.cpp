@@ -12,7 +12,7 @@ TransportOptions TransportOptions::from_config(const vesk_core::ConfigService& c
     options.max_body_bytes = server.max_body_bytes;
     const vesk_core::http::JsonLimits json = server.json_limits();
     options.max_json_depth = json.max_depth;
-    options.max_json_values = json.max_values;
+    options.max_json_bytes = json.max_bytes;
     options.json_wait_for_turn = json.wait_for_turn;
     options.max_batch_messages = static_cast<std::size_t>(config.get_int_in_range(
         "VESK_MCP_MAX_BATCH", static_cast<long long>(defaults.max_batch_messages), 1, 100000));

@@ -1,6 +1,6 @@
 #pragma once
 // What every MCP endpoint accepts. The body and JSON limits are the HTTP routes' own
-// (VESK_MAX_BODY_BYTES, VESK_MAX_JSON_DEPTH, VESK_MAX_JSON_VALUES), so a tool's arguments
+// (VESK_MAX_BODY_BYTES, VESK_MAX_JSON_DEPTH, VESK_MAX_JSON_BYTES), so a tool's arguments
 // are held to the same rules as the route's body; the batch limits are the MCP
 // endpoints' alone.
 #include <chrono>
@@ -21,7 +21,9 @@ struct TransportOptions {
     OriginPolicy origins;
     std::size_t max_body_bytes = vesk_core::http::kDefaultMaxBodyBytes;
     std::size_t max_json_depth = vesk_core::http::kDefaultMaxJsonDepth;
-    std::size_t max_json_values = vesk_core::http::kDefaultMaxJsonValues;
+    // For a caller whose headers carry a valid API key; one without gets
+    // vesk_core::http::kKeylessMaxJsonBytes at most.
+    std::size_t max_json_bytes = vesk_core::http::kDefaultMaxJsonBytes;
     // How long a large body waits for its turn to be parsed (VESK_HTTP_READ_TIMEOUT_SECONDS).
     std::chrono::milliseconds json_wait_for_turn = vesk_core::http::JsonLimits{}.wait_for_turn;
     // VESK_MCP_MAX_BATCH: messages one batch may hold; a larger batch is refused whole.
