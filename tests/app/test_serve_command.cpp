@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "fakes/callback_receiver.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,6 +100,35 @@ TEST_F(ServeCommand, AnswersThenStopsOnSigterm) {
 
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     EXPECT_EQ(wait_exit(20s), 0);
+}
+
+// A handler waiting on an outside service that never answers (the code interpreter's
+// sandbox service, here a receiver that holds its answers) does not hold the stop up.
+TEST_F(ServeCommand, StopsWithinTenSecondsOfSigtermWhileAHandlerWaitsOnTheOutside) {
+    vesk_test::CallbackReceiver sandbox_service;
+    sandbox_service.hold("/v2/sandboxes");
+    ::setenv("VESK_WHITELISTED_KEYS", "serve-test-master-key", 1);
+    ::setenv("CODE_INTERPRETER_MASTER_KEY", "e2b-test-key", 1);
+    ::setenv("E2B_API_URL", sandbox_service.url("").c_str(), 1);
+    const int port = start();
+    for (const char* name : {"VESK_WHITELISTED_KEYS", "CODE_INTERPRETER_MASTER_KEY", "E2B_API_URL"}) ::unsetenv(name);
+    ASSERT_GT(port, 0) << "vesk serve did not report where it listens";
+
+    std::thread caller([port] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        client.Post("/connectors/code_interpreter/execute_code", {{"X-Api-Key", "serve-test-master-key"}},
+                    R"json({"code": "print(1)"})json", "application/json");
+    });
+    const bool waiting = sandbox_service.wait_for(1, 30s, "/v2/sandboxes");
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    const int status = wait_exit(20s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    caller.join();
+    ASSERT_TRUE(waiting) << "the handler never called the sandbox service";
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, 10s);
 }
 
 TEST_F(ServeCommand, BadOptionsAreUsageErrors) {

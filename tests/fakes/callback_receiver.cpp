@@ -4,6 +4,7 @@
 
 #include "fakes/loopback_server.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vesk_test {
@@ -23,6 +24,12 @@ CallbackReceiver::CallbackReceiver() : server_(std::make_unique<httplib::Server>
             if (auto found = hangs_.find(request.path); found != hangs_.end()) hang = found->second;
         }
         arrived_.notify_all();
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [&] {
+                return std::find(held_paths_.begin(), held_paths_.end(), request.path) == held_paths_.end();
+            });
+        }
         if (hang.count() > 0) std::this_thread::sleep_for(hang);
         response.status = status;
         response.set_content("{}", "application/json");
@@ -34,6 +41,7 @@ CallbackReceiver::CallbackReceiver() : server_(std::make_unique<httplib::Server>
 }
 
 CallbackReceiver::~CallbackReceiver() {
+    release();
     stop_loopback(*server_, thread_);
 }
 
@@ -49,6 +57,19 @@ void CallbackReceiver::script(const std::string& path, std::vector<int> statuses
 void CallbackReceiver::hang(const std::string& path, std::chrono::milliseconds duration) {
     std::lock_guard lock(mutex_);
     hangs_[path] = duration;
+}
+
+void CallbackReceiver::hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_paths_.push_back(path);
+}
+
+void CallbackReceiver::release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_paths_.clear();
+    }
+    released_.notify_all();
 }
 
 std::vector<ReceivedCallback> CallbackReceiver::received() const {

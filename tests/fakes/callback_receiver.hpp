@@ -1,7 +1,8 @@
 #pragma once
 // A caller's callback endpoint on 127.0.0.1: records every POST and answers with the
 // statuses scripted per path (200 once the script is used up). A path can be made to
-// hang for a while, like a dead host that accepts and never answers. While it lives,
+// hang for a while, or to hold its answers until released, like a dead host that accepts
+// and never answers. While it lives,
 // VESK_CALLBACK_ALLOWED_NETWORKS opens loopback, as an operator opens an internal
 // receiver (worker processes started meanwhile inherit it).
 #include <chrono>
@@ -41,6 +42,9 @@ public:
     void script(const std::string& path, std::vector<int> statuses);
     // POSTs to `path` wait this long before answering.
     void hang(const std::string& path, std::chrono::milliseconds duration);
+    // POSTs to `path` get no answer until release() (or the receiver's end).
+    void hold(const std::string& path);
+    void release();
 
     std::vector<ReceivedCallback> received() const;
     std::vector<ReceivedCallback> received(const std::string& path) const;
@@ -59,6 +63,8 @@ private:
     mutable std::condition_variable arrived_;
     std::map<std::string, std::deque<int>> scripts_;
     std::map<std::string, std::chrono::milliseconds> hangs_;
+    std::vector<std::string> held_paths_;
+    std::condition_variable released_;
     std::vector<ReceivedCallback> received_;
 };
 

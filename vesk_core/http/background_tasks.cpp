@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/http/stop_grace.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -12,11 +13,26 @@ BackgroundRunner::~BackgroundRunner() { shutdown(); }
 
 void BackgroundRunner::submit(std::vector<BackgroundTask> tasks) {
     if (tasks.empty()) return;
-    WorkerPool::Job job = [tasks = std::move(tasks)]() mutable { run_all(tasks); };
+    WorkerPool::Job job = [this, tasks = std::move(tasks)]() mutable {
+        const threading::AbandonmentScope until_the_stop(abandonment_);
+        run_all(tasks);
+    };
     if (!pool_.submit(job)) job();
 }
 
-void BackgroundRunner::shutdown() { pool_.shutdown(); }
+void BackgroundRunner::abandon_at(std::chrono::steady_clock::time_point deadline) noexcept {
+    const auto ticks = deadline.time_since_epoch().count();
+    auto held = deadline_.load();
+    while ((held == 0 || ticks < held) && !deadline_.compare_exchange_weak(held, ticks)) {
+    }
+}
+
+void BackgroundRunner::shutdown() {
+    using Clock = std::chrono::steady_clock;
+    abandon_at(Clock::now() + kStopGrace);  // a stop's earlier deadline stays
+    const threading::AbandonAtDeadline at_the_deadline(abandonment_, Clock::time_point(Clock::duration(deadline_.load())));
+    pool_.shutdown();
+}
 
 void BackgroundRunner::run_all(std::vector<BackgroundTask>& tasks) noexcept {
     for (auto& task : tasks) {

@@ -33,7 +33,9 @@
 #include "vesk_core/http/request_from_wire.hpp"
 #include "vesk_core/http/request_parser.hpp"
 #include "vesk_core/http/response_wire.hpp"
+#include "vesk_core/http/stop_grace.hpp"
 #include "vesk_core/http/worker_pool.hpp"
+#include "vesk_core/threading/abandonment.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/short_slice.hpp"
 #include "vesk_core/log/log.hpp"
@@ -56,8 +58,6 @@ constexpr int kReadsPerTurn = 64;
 // that a client still sending its body gets the answer instead of a reset.
 constexpr std::size_t kDrainBytes = 1024 * 1024;
 constexpr auto kDrainTime = 2s;
-// A stream still running this long after stop() is cut (its writer answers false).
-constexpr auto kStopGrace = 10s;
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t ticks_now() { return Clock::now().time_since_epoch().count(); }
@@ -113,10 +113,11 @@ struct EventServer::Engine {
     void arm_sweep(Lane& lane);
     void sweep(Lane& lane);
     void begin_stop();
-    bool stream_cut_off() const {
-        return stopping.load() && Clock::now().time_since_epoch().count() > stop_began.load() +
-                                      std::chrono::duration_cast<Clock::duration>(kStopGrace).count();
+    // The stop's grace is over: what still runs is abandoned, streams and writes are cut.
+    bool past_stop_grace(std::int64_t now) const {
+        return stopping.load() && now > stop_began.load() + std::chrono::duration_cast<Clock::duration>(kStopGrace).count();
     }
+    bool stream_cut_off() const { return past_stop_grace(ticks_now()); }
     void connection_closed() {
         if (connections.fetch_sub(1) == 1) {
             std::lock_guard lock(mutex);
@@ -174,17 +175,29 @@ public:
     }
 
     // On the lane's thread: ends the connection when its deadline has passed (or the
-    // server stops and no request of it is being handled).
-    void sweep(std::int64_t now, bool stopping) {
+    // server stops and no request of it is being handled, or the stop's grace is over);
+    // a request still being handled then is abandoned.
+    void sweep(std::int64_t now, bool stopping, bool past_grace) {
         const Phase phase = phase_.load();
-        if (phase == Phase::Handling || phase == Phase::Closed) return;
+        if (phase == Phase::Closed) return;
+        if (phase == Phase::Handling) {
+            if (past_grace) abandonment_.abandon(threading::AbandonReason::kStopping);
+            return;
+        }
         const bool expired = now > deadline_.load();
         if (phase == Phase::Closing) {
             if (expired || stopping) close_now();
-        } else if (expired || (stopping && phase == Phase::Waiting)) {
+        } else if (expired || (stopping && phase == Phase::Waiting) || past_grace) {
             ::shutdown(socket_.native_handle(), SHUT_RDWR);  // the pending operation ends and closes
         }
     }
+
+    // On the lane's thread. While a worker handles a request the lane reads nothing of the
+    // connection, so it asks the socket whether the caller is still there: the caller
+    // closed (or reset) it, and the handler's outside calls are refused from now on.
+    bool handling() const noexcept { return phase_.load() == Phase::Handling; }
+    int descriptor() noexcept { return fd(); }
+    void caller_gone() noexcept { abandonment_.abandon(threading::AbandonReason::kCallerGone); }
 
 private:
     enum class Next { Dispatch, Waiting, Closed };
@@ -283,6 +296,9 @@ private:
 
     // Worker: answers the request the parser holds, and the ones pipelined after it.
     void serve() {
+        // Everything done for this connection's callers, their handlers' and streams'
+        // outside calls among it, ends when the lane learns they have gone.
+        const threading::AbandonmentScope for_this_caller(abandonment_);
         try {
             serve_requests();
         } catch (const std::exception& error) {
@@ -625,6 +641,8 @@ private:
 
     std::atomic<Phase> phase_{Phase::Waiting};
     std::atomic<std::int64_t> deadline_{kNoDeadline};
+    // Set by the lane (the caller has gone, the stop's grace is over), seen by the worker.
+    threading::Abandonment abandonment_;
 
     // The owner's alone.
     RequestParser parser_;
@@ -692,15 +710,29 @@ void EventServer::Engine::arm_sweep(Lane& lane) {
 void EventServer::Engine::sweep(Lane& lane) {
     const auto now = ticks_now();
     const bool stop = stopping.load();
+    const bool past_grace = past_stop_grace(now);
+    std::vector<pollfd> asked;
+    std::vector<Session*> handled;
     for (auto it = lane.sessions.begin(); it != lane.sessions.end();) {
         const auto session = *it++;  // sweep() may remove this one from the list
-        session->sweep(now, stop);
+        session->sweep(now, stop, past_grace);
+        if (session->handling()) {
+            asked.push_back({session->descriptor(), POLLRDHUP, 0});
+            handled.push_back(session.get());
+        }
+    }
+    // One poll for every connection whose request is being handled: a caller that closed
+    // its side (or reset the connection) has gone, as a reverse proxy judges it.
+    if (asked.empty() || ::poll(asked.data(), asked.size(), 0) <= 0) return;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (asked[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) handled[i]->caller_gone();
     }
 }
 
 void EventServer::Engine::begin_stop() {
     if (stopping.exchange(true)) return;
     stop_began = Clock::now().time_since_epoch().count();
+    background.abandon_at(Clock::now() + kStopGrace);
     if (!lanes.empty()) {
         asio::post(lanes.front()->context, [this] {
             boost::system::error_code ignored;

@@ -17,6 +17,10 @@
 //   under its Content-Length for a sized stream, whose producer must write exactly that
 //   many bytes: more are cut, fewer end the connection).
 // - Background tasks of a request start once its answer has been written.
+// - A request whose caller has gone (closed or reset the connection while its handler
+//   runs) is abandoned (threading/abandonment.hpp): its handler's next outside call is
+//   refused and one in progress cut, so the handler ends. The I/O threads look at the
+//   sockets of requests being handled at each sweep (every 250 ms), with one poll.
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +47,9 @@ public:
     // when the address cannot be bound.
     int bind(const std::string& host, int port);
     // Serves until stop(); then lets requests being handled finish and their answers
-    // go out, closes every connection and returns. Returns at once after an earlier stop().
+    // go out, closes every connection and returns. Requests still running kStopGrace
+    // after the stop are abandoned, and streams and writes still going are cut, so the
+    // stop takes little longer than that. Returns at once after an earlier stop().
     void run();
     // Safe from any thread, before run() or more than once.
     void stop();

@@ -46,7 +46,7 @@ class EventServer;
 class HttpApplication {
 public:
     explicit HttpApplication(ServerSettings settings = {});
-    ~HttpApplication();  // stops serving and lets background tasks finish
+    ~HttpApplication();  // stops serving and lets background tasks finish (within the stop's grace)
     HttpApplication(const HttpApplication&) = delete;
     HttpApplication& operator=(const HttpApplication&) = delete;
 
@@ -74,8 +74,10 @@ public:
     // bind() then run() on a thread of its own; returns the port once the server accepts
     // connections. stop() (or destruction) joins that thread.
     int start(const std::string& host, int port);
-    // Stops accepting, lets open requests finish and makes run() return. Safe to call from
-    // any thread (a signal-waiting thread), before run() or more than once.
+    // Stops accepting, lets open requests finish and makes run() return. Requests and
+    // background tasks still running kStopGrace (stop_grace.hpp) later are abandoned:
+    // their outside calls are refused. Safe to call from any thread (a signal-waiting
+    // thread), before run() or more than once.
     void stop();
 
     const ServerSettings& settings() const noexcept { return settings_; }

@@ -11,6 +11,7 @@
 
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/abandoned_call.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
@@ -203,6 +204,7 @@ Json HttpResponse::json() const {
 
 HttpResponse send(const HttpRequest& request) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
+    detail::refuse_if_abandoned();
     CURL* curl = thread_handle();
     Collected collected;
     collected.limit = request.max_response_bytes;
@@ -221,6 +223,7 @@ HttpResponse send(const HttpRequest& request) {
     }
     DestinationGuard guard{request.destinations.get(), {}};
     if (guard.policy != nullptr) guard_destinations(curl, guard);
+    detail::cut_when_abandoned(curl);
 
     CURLcode code = CURLE_OK;
     {
@@ -233,6 +236,7 @@ HttpResponse send(const HttpRequest& request) {
     if (!guard.refused.empty() && code != CURLE_OK) {
         throw DestinationRefused("The address " + guard.refused + " is on a network this call may not reach");
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK) detail::refuse_if_abandoned();
     if (code != CURLE_OK) {
         // The text names the failure (refused, time-out, name lookup), never the URL's query.
         const bool no_connection =

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "vesk_core/http_client/abandoned_call.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
@@ -24,6 +25,7 @@ struct HttpStream::Transfer {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        detail::cut_when_abandoned(easy);
         follow = request.follow_redirects;
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw HttpClientError("Cannot start the HTTP request");
         added = true;
@@ -78,6 +80,7 @@ struct HttpStream::Transfer {
     // Runs the transfer until `ready` holds or it ends.
     template <class Ready>
     void pump(Ready ready) {
+        detail::refuse_if_abandoned();  // a reader's work abandoned while the stream waited
         if (paused) {
             paused = false;
             curl_easy_pause(easy, CURLPAUSE_CONT);  // may hand the kept piece over at once
@@ -103,6 +106,7 @@ struct HttpStream::Transfer {
     }
 
     void throw_if_failed() const {
+        if (finished && result == CURLE_ABORTED_BY_CALLBACK) detail::refuse_if_abandoned();
         if (finished && result != CURLE_OK) {
             // The text names the failure (refused, time-out, too slow), never the URL's query.
             throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(result));
@@ -176,6 +180,7 @@ HttpResponse HttpStream::into_response(std::size_t limit) {
 
 HttpStream open_stream(const HttpRequest& request) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
+    detail::refuse_if_abandoned();
     auto transfer = std::make_unique<HttpStream::Transfer>(request);
     HttpStream::Transfer& t = *transfer;
     t.pump([&t] { return t.head_done; });

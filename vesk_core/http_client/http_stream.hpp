@@ -9,6 +9,8 @@
 // limit of the request applies instead. Destroying the stream stops the transfer and
 // closes its connection, so a caller that leaves ends the outbound call too. The body is
 // relayed exactly as sent (no Accept-Encoding), so Content-Length counts its bytes.
+// Work abandoned while it reads (its caller gone, the server stopping) gets
+// HttpClientError from next() within a second, as send() refuses such work's calls.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -46,6 +46,7 @@ void LocalEngine::enqueue(TaskMessage message, Clock::time_point due) {
 }
 
 void LocalEngine::work() {
+    const threading::AbandonmentScope until_shutdown(abandonment_);
     std::unique_lock lock(queue_mutex_);
     while (true) {
         if (stopping_) return;
@@ -145,6 +146,7 @@ void LocalEngine::shutdown() {
         threads.swap(threads_);
         wake_.notify_all();
     }
+    abandonment_.abandon(threading::AbandonReason::kStopping);
     for (auto& thread : threads) thread.join();
     if (dropped > 0) task_log().warn("{} queued in-process tasks dropped at shutdown", dropped);
 }

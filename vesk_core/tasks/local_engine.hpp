@@ -3,7 +3,9 @@
 // so a ping answers an empty list and the request road runs the work itself; what is
 // sent anyway (fire and forget, retries, chords) runs on a small pool of threads in
 // this process, started on the first send. Work still queued when the engine stops
-// is dropped with a warning: nothing outlives the process without a broker.
+// is dropped with a warning: nothing outlives the process without a broker. Work still
+// running then is abandoned (threading/abandonment.hpp): its outside calls are refused,
+// so the stop does not wait for an outside service.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task_engine.hpp"
+#include "vesk_core/threading/abandonment.hpp"
 
 namespace vesk_core::tasks {
 
@@ -71,6 +74,7 @@ private:
     std::vector<std::thread> threads_;
     std::uint64_t sequence_ = 0;
     bool stopping_ = false;
+    threading::Abandonment abandonment_;  // of the running tasks, at shutdown
 
     std::mutex results_mutex_;
     std::unordered_map<std::string, TaskResult> results_;

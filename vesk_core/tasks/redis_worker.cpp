@@ -137,7 +137,10 @@ void RedisWorker::run() {
     threads.reserve(options_.concurrency);
     for (std::size_t i = 0; i < options_.concurrency; ++i) threads.emplace_back([this] { consume(); });
     maintain();
-    for (auto& thread : threads) thread.join();
+    {
+        const threading::AbandonAtDeadline at_the_grace(abandonment_, Clock::now() + options_.stop_grace);
+        for (auto& thread : threads) thread.join();
+    }
     try {
         if (!connection || connection->broken()) connection = connect(std::chrono::seconds(2));
         connection->pipeline({{"DEL", keys_.worker(id_)}, {"SREM", keys_.workers(), id_}});
@@ -174,6 +177,7 @@ std::vector<RedisWorker::Entry> RedisWorker::read_new(redis::RedisConnection& co
 }
 
 void RedisWorker::consume() {
+    const threading::AbandonmentScope until_the_grace(abandonment_);
     std::unique_ptr<redis::RedisConnection> connection;
     while (!stopping_) {
         std::optional<Entry> claimed;
@@ -279,6 +283,14 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
     outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
+    // A run cut short by the stop ended nothing: its failure or retry may be the refused
+    // outside call's, so the message stays unacknowledged and runs again elsewhere.
+    if (outcome.kind != RunOutcome::Kind::Success && abandonment_.abandoned()) {
+        worker_log()->warn("Worker {}: task {}[{}] was stopped unfinished; left for another worker", id_,
+                           message.task, message.id);
+        release();
+        return;
+    }
     end_with(connection, entry.id, outcome.kind == RunOutcome::Kind::Retry ? TaskMessage::parse(entry.payload) : message,
              outcome);
     release();

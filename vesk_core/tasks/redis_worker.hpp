@@ -20,6 +20,7 @@
 #include "vesk_core/tasks/redis_task_keys.hpp"
 #include "vesk_core/tasks/task_message.hpp"
 #include "vesk_core/tasks/task_settings.hpp"
+#include "vesk_core/threading/abandonment.hpp"
 
 namespace vesk_core::tasks {
 
@@ -36,6 +37,10 @@ struct WorkerOptions {
     // A message delivered this often without ever finishing (it keeps killing its
     // workers) is failed instead of being handed out again.
     int max_deliveries = 10;
+    // How long running tasks may go on after stop(). Then they are abandoned: their
+    // outside calls are refused, and a task that did not succeed is left unacknowledged,
+    // for another worker to take over once this one's hold lapses.
+    std::chrono::milliseconds stop_grace = std::chrono::seconds(5);
 
     static WorkerOptions from_settings(const TaskSettings& settings, std::size_t concurrency);
 };
@@ -48,9 +53,9 @@ public:
     RedisWorker& operator=(const RedisWorker&) = delete;
 
     // Runs until stop(): waits for Redis when it is down, then consumes. Returns after
-    // the running tasks have ended and the heartbeat is removed.
+    // the running tasks have ended (or were abandoned) and the heartbeat is removed.
     void run();
-    // Thread-safe; running tasks finish, nothing new is taken.
+    // Thread-safe; nothing new is taken, running tasks get stop_grace to finish.
     void stop();
     const std::string& id() const noexcept { return id_; }
 
@@ -92,6 +97,7 @@ private:
     std::string heartbeat_;
 
     std::atomic<bool> stopping_{false};
+    threading::Abandonment abandonment_;  // of the running tasks, at the stop's grace
     std::mutex stop_mutex_;
     std::condition_variable stop_signal_;
 

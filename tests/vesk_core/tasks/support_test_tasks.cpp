@@ -8,6 +8,7 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 
@@ -116,6 +117,19 @@ const TaskRegistrar chord_failed_task{{.name = kChordFailed,
                                            record(task, args["tag"].get<std::string>(), args["failure"]);
                                            return nullptr;
                                        }}};
+
+const TaskRegistrar post_task{{.name = kPost,
+                               .parameters = {"tag", "url"},
+                               .options = {},
+                               .body = [](Task& task, const Json& args) -> Json {
+                                   record(task, args["tag"].get<std::string>(), Json{{"started", getpid()}});
+                                   vesk_core::http_client::HttpRequest request;
+                                   request.method = "POST";
+                                   request.url = args["url"].get<std::string>();
+                                   request.timeout = std::chrono::seconds(60);
+                                   vesk_core::http_client::send(request);
+                                   return getpid();
+                               }}};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "support/services_env.hpp"
 #include "vesk_core/exception.hpp"
 #include "support/child_processes.hpp"
+#include "fakes/callback_receiver.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
 
@@ -113,6 +114,31 @@ TEST_F(WorkerProcesses, StopsCleanlyOnSigtermAndLeavesThePing) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->succeeded);
     EXPECT_TRUE(queue_->app().ping(3s).empty());
+}
+
+// A task still waiting on an outside service when its worker is told to stop is cut
+// short after the grace, and nothing about it is acknowledged: another worker runs it.
+TEST_F(WorkerProcesses, ATaskCutShortByTheStopIsLeftForAnotherWorker) {
+    vesk_test::CallbackReceiver service;
+    service.hold("/slow");
+    auto first = spawn_worker("a");
+    ASSERT_TRUE(wait_for_workers(1));
+    const std::string id = queue_->app().send(signature(t::kPost, Json::array({"post", service.url("/slow")})));
+    ASSERT_TRUE(service.wait_for(1, 10s, "/slow"));
+    const auto signalled = std::chrono::steady_clock::now();
+    first->kill(SIGTERM);
+    EXPECT_EQ(first->wait(10s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 10s);
+    EXPECT_FALSE(queue_->app().result(id));
+    EXPECT_EQ(queue_->pending(), 1);
+
+    service.release();
+    auto second = spawn_worker("b");
+    const auto result = wait_result(id, 20s);
+    ASSERT_TRUE(result) << "the task was lost";
+    ASSERT_TRUE(result->succeeded) << result->error;
+    EXPECT_EQ(result->value, second->pid());
+    EXPECT_EQ(queue_->effects("post").size(), 2u);
 }
 
 TEST(WorkerCommand, RefusesToStartWithoutRedisOrWithBadOptions) {
