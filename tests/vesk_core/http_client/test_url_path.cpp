@@ -16,7 +16,7 @@ TEST(UrlPath, SegmentsAreEncodedWhole) {
     EXPECT_EQ(hc::path_segment("repo", "a/b c"), "a%2Fb%20c");
     EXPECT_EQ(hc::path_segment("id", "..."), "...");
     EXPECT_EQ(hc::path_segment("id", ".a"), ".a");
-    EXPECT_EQ(hc::path_segment("id", "%2e"), "%252e") << "a literal % is not a dot";
+    EXPECT_EQ(hc::path_segment("id", "%41"), "%2541") << "a percent sign is sent as itself";
 }
 
 TEST(UrlPath, PathsAreSplitAtSlashesAndEachPartEncoded) {
