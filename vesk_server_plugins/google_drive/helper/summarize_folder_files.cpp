@@ -20,7 +20,6 @@
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
 #include "vesk_server_plugins/google_drive/helper/account_email.hpp"
-#include "vesk_server_plugins/google_drive/tasks/summarize_folder_files_by_type_task.hpp"
 #include "vesk_server_plugins/google_drive/utils/auth_hand_off.hpp"
 #include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
 
@@ -68,7 +67,7 @@ void wait_for_running_count(vesk_core::tasks::TaskApp& app, const vesk_core::cac
 }
 
 vesk_core::tasks::Signature count_task(const std::string& folder_id, const std::string& email) {
-    return vesk_core::tasks::signature(std::string(tasks::SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
+    return vesk_core::tasks::signature(std::string(utils::SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
                                        Json::array({folder_id, email}));
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
 
 namespace vesk_core {
 namespace cache { class CacheService; }
@@ -29,8 +30,7 @@ namespace tasks { class Task; }
 
 namespace vesk_server_plugins::google_drive::tasks {
 
-inline constexpr std::string_view SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK =
-    "vesk_server_plugins.google_drive.tasks.summarize_folder_files_by_type_task.summarize_folder_files_by_type_task";
+using utils::SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK;
 inline constexpr std::string_view RETURN_FOLDER_SUMMARY_TASK =
     "vesk_server_plugins.google_drive.tasks.summarize_folder_files_by_type_task.return_folder_summary";
 

@@ -1,5 +1,7 @@
 #pragma once
-// The cache key of one folder's file-type count, shared by the request and the task.
+// The cache key of one folder's file-type count and the name the count's task is
+// registered under, shared by the request and the task: the request sends the task by
+// name and needs nothing else of it.
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,9 @@ namespace vesk_server_plugins::google_drive::utils {
 
 inline constexpr std::string_view GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_KEY =
     "google_drive_summarize_folder_total_files";
+
+inline constexpr std::string_view SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK =
+    "vesk_server_plugins.google_drive.tasks.summarize_folder_files_by_type_task.summarize_folder_files_by_type_task";
 
 // "google_drive_summarize_folder_total_files_<email>_<folder_id>", nothing escaped: one
 // key per Google account and folder, whichever client or linked account asked.
