@@ -6,7 +6,6 @@
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/records_csv.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/results.hpp"
-#include "vesk_server_plugins/code_interpreter/service/sandbox_creator.hpp"
 
 namespace vesk_server_plugins::code_interpreter::helper {
 namespace {
@@ -54,7 +53,7 @@ std::optional<std::vector<sandbox::Attachment>> create_files(const std::optional
     }
 }
 
-vesk_core::Json execute_code(const service::SandboxCreatorService& create_sandbox_service,
+vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_service,
                              const ExecuteCodeArguments& arguments) {
     const std::string language = arguments.language.value_or(std::string(DEFAULT_LANGUAGE));
     const long long timeout = arguments.timeout.value_or(kFallbackTimeout);

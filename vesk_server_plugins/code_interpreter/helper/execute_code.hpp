@@ -10,11 +10,8 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox_source.hpp"
 #include "vesk_server_plugins/code_interpreter/requests/execute_code.hpp"
-
-namespace vesk_server_plugins::code_interpreter::service {
-class SandboxCreatorService;
-}
 
 namespace vesk_server_plugins::code_interpreter::helper {
 
@@ -33,7 +30,8 @@ struct ExecuteCodeArguments {
 std::chrono::seconds sandbox_lifetime(long long timeout);
 
 // The result mapping or artifacts response (an object), or the error result (a text).
-vesk_core::Json execute_code(const service::SandboxCreatorService& create_sandbox_service,
+// The route passes its SandboxCreatorService (service/sandbox_creator.hpp).
+vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_service,
                              const ExecuteCodeArguments& arguments);
 
 // One attachment "data.csv" for a non-empty list of records; nothing otherwise (logged).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox.hpp"
+#include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox_source.hpp"
 #include "vesk_server_plugins/code_interpreter/settings.hpp"
 
 namespace vesk_core {
@@ -20,7 +21,7 @@ class AuthenticationScheme;
 
 namespace vesk_server_plugins::code_interpreter::service {
 
-class SandboxCreatorService {
+class SandboxCreatorService final : public helper::sandbox::SandboxSource {
 public:
     static const std::vector<std::string>& DEFAULT_ADDITIONAL_PACKAGES();
 
@@ -32,7 +33,7 @@ public:
     // service keeps the sandbox at most.
     std::unique_ptr<helper::sandbox::E2BRemoteSandbox> create_sandbox(
         const std::string& language, const std::optional<std::vector<std::string>>& additional_packages,
-        std::chrono::seconds lifetime) const;
+        std::chrono::seconds lifetime) const override;
 
     static std::vector<std::string> prepare_packages(const std::optional<std::vector<std::string>>& additional_packages);
 
