@@ -4,6 +4,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
@@ -94,16 +95,17 @@ void SqlApiPlugin::validate_configuration(const SqlConfig& configuration) const 
         std::throw_with_nested(vesk_core::ValueError(
             std::string("Database connection failed. This could be due to invalid credentials, incorrect database "
                         "name, network issues, or server not whitelisting this IP address. Error: ") +
-            error.what()));
+            vesk_core::helpers::relayed_text(error.what())));
     } catch (const database::InterfaceError& error) {
         std::throw_with_nested(vesk_core::ValueError(
             std::string("Database interface error. This indicates a server-side configuration issue or unsupported "
                         "database type. Please contact administrators to verify if your database type is "
                         "supported. Error: ") +
-            error.what()));
+            vesk_core::helpers::relayed_text(error.what())));
     } catch (const std::exception& error) {
         std::throw_with_nested(
-            vesk_core::ValueError(std::string("Invalid database configuration: ") + error.what()));
+            vesk_core::ValueError(std::string("Invalid database configuration: ") +
+                                  vesk_core::helpers::relayed_text(error.what())));
     }
 }
 

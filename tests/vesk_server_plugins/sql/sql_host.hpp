@@ -3,6 +3,7 @@
 // master key, and a second client that may not read integrations.
 #include <httplib.h>
 
+#include <map>
 #include <string>
 
 #include "support/plugin_host.hpp"
@@ -17,7 +18,9 @@ inline constexpr const char* kMasterKey = "sql-master-key";
 
 class SqlHost : public vesk_test::PluginTestHost {
 public:
-    SqlHost() : PluginTestHost(options()), blind_(new_caller("blind", false)) {}
+    // `settings` are set before the plug-in is built, over the host's own.
+    explicit SqlHost(const std::map<std::string, std::string>& settings = {})
+        : PluginTestHost(options(settings)), blind_(new_caller("blind", false)) {}
 
     vesk_server_plugins::sql::SqlApiPlugin& plugin() {
         return plugin_as<vesk_server_plugins::sql::SqlApiPlugin>("sql");
@@ -41,11 +44,12 @@ public:
     }
 
 private:
-    static vesk_test::PluginHostOptions options() {
+    static vesk_test::PluginHostOptions options(const std::map<std::string, std::string>& settings) {
         vesk_test::PluginHostOptions out;
         out.plugins = {"sql"};
         out.whitelisted_keys = kMasterKey;
         out.settings = {{"VESK_SQL_CONNECT_TIMEOUT", "3"}, {"VESK_SQL_STATEMENT_TIMEOUT", "5"}};
+        for (const auto& [key, value] : settings) out.settings[key] = value;
         return out;
     }
 

@@ -174,6 +174,18 @@ TEST_P(QuerySql, AnswersNeverHoldTheDatabasePassword) {
     EXPECT_NE(error.find("********"), std::string::npos) << error;
 }
 
+TEST_P(QuerySql, ALongDatabaseMessageIsCutToTheRelayedLength) {
+    if (postgres()) {
+        // PostgreSQL relays a raised message of any length.
+        EXPECT_EQ(refusal("DO $$ BEGIN RAISE EXCEPTION '%', repeat('x', 5000); END $$"),
+                  "Database error: " + std::string(1000, 'x') + " [cut]");
+    } else {
+        // MariaDB bounds a signalled message at 128 characters: it passes whole.
+        EXPECT_EQ(refusal("SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '" + std::string(128, 'y') + "'"),
+                  "Database error: " + std::string(128, 'y'));
+    }
+}
+
 TEST_P(QuerySql, ANulCharacterNeverCutsTheStatement) {
     run("INSERT INTO " + table_ + " (id, name) VALUES (1, 'a'), (2, 'b')");
     using namespace std::string_literals;

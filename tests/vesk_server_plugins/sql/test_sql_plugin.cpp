@@ -4,6 +4,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "support/json_merge.hpp"
@@ -237,6 +238,36 @@ TEST_P(SqlPlugin, RefusedStatementsAnswer400WithTheDatabasesWordsOnBothRoads) {
         EXPECT_EQ(failed["structuredContent"], (Json{{"error", detail}})) << failed.dump();
     }
     EXPECT_EQ(vesk_sql_test::direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 2}])")));
+}
+
+TEST_P(SqlPlugin, AnAnswerPastTheLimitIs400WithOneTextOnBothRoads) {
+    host_.reset();
+    host_ = std::make_unique<SqlHost>(std::map<std::string, std::string>{{"VESK_SQL_MAX_RESULT_BYTES", "1000"}});
+    ASSERT_EQ(register_url().status, 200);
+    const std::string caller = host_->key + ":" + host_->token;
+    // [{"v":"x...x"}] is its letters and 10 bytes more: 990 letters are the limit exactly.
+    const Json at_limit = {{"query", "SELECT REPEAT('x', :n) AS v"}, {"variables", {{"n", 990}}}};
+    const Answer fits = host_->query(at_limit, host_->user());
+    ASSERT_EQ(fits.status, 200) << fits.body.dump();
+    EXPECT_EQ(fits.body["data"], (Json{{{"v", std::string(990, 'x')}}}));
+    EXPECT_EQ(fits.body["data"].dump().size(), 1000U);
+    EXPECT_EQ(host_->mcp_call("sql_query", Json{{"request", at_limit}}, caller)["structuredContent"], fits.body);
+
+    const std::string refusal =
+        "Query result too large: its rows pass the limit of 1000 bytes of JSON set by VESK_SQL_MAX_RESULT_BYTES. "
+        "Select fewer rows or columns, for example with WHERE or LIMIT.";
+    for (const Json& past : {Json{{"query", "SELECT REPEAT('x', :n) AS v"}, {"variables", {{"n", 991}}}},
+                             Json{{"query", "SELECT REPEAT('x', 991) AS v"}}}) {
+        const Answer refused = host_->query(past, host_->user());
+        EXPECT_EQ(refused.status, 400) << past.dump() << " " << refused.body.dump();
+        EXPECT_EQ(refused.body.value("detail", Json()), refusal) << refused.body.dump();
+        const Json failed = host_->mcp_call("sql_query", Json{{"request", past}}, caller);
+        EXPECT_EQ(failed["isError"], true) << failed.dump();
+        EXPECT_EQ(failed["structuredContent"], (Json{{"error", refusal}})) << failed.dump();
+    }
+    // The connection a refusal used, or the one opened in its place, serves the next query.
+    const Answer after = host_->query(Json{{"query", "SELECT 1 AS one"}}, host_->user());
+    EXPECT_EQ(after.body["data"], Json::parse(R"([{"one": 1}])")) << after.body.dump();
 }
 
 // Captures what the host's loggers write while it lives.

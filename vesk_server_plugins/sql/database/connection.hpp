@@ -1,5 +1,6 @@
 #pragma once
 // One open database connection, used by one caller at a time.
+#include <cstddef>
 #include <memory>
 
 #include "vesk_core/helpers/json_types.hpp"
@@ -15,6 +16,8 @@ struct QueryResult {
     // two columns share a name the member keeps the first position and the last value.
     vesk_core::Json rows = vesk_core::Json::array();
     long long affected_rows = 0;
+    // The size of the rows' compact JSON text as counted against the answer limit.
+    std::size_t text_bytes = 0;
 };
 
 class Connection {
@@ -27,6 +30,9 @@ public:
     // StatementError "A value is required for bind parameter 'name'" before anything is
     // sent. A text of several statements (allowed without placeholders) answers the last
     // result that returns rows, or else the row count of its last statement.
+    // Rows are read from the server as they come; a result whose rows pass the answer
+    // limit throws ResultTooLarge, its rows dropped and the rest of it discarded unread
+    // where the server lets it be (the connection stays usable or is given up).
     // What the server refuses throws StatementError; an unreachable, failing or slow
     // server OperationalError; a failing client library InterfaceError.
     virtual QueryResult run(const ParsedStatement& statement, const vesk_core::Json* variables) = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <unordered_set>
 
+#include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
 namespace vesk_server_plugins::sql::database {
@@ -48,6 +49,13 @@ void RowShaper::add(vesk_core::Json& row, std::size_t index, vesk_core::Json val
     } else {
         row[names_[index]] = std::move(value);
     }
+}
+
+bool RowBudget::admit(const vesk_core::Json& row) {
+    scratch_.clear();
+    vesk_core::helpers::append_json_text(scratch_, row);
+    bytes_ += scratch_.size() + (rows_++ > 0 ? 1 : 0);
+    return bytes_ <= max_bytes_;
 }
 
 void AnswerChooser::add(QueryResult result) {

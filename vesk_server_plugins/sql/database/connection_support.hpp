@@ -1,7 +1,9 @@
 #pragma once
 // What both database connections share: deadlines on their sockets, the shaping of a
-// result into row objects, and the choice of the answer among several results.
+// result into row objects, the bound on their size, and the choice of the answer among
+// several results.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,24 @@ public:
 private:
     std::vector<std::string> names_;
     bool unique_ = true;
+};
+
+// Counts the compact JSON text of one result's rows as they are read, the brackets and
+// commas of the list included, against the answer limit (SqlSettings::max_result_bytes),
+// so a result is refused before it outgrows the limit rather than after it is held.
+class RowBudget {
+public:
+    explicit RowBudget(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+    // Counts one more row; false once the rows counted so far pass the limit.
+    bool admit(const vesk_core::Json& row);
+    std::size_t bytes() const noexcept { return bytes_; }
+    std::size_t max_bytes() const noexcept { return max_bytes_; }
+
+private:
+    std::size_t max_bytes_;
+    std::size_t bytes_ = 2;  // "[]"
+    std::size_t rows_ = 0;
+    std::string scratch_;  // one row's text, written only to be measured
 };
 
 // Keeps the answer of a text: the last result that returns rows, or else the last count.

@@ -1,7 +1,9 @@
 #pragma once
 // The errors of the SQL plug-in's database layer. DatabaseError is the base kind every
 // failure of a database call is reported with; StatementError marks what the caller
-// must fix, and the two others tell a registration why its test connection failed.
+// must fix, the next two tell a registration why its test connection failed, and
+// ResultTooLarge refuses an answer past the limit.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +33,15 @@ public:
 class InterfaceError : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
+};
+
+// The rows of one result passed SqlSettings::max_result_bytes. None of them is kept, the
+// rest of the result was discarded, and what the text changed is rolled back (a
+// statement the server had finished before it was stopped may stay committed). The
+// caller's to narrow; the text names the limit and the setting that raises it.
+class ResultTooLarge : public DatabaseError {
+public:
+    explicit ResultTooLarge(std::size_t limit_bytes);
 };
 
 }  // namespace vesk_server_plugins::sql::database

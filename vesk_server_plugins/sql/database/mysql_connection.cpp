@@ -2,6 +2,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,10 @@ using vesk_core::Json;
 // Server error codes of a statement cut off by the server's time-out or by a kill, and
 // of a server out of memory, disk, threads or connections: not the statement's fault.
 constexpr std::array<unsigned int, 10> kServerTrouble = {1317, 1969, 3024, 1927, 1021, 1037, 1038, 1040, 1041, 1135};
+
+// The first buffer of a text or binary column read through a prepared statement; a longer
+// value is fetched again into a buffer of its own length.
+constexpr unsigned long kFirstColumnBuffer = 4096;
 
 constexpr std::array<std::string_view, 9> kMysqlOptions = {
     "charset", "connect_timeout", "read_timeout", "write_timeout", "ssl_ca",
@@ -170,7 +175,8 @@ private:
         if (mysql_real_query(conn, text.data(), text.size()) != 0) raise(conn);
         AnswerChooser answer;
         for (;;) {
-            ResPtr result(mysql_store_result(conn));
+            // Rows are read as they come (an unbuffered result), so memory follows the limit.
+            ResPtr result(mysql_use_result(conn));
             if (result) {
                 answer.add(rows_of_text(result.get()));
             } else if (mysql_field_count(conn) != 0) {
@@ -187,7 +193,7 @@ private:
         return answer.take();
     }
 
-    static QueryResult rows_of_text(MYSQL_RES* result) {
+    QueryResult rows_of_text(MYSQL_RES* result) {
         const unsigned int count = mysql_num_fields(result);
         MYSQL_FIELD* fields = mysql_fetch_fields(result);
         std::vector<std::string> names;
@@ -197,10 +203,10 @@ private:
             columns.push_back(mysql_column(fields[i]));
         }
         const RowShaper shaper(std::move(names));
+        RowBudget budget(settings_.max_result_bytes);
         QueryResult out;
         out.returns_rows = true;
         auto& rows = out.rows.get_ref<Json::array_t&>();
-        rows.reserve(static_cast<std::size_t>(mysql_num_rows(result)));
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             const unsigned long* lengths = mysql_fetch_lengths(result);
             Json object = Json::object();
@@ -209,9 +215,25 @@ private:
                            row[i] == nullptr ? Json(nullptr)
                                              : mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
             }
+            if (!budget.admit(object)) give_up_past_the_limit();
             rows.push_back(std::move(object));
         }
+        // The end of an unbuffered result and a failure while reading it look the same.
+        if (mysql_errno(conn_.get()) != 0) raise(conn_.get());
+        out.text_bytes = budget.bytes();
         return out;
+    }
+
+    // Past the answer limit the rest of the result is not read. Reading it to its end would
+    // take as long as the result is large (1.2 s for the rest of 3,000,000 rows on loopback),
+    // and KILL QUERY needs a second login and may hit the statement after; shutting the
+    // socket ends it at once (0.1 ms): what the library still reads ends at the socket's
+    // end, the server stops the statement at its next write, and the connection, given up,
+    // rolls back what the text changed.
+    [[noreturn]] void give_up_past_the_limit() {
+        ::shutdown(static_cast<int>(mysql_get_socket(conn_.get())), SHUT_RDWR);
+        usable_ = false;
+        throw ResultTooLarge(settings_.max_result_bytes);
     }
 
     QueryResult run_prepared(const ParsedStatement& statement, const Json* variables) {
@@ -297,12 +319,12 @@ private:
         }
     }
 
+    // Rows are fetched as they come (no mysql_stmt_store_result), so memory follows the
+    // limit; the longest value of a column is not known beforehand, so a value longer
+    // than its buffer is fetched again into a larger one.
     QueryResult rows_of_statement(MYSQL_STMT* stmt) {
         ResPtr meta(mysql_stmt_result_metadata(stmt));
         if (!meta) raise(stmt);
-        const my_bool update_max = 1;
-        mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max);
-        if (mysql_stmt_store_result(stmt) != 0) raise(stmt);
 
         const unsigned int count = mysql_num_fields(meta.get());
         MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
@@ -316,21 +338,44 @@ private:
         if (mysql_stmt_bind_result(stmt, binds.data()) != 0) raise(stmt);
 
         const RowShaper shaper(std::move(names));
+        RowBudget budget(settings_.max_result_bytes);
         QueryResult out;
         out.returns_rows = true;
         auto& rows = out.rows.get_ref<Json::array_t&>();
-        rows.reserve(static_cast<std::size_t>(mysql_stmt_num_rows(stmt)));
         for (;;) {
             const int fetched = mysql_stmt_fetch(stmt);
             if (fetched == MYSQL_NO_DATA) break;
             if (fetched == 1) raise(stmt);
-            if (fetched == MYSQL_DATA_TRUNCATED) throw InterfaceError("A column value did not fit its buffer");
+            if (fetched == MYSQL_DATA_TRUNCATED) fetch_cut_values(stmt, slots, binds);
             Json object = Json::object();
             for (unsigned int i = 0; i < count; ++i) shaper.add(object, i, result_value(slots[i]));
+            if (!budget.admit(object)) give_up_past_the_limit();
             rows.push_back(std::move(object));
         }
         mysql_stmt_free_result(stmt);
+        out.text_bytes = budget.bytes();
         return out;
+    }
+
+    // Fetches again, each into a buffer of its length, the values of the row just fetched
+    // that did not fit their buffers; the larger buffers serve the next rows.
+    void fetch_cut_values(MYSQL_STMT* stmt, std::vector<ResultSlot>& slots, std::vector<MYSQL_BIND>& binds) {
+        bool rebound = false;
+        for (unsigned int i = 0; i < slots.size(); ++i) {
+            ResultSlot& slot = slots[i];
+            if (slot.error == 0) continue;
+            // Only text and byte columns are read into a buffer of their own.
+            if (binds[i].buffer_type != MYSQL_TYPE_BLOB || slot.buffer.size() >= slot.length) {
+                throw InterfaceError("A column value did not fit its buffer");
+            }
+            slot.buffer.resize(slot.length);
+            binds[i].buffer = slot.buffer.data();
+            binds[i].buffer_length = static_cast<unsigned long>(slot.buffer.size());
+            if (mysql_stmt_fetch_column(stmt, &binds[i], i, 0) != 0) raise(stmt);
+            slot.error = 0;
+            rebound = true;
+        }
+        if (rebound && mysql_stmt_bind_result(stmt, binds.data()) != 0) raise(stmt);
     }
 
     static void bind_result(const MYSQL_FIELD& field, ResultSlot& slot, MYSQL_BIND& bind) {
@@ -362,7 +407,7 @@ private:
                 bind.buffer_length = sizeof slot.time;
                 return;
             default:
-                slot.buffer.resize(std::max<unsigned long>(field.max_length, 1));
+                slot.buffer.resize(std::clamp<unsigned long>(field.length, 1, kFirstColumnBuffer));
                 bind.buffer_type = MYSQL_TYPE_BLOB;
                 bind.buffer = slot.buffer.data();
                 bind.buffer_length = static_cast<unsigned long>(slot.buffer.size());

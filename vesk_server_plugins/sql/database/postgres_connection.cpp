@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
@@ -109,6 +110,77 @@ struct PgConnDeleter {
     void operator()(PGconn* conn) const { PQfinish(conn); }
 };
 
+struct PgCancelDeleter {
+    void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+};
+
+// The rows of one result as libpq hands them over: in single-row mode one result per row
+// and a last one without rows; a whole result where that mode did not take.
+class PgRows {
+public:
+    explicit PgRows(std::size_t max_bytes) : budget_(max_bytes) {}
+
+    // Adds the rows of `result`; false once the rows pass the answer limit.
+    bool add(PGresult* result) {
+        const int count = PQntuples(result);
+        if (count == 0) return true;
+        if (!shaper_) describe(result);
+        const int columns = PQnfields(result);
+        auto& rows = rows_.get_ref<Json::array_t&>();
+        for (int r = 0; r < count; ++r) {
+            Json row = Json::object();
+            row.get_ref<Json::object_t&>().reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                Json value = PQgetisnull(result, r, c) != 0
+                                 ? Json(nullptr)
+                                 : pg_value(types_[static_cast<std::size_t>(c)],
+                                            std::string_view(PQgetvalue(result, r, c),
+                                                             static_cast<std::size_t>(PQgetlength(result, r, c))));
+                shaper_->add(row, static_cast<std::size_t>(c), std::move(value));
+            }
+            if (!budget_.admit(row)) return false;
+            rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    // The rows read so far as one result; the next add() starts another.
+    QueryResult take() {
+        QueryResult out;
+        out.returns_rows = true;
+        out.affected_rows = static_cast<long long>(rows_.size());
+        out.text_bytes = budget_.bytes();
+        out.rows = std::exchange(rows_, Json::array());
+        discard();
+        return out;
+    }
+
+    // Drops the rows read so far at once, not when the text's last result has come.
+    void discard() {
+        rows_ = Json::array();
+        shaper_.reset();
+        types_.clear();
+        budget_ = RowBudget(budget_.max_bytes());
+    }
+
+private:
+    void describe(PGresult* result) {
+        const int columns = PQnfields(result);
+        std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            names.emplace_back(PQfname(result, c));
+            types_.push_back(pg_column_type(PQftype(result, c)));
+        }
+        shaper_.emplace(std::move(names));
+    }
+
+    RowBudget budget_;
+    std::optional<RowShaper> shaper_;
+    std::vector<PgColumnType> types_;
+    Json rows_ = Json::array();
+};
+
 void ignore_notice(void*, const PGresult*) {}
 
 class PostgresConnection final : public Connection {
@@ -155,14 +227,35 @@ public:
                                      values.data(), nullptr, nullptr, 0);
         }
         if (sent == 0) fail_connection();
+        // Rows come one by one, so memory follows the answer limit rather than the result;
+        // were the mode refused, whole results would still be read right.
+        PQsetSingleRowMode(conn_.get());
 
         AnswerChooser answer;
+        PgRows rows(settings_.max_result_bytes);
         std::optional<std::string> error;
         bool operational = false;
+        bool too_large = false;
+        const auto past_the_limit = [&] {
+            too_large = true;
+            rows.discard();
+            cancel_running_statement();
+        };
         collect(deadline, [&](PGresult* result) {
+            // Once past the limit, what the server still sends (the cancellation's error
+            // among it) is read and dropped.
+            if (too_large) return;
             switch (PQresultStatus(result)) {
+                case PGRES_SINGLE_TUPLE:
+                    if (!error && !rows.add(result)) past_the_limit();
+                    break;
                 case PGRES_TUPLES_OK:
-                    if (!error) answer.add(rows_of(result));
+                    if (error) break;
+                    if (!rows.add(result)) {
+                        past_the_limit();
+                        break;
+                    }
+                    answer.add(rows.take());
                     break;
                 case PGRES_COMMAND_OK:
                 case PGRES_EMPTY_QUERY:
@@ -182,6 +275,10 @@ public:
                     break;
             }
         });
+        if (too_large) {
+            roll_back_quietly(statement, deadline);
+            throw ResultTooLarge(settings_.max_result_bytes);
+        }
         finish_transaction(!error, deadline);
         if (error) {
             // What a failed text did inside its transaction is rolled back already;
@@ -220,6 +317,20 @@ private:
             handle(result.get());
         }
         if (PQstatus(conn) != CONNECTION_OK) fail_connection();
+    }
+
+    // Asks the server to stop the statement it runs, so that the rows it has not sent are
+    // never sent; those already on their way are read and dropped. A statement that had
+    // ended is not touched: the server ignores a cancellation between queries. When the
+    // request cannot be made the connection is given up instead of read to its end.
+    void cancel_running_statement() {
+        const std::unique_ptr<PGcancel, PgCancelDeleter> cancel(PQgetCancel(conn_.get()));
+        std::array<char, 256> error{};
+        const vesk_core::threading::BlockingRegion waiting;
+        if (!cancel || PQcancel(cancel.get(), error.data(), static_cast<int>(error.size())) == 0) {
+            usable_ = false;
+            throw ResultTooLarge(settings_.max_result_bytes);
+        }
     }
 
     void await(short events, Clock::time_point deadline) {
@@ -271,6 +382,17 @@ private:
         }
     }
 
+    // Ends the transaction of a text refused on this side and puts the session back; a
+    // failure only gives the connection up.
+    void roll_back_quietly(const ParsedStatement& statement, Clock::time_point deadline) noexcept {
+        try {
+            finish_transaction(false, deadline);
+            if (usable() && !statement.leaves_no_session_state) reset_session(deadline);
+        } catch (...) {
+            usable_ = false;
+        }
+    }
+
     void reset_quietly(Clock::time_point deadline) noexcept {
         try {
             reset_session(deadline);
@@ -288,38 +410,6 @@ private:
         QueryResult out;
         const char* tuples = PQcmdTuples(result);
         out.affected_rows = (tuples != nullptr && *tuples != '\0') ? std::stoll(tuples) : 0;
-        return out;
-    }
-
-    static QueryResult rows_of(PGresult* result) {
-        const int columns = PQnfields(result);
-        const int count = PQntuples(result);
-        std::vector<std::string> names;
-        std::vector<PgColumnType> types;
-        names.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            names.emplace_back(PQfname(result, c));
-            types.push_back(pg_column_type(PQftype(result, c)));
-        }
-        const RowShaper shaper(std::move(names));
-        QueryResult out;
-        out.returns_rows = true;
-        auto& rows = out.rows.get_ref<Json::array_t&>();
-        rows.reserve(static_cast<std::size_t>(count));
-        for (int r = 0; r < count; ++r) {
-            Json row = Json::object();
-            row.get_ref<Json::object_t&>().reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                Json value = PQgetisnull(result, r, c) != 0
-                                 ? Json(nullptr)
-                                 : pg_value(types[static_cast<std::size_t>(c)],
-                                            std::string_view(PQgetvalue(result, r, c),
-                                                             static_cast<std::size_t>(PQgetlength(result, r, c))));
-                shaper.add(row, static_cast<std::size_t>(c), std::move(value));
-            }
-            rows.push_back(std::move(row));
-        }
-        out.affected_rows = count;
         return out;
     }
 

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/sql/routes/query.hpp"
 
+#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 #include "vesk_server_plugins/sql/service/query.hpp"
 
@@ -31,11 +32,19 @@ SqlQueryRoutes::SqlQueryRoutes(std::shared_ptr<handler::Router> router, ActiveIn
 }
 
 vesk_core::Json SqlQueryRoutes::query(const requests::SqlQueryRequest& request,
-                                      const handler::ExposedDefaultHeaders& headers) {
+                                      const handler::ExposedDefaultHeaders& headers,
+                                      vesk_core::http::BackgroundTasks& background_tasks) {
     const std::string integration_url = get_active_integration_(headers);
     std::optional<vesk_core::Json> variables;
     if (request.variables) variables = request.variables->value;
-    return service::query_sql(*pools_, integration_url, request.query, variables);
+    std::size_t rows_text_bytes = 0;
+    vesk_core::Json answer = service::query_sql(*pools_, integration_url, request.query, variables, &rows_text_bytes);
+    // The rows' many small blocks are freed only after this returns, once the answer is
+    // written; glibc would keep them with this worker's arena for good.
+    if (rows_text_bytes > static_cast<std::size_t>(vesk_core::helpers::kKeptHeapBytes)) {
+        background_tasks.add_task(&vesk_core::helpers::return_free_memory);
+    }
+    return answer;
 }
 
 }  // namespace vesk_server_plugins::sql::routes

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/memory_return.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/statement.hpp"
 #include "vesk_server_plugins/sql/service/url.hpp"
@@ -13,21 +15,23 @@ namespace {
 using vesk_core::Json;
 
 // A message the database wrote may echo what a statement named; the password it logged
-// in with, decoded or as stored, never leaves in it.
-std::string without_password(std::string text, const std::string& password) {
-    if (password.empty()) return text;
-    for (const std::string& form : {password, SqlUrlService::encode_credentials(password)}) {
-        for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + kMaskedSecret.size())) {
-            text.replace(at, form.size(), kMaskedSecret);
+// in with, decoded or as stored, never leaves in it. It is cut to the relayed length only
+// after that, so no cut leaves the beginning of a password behind.
+std::string relayed_database_text(std::string text, const std::string& password) {
+    if (!password.empty()) {
+        for (const std::string& form : {password, SqlUrlService::encode_credentials(password)}) {
+            for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + kMaskedSecret.size())) {
+                text.replace(at, form.size(), kMaskedSecret);
+            }
         }
     }
-    return text;
+    return vesk_core::helpers::relayed_text(text);
 }
 
 }  // namespace
 
 Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string, const std::string& query,
-               const std::optional<Json>& variables) {
+               const std::optional<Json>& variables, std::size_t* rows_text_bytes) {
     if (db_url_string.empty() || query.empty()) {
         throw vesk_core::ValueError("Database URL and query must be provided");
     }
@@ -46,14 +50,23 @@ Json query_sql(database::ConnectionPools& pools, const std::string& db_url_strin
         const Json* values = variables && variables->is_object() && !variables->empty() ? &*variables : nullptr;
         auto lease = pools.acquire(resolved->url, target);
         result = lease->run(statement, values);
+    } catch (const database::ResultTooLarge& error) {
+        // The rows read up to the limit are gone by now; a large part of the heap they
+        // took goes back to the system rather than staying with this thread.
+        if (pools.settings().max_result_bytes > static_cast<std::size_t>(vesk_core::helpers::kKeptHeapBytes)) {
+            vesk_core::helpers::return_free_memory();
+        }
+        std::throw_with_nested(vesk_core::ValueError(error.what()));
     } catch (const database::StatementError& error) {
-        std::throw_with_nested(vesk_core::ValueError("Database error: " + without_password(error.what(), password)));
+        std::throw_with_nested(vesk_core::ValueError("Database error: " + relayed_database_text(error.what(), password)));
     } catch (const database::DatabaseError& error) {
-        std::throw_with_nested(database::DatabaseError("Database error: " + without_password(error.what(), password)));
+        std::throw_with_nested(
+            database::DatabaseError("Database error: " + relayed_database_text(error.what(), password)));
     } catch (const std::exception& error) {
         std::throw_with_nested(
-            vesk_core::ValueError("Query execution error: " + without_password(error.what(), password)));
+            vesk_core::ValueError("Query execution error: " + relayed_database_text(error.what(), password)));
     }
+    if (rows_text_bytes != nullptr) *rows_text_bytes = result.text_bytes;
     if (result.returns_rows) return std::move(result.rows);
     return Json{{"affected_rows", result.affected_rows}};
 }
