@@ -191,10 +191,10 @@ void FakeXServer::install(httplib::Server& server) {
         }
         response.set_content(Json{{"data", user_view(*user, request)}}.dump(), "application/json");
     };
-    server.Get(R"(/2/users/by/username/([^/]+))", [one_user](const httplib::Request& request, httplib::Response& response) {
+    server.Get(R"(/2/users/by/username/(.+))", [one_user](const httplib::Request& request, httplib::Response& response) {
         one_user("username", request, response);
     });
-    server.Get(R"(/2/users/([^/]+))", [one_user](const httplib::Request& request, httplib::Response& response) {
+    server.Get(R"(/2/users/(.+))", [one_user](const httplib::Request& request, httplib::Response& response) {
         one_user("id", request, response);
     });
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/twitter/settings.hpp"
 
@@ -36,7 +37,8 @@ vesk_core::Json token_request(const vesk_core::ConfigService& config,
                               const std::vector<std::pair<std::string, std::string>>& fields) {
     const auto response = post_form(config, common::read(&config, settings::kTokenUrl), fields, "token");
     if (response.status != 200) {
-        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " + response.body);
+        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " +
+                                               vesk_core::helpers::relayed_text(response.body));
     }
     vesk_core::Json answer;
     try {

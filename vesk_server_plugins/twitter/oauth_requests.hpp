@@ -15,7 +15,8 @@ class ConfigService;
 namespace vesk_server_plugins::twitter::oauth {
 
 // POST TWITTER_TOKEN_URL with `fields`; X's decoded answer. Any status but 200 is
-// UnauthorizedException "Failed to exchange code for token: " and X's body; no answer
+// UnauthorizedException "Failed to exchange code for token: " and X's body (as
+// helpers::relayed_text cuts it); no answer
 // or one that is not a JSON object is VeskException 502.
 vesk_core::Json token_request(const vesk_core::ConfigService& config,
                               const std::vector<std::pair<std::string, std::string>>& fields);

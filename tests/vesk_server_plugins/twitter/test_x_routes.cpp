@@ -3,6 +3,7 @@
 // thread rebuilt in at most four requests.
 #include <gtest/gtest.h>
 
+#include "vesk_core/http_client/url_path.hpp"
 #include "x_host.hpp"
 
 namespace x_test {
@@ -98,7 +99,7 @@ TEST_F(XRoutes, LookupsKeepPartialErrorsAsDataAndEncodeOnePathSegment) {
     EXPECT_EQ(sent[2].query_param("usernames"), "ada,grace");
     EXPECT_EQ(sent.back().path, "/2/users/7%3Fx%3D1%23y");  // one segment
     EXPECT_FALSE(sent.back().has_query_param("x"));
-    EXPECT_EQ(vesk_server_plugins::twitter::auth::XApiClient::path_segment("a/b?c#d e"), "a%2Fb%3Fc%23d%20e");
+    EXPECT_EQ(vesk_core::http_client::path_segment("id", "a/b?c#d e"), "a%2Fb%3Fc%23d%20e");
 }
 
 TEST_F(XRoutes, RequestRulesRefuseBeforeAnyCall) {

@@ -3,12 +3,11 @@
 #include <chrono>
 
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
 namespace vesk_server_plugins::twitter::auth {
 namespace {
-
-constexpr std::size_t kDetailLimit = 300;
 
 std::string parameter_name(const std::string& keyword) {
     static const std::string suffix = "_fields";
@@ -37,7 +36,7 @@ std::string text_member(const Json& object, const char* name) {
 }
 
 // X's own words on a failed call: the problem's detail or title (v2), or the first
-// error's message (the older form). Cut, so a long page cannot flood an error text.
+// error's message (the older form). Cut, so a long page cannot flood an error text or a log.
 std::string problem_of(const std::string& body) {
     Json problem;
     try {
@@ -55,8 +54,7 @@ std::string problem_of(const std::string& body) {
             text = text_member((*errors)[0], "message");
         }
     }
-    if (text.size() > kDetailLimit) text = text.substr(0, kDetailLimit) + "...";
-    return text;
+    return vesk_core::helpers::relayed_text(text);
 }
 
 }  // namespace
@@ -68,8 +66,6 @@ std::string XApiClient::bearer_token() const {
     std::lock_guard lock(mutex_);
     return bearer_token_;
 }
-
-std::string XApiClient::path_segment(const std::string& value) { return vesk_core::http_client::url_encode(value); }
 
 std::vector<std::pair<std::string, std::string>> XApiClient::query_of(const Json& keywords) {
     std::vector<std::pair<std::string, std::string>> query;

@@ -43,12 +43,10 @@ public:
     XApiClient(std::string bearer_token, std::string api_url, Renew renew = {});
 
     // GET <api root><path> with the keyword set as query; `path` is relative
-    // ("tweets/search/recent"), its variable segments already percent-encoded.
+    // ("tweets/search/recent"), its variable segments built by
+    // vesk_core::http_client::path_segment.
     Json get(const std::string& path, const Json& keywords = Json::object()) const;
 
-    // One path segment as X expects it: every byte but RFC 3986 unreserved ones encoded,
-    // so "/", "?" and "#" cannot leave the segment.
-    static std::string path_segment(const std::string& value);
     // The query parameters of a keyword set, in its order (see above).
     static std::vector<std::pair<std::string, std::string>> query_of(const Json& keywords);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
@@ -34,6 +35,26 @@ std::int64_t local_reading_micros(const DateTime& reading) {
     return static_cast<std::int64_t>(seconds) * kMicrosPerSecond + reading.microsecond;
 }
 
+// The lifetime "expires_in" gives, in seconds; nullopt for one beyond
+// kLongestLifetimeSeconds either way (a double included), which no real answer gives and
+// whose expiry in microseconds could pass what an int64 or a date holds.
+std::optional<std::int64_t> lifetime_of(const Json& expires_in) {
+    if (expires_in.is_number_unsigned()) {
+        const auto seconds = expires_in.get<std::uint64_t>();
+        if (seconds > static_cast<std::uint64_t>(kLongestLifetimeSeconds)) return std::nullopt;
+        return static_cast<std::int64_t>(seconds);
+    }
+    if (expires_in.is_number_integer()) {
+        const auto seconds = expires_in.get<std::int64_t>();
+        if (seconds < -kLongestLifetimeSeconds || seconds > kLongestLifetimeSeconds) return std::nullopt;
+        return seconds;
+    }
+    const double seconds = expires_in.get<double>();
+    const auto longest = static_cast<double>(kLongestLifetimeSeconds);
+    if (!(seconds >= -longest && seconds <= longest)) return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+}
+
 }  // namespace
 
 std::int64_t now_unix_micros() {
@@ -53,9 +74,7 @@ Json stored_form(Json answer, std::int64_t now_us, const Json& previous) {
     }
     const auto expires_in = answer.find("expires_in");
     if (expires_in != answer.end() && expires_in->is_number()) {
-        const auto lifetime = expires_in->is_number_integer() ? expires_in->get<std::int64_t>()
-                                                              : static_cast<std::int64_t>(expires_in->get<double>());
-        answer["expires_at"] = expires_at_text(now_us, lifetime);
+        if (const auto lifetime = lifetime_of(*expires_in)) answer["expires_at"] = expires_at_text(now_us, *lifetime);
     }
     return answer;
 }

@@ -24,9 +24,13 @@ std::int64_t now_unix_micros();
 // "expires_at" for an answer that arrived at `now_us` and lives `expires_in` seconds.
 std::string expires_at_text(std::int64_t now_us, std::int64_t expires_in);
 
+// How far "expires_in" may reach either way (about 31 years) to be taken at its word.
+inline constexpr std::int64_t kLongestLifetimeSeconds = 1'000'000'000;
+
 // The stored form of a token answer that arrived at `now_us`. Without "expires_in" (or
-// with one that is no number) the form has no "expires_at": the expiry is unknown and
-// the access token counts as valid until X refuses it. Such an answer is still stored,
+// with one that is no number, or beyond kLongestLifetimeSeconds) the form has no
+// "expires_at": the expiry is unknown and the access token counts as valid until X
+// refuses it. Such an answer is still stored,
 // as it may hold a rotated refresh token, the only one X will take from now on. When
 // the answer has no "refresh_token" and `previous` (the form it replaces) has one, it
 // is kept: X may leave an unrotated refresh token out (RFC 6749 section 6).

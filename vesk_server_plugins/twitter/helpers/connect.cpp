@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/twitter/auth/auth.hpp"
 #include "vesk_server_plugins/twitter/exception/exception.hpp"
 #include "vesk_server_plugins/twitter/requests/tweets.hpp"
@@ -59,10 +60,11 @@ Json get_users(const auth::TwitterClient& twitter_client, const requests::GetUse
         if (request.tweet_fields) params["tweet_fields"] = *request.tweet_fields;
         const auto& client = twitter_client.get_client();
         if (request.id && !request.id->empty()) {
-            return client.get("users/" + auth::XApiClient::path_segment(*request.id), params);
+            return client.get("users/" + vesk_core::http_client::path_segment("id", *request.id), params);
         }
         if (request.username && !request.username->empty()) {
-            return client.get("users/by/username/" + auth::XApiClient::path_segment(*request.username), params);
+            const std::string username = vesk_core::http_client::path_segment("username", *request.username);
+            return client.get("users/by/username/" + username, params);
         }
         if (request.usernames) {
             Json query{{"usernames", *request.usernames}};
