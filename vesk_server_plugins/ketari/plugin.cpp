@@ -6,6 +6,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
@@ -104,7 +105,8 @@ Json KetariPlugin::get_token(const std::string& code, const std::string& tenant)
     request.form({{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}});
     const auto response = services::send_to_service(std::move(request));
     if (response.status != 200) {
-        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " + response.body);
+        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " +
+                                               vesk_core::helpers::relayed_text(response.body));
     }
     Json answer = answer_json(response, "token");
     text_member(answer, "access_token", "token");
@@ -118,7 +120,10 @@ std::string KetariPlugin::get_user_identifier(const std::string& access_token, c
     request.header("Authorization", "Bearer " + access_token);
     request.header("Tenant", tenant);
     const auto response = services::send_to_service(std::move(request));
-    if (response.status != 200) throw vesk_core::UnauthorizedException("Failed to get user info: " + response.body);
+    if (response.status != 200) {
+        throw vesk_core::UnauthorizedException("Failed to get user info: " +
+                                               vesk_core::helpers::relayed_text(response.body));
+    }
     return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/ketari/response/user.hpp"
@@ -31,7 +32,9 @@ response::UserInfo user_info_of(const vesk_core::Json& record) {
             if (!fields.empty()) fields += "; ";
             fields += item.value("loc", vesk_core::Json::array()).dump() + " " + item.value("msg", std::string());
         }
-        throw services::KetariRequestError("The ketari user record does not fit UserInfo: " + fields);
+        // The messages may name members of the record: cut like any text from outside.
+        throw services::KetariRequestError("The ketari user record does not fit UserInfo: " +
+                                           vesk_core::helpers::relayed_text(fields));
     }
 }
 

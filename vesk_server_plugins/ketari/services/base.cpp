@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
@@ -88,7 +89,7 @@ Json decoded(const HttpResponse& response, const std::string& method, const std:
 KetariStatusError::KetariStatusError(long status, const std::string& method, const std::string& url,
                                      const std::string& message)
     : KetariRequestError("The ketari service answered " + std::to_string(status) + " to " + method + " " + url +
-                         (message.empty() ? std::string() : ": " + message)),
+                         (message.empty() ? std::string() : ": " + vesk_core::helpers::relayed_text(message))),
       response_status_(status) {}
 
 HttpResponse send_to_service(HttpRequest request) {
@@ -225,7 +226,8 @@ std::string KetariServiceBase::renewed_access_token(const std::string& rejected,
     const auto stored = renew_once(still_rejected, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
         auto fresh = refresh_record(current);
         if (!fresh) {
-            throw KetariRequestError("Failed to automatically refresh integration token. Errors: " + error_message);
+            throw KetariRequestError("Failed to automatically refresh integration token. Errors: " +
+                                     vesk_core::helpers::relayed_text(error_message));
         }
         return *fresh;
     });

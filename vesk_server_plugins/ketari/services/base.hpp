@@ -57,7 +57,8 @@ public:
     explicit KetariRequestError(std::string message) : VeskException(std::move(message), 502) {}
 };
 
-// The service answered an error status.
+// The service answered an error status; its {"message"} is shown as
+// helpers::relayed_text cuts it.
 class KetariStatusError : public KetariRequestError {
 public:
     KetariStatusError(long status, const std::string& method, const std::string& url, const std::string& message);
