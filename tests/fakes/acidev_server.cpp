@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fakes/loopback_server.hpp"
 
@@ -20,8 +21,12 @@ void answer_hub_error(httplib::Response& response, int status, const std::string
     answer_json(response, status, Json{{"error", error}});
 }
 
-// One page of `items` by `limit` and `offset`; false (answered 422) for a bad limit.
-bool page_of(const httplib::Request& request, httplib::Response& response, const std::vector<Json>& items) {
+// One page of `items` by `limit` and `offset`; false (answered 422) for a bad limit. An
+// endless list fills every page with `made(n)` for the n-th item past `items` (kFresh) or
+// for the same n on every page (kRepeated).
+bool page_of(const httplib::Request& request, httplib::Response& response, const std::vector<Json>& items,
+             FakeAcidevServer::EndlessLists endless = FakeAcidevServer::EndlessLists::kOff,
+             const std::function<Json(std::size_t)>& made = {}) {
     std::size_t limit = 100;
     std::size_t offset = 0;
     try {
@@ -36,6 +41,12 @@ bool page_of(const httplib::Request& request, httplib::Response& response, const
         return false;
     }
     Json page = Json::array();
+    if (endless != FakeAcidevServer::EndlessLists::kOff) {
+        const std::size_t first = endless == FakeAcidevServer::EndlessLists::kFresh ? offset : 0;
+        for (std::size_t n = first; n < first + limit; ++n) page.push_back(made(n));
+        answer_json(response, 200, page);
+        return true;
+    }
     for (std::size_t i = offset; i < items.size() && i < offset + limit; ++i) page.push_back(items[i]);
     answer_json(response, 200, page);
     return true;
@@ -88,10 +99,16 @@ void FakeAcidevServer::fail_deletes(bool fail) {
     fail_deletes_ = fail;
 }
 
-std::string FakeAcidevServer::add_linked_account(const std::string& app_name, const std::string& owner,
-                                                 std::optional<Json> credentials) {
+void FakeAcidevServer::endless_lists(EndlessLists mode) {
     std::lock_guard lock(mutex_);
-    const std::string id = "la-" + std::to_string(++counter_);
+    endless_ = mode;
+}
+
+std::string FakeAcidevServer::add_linked_account(const std::string& app_name, const std::string& owner,
+                                                 std::optional<Json> credentials, std::optional<std::string> given_id) {
+    std::lock_guard lock(mutex_);
+    ++counter_;
+    const std::string id = given_id.value_or("la-" + std::to_string(counter_));
     accounts_.push_back(Json{{"id", id}, {"app_name", app_name}, {"linked_account_owner_id", owner},
                              {"security_scheme", credentials ? "oauth2" : "no_auth"}, {"enabled", true},
                              {"security_credentials", credentials ? *credentials : Json::object()}});
@@ -169,7 +186,9 @@ void FakeAcidevServer::install_routes() {
         std::lock_guard lock(mutex_);
         std::vector<Json> items;
         for (const auto& app : configured_) items.push_back(Json{{"app_name", app}, {"security_scheme", "oauth2"}, {"enabled", true}});
-        page_of(request, response, items);
+        page_of(request, response, items, endless_, [](std::size_t n) {
+            return Json{{"app_name", "ENDLESS_" + std::to_string(n)}, {"security_scheme", "no_auth"}, {"enabled", true}};
+        });
     });
     server_->Get(R"(/v1/apps/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex_);
@@ -193,9 +212,12 @@ void FakeAcidevServer::install_routes() {
                                      {"input_schema", function.value("input_schema", Json::object())}});
             }
         }
-        page_of(request, response, items);
+        page_of(request, response, items, endless_, [](std::size_t n) {
+            return Json{{"name", "ENDLESS__FUNCTION_" + std::to_string(n)}, {"description", "One more."},
+                        {"input_schema", Json::object()}};
+        });
     });
-    server_->Post(R"(/v1/functions/([^/]+)/execute)", [this](const httplib::Request& request,
+    server_->Post(R"(/v1/functions/(.+)/execute)", [this](const httplib::Request& request,
                                                               httplib::Response& response) {
         std::lock_guard lock(mutex_);
         const std::string name = httplib::detail::decode_url(request.matches[1], false);

@@ -20,6 +20,9 @@
 //
 // A function "<APP>__<NAME>" executes for an owner with a linked account of APP and
 // answers {"function", "input"} as its data, unless a failure is scripted for it.
+//
+// Hostile lists (endless_lists): every page of the two paged lists is full, of items
+// never seen before (kFresh) or of the same items whatever the offset (kRepeated).
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +44,7 @@ namespace vesk_test {
 class FakeAcidevServer {
 public:
     static constexpr const char* kApiKey = "aci_fixture_key";
+    enum class EndlessLists { kOff, kFresh, kRepeated };
 
     FakeAcidevServer();
     ~FakeAcidevServer();
@@ -60,9 +64,11 @@ public:
     // Every later call answers this status and error (0 clears).
     void fail_all(int status, const std::string& error);
     void fail_deletes(bool fail);
-    // An account made at the hub directly; gives its id.
+    void endless_lists(EndlessLists mode);
+    // An account made at the hub directly (with `id` when given); gives its id.
     std::string add_linked_account(const std::string& app_name, const std::string& owner,
-                                   std::optional<vesk_core::Json> credentials = std::nullopt);
+                                   std::optional<vesk_core::Json> credentials = std::nullopt,
+                                   std::optional<std::string> id = std::nullopt);
     void drop_linked_account(const std::string& id);
 
     // The /_fake/ routes through which the program acidev_server_main is steered:
@@ -88,6 +94,7 @@ private:
     int fail_status_ = 0;
     std::string fail_error_;
     bool fail_deletes_ = false;
+    EndlessLists endless_ = EndlessLists::kOff;
     std::vector<vesk_core::Json> accounts_;
     std::map<std::string, vesk_core::Json> pending_;  // consent id -> account to make, with "redirect"
     int counter_ = 0;

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 
 namespace vesk_server_plugins::acidev {
 namespace {
@@ -14,7 +17,10 @@ std::string hub_error_text(const http::HttpResponse& response) {
         const Json body = Json::parse(response.body);
         if (body.is_object()) {
             const auto error = body.find("error");
-            if (error != body.end()) return error->is_string() ? error->get<std::string>() : error->dump();
+            if (error != body.end()) {
+                return vesk_core::helpers::relayed_text(error->is_string() ? error->get<std::string>()
+                                                                           : error->dump());
+            }
         }
     } catch (const std::exception&) {
     }
@@ -52,8 +58,10 @@ std::vector<Json> AcidevClient::all_pages(const std::string& path, Query query) 
     std::vector<Json> out;
     query.emplace_back("limit", std::to_string(page_size_));
     query.emplace_back("offset", "0");
+    http::PageWalk walk("The tool hub", kMaxPages);
     for (std::size_t offset = 0;; offset += page_size_) {
         query.back().second = std::to_string(offset);
+        if (offset > 0) walk.advance(query.back().second);
         const Json page = call("GET", path, query, std::nullopt);
         if (!page.is_array()) throw AcidevApiError(200, "The hub's list is not a list");
         for (const auto& item : page) out.push_back(item);
@@ -74,7 +82,7 @@ std::vector<std::string> AcidevClient::list_app_configurations() const {
 }
 
 Json AcidevClient::get_app(const std::string& app_name) const {
-    return call("GET", "/apps/" + http::url_encode(app_name), {}, std::nullopt);
+    return call("GET", "/apps/" + http::path_segment("app_name", app_name), {}, std::nullopt);
 }
 
 std::vector<Json> AcidevClient::search_functions(const std::optional<std::string>& app_name) const {
@@ -86,7 +94,7 @@ std::vector<Json> AcidevClient::search_functions(const std::optional<std::string
 
 Json AcidevClient::execute_function(const std::string& function_name, const Json& function_input,
                                     const std::string& linked_account_owner_id) const {
-    return call("POST", "/functions/" + http::url_encode(function_name) + "/execute", {},
+    return call("POST", "/functions/" + http::path_segment("function_name", function_name) + "/execute", {},
                 Json{{"function_input", function_input}, {"linked_account_owner_id", linked_account_owner_id}});
 }
 
@@ -101,7 +109,8 @@ std::vector<Json> AcidevClient::list_linked_accounts(const std::string& linked_a
 }
 
 Json AcidevClient::get_linked_account(const std::string& linked_account_id) const {
-    return call("GET", "/linked-accounts/" + http::url_encode(linked_account_id), {}, std::nullopt);
+    return call("GET", "/linked-accounts/" + http::path_segment("linked_account_id", linked_account_id), {},
+                std::nullopt);
 }
 
 void AcidevClient::link_no_auth(const std::string& app_name, const std::string& linked_account_owner_id) const {
@@ -121,7 +130,7 @@ Json AcidevClient::link_oauth2(const std::string& app_name, const std::string& l
 }
 
 void AcidevClient::delete_linked_account(const std::string& linked_account_id) const {
-    call("DELETE", "/linked-accounts/" + http::url_encode(linked_account_id), {}, std::nullopt);
+    call("DELETE", "/linked-accounts/" + http::path_segment("linked_account_id", linked_account_id), {}, std::nullopt);
 }
 
 }  // namespace vesk_server_plugins::acidev

@@ -1,8 +1,10 @@
 #pragma once
 // The ACI.dev tool hub's REST API, as its SDK speaks it: "X-API-KEY" on every call,
-// JSON bodies, errors as the status with {"error": text}. Lists are paged with `limit`
-// and `offset` until a short page, so nothing stops at the hub's default page. Names and
-// ids go into paths percent-encoded.
+// JSON bodies, errors as the status with {"error": text} (cut by helpers::relayed_text).
+// Lists are paged with `limit` and `offset` until a short page, so nothing stops at the
+// hub's default page; a hub that keeps sending full pages is stopped at kMaxPages
+// (OutsideAnswerError). Names and ids go into paths as one segment each
+// (http_client::path_segment: a "." or ".." one is refused 422 naming it).
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +30,9 @@ private:
 class AcidevClient {
 public:
     static constexpr std::size_t kPageSize = 1000;  // the hub's largest page
+    // Pages of one listing: 100,000 apps or functions at kPageSize, far above any hub's
+    // catalogue, and the listing held in memory stays within 100 answers.
+    static constexpr std::size_t kMaxPages = 100;
 
     AcidevClient(std::string api_key, std::string base_url,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30), std::size_t page_size = kPageSize);

@@ -7,6 +7,7 @@
 #include "vesk_core/authentication/get_user_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
@@ -231,7 +232,8 @@ Json AcidevServerPlugin::execute_tool(const std::string& tool_name, const Json& 
     const Json result = aci_->execute_function(tool_name, arguments, linked_id);
     if (result.is_object() && result.value("success", false) == true) return result.value("data", Json());
     const Json error = result.is_object() ? result.value("error", Json()) : Json();
-    return "Failed to execute tool, error: " + (error.is_string() ? error.get<std::string>() : error.dump());
+    return "Failed to execute tool, error: " +
+           vesk_core::helpers::relayed_text(error.is_string() ? error.get<std::string>() : error.dump());
 }
 
 }  // namespace vesk_server_plugins::acidev

@@ -4,6 +4,7 @@
 // and "notes" (no authentication) with one tool.
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 
 #include "fakes/acidev_server.hpp"
@@ -35,9 +36,10 @@ inline Json create_issue_function() {
         }})");
 }
 
-// The fake comes first, so it is up before the plug-ins and down after them.
+// The fake comes first, so it is up before the plug-ins and down after them. `more`
+// adds to the hub before the plug-ins are made.
 struct FakeHubHolder {
-    FakeHubHolder() {
+    explicit FakeHubHolder(const std::function<void(vesk_test::FakeAcidevServer&)>& more) {
         hub.add_app("GITHUB", {"oauth2"});
         hub.add_app("NOTES", {"no_auth"});
         hub.add_function("GITHUB", create_issue_function());
@@ -51,13 +53,15 @@ struct FakeHubHolder {
                                        {"input_schema", {{"type", "object"},
                                                          {"properties", {{"text", {{"type", "string"}}}}},
                                                          {"required", {"text"}}}}});
+        if (more) more(hub);
     }
     vesk_test::FakeAcidevServer hub;
 };
 
 class AcidevHost : public FakeHubHolder, public vesk_test::PluginTestHost {
 public:
-    AcidevHost() : vesk_test::PluginTestHost(options(hub)) {
+    explicit AcidevHost(const std::function<void(vesk_test::FakeAcidevServer&)>& more = {})
+        : FakeHubHolder(more), vesk_test::PluginTestHost(options(hub)) {
         config->set_override("VESK_API_URL", base_url());
         wait_for_loads();
     }
