@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <functional>
+#include <utility>
 
 #include "fakes/loopback_server.hpp"
 #include "vesk_core/crypto/encoding.hpp"
@@ -188,6 +189,7 @@ void FakeE2BServer::install_service_routes() {
         }
         E2BSandboxRecord sandbox;
         sandbox.id = "sbx" + std::to_string(++counter_);
+        if (next_sandbox_id_) sandbox.id = *std::exchange(next_sandbox_id_, std::nullopt);
         sandbox.access_token = "envd-token-" + std::to_string(counter_);
         sandbox.api_key = key;
         sandbox.template_id = body["templateID"].get<std::string>();
@@ -204,7 +206,7 @@ void FakeE2BServer::install_service_routes() {
         sandboxes_.emplace(sandbox.id, std::move(sandbox));
     }));
 
-    server_->Delete(R"(/sandboxes/([^/]+))", serve(nullptr, [this](const httplib::Request& request,
+    server_->Delete(R"(/sandboxes/(.+))", serve(nullptr, [this](const httplib::Request& request,
                                                                    httplib::Response& response, E2BSandboxRecord*) {
         const std::string id = request.matches[1];
         const std::lock_guard lock(mutex_);
@@ -476,6 +478,11 @@ void FakeE2BServer::fail_next(const std::string& path, int status, std::string b
     canned_[path] = Canned{status, std::move(body), times};
 }
 
+void FakeE2BServer::name_next_sandbox(std::string id) {
+    const std::lock_guard lock(mutex_);
+    next_sandbox_id_ = std::move(id);
+}
+
 void FakeE2BServer::put_file(const std::string& sandbox_id, const std::string& path, std::string bytes) {
     const std::lock_guard lock(mutex_);
     sandboxes_.at(sandbox_id).files[absolute(path)] = std::move(bytes);
@@ -513,6 +520,7 @@ void FakeE2BServer::clear() {
     seen_.clear();
     scripts_.clear();
     canned_.clear();
+    next_sandbox_id_.reset();
     sandboxes_.clear();
     sandbox_order_.clear();
     watchers_.clear();

@@ -98,6 +98,9 @@ public:
     void set_command_exit_code(int code);
     // The next `times` requests to `path` (e.g. "/filesystem.Filesystem/MakeDir") get this.
     void fail_next(const std::string& path, int status, std::string body, int times = 1);
+    // The next sandbox made gets this id instead of "sbx<n>" (a service naming one that
+    // is no path segment).
+    void name_next_sandbox(std::string id);
     // A file of the sandbox, as if it had been there (no event).
     void put_file(const std::string& sandbox_id, const std::string& path, std::string bytes);
 
@@ -141,6 +144,7 @@ private:
     int exit_code_ = 0;
     int counter_ = 0;
     std::map<std::string, Canned> canned_;
+    std::optional<std::string> next_sandbox_id_;
     std::map<std::string, E2BSandboxRecord> sandboxes_;
     std::vector<std::string> sandbox_order_;
     std::map<std::string, Watcher> watchers_;

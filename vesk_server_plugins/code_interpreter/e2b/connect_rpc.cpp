@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/sandbox.hpp"
 
 namespace vesk_server_plugins::code_interpreter::e2b::connect {
@@ -19,13 +20,15 @@ hc::HttpRequest request_for(const Endpoint& endpoint, const std::string& procedu
     return request;
 }
 
-// "<procedure> failed: <code>: <message>" from a Connect error object.
+// "<procedure> failed: <code>: <message>" from a Connect error object, its message cut.
 [[noreturn]] void fail(const std::string& procedure, const Json& error, const std::string& fallback) {
     std::string code = fallback;
     std::string message;
     if (error.is_object()) {
         if (error.contains("code") && error["code"].is_string()) code = error["code"].get<std::string>();
-        if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
+        if (error.contains("message") && error["message"].is_string()) {
+            message = vesk_core::helpers::relayed_text(error["message"].get_ref<const std::string&>());
+        }
     }
     throw SandboxServiceError(procedure + " failed: " + code + (message.empty() ? "" : ": " + message));
 }

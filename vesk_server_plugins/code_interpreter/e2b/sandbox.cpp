@@ -6,7 +6,9 @@
 #include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
 
 namespace vesk_server_plugins::code_interpreter::e2b {
@@ -27,15 +29,17 @@ std::string without(std::string text, const std::string& secret) {
     return text;
 }
 
-std::string message_of(const std::string& body) {
+// The service's words on a failed call, cut as any relayed text is; `secret` is masked
+// before the cut, which could otherwise leave a part of it that no mask finds.
+std::string message_of(const std::string& body, const std::string& secret = {}) {
     try {
         const Json error = Json::parse(body);
         if (error.is_object() && error.contains("message") && error["message"].is_string()) {
-            return error["message"].get<std::string>();
+            return vesk_core::helpers::relayed_text(without(error["message"].get<std::string>(), secret));
         }
     } catch (const std::exception&) {
     }
-    return body.substr(0, 200);
+    return vesk_core::helpers::relayed_text(without(body, secret));
 }
 
 std::string text_member(const Json& object, const char* name) {
@@ -114,7 +118,7 @@ std::shared_ptr<Sandbox> Sandbox::create(const ConnectionConfig& config, std::ch
     }
     if (response.status != 201 && response.status != 200) {
         throw SandboxServiceError(without("Failed to create sandbox: " + std::to_string(response.status) + ": " +
-                                              message_of(response.body),
+                                              message_of(response.body, config.api_key),
                                           config.api_key));
     }
     Json answer;
@@ -175,7 +179,7 @@ ProcessResult Sandbox::run_command(const std::string& command, std::chrono::seco
     if (!ended) throw SandboxServiceError("The command ended without an exit status");
     if (result.exit_code != 0) {
         throw SandboxServiceError("Command exited with code " + std::to_string(result.exit_code) +
-                                  " and error:\n" + result.stderr_text);
+                                  " and error:\n" + vesk_core::helpers::relayed_text(result.stderr_text));
     }
     return result;
 }
@@ -303,7 +307,7 @@ std::optional<std::string> Sandbox::download(const std::string& url, std::chrono
 void Sandbox::kill() const {
     hc::HttpRequest request;
     request.method = "DELETE";
-    request.url = config_.resolved_api_url() + "/sandboxes/" + hc::url_encode(sandbox_id_);
+    request.url = config_.resolved_api_url() + "/sandboxes/" + hc::path_segment("sandbox_id", sandbox_id_);
     request.header("X-API-KEY", config_.api_key);
     request.timeout = kRequestTimeout;
     hc::HttpResponse response;
@@ -314,7 +318,7 @@ void Sandbox::kill() const {
     }
     if (response.status != 204 && response.status != 200) {
         throw SandboxServiceError(without("Failed to kill sandbox: " + std::to_string(response.status) + ": " +
-                                              message_of(response.body),
+                                              message_of(response.body, config_.api_key),
                                           config_.api_key));
     }
 }

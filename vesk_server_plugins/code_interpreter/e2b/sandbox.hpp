@@ -13,7 +13,9 @@
 //                  signed download address of GET /files;
 //                  port 49999: the code runner, POST /execute answering JSON lines.
 // Every call blocks until the service answers or its time limit passes; failures are
-// SandboxServiceError, whose text never holds the API key or the access token.
+// SandboxServiceError, whose text never holds the API key or the access token and quotes
+// the service's own words cut (helpers::relayed_text). The sandbox id goes into the
+// kill's path as one segment (http_client::path_segment).
 #include <chrono>
 #include <cstddef>
 #include <memory>

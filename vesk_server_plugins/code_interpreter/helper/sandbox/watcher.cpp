@@ -1,6 +1,5 @@
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/watcher.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -63,10 +62,12 @@ void E2BFileWatcher::process_watcher_events(const e2b::WatchHandle& watcher, con
         if (event.name.empty() || event.type.empty()) continue;
         if (event.type != "FilesystemEventType.CREATE") continue;
         const std::string full_path = join_path(output_dir, event.name);
-        log.info("New file created: {}", full_path);
-        if (std::find(created_files_.begin(), created_files_.end(), full_path) == created_files_.end()) {
-            created_files_.push_back(full_path);
+        if (created_files_.size() == MAX_CREATED_FILES && known_files_.count(full_path) == 0) {
+            log.warn("The sandbox reported more than {} new files; the rest are left out", MAX_CREATED_FILES);
+            return;
         }
+        log.info("New file created: {}", full_path);
+        if (known_files_.insert(full_path).second) created_files_.push_back(full_path);
     }
 }
 

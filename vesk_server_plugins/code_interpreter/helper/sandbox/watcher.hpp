@@ -2,10 +2,12 @@
 // Which files a run created in its output directories: each directory is made and
 // watched (recursively) before the run, and after it the creation events are read once.
 // A reported path is the directory as given, "/", the event's name, with every "//"
-// then replaced by "/" in one left-to-right pass. Failures of one directory or one
-// watch are logged and skipped, never raised.
+// then replaced by "/" in one left-to-right pass, each path once; past MAX_CREATED_FILES
+// paths the rest are left out (logged). Failures of one directory or one watch are
+// logged and skipped, never raised.
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,10 @@ public:
     // Waits the settle pause, then reads and stops every watch. Without any watch there
     // is nothing to settle, so no pause is paid.
     void process_events();
-    void reset_created_files() { created_files_.clear(); }
+    void reset_created_files() {
+        created_files_.clear();
+        known_files_.clear();
+    }
     std::vector<std::string> get_created_files() const { return created_files_; }
 
     std::size_t watch_count() const noexcept { return watchers_with_dirs_.size(); }
@@ -35,6 +40,7 @@ private:
 
     std::shared_ptr<const e2b::Sandbox> sandbox_;
     std::vector<std::string> created_files_;
+    std::unordered_set<std::string> known_files_;  // created_files_, to find one at once
     std::vector<std::pair<e2b::WatchHandle, std::string>> watchers_with_dirs_;
 };
 
