@@ -1,5 +1,6 @@
 #include "vesk_core/http_client/page_walk.hpp"
 
+#include <functional>
 #include <utility>
 
 #include "vesk_core/exception.hpp"
@@ -10,7 +11,7 @@ PageWalk::PageWalk(std::string service, std::size_t max_pages)
     : service_(std::move(service)), max_pages_(max_pages) {}
 
 void PageWalk::advance(std::string_view next) {
-    if (!seen_.emplace(next).second) {
+    if (!seen_.insert(std::hash<std::string_view>{}(next)).second) {
         throw OutsideAnswerError(service_ + " named a page it had already given; the listing was stopped.");
     }
     if (++pages_ > max_pages_) {

@@ -27,7 +27,10 @@ private:
     std::string service_;
     std::size_t max_pages_;
     std::size_t pages_ = 1;
-    std::unordered_set<std::string> seen_;
+    // Digests of what was followed, not the texts: a hostile service's cursors may be long,
+    // and the cap times their length would otherwise be held. Two cursors sharing a 64-bit
+    // digest among at most the cap's 10,000 is a chance of about 1 in 10^11.
+    std::unordered_set<std::size_t> seen_;
 };
 
 }  // namespace vesk_core::http_client
