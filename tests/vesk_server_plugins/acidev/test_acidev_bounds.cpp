@@ -19,10 +19,8 @@ using Endless = vesk_test::FakeAcidevServer::EndlessLists;
 
 const std::string kStopped = "The tool hub kept answering with more pages; the listing was stopped at 100 pages.";
 
-// `text` as cut: its first 1,000 characters and the mark.
-std::string cut(const std::string& text) {
-    return text.substr(0, vesk_core::helpers::kRelayedTextChars) + std::string(vesk_core::helpers::kCutMark);
-}
+// What the answers and logs may hold of an outside text: its first 1,000 characters and " [cut]".
+using vesk_core::helpers::relayed_text;
 
 TEST(AcidevBounds, ListingsThatNeverEndStopAtThePageCapWith502) {
     vesk_test::FakeAcidevServer hub;
@@ -132,9 +130,9 @@ TEST(AcidevBounds, TenMegabytesOfHubErrorAreCutInAnswersAndLogs) {
     host.hub.fail_execution("GITHUB__LIST_REPOS", huge);
     const auto failed = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
     EXPECT_EQ(failed.status, 200);
-    EXPECT_EQ(failed.body["data"], "Failed to execute tool, error: " + cut(huge));
+    EXPECT_EQ(failed.body["data"], "Failed to execute tool, error: " + relayed_text(huge));
     const Json tool = host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token);
-    EXPECT_NE(tool.dump().find(cut(huge)), std::string::npos);
+    EXPECT_NE(tool.dump().find(relayed_text(huge)), std::string::npos);
     EXPECT_LT(tool.dump().size(), 10'000u);
 
     host.hub.fail_all(500, huge);
@@ -143,13 +141,13 @@ TEST(AcidevBounds, TenMegabytesOfHubErrorAreCutInAnswersAndLogs) {
         client.list_app_configurations();
         ADD_FAILURE() << "the hub's failure was not raised";
     } catch (const vesk_server_plugins::acidev::AcidevApiError& error) {
-        EXPECT_EQ(error.what(), cut(huge));
+        EXPECT_EQ(error.what(), relayed_text(huge));
     }
     const vesk_test::LogCapture log;
     vesk_core::ConfigService config;
     for (const auto& [name, value] : host.hub.settings()) config.set_override(name, value);
     EXPECT_TRUE(vesk_server_plugins::acidev::AcidevPluginFactory(&config).generate_plugins().empty());
-    EXPECT_NE(log.text().find(cut(huge)), std::string::npos);
+    EXPECT_NE(log.text().find(relayed_text(huge)), std::string::npos);
     EXPECT_LT(log.longest_line(), 2'000u);
 }
 

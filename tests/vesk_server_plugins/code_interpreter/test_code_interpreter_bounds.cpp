@@ -15,9 +15,8 @@ namespace {
 
 using vesk_test::E2BScript;
 
-std::string cut(const std::string& text) {
-    return text.substr(0, vesk_core::helpers::kRelayedTextChars) + std::string(vesk_core::helpers::kCutMark);
-}
+// What the answers and logs may hold of an outside text: its first 1,000 characters and " [cut]".
+using vesk_core::helpers::relayed_text;
 
 Json result_of(const Answer& answer) {
     const Json data = answer.body.value("data", Json());
@@ -61,8 +60,8 @@ TEST(CodeInterpreterBounds, TenMegabyteErrorTextsAreCutInTheResult) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {"/v2/sandboxes", Json{{"code", 500}, {"message", huge}}.dump(), "Failed to create sandbox: 500: " + cut(huge)},
-        {"/execute", huge, "The code runner answered 500: " + cut(huge)},
+        {"/v2/sandboxes", Json{{"code", 500}, {"message", huge}}.dump(), "Failed to create sandbox: 500: " + relayed_text(huge)},
+        {"/execute", huge, "The code runner answered 500: " + relayed_text(huge)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

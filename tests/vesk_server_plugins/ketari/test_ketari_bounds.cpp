@@ -7,9 +7,8 @@
 namespace ketari_test {
 namespace {
 
-std::string cut(const std::string& text) {
-    return text.substr(0, vesk_core::helpers::kRelayedTextChars) + std::string(vesk_core::helpers::kCutMark);
-}
+// What the answers and logs may hold of an outside text: its first 1,000 characters and " [cut]".
+using vesk_core::helpers::relayed_text;
 
 TEST(KetariBounds, ATenMegabyteMessageIsCutOverHttpAndMcp) {
     KetariHost host;
@@ -20,12 +19,12 @@ TEST(KetariBounds, ATenMegabyteMessageIsCutOverHttpAndMcp) {
     host.ketari.fail_next("/v1/users/me", 500, Json{{"message", huge}}.dump());
     const auto answer = host.call("POST", "/connectors/ketari/userinfo", host.user());
     EXPECT_EQ(answer.status, 502);
-    EXPECT_EQ(answer.body["detail"], refused + cut(huge));
+    EXPECT_EQ(answer.body["detail"], refused + relayed_text(huge));
 
     host.ketari.fail_next("/v1/users/me", 500, Json{{"message", huge}}.dump());
     const Json tool = host.mcp_call("ketari", "ketari_userinfo", Json::object(), host.key + ":" + host.token);
     EXPECT_TRUE(tool.value("isError", false)) << tool.dump().substr(0, 2000);
-    EXPECT_NE(tool.dump().find(refused + cut(huge)), std::string::npos);
+    EXPECT_NE(tool.dump().find(refused + relayed_text(huge)), std::string::npos);
     EXPECT_LT(tool.dump().size(), 10'000u);
 
     // A message that names the token: renewed once, and the repeat's refusal is cut alike;
@@ -33,12 +32,12 @@ TEST(KetariBounds, ATenMegabyteMessageIsCutOverHttpAndMcp) {
     host.ketari.fail_next("/v1/users/me", 401, Json{{"message", "token " + huge}}.dump(), "application/json", 2);
     const auto repeated = host.call("POST", "/connectors/ketari/userinfo", host.user());
     EXPECT_EQ(repeated.body["detail"], "The ketari service answered 401 to GET " + host.ketari.base_url() +
-                                           "/v1/users/me: " + cut("token " + huge));
+                                           "/v1/users/me: " + relayed_text("token " + huge));
     host.ketari.fail_next("/v1/users/me", 401, Json{{"message", "token " + huge}}.dump());
     host.ketari.fail_next("/oauth/token", 200, Json{{"token_type", "Bearer"}}.dump());
     const auto unrenewed = host.call("POST", "/connectors/ketari/userinfo", host.user());
     EXPECT_EQ(unrenewed.body["detail"],
-              "Failed to automatically refresh integration token. Errors: " + cut("token " + huge));
+              "Failed to automatically refresh integration token. Errors: " + relayed_text("token " + huge));
 }
 
 }  // namespace

@@ -12,9 +12,8 @@
 namespace x_test {
 namespace {
 
-std::string cut(const std::string& text) {
-    return text.substr(0, vesk_core::helpers::kRelayedTextChars) + std::string(vesk_core::helpers::kCutMark);
-}
+// What the answers and logs may hold of an outside text: its first 1,000 characters and " [cut]".
+using vesk_core::helpers::relayed_text;
 
 class XBounds : public ::testing::Test {
 protected:
@@ -68,7 +67,7 @@ TEST_F(XBounds, ATenMegabyteProblemIsCutOverHttpAndMcp) {
     const std::string huge(10u << 20, 'p');
     const std::string problem = Json{{"title", "Invalid Request"}, {"detail", huge}}.dump();
     const std::string detail = "Invalid Twitter API response: Twitter API error for search recent tweets: Request "
-                               "failed with code 400: " + cut(huge);
+                               "failed with code 400: " + relayed_text(huge);
 
     host.x.provider.fail_next("/2/tweets/search/recent", 400, problem);
     const auto failed = host.call("POST", "/connectors/twitter/tweet_search", host.user(), Json{{"query", "a"}});
