@@ -21,7 +21,8 @@ struct LeftToTheTree {};
 // Runs `read` over the tape of `text` and returns true. Returns false when the text is
 // one the tape reads otherwise than Json::parse (see read_json_text: invalid text, "-0",
 // numbers past 64 bits, more than 1,024 levels) or when `read` throws LeftToTheTree; the
-// caller then reads the text as a tree.
+// caller then reads the text as a tree, through read_json_text, whose UnreadableJson
+// names the fault of a text neither road reads.
 bool read_tape(std::string_view text, const std::function<void(simdjson::dom::element)>& read);
 
 // The value Json::parse gives for the element's text.

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "vesk_core/helpers/json_sax_read.hpp"
+
 namespace vesk_core::helpers {
 namespace {
 
@@ -16,7 +18,31 @@ namespace dom = simdjson::dom;
 // buffers (several times the text) on every thread for the life of the process.
 constexpr std::size_t kKeptParserBytes = 4u << 20;
 
+// The tape (its parsers keep simdjson's default) is then never deeper than a tree the
+// slower road accepts, so json_of_element recurses no further than that either.
+static_assert(kMaxJsonTextDepth == simdjson::DEFAULT_MAX_DEPTH);
+
+std::string text_of(UnreadableJson::Fault fault) {
+    switch (fault) {
+        case UnreadableJson::Fault::kNotJson: return "not JSON";
+        case UnreadableJson::Fault::kNotUtf8: return "invalid UTF-8";
+        case UnreadableJson::Fault::kNumberOutOfRange: return "a number out of range";
+        case UnreadableJson::Fault::kTooDeep:
+            return "nested deeper than " + std::to_string(kMaxJsonTextDepth) + " levels";
+    }
+    return "not JSON";
+}
+
+std::string message_of(UnreadableJson::Fault fault, const std::string& where) {
+    return text_of(fault) + " at " + (where.empty() ? std::string("the top level") : where);
+}
+
 }  // namespace
+
+UnreadableJson::UnreadableJson(Fault fault, std::string where)
+    : OutsideAnswerError(message_of(fault, where)), fault_(fault), where_(std::move(where)) {}
+
+std::string UnreadableJson::fault_text() const { return text_of(fault_); }
 
 Json json_of_element(dom::element element) {
     switch (element.type()) {
@@ -133,7 +159,7 @@ Json read_json_text(std::string_view text) {
             }
         }
     }
-    return Json::parse(text);
+    return read_json_text_by_sax(text);
 }
 
 }  // namespace vesk_core::helpers

@@ -197,8 +197,9 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
 Json HttpResponse::json() const {
     try {
         return helpers::read_json_text(body);
-    } catch (const Json::parse_error&) {
-        throw HttpClientError("The response (status " + std::to_string(status) + ") is not JSON");
+    } catch (const helpers::UnreadableJson& error) {
+        throw HttpClientError("The response (status " + std::to_string(status) + ") could not be read: " +
+                              error.message());
     }
 }
 

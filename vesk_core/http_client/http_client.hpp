@@ -61,7 +61,8 @@ struct HttpResponse {
 
     std::optional<std::string> header(const std::string& name) const;
     bool ok() const noexcept { return status >= 200 && status < 300; }
-    // The body as JSON; throws HttpClientError when it is not JSON.
+    // The body as JSON (helpers::read_json_text); throws HttpClientError naming the fault
+    // and its place when it cannot be read.
     Json json() const;
 };
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/http/json_body.hpp"
 
 namespace vesk_server_plugins::utils {
 namespace {
@@ -85,6 +87,11 @@ private:
 std::string dumps(const Json& value) { return vesk_core::helpers::dumps_ascii(value); }
 
 Json loads(std::string_view text) {
+    // The texts read here are ours, but a state payload comes back through a caller: no
+    // tree deeper than the answer reader's bound is built (copies and writes recurse).
+    if (vesk_core::http::json_nesting_exceeds(text, vesk_core::helpers::kMaxJsonTextDepth)) {
+        throw JsonTextError("nested deeper than " + std::to_string(vesk_core::helpers::kMaxJsonTextDepth) + " levels");
+    }
     try {
         if (text.find("NaN") == std::string_view::npos && text.find("Infinity") == std::string_view::npos) {
             return Json::parse(text);
@@ -95,8 +102,8 @@ Json loads(std::string_view text) {
         NonFiniteSax sax(result, words);
         if (!Json::sax_parse(replaced, &sax)) throw JsonTextError("not JSON");
         return result;
-    } catch (const Json::exception& error) {
-        throw JsonTextError(error.what());
+    } catch (const Json::exception&) {
+        throw JsonTextError("not JSON");  // the parser's words would quote the text
     }
 }
 

@@ -107,3 +107,29 @@ TEST(HttpClientText, QueryAndUrlHelpers) {
         EXPECT_FALSE(hc::is_http_url(bad)) << bad;
     }
 }
+
+// A body the answer reader refuses is the client's own error, naming the fault and its
+// place, never the JSON library's words.
+TEST(HttpResponse, AnUnreadableBodyIsAnHttpClientErrorNamingTheFault) {
+    const struct {
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"<html>", "The response (status 200) could not be read: not JSON at the top level"},
+        {R"({"size": [1e400]})", "The response (status 200) could not be read: a number out of range at size[0]"},
+        {std::string(2000, '[') + std::string(2000, ']'),
+         "The response (status 200) could not be read: nested deeper than 1024 levels at "
+         "[0][0][0][0][0][0][0][0]...[0][0][0]"},
+    };
+    for (const auto& c : cases) {
+        hc::HttpResponse response;
+        response.status = 200;
+        response.body = c.body;
+        try {
+            (void)response.json();
+            ADD_FAILURE() << "read " << c.body.substr(0, 20);
+        } catch (const hc::HttpClientError& error) {
+            EXPECT_EQ(std::string(error.what()), c.text);
+        }
+    }
+}

@@ -56,6 +56,17 @@ TEST(JsonText, RefusesWhatIsNotJson) {
         EXPECT_THROW(loads(text), JsonTextError) << text;
     }
     EXPECT_THROW(dumps(Json("\xff")), std::invalid_argument);
+    // Deeper than the answer reader's bound: refused before any tree is built, and the
+    // refusal never quotes the text.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_THROW(loads(deep), JsonTextError);
+    EXPECT_EQ(loads(std::string(1024, '[') + std::string(1024, ']')).dump().size(), 2048u);
+    try {
+        loads(R"({"access_token": "secret-abc")");
+        ADD_FAILURE();
+    } catch (const JsonTextError& error) {
+        EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace

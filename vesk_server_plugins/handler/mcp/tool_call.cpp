@@ -34,6 +34,9 @@ std::string message_of(const std::exception& error) {
         return model::format_validation_errors("request", invalid->errors(), 0);
     }
     if (const auto* vesk = dynamic_cast<const vesk_core::VeskException*>(&error)) return vesk->message();
+    // The JSON library's words quote what it read (an outside answer's text, a caller's):
+    // the tool says what the route's 500 says.
+    if (dynamic_cast<const vesk_core::Json::exception*>(&error) != nullptr) return "Internal Server Error";
     return error.what();
 }
 
