@@ -380,8 +380,9 @@ void FakeGithubServer::on(const std::string& method, const std::string& pattern,
         if (answer_scripted(req, res) || hostile_.answer_rest(req, res)) return;
         for (const auto& next : chain) {
             next(req, res);
-            if (res.status != -1) return;
+            if (res.status != -1) break;
         }
+        hostile_json_.apply(req, res);
     };
     if (method == "GET") server_->Get(pattern, wrapped);
     if (method == "POST") server_->Post(pattern, wrapped);

@@ -38,6 +38,7 @@
 #include "fakes/github_fake_hostile.hpp"
 #include "fakes/github_fake_stats.hpp"
 #include "fakes/github_graphql.hpp"
+#include "fakes/hostile_json.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -96,6 +97,12 @@ public:
                 std::map<std::string, std::string> headers = {}, int times = 1);
     // The next `times` requests of `method` on `path` lose their connection mid-answer.
     void cut_connection(const std::string& method, const std::string& path, int times = 1);
+    // The next `times` answers to `path` are the fake's own with the member at the JSON
+    // pointer `member` made hostile (hostile_json.hpp: 100,000 levels, 1e400, beyond 64
+    // bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
 
     // --- REST and GraphQL data ------------------------------------------------------
     // A repository; an owner of type "User" is a personal account, not an organisation.
@@ -188,6 +195,7 @@ private:
     FakeGithubPullCommits pull_commits_;
     FakeGithubStats stats_;
     FakeGithubHostile hostile_;
+    HostileJsonAnswers hostile_json_;
     std::vector<RecordedRequest> requests_;
     // Filled while the routes are installed, read-only afterwards.
     std::map<std::string, std::vector<Handler>> handler_chains_;

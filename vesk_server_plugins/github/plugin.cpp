@@ -15,6 +15,7 @@
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/revoke.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
 
 namespace vesk_server_plugins::github {
@@ -106,11 +107,7 @@ Json GithubApiPlugin::get_github_access_token(const std::string& code) const {
     request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
     const auto response = http_client::send(request);
     if (!response.ok()) throw http::GithubApiError::from_response(response);
-    try {
-        return Json::parse(response.body);
-    } catch (const Json::parse_error&) {
-        throw http::GithubApiError::unreadable(response.status);
-    }
+    return http::read_github_token_answer(response);
 }
 
 std::string GithubApiPlugin::get_github_user_identifier(const std::string& token) const {
@@ -123,12 +120,7 @@ std::string GithubApiPlugin::get_github_user_identifier(const std::string& token
     request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
     const auto response = http_client::send(request);
     if (!response.ok()) throw http::GithubApiError::from_response(response);
-    Json user;
-    try {
-        user = Json::parse(response.body);
-    } catch (const Json::parse_error&) {
-        throw http::GithubApiError::unreadable(response.status);
-    }
+    const Json user = http::read_github_answer(response);
     const auto login = user.is_object() ? user.find("login") : user.end();
     if (!user.is_object() || login == user.end() || !login->is_string() || login->get_ref<const std::string&>().empty()) {
         throw vesk_core::VeskException("GitHub's user answer holds no login.", 502);

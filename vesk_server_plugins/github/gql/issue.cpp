@@ -118,7 +118,8 @@ std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_sch
 }
 
 std::optional<GQLIssue> issue_of_answer(Json data) {
-    return from_dict<GQLIssue>(require_object(data, {"repository"}, "Issue").value("issue", Json(nullptr)));
+    // Moved, not copied: a copy of a tree recurses once per level of it.
+    return from_dict<GQLIssue>(take(require_object(data, {"repository"}, "Issue"), "issue"));
 }
 
 Json list_issues_variables(const ListIssuesParams& params) {

@@ -89,7 +89,7 @@ std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationSch
 
 std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
     return fragments::from_dict<GQLPullRequest>(
-        require_object(data, {"repository"}, "PullRequest").value("pullRequest", Json(nullptr)));
+        fragments::take(require_object(data, {"repository"}, "PullRequest"), "pullRequest"));
 }
 
 Json list_pull_requests_variables(const ListPullRequestsParams& params) {

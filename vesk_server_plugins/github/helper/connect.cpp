@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -136,11 +136,7 @@ std::optional<std::string> page_parameter(std::string_view address) {
 
 Json parse_answer_body(const http_client::HttpResponse& response) {
     if (response.status == 204) return nullptr;
-    try {
-        return vesk_core::helpers::read_json_text(response.body);
-    } catch (const Json::parse_error&) {
-        throw http::GithubApiError::unreadable(response.status);
-    }
+    return http::read_github_answer(response);
 }
 
 // The text of {"query": query, "variables": variables}, as dump writes it. The document,
@@ -325,7 +321,7 @@ http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth
 
 Json gql_data_of(const http_client::HttpResponse& response) {
     Json result = parse_answer_body(response);
-    if (!result.is_object()) throw http::GithubApiError::unreadable(response.status);
+    if (!result.is_object()) http::raise_not_an_object(response);
     gql::handle_graphql_error(result);
     auto data = result.find("data");
     return data == result.end() ? Json() : std::move(*data);

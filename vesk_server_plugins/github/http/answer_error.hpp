@@ -1,16 +1,33 @@
 #pragma once
 // An answer of GitHub that a record cannot read (a required member missing, a value of
-// another type, a date that does not parse): GitHub failed, not the caller, so the edge
-// answers 502 naming the record and the member instead of the request's 422.
+// another type, a whole number beyond 64 bits, a date that does not parse): GitHub
+// failed, not the caller, so the edge answers 502 naming the record and the member
+// instead of the request's 422. An answer that is no readable JSON at all is the same
+// 502, naming the fault and its place (read_github_answer).
 #include <string>
 #include <string_view>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
+namespace vesk_core::http_client {
+struct HttpResponse;
+}
+
 namespace vesk_server_plugins::github::http {
 
-class GithubAnswerError : public vesk_core::VeskException {
+// GitHub's answer as JSON. A body that is not readable JSON is a 502 GithubApiError
+// (GithubApiError::unreadable) "GitHub's answer could not be read: <fault> at <member
+// path>"; a token answer's, "GitHub's token answer could not be read: <fault>", names no
+// member: a token answer's text is not ours to show, not even its keys.
+vesk_core::Json read_github_answer(const vesk_core::http_client::HttpResponse& response);
+vesk_core::Json read_github_token_answer(const vesk_core::http_client::HttpResponse& response);
+
+// A GraphQL answer that is readable JSON but not the object GitHub promises, the same
+// 502: "GitHub's answer could not be read: not an object at the top level".
+[[noreturn]] void raise_not_an_object(const vesk_core::http_client::HttpResponse& response);
+
+class GithubAnswerError : public vesk_core::OutsideAnswerError {
 public:
     // "GitHub's answer could not be read as <record>: <member>: <reason>"
     GithubAnswerError(std::string_view record, std::string_view member, std::string_view reason);

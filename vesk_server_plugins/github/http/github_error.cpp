@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/http/github_error.hpp"
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
@@ -33,12 +34,12 @@ GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpR
     std::string message;
     std::string documentation;
     try {
-        const auto body = vesk_core::Json::parse(response.body);
+        const auto body = vesk_core::helpers::read_json_text(response.body);
         if (body.is_object()) {
             message = text_member(body, "message");
             documentation = text_member(body, "documentation_url");
         }
-    } catch (const vesk_core::Json::exception&) {
+    } catch (const vesk_core::helpers::UnreadableJson&) {
     }
     if (message.empty()) {
         message = response.body.empty() ? "no details" : common::body_excerpt(response.body);
@@ -46,9 +47,11 @@ GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpR
     return GithubApiError(response.status, std::move(message), std::move(documentation));
 }
 
-GithubApiError GithubApiError::unreadable(long github_status) {
-    GithubApiError error(github_status, "the answer is not JSON");
-    return error;
+GithubApiError::GithubApiError(Unreadable, long github_status, std::string text)
+    : VeskException(text, 502), github_status_(github_status), github_message_(std::move(text)) {}
+
+GithubApiError GithubApiError::unreadable(long github_status, std::string text) {
+    return GithubApiError(Unreadable{}, github_status, std::move(text));
 }
 
 }  // namespace vesk_server_plugins::github::http

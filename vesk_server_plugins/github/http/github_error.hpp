@@ -19,14 +19,18 @@ public:
     GithubApiError(long github_status, std::string github_message, std::string documentation_url = {});
 
     static GithubApiError from_response(const vesk_core::http_client::HttpResponse& response);
-    // A success status whose body is not the JSON GitHub promises.
-    static GithubApiError unreadable(long github_status);
+    // A success status whose body is not the JSON GitHub promises: 502 with `text`, the
+    // whole account of the fault (answer_error.hpp writes it), also as github_message().
+    static GithubApiError unreadable(long github_status, std::string text);
 
     long github_status() const noexcept { return github_status_; }
     const std::string& github_message() const noexcept { return github_message_; }
     const std::string& documentation_url() const noexcept { return documentation_url_; }
 
 private:
+    struct Unreadable {};
+    GithubApiError(Unreadable, long github_status, std::string text);
+
     long github_status_;
     std::string github_message_;
     std::string documentation_url_;
