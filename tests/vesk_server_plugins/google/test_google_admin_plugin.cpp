@@ -2,6 +2,7 @@
 // fake Google server with a service-account key made for the test.
 #include <gtest/gtest.h>
 
+#include "fakes/hostile_json.hpp"
 #include "google_host.hpp"
 
 namespace google_test {
@@ -150,6 +151,38 @@ TEST_F(GoogleAdminPlugin, BothPluginsServeTheirRoutesAsMcpTools) {
     const auto failed = host.mcp_call("google", "google_userinfo", Json::object(), kMasterKey);
     EXPECT_EQ(failed["isError"], true);
     EXPECT_EQ(failed["structuredContent"]["error"], "No default Google credential is set for master-key requests on google.");
+}
+
+// An answer that cannot be read is one 502 on the route and the tool alike, naming the
+// fault and the member: the client every Google plug-in shares.
+TEST_F(GoogleAdminPlugin, AnUnreadableAnswerIs502NamingTheFaultAndTheMember) {
+    using vesk_test::HostileJson;
+    const Json request{{"email", "ada@example.com"}};
+    const struct {
+        const char* member;
+        HostileJson kind;
+        std::string fault;
+    } cases[] = {
+        {"/groups/3/name", HostileJson::kDeep,
+         "nested deeper than 1024 levels at groups[3].name[0][0][0][0][0]...[0][0][0]"},
+        {"/groups/0/adminCreated", HostileJson::kHugeNumber, "a number out of range at groups[0].adminCreated"},
+        {"/groups/1/id", HostileJson::kHugeNegative, "a number out of range at groups[1].id"},
+        {"/nextPageToken", HostileJson::kInvalidUtf8, "invalid UTF-8 at nextPageToken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        const std::string detail = "Google's admin API answer could not be read: " + c.fault;
+        host.google.answer_hostile_json("/admin/directory/v1/groups", c.member, c.kind);
+        const auto answer = list(request, GoogleHost::master());
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+
+        host.google.answer_hostile_json("/admin/directory/v1/groups", c.member, c.kind);
+        const auto tool = host.mcp_call("google_admin", "google_admin_list_groups", Json{{"request", request}}, kMasterKey);
+        EXPECT_EQ(tool.value("isError", false), true);
+        EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
+        EXPECT_EQ(tool.dump().find("json.exception"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -133,8 +133,11 @@ Json GoogleApiClient::execute(const ApiCall& call) const {
     if (response.body.empty()) return Json::object();
     try {
         return vesk_core::helpers::read_json_text(response.body);
-    } catch (const Json::exception&) {
-        throw vesk_core::VeskException("Google's " + name_ + " API answered something that is not JSON.", 502);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+            throw vesk_core::OutsideAnswerError("Google's " + name_ + " API answered something that is not JSON.");
+        }
+        throw vesk_core::OutsideAnswerError("Google's " + name_ + " API answer could not be read: " + error.message());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
-#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/common/body_excerpt.hpp"
 
@@ -19,9 +19,9 @@ std::string api_message(long status, const std::string& message) {
 
 std::optional<vesk_core::Json> parse_object(const std::string& body) {
     try {
-        auto value = vesk_core::Json::parse(body);
+        auto value = vesk_core::helpers::read_json_text(body);
         if (value.is_object()) return value;
-    } catch (const vesk_core::Json::exception&) {
+    } catch (const vesk_core::helpers::UnreadableJson&) {
     }
     return std::nullopt;
 }

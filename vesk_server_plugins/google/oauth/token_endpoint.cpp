@@ -1,6 +1,6 @@
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 
-#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/common/token_answer.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
@@ -40,9 +40,14 @@ TokenGrant post_grant(const std::string& what, const std::string& token_uri,
 
     Json body;
     try {
-        body = Json::parse(response.body);
-    } catch (const Json::exception&) {
-        throw GoogleAuthError(what + " failed: Google's token endpoint answered something that is not JSON.", 502);
+        body = vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+            throw GoogleAuthError(what + " failed: Google's token endpoint answered something that is not JSON.", 502);
+        }
+        // The fault alone: a token answer's member names are not ours to show either.
+        throw GoogleAuthError(what + " failed: Google's token answer could not be read: " + error.fault_text() + ".",
+                              502);
     }
     auto access_token = common::usable_token(body, "access_token");
     if (!access_token) {
