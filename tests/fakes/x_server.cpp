@@ -136,6 +136,12 @@ Json FakeXServer::tweet_view(const Json& tweet, const httplib::Request& request)
 }
 
 void FakeXServer::install(httplib::Server& server) {
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        hostile_json_.prepare(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) { hostile_json_.apply(request, response); });
     const auto find_user = [this](const char* member, const std::string& value) -> std::optional<Json> {
         std::lock_guard lock(mutex_);
         for (const auto& user : users_) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/hostile_json.hpp"
 #include "fakes/oauth2_provider.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
@@ -48,6 +49,12 @@ public:
     void add_tweet(const vesk_core::Json& tweet);
     // The next `times` API answers are 429.
     void rate_limit_next(int times = 1);
+    // The next `times` answers to `path` (the API's or the token endpoint's) are the
+    // fake's own with the member at the JSON pointer `member` made hostile
+    // (hostile_json.hpp: 100,000 levels, 1e400, beyond 64 bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
 
     // API requests seen (OAuth requests left out).
     std::vector<RecordedRequest> api_requests() const;
@@ -66,6 +73,7 @@ private:
     std::vector<vesk_core::Json> tweets_;
     int rate_limited_ = 0;
     std::vector<RecordedRequest> seen_;
+    HostileJsonAnswers hostile_json_;
 
 public:
     // Declared last: up after the data it serves, down before it.

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/twitter/settings.hpp"
@@ -42,9 +43,13 @@ vesk_core::Json token_request(const vesk_core::ConfigService& config,
     }
     vesk_core::Json answer;
     try {
-        answer = vesk_core::Json::parse(response.body);
-    } catch (const std::exception&) {
-        throw vesk_core::VeskException("X's token answer is not JSON", 502);  // it would hold the tokens
+        answer = vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        // The fault alone: the answer would hold the tokens, and its member names are not ours to show.
+        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+            throw vesk_core::OutsideAnswerError("X's token answer is not JSON");
+        }
+        throw vesk_core::OutsideAnswerError("X's token answer could not be read: " + error.fault_text());
     }
     if (!answer.is_object()) throw vesk_core::VeskException("X's token answer is not a JSON object", 502);
     return answer;

@@ -40,8 +40,8 @@ std::string text_member(const Json& object, const char* name) {
 std::string problem_of(const std::string& body) {
     Json problem;
     try {
-        problem = Json::parse(body);
-    } catch (const std::exception&) {
+        problem = vesk_core::helpers::read_json_text(body);
+    } catch (const vesk_core::helpers::UnreadableJson&) {
         return {};
     }
     if (!problem.is_object()) return {};
@@ -112,9 +112,12 @@ Json XApiClient::send(const std::string& url, const std::string& bearer_token, b
     Json answer;
     try {
         answer = vesk_core::helpers::read_json_text(response.body);
-    } catch (const std::exception&) {
-        throw XApiError("X answered " + std::to_string(response.status) + " with a body that is not JSON",
-                        response.status);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        const std::string answered = "X answered " + std::to_string(response.status) + " with a body that ";
+        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+            throw XApiError(answered + "is not JSON", response.status);
+        }
+        throw XApiError(answered + "could not be read: " + error.message(), response.status);
     }
     if (!answer.is_object()) {
         throw XApiError("X answered " + std::to_string(response.status) + " with JSON that is not an object",
