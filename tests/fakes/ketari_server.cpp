@@ -100,6 +100,7 @@ void FakeKetariServer::install_service_routes() {
                 return;
             }
             handler(request, response);
+            hostile_json_.apply(request, response);
         };
     };
 

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/hostile_json.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace httplib {
@@ -86,6 +87,12 @@ public:
     // The next `times` requests to `path` get this answer instead.
     void fail_next(const std::string& path, int status, std::string body,
                    std::string content_type = "application/json", int times = 1);
+    // The next `times` answers to `path` are the fake's own with the member at the JSON
+    // pointer `member` made hostile (hostile_json.hpp: 100,000 levels, 1e400, beyond 64
+    // bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
 
     // What it was sent (control requests left out).
     std::vector<KetariSeenRequest> requests() const;
@@ -129,6 +136,7 @@ private:
     std::map<std::string, Account> refresh_tokens_;
     std::map<std::string, Canned> canned_;
     std::vector<KetariSeenRequest> seen_;
+    HostileJsonAnswers hostile_json_;
 };
 
 }  // namespace vesk_test

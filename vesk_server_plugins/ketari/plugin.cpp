@@ -6,6 +6,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
@@ -25,11 +26,13 @@ namespace {
 
 using vesk_core::Json;
 
+// The sign-in's answers (tokens, the identity) name the fault only, none of their members.
 Json answer_json(const vesk_core::http_client::HttpResponse& response, const char* what) {
     try {
-        return response.json();
-    } catch (const std::exception&) {
-        throw vesk_core::ValueError(std::string("The ketari ") + what + " answer is not JSON");
+        return vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        throw vesk_core::OutsideAnswerError(std::string("The ketari ") + what + " answer could not be read: " +
+                                            error.fault_text());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
@@ -67,8 +68,8 @@ void set_header(auth::HeaderList& headers, const std::string& name, const std::s
 std::optional<std::string> error_message_of(const HttpResponse& response) {
     Json body;
     try {
-        body = response.json();
-    } catch (const std::exception&) {
+        body = vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson&) {
         return std::nullopt;
     }
     if (!body.is_object()) return std::string();
@@ -78,9 +79,10 @@ std::optional<std::string> error_message_of(const HttpResponse& response) {
 
 Json decoded(const HttpResponse& response, const std::string& method, const std::string& url) {
     try {
-        return response.json();
-    } catch (const std::exception&) {
-        throw KetariRequestError("The ketari service's answer to " + method + " " + url + " is not JSON");
+        return vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        throw KetariRequestError("The ketari service's answer to " + method + " " + url +
+                                 " could not be read: " + error.message());
     }
 }
 

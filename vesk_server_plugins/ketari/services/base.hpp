@@ -50,7 +50,7 @@ namespace vesk_server_plugins::ketari::services {
 
 using vesk_core::Json;
 
-// The service could not be used: no answer, an answer that is not JSON, a failed
+// The service could not be used: no answer, an answer that cannot be read, a failed
 // renewal. 502, because the fault lies beyond this server.
 class KetariRequestError : public vesk_core::VeskException {
 public:
