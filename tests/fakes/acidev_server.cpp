@@ -163,12 +163,16 @@ void FakeAcidevServer::serve_control_routes() {
 
 void FakeAcidevServer::install_routes() {
     // Recorded once the body has been read (before the answer is written).
-    server_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(record_request(request));
+    server_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(record_request(request));
+        }
+        hostile_json_.apply(request, response);
     });
     // Every API call: the key and a scripted outage checked first.
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        hostile_json_.prepare(request);
         std::lock_guard lock(mutex_);
         if (request.path.rfind("/v1/", 0) != 0) return httplib::Server::HandlerResponse::Unhandled;
         if (request.get_header_value("X-API-KEY") != kApiKey) {

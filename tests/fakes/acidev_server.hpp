@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/hostile_json.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -65,6 +66,12 @@ public:
     void fail_all(int status, const std::string& error);
     void fail_deletes(bool fail);
     void endless_lists(EndlessLists mode);
+    // The next `times` answers to `path` are the fake's own with the member at the JSON
+    // pointer `member` made hostile (hostile_json.hpp: 100,000 levels, 1e400, beyond 64
+    // bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
     // An account made at the hub directly (with `id` when given); gives its id.
     std::string add_linked_account(const std::string& app_name, const std::string& owner,
                                    std::optional<vesk_core::Json> credentials = std::nullopt,
@@ -99,6 +106,7 @@ private:
     std::map<std::string, vesk_core::Json> pending_;  // consent id -> account to make, with "redirect"
     int counter_ = 0;
     std::vector<RecordedRequest> seen_;
+    HostileJsonAnswers hostile_json_;
 };
 
 }  // namespace vesk_test

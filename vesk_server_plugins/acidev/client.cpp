@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
@@ -14,7 +15,7 @@ namespace http = vesk_core::http_client;
 
 std::string hub_error_text(const http::HttpResponse& response) {
     try {
-        const Json body = Json::parse(response.body);
+        const Json body = vesk_core::helpers::read_json_text(response.body);
         if (body.is_object()) {
             const auto error = body.find("error");
             if (error != body.end()) {
@@ -22,7 +23,7 @@ std::string hub_error_text(const http::HttpResponse& response) {
                                                                            : error->dump());
             }
         }
-    } catch (const std::exception&) {
+    } catch (const vesk_core::helpers::UnreadableJson&) {
     }
     return "HTTP " + std::to_string(response.status);
 }
@@ -48,9 +49,9 @@ Json AcidevClient::call(const std::string& method, const std::string& path, cons
     if (!response.ok()) throw AcidevApiError(response.status, hub_error_text(response));
     if (response.body.empty()) return nullptr;
     try {
-        return Json::parse(response.body);
-    } catch (const std::exception&) {
-        throw AcidevApiError(response.status, "The hub's answer is not JSON");
+        return vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        throw vesk_core::OutsideAnswerError("The tool hub's answer could not be read: " + error.message());
     }
 }
 
