@@ -150,6 +150,7 @@ void FakeE2BServer::install_service_routes() {
             }
             if (port == nullptr) {
                 handler(request, response, nullptr);
+                hostile_json_.apply(request, response);
                 return;
             }
             E2BSandboxRecord* sandbox = nullptr;
@@ -171,6 +172,7 @@ void FakeE2BServer::install_service_routes() {
                 }
             }
             handler(request, response, sandbox);
+            hostile_json_.apply(request, response);
         };
     };
 

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/hostile_json.hpp"
 #include "fakes/recorded_request.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -98,6 +99,12 @@ public:
     void set_command_exit_code(int code);
     // The next `times` requests to `path` (e.g. "/filesystem.Filesystem/MakeDir") get this.
     void fail_next(const std::string& path, int status, std::string body, int times = 1);
+    // The next `times` answers to `path` are the fake's own with the member at the JSON
+    // pointer `member` made hostile (hostile_json.hpp: 100,000 levels, 1e400, beyond 64
+    // bits, invalid UTF-8).
+    void answer_hostile_json(const std::string& path, const std::string& member, HostileJson kind, int times = 1) {
+        hostile_json_.arm(path, member, kind, times);
+    }
     // The next sandbox made gets this id instead of "sbx<n>" (a service naming one that
     // is no path segment).
     void name_next_sandbox(std::string id);
@@ -149,6 +156,7 @@ private:
     std::vector<std::string> sandbox_order_;
     std::map<std::string, Watcher> watchers_;
     std::vector<E2BSeenRequest> seen_;
+    HostileJsonAnswers hostile_json_;
 };
 
 }  // namespace vesk_test

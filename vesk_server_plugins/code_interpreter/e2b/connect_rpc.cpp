@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
 
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/sandbox.hpp"
 
@@ -33,11 +34,21 @@ hc::HttpRequest request_for(const Endpoint& endpoint, const std::string& procedu
     throw SandboxServiceError(procedure + " failed: " + code + (message.empty() ? "" : ": " + message));
 }
 
+// An error answer's object, or null when its body cannot be read.
 Json parse_or_null(const std::string& text) {
     try {
-        return Json::parse(text);
-    } catch (const std::exception&) {
+        return vesk_core::helpers::read_json_text(text);
+    } catch (const vesk_core::helpers::UnreadableJson&) {
         return nullptr;
+    }
+}
+
+// A success answer or a stream message: one that cannot be read fails the call.
+Json read_answer_message(const std::string& procedure, const std::string& text) {
+    try {
+        return vesk_core::helpers::read_json_text(text);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        throw SandboxServiceError(procedure + " failed: the answer could not be read: " + error.message());
     }
 }
 
@@ -76,7 +87,7 @@ Json unary(const Endpoint& endpoint, const std::string& procedure, const Json& m
         if (tolerate_exists && error.is_object() && error.value("code", "") == "already_exists") return nullptr;
         fail(procedure, error, "http " + std::to_string(response.status));
     }
-    Json answer = parse_or_null(response.body);
+    Json answer = read_answer_message(procedure, response.body);
     if (!answer.is_object()) throw SandboxServiceError(procedure + " failed: the answer is not a JSON object");
     return answer;
 }
@@ -93,7 +104,7 @@ std::vector<Json> server_stream(const Endpoint& endpoint, const std::string& pro
     std::vector<Json> messages;
     bool ended = false;
     for (const auto& piece : envelopes) {
-        const Json value = parse_or_null(piece.payload);
+        const Json value = read_answer_message(procedure, piece.payload);
         if ((piece.flags & 0x02) != 0) {
             if (value.is_object() && value.contains("error")) fail(procedure, value["error"], "unknown");
             ended = true;

@@ -5,7 +5,7 @@
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/crypto/random.hpp"
-#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/url_path.hpp"
@@ -33,11 +33,11 @@ std::string without(std::string text, const std::string& secret) {
 // before the cut, which could otherwise leave a part of it that no mask finds.
 std::string message_of(const std::string& body, const std::string& secret = {}) {
     try {
-        const Json error = Json::parse(body);
+        const Json error = vesk_core::helpers::read_json_text(body);
         if (error.is_object() && error.contains("message") && error["message"].is_string()) {
             return vesk_core::helpers::relayed_text(without(error["message"].get<std::string>(), secret));
         }
-    } catch (const std::exception&) {
+    } catch (const vesk_core::helpers::UnreadableJson&) {
     }
     return vesk_core::helpers::relayed_text(without(body, secret));
 }
@@ -123,9 +123,9 @@ std::shared_ptr<Sandbox> Sandbox::create(const ConnectionConfig& config, std::ch
     }
     Json answer;
     try {
-        answer = Json::parse(response.body);
-    } catch (const std::exception&) {
-        throw SandboxServiceError("Failed to create sandbox: the answer is not JSON");
+        answer = vesk_core::helpers::read_json_text(response.body);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        throw SandboxServiceError("Failed to create sandbox: the answer could not be read: " + error.message());
     }
     const std::string id = answer.is_object() ? text_member(answer, "sandboxID") : std::string();
     if (id.empty()) throw SandboxServiceError("Failed to create sandbox: the answer has no sandboxID");
@@ -265,9 +265,9 @@ Execution Sandbox::run_code(const std::string& code, std::chrono::seconds timeou
         if (line.empty()) continue;
         Json message;
         try {
-            message = Json::parse(line);
-        } catch (const std::exception&) {
-            throw SandboxServiceError("The code runner sent a line that is not JSON");
+            message = vesk_core::helpers::read_json_text(line);
+        } catch (const vesk_core::helpers::UnreadableJson& error) {
+            throw SandboxServiceError("The code runner sent a line that could not be read: " + error.message());
         }
         if (!message.is_object()) continue;
         const std::string type = text_member(message, "type");

@@ -1,0 +1,48 @@
+// An answer of the sandbox service that cannot be read ends the run with the service's
+// failure as the run's error, as every failure of the service does: the same text on the
+// route and the tool, naming the fault and the member, never the JSON library's words.
+#include <gtest/gtest.h>
+
+#include "code_interpreter_host.hpp"
+#include "fakes/hostile_json.hpp"
+
+namespace code_interpreter_test {
+namespace {
+
+using vesk_test::HostileJson;
+
+// A run's result, which a failed run hands over as JSON text.
+Json result_of(const Json& data) { return data.is_string() ? Json::parse(data.get<std::string>()) : data; }
+
+TEST(CodeInterpreterUnreadableAnswers, TheSandboxesAnswerNamesTheFaultOnBothRoads) {
+    CodeInterpreterHost host;
+    const Json body{{"code", "print(1)"}};
+    const struct {
+        const char* member;
+        HostileJson kind;
+        std::string fault;
+    } cases[] = {
+        {"/envdVersion", HostileJson::kDeep, "nested deeper than 1024 levels at envdVersion[0][0][0][0][0][0][0]...[0][0][0]"},
+        {"/templateID", HostileJson::kHugeNumber, "a number out of range at templateID"},
+        {"/clientID", HostileJson::kHugeNegative, "a number out of range at clientID"},
+        {"/sandboxID", HostileJson::kInvalidUtf8, "invalid UTF-8 at sandboxID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        const std::string error = "Failed to create sandbox: the answer could not be read: " + c.fault;
+        host.e2b.answer_hostile_json("/v2/sandboxes", c.member, c.kind);
+        const auto answer = host.run_as_master(body);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(result_of(answer.body.value("data", Json())).value("error", std::string()), error);
+
+        host.e2b.answer_hostile_json("/v2/sandboxes", c.member, c.kind);
+        const Json tool = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"request", body}},
+                                        kMasterKey);
+        EXPECT_EQ(result_of(tool["structuredContent"].value("data", Json())).value("error", std::string()), error)
+            << tool.dump().substr(0, 300);
+        EXPECT_EQ(tool.dump().find("json.exception"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace code_interpreter_test
