@@ -26,10 +26,6 @@ class ThirdPartyIntegrationService;
 }
 }  // namespace vesk_core
 
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-
 namespace vesk_server_plugins::handler {
 class Router;
 }

@@ -42,10 +42,6 @@ struct ThirdPartyIntegrationAuth;
 }  // namespace store
 }  // namespace vesk_core
 
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-
 namespace vesk_server_plugins::handler {
 class Router;
 }
