@@ -24,7 +24,6 @@ namespace vesk_server_plugins::code_interpreter {
 class CodeInterpreterApiRoutes {
 public:
     static constexpr std::string_view INTEGRATION_NAME = "code_interpreter";
-
     CodeInterpreterApiRoutes(std::shared_ptr<handler::Router> router,
                              std::shared_ptr<const vesk_core::ConfigService> config,
                              std::shared_ptr<const common::helper::MasterKeyPolicy> master_key_policy,

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 #include "vesk_server_plugins/ketari/routes/user.hpp"
 
@@ -32,10 +33,7 @@ class Router;
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;
-namespace helper {
-class MasterKeyPolicy;
 }
-}  // namespace vesk_server_plugins::common
 
 namespace vesk_server_plugins::ketari {
 

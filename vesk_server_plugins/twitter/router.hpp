@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "vesk_server_plugins/common/helper/header.hpp"
+#include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/twitter/auth/auth.hpp"
 
 namespace vesk_core {
@@ -48,10 +49,7 @@ class Router;
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;
-namespace helper {
-class MasterKeyPolicy;
 }
-}  // namespace vesk_server_plugins::common
 
 namespace vesk_server_plugins::twitter {
 
