@@ -90,10 +90,18 @@ HostAnswer PluginTestHost::answer_of(const httplib::Result& result) {
     return answer;
 }
 
+namespace {
+
+// Long enough for a walk to a page cap (10,000 calls to a fake) on a loaded 2-core machine
+// under the sanitizers: a test that gives up first would read as the server's failure.
+constexpr time_t kCallReadTimeoutSeconds = 180;
+
+}  // namespace
+
 HostAnswer PluginTestHost::call(const std::string& method, const std::string& path, const httplib::Headers& headers,
                                 const Json& body) {
     httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
+    client.set_read_timeout(kCallReadTimeoutSeconds, 0);
     if (method == "POST") return answer_of(client.Post(path.c_str(), headers, body.dump(), "application/json"));
     if (method == "DELETE") return answer_of(client.Delete(path.c_str(), headers));
     return answer_of(client.Get(path.c_str(), headers));
@@ -103,7 +111,7 @@ Json PluginTestHost::mcp_call(const std::string& plugin, const std::string& tool
                               const std::string& api_key,
                                          const std::optional<std::string>& bearer) {
     httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
+    client.set_read_timeout(kCallReadTimeoutSeconds, 0);
     const Json message{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "tools/call"},
