@@ -25,6 +25,7 @@ std::string hostile_json_text(HostileJson kind) {
         case HostileJson::kHugeNegative: return "-1e400";
         case HostileJson::kBeyond64Bits: return "123456789012345678901234567890";
         case HostileJson::kInvalidUtf8: return "\"caf\xff\"";
+        case HostileJson::kWrongType: return R"({"wrong":"type"})";
     }
     throw std::logic_error("unknown hostile value");
 }

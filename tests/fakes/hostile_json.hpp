@@ -8,6 +8,7 @@
 //   kHugeNegative    -1e400
 //   kBeyond64Bits    123456789012345678901234567890: JSON, but no 64-bit integer holds it
 //   kInvalidUtf8     a text holding the byte 0xFF
+//   kWrongType       {"wrong": "type"}: readable, but an object where a text or a list belongs
 //
 // A fake arms a path (`arm`) and, once its route has made the answer, has the armed
 // answer rewritten (`apply`): from its own dispatch, or from httplib's post-routing step,
@@ -25,7 +26,7 @@ struct Response;
 
 namespace vesk_test {
 
-enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8 };
+enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType };
 
 // The text of the hostile value.
 std::string hostile_json_text(HostileJson kind);

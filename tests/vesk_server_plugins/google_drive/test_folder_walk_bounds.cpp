@@ -107,4 +107,22 @@ TEST_F(FolderWalks, ADeepTreeThatNeverEndsStopsBothWalksAtTheirDepth) {
         << "the failed walk leaves no entry";
 }
 
+TEST_F(FolderWalks, AListedFolderWithoutATextIdFailsBothWalksNamingTheMember) {
+    folder("inner", vesk_test::FakeDriveStore::kRootId);
+    // The whole-Drive count first looks up the root (its answer's ids unread), then lists it.
+    google_.answer_hostile_json("/drive/v3/files", "/files/0/id", vesk_test::HostileJson::kWrongType, 2);
+    std::exception_ptr failure;
+    EXPECT_FALSE(count_whole_drive(&failure));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(message_of(failure), "Google Drive answered a folder of a folder listing without a text 'id'.");
+
+    google_.answer_hostile_json("/drive/v3/files", "/files/0/id", vesk_test::HostileJson::kWrongType);
+    try {
+        (void)count_folder(vesk_test::FakeDriveStore::kRootId);
+        ADD_FAILURE() << "the folder count ended";
+    } catch (const vesk_core::OutsideAnswerError& error) {
+        EXPECT_EQ(error.message(), "Google Drive answered a file of a folder listing without a text 'id'.");
+    }
+}
+
 }  // namespace drive_counts_test

@@ -10,6 +10,7 @@
 
 #include "mail_fixture.hpp"
 #include "mail_host.hpp"
+#include "support/log_capture.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_server_plugins/google_mail/helper/labels.hpp"
@@ -90,6 +91,18 @@ TEST_F(MailBounds, GmailsErrorTextIsCutInTheAnswer) {
     EXPECT_EQ(tool_error(host.tool("get_email_details", Json{{"email_id", "m1"}})), cut);
 }
 
+TEST_F(MailBounds, AProfileWithoutATextAddressIsNamedInGmailsWordsNotTheLibrarys) {
+    const std::string detail = "An error occurred: Gmail answered the profile without a text 'emailAddress'.";
+    for (const Json& address : {Json(5), Json::array({"ada@example.com"}), Json(nullptr)}) {
+        host.google.gmail().answer_next("/profile", Json{{"emailAddress", address}});
+        const auto sent = host.send_form("/send_email", {{"mail_to", "bob@example.com", "", ""}, {"mail_subject", "s", "", ""}});
+        EXPECT_EQ(sent.body["detail"], detail) << address.dump();
+        host.google.gmail().answer_next("/profile", Json{{"emailAddress", address}});
+        EXPECT_EQ(tool_error(host.tool("send_email", Json{{"mail_to", {"bob@example.com"}}, {"mail_subject", "s"}})),
+                  detail);
+    }
+}
+
 class LabelStatisticsBounds : public mail_test::MailFixture {
 protected:
     // One background run for user-1; what it stored, if anything.
@@ -138,6 +151,26 @@ TEST_F(LabelStatisticsBounds, AnAnsweredLabelIdThatIsNoSegmentFailsTheRun) {
     EXPECT_EQ(run_statistics(), std::nullopt);
     EXPECT_EQ(gmail_calls(), (std::vector<std::string>{"GET /gmail/v1/users/me/labels",
                                                        "GET /gmail/v1/users/me/labels/INBOX"}));
+}
+
+TEST_F(LabelStatisticsBounds, ALabelListOfAnotherShapeFailsTheRunNamingRecordAndMember) {
+    const struct {
+        Json listed;
+        const char* logged;
+    } cases[] = {
+        {Json{{"labels", {{"wrong", "type"}}}}, "Gmail answered the label list without a list 'labels'."},
+        {Json::object(), "Gmail answered the label list without a list 'labels'."},
+        {Json{{"labels", {{{"id", 5}}}}}, "Gmail answered a label without a text 'id'."},
+        {Json{{"labels", {"INBOX"}}}, "Gmail answered a label without a text 'id'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed.dump());
+        gmail().answer_next("/labels", c.listed);
+        const vesk_test::LogCapture log({vesk_core::log::get("google_mail.helper.labels")});
+        EXPECT_EQ(run_statistics(), std::nullopt);
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        EXPECT_EQ(log.text().find("json.exception"), std::string::npos);
+    }
 }
 
 }  // namespace mail_bounds_test

@@ -8,6 +8,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/background_tasks.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/common/mimetypes.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/helper/account_email.hpp"
@@ -97,7 +98,9 @@ void for_each_child_folder(const std::string& folder_id, const services::GoogleD
     for (const Json& page : pages) {
         const auto listed = page.find("files");
         if (listed == page.end() || !listed->is_array()) continue;
-        for (const Json& folder : *listed) take(folder.at("id").get<std::string>());
+        for (const Json& folder : *listed) {
+            take(vesk_core::helpers::answered_text(folder, "id", "Google Drive", "a folder of a folder listing"));
+        }
     }
 }
 

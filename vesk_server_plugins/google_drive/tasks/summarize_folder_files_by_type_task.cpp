@@ -15,6 +15,7 @@
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
@@ -84,7 +85,7 @@ public:
                     helper::add_file_type_count(path_.back().summary, helper::get_file_type_category(type));
                     continue;
                 }
-                const std::string id = item->at("id").get<std::string>();
+                const std::string id = vesk_core::helpers::answered_text(*item, "id", "Google Drive", "a file of a folder listing");
                 if (auto known = known_summary(id)) {
                     add_counts(path_.back().summary, *known);
                 } else {

@@ -2,6 +2,7 @@
 
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/google_mail/utils/email.hpp"
 
 namespace vesk_server_plugins::google_mail::helper {
@@ -38,7 +39,7 @@ std::string composed_raw(const requests::BaseEmailRequest& request, const ReplyH
     fields.mail_body = request.mail_body;
     fields.in_reply_to = reply.in_reply_to;
     fields.references = reply.references;
-    fields.mail_from = read_profile().at("emailAddress").get<std::string>();
+    fields.mail_from = vesk_core::helpers::answered_text(read_profile(), "emailAddress", "Gmail", "the profile");
     return vesk_core::crypto::base64url_encode_padded(utils::set_email_message(fields));
 }
 

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_mail/helper/common.hpp"
 #include "vesk_server_plugins/handler/model/declare.hpp"
@@ -139,7 +140,7 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
     try {
         const GoogleMailLabelsService service(auth_scheme);
         const Json listed = service.labels_service().get(Json::object());
-        const Json& labels = listed.at("labels");
+        const Json& labels = vesk_core::helpers::answered_list(listed, "labels", "Gmail", "the label list");
         if (labels.size() > LABEL_STATS_MAX_LABELS) {
             throw vesk_core::OutsideAnswerError("Gmail listed more than " + std::to_string(LABEL_STATS_MAX_LABELS) +
                                                 " labels; their statistics were not read.");
@@ -147,7 +148,7 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
         Json result = Json::object();
         std::size_t position = 0;
         for (const auto& entry : labels) {
-            const std::string id = entry.at("id").get<std::string>();
+            const std::string id = vesk_core::helpers::answered_text(entry, "id", "Gmail", "a label");
             result[std::to_string(position++)] =
                 label_statistics(service.get_label_details(google::oauth::answered_path_id("Gmail", "id", id)));
         }
