@@ -21,6 +21,33 @@ namespace {
 constexpr std::int64_t kRestPageSize = 100;
 // GitHub's search answers at most the first 1000 hits.
 constexpr std::int64_t kSearchHitLimit = 1000;
+// The record of a hit, as GitHub's REST reference names it.
+constexpr const char* kSearchHit = "IssueSearchResultItem";
+
+// A hit that is no object cannot be walked: the walk ends with GitHub's fault.
+const Json& search_hit(const Json& hit) {
+    if (!hit.is_object()) throw http::GithubAnswerError(kSearchHit, "(record)", "Input should be an object");
+    return hit;
+}
+
+// The pull request's number: a whole number, never a text or a fraction read as one.
+std::int64_t hit_number(const Json& hit) {
+    const auto it = hit.find("number");
+    if (it == hit.end()) throw http::GithubAnswerError(kSearchHit, "number", "Field required");
+    const bool fits = it->is_number_integer() &&
+                      !(it->is_number_unsigned() &&
+                        it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (!fits) throw http::GithubAnswerError(kSearchHit, "number", "Input should be a valid integer");
+    return it->get<std::int64_t>();
+}
+
+// The hit's state; "" when GitHub leaves it out.
+std::string hit_state(const Json& hit) {
+    const auto it = hit.find("state");
+    if (it == hit.end()) return {};
+    if (!it->is_string()) throw http::GithubAnswerError(kSearchHit, "state", "Input should be a valid string");
+    return it->get<std::string>();
+}
 
 std::string repo_path(const std::string& repository) {
     const auto slash = repository.find('/');
@@ -73,7 +100,7 @@ public:
         walk_pages(auth_scheme_, addresses_, "search/issues", Json{{"q", query}}, "items", kSearchHitLimit,
                    vesk_core::http_client::kDefaultMaxPages, [&](const Json& hit) {
                        commit_task_log().debug("[{}|{}] Processing PR #{}", pr_count_, commit_count_,
-                                               hit.value("number", Json(nullptr)).dump());
+                                               search_hit(hit).value("number", Json(nullptr)).dump());
                        ++pr_count_;
                        process_single_pr(path, hit);
                    });
@@ -85,8 +112,8 @@ private:
         std::int64_t number = 0;
         std::string state;
         try {
-            number = hit.at("number").get<std::int64_t>();
-            state = hit.value("state", std::string());
+            number = hit_number(hit);
+            state = hit_state(hit);
             commit_task_log().debug("Processing {} PR #{} in {}", state, number, context_.repository);
             helper::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
