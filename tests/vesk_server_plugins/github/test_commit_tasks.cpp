@@ -182,6 +182,42 @@ TEST_F(CommitTasks, AFailingRunDeletesTheEntryAndIsRetriedThreeTimes) {
     EXPECT_TRUE(github_.requests().empty());
 }
 
+// A search hit of a type GitHub never sends is GitHub's fault, worded as every other
+// answer that cannot be read: one whose number or state is of another type passes over
+// its pull request (no fraction or text read as a number); one that is no object ends
+// every run with the 502, never with the JSON library's words.
+TEST_F(CommitTasks, SearchHitsOfAnotherTypeAreGithubsFault) {
+    use_local_task_app();
+    seed_repository("acme", "app");
+    hand_off("ctx-4");
+    const commit_tasks::SearchFilters filters;
+    const Json sent = commit_tasks::filters_to_json(filters);
+    const auto search_answer = [](Json items) {
+        return Json{{"total_count", items.size()}, {"incomplete_results", false}, {"items", std::move(items)}}.dump();
+    };
+    github_.script("GET", "/search/issues", 200, search_answer(Json::parse(R"([
+        {"number": "2", "state": "open"}, {"number": 1.5, "state": "closed"},
+        {"number": 1, "state": ["closed"]}, {"number": 3, "state": "open"}])")));
+    app_->apply(commit_tasks::commit_collection_signature("ctx-4", "acme/app", sent));
+    const auto stored = entry("acme/app", filters);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ((*stored)[0]["sha"], "acme/app-c1");
+    EXPECT_TRUE(github_.requests_to("/repos/acme/app/pulls/1").empty());
+    EXPECT_TRUE(github_.requests_to("/repos/acme/app/pulls/2").empty());
+
+    cache_->delete_key(vesk_server_plugins::github::entities::CommitSearchContext{"acme/app", filters, {}, {}, false}.cache_key(digest_));
+    github_.script("GET", "/search/issues", 200, search_answer(Json::array({7})), {}, 4);
+    try {
+        app_->apply(commit_tasks::commit_collection_signature("ctx-4", "acme/app", sent));
+        ADD_FAILURE() << "a hit that is no object was walked";
+    } catch (const vesk_core::OutsideAnswerError& error) {
+        EXPECT_EQ(error.status_code(), 502);
+        EXPECT_STREQ(error.what(), "GitHub's answer could not be read as IssueSearchResultItem: (record): Input should be an object");
+    }
+    EXPECT_FALSE(entry("acme/app", filters));
+}
+
 TEST_F(CommitTasks, AnswersWithThePresentRecordsAndOneErrorPerMissingRepository) {
     commit_tasks::SearchFilters filters;
     filters.fields_ = std::vector<std::string>{"sha"};

@@ -17,7 +17,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/github/entities/issue.hpp"
-#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
+#include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
 namespace vesk_core::cache {
 class CacheService;

@@ -17,6 +17,7 @@
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/tasks/get_list_project_items_task.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vesk_server_plugins/github/gql/project.hpp"
-#include "vesk_server_plugins/github/tasks/get_list_project_items_task.hpp"
+#include "vesk_server_plugins/github/tasks/project_items_payload.hpp"
 
 namespace vesk_core {
 class ConfigService;

@@ -20,6 +20,8 @@
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/requests/common.hpp"
+#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
+#include "vesk_server_plugins/github/tasks/search_pull_requests_task.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
-#include "vesk_server_plugins/github/tasks/search_pull_requests_task.hpp"
+#include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
+#include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
 
 namespace vesk_core {
 class ConfigService;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vesk_server_plugins/github/requests/issue.hpp"
-#include "vesk_server_plugins/github/tasks/get_all_pr_commits_task.hpp"
+#include "vesk_server_plugins/github/tasks/commit_fields.hpp"
 
 namespace vesk_server_plugins::github::requests {
 

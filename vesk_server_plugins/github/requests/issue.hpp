@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "vesk_server_plugins/github/gql/issue.hpp"
+#include "vesk_server_plugins/github/helper/model/common.hpp"
 #include "vesk_server_plugins/github/requests/repositories.hpp"
-#include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
+#include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
 namespace vesk_server_plugins::github::requests {
 

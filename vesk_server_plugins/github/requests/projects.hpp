@@ -4,7 +4,7 @@
 #include <string>
 
 #include "vesk_server_plugins/github/requests/common.hpp"
-#include "vesk_server_plugins/github/tasks/get_list_project_items_task.hpp"
+#include "vesk_server_plugins/github/tasks/project_item_filters.hpp"
 
 namespace vesk_server_plugins::github::requests {
 

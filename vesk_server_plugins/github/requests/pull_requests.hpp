@@ -8,7 +8,7 @@
 
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/requests/issue.hpp"
-#include "vesk_server_plugins/github/tasks/search_pull_requests_task.hpp"
+#include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
 
 namespace vesk_server_plugins::github::requests {
 

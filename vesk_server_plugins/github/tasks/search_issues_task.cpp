@@ -3,32 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "vesk_core/cache/cache_service.hpp"
-#include "vesk_core/config/config_service.hpp"
 #include "vesk_core/log/log.hpp"
-#include "vesk_core/tasks/executor.hpp"
-#include "vesk_core/tasks/task.hpp"
-#include "vesk_core/tasks/task_app.hpp"
-#include "vesk_core/tasks/task_registry.hpp"
-#include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
-#include "vesk_server_plugins/github/tasks/search_fetch.hpp"
 #include "vesk_server_plugins/github/tasks/search_records.hpp"
+#include "vesk_server_plugins/github/tasks/search_task.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
 namespace vesk_server_plugins::github::tasks::search_issues_task {
 
 namespace {
 
-using vesk_core::cache::CacheService;
-
 std::shared_ptr<spdlog::logger> issues_log() { return vesk_core::log::get("github.tasks.search_issues_task"); }
-
-template <class E>
-Json enum_json(E member) {
-    return Json(std::string(handler::model::enum_text(member)));
-}
 
 // The since instant as GitHub's listing takes it: UTC, "YYYY-MM-DDTHH:MM:SSZ".
 std::string github_since_text(const Json& since) {
@@ -60,27 +46,6 @@ Json issue_listing_query(const Json& fetch_parameters) {
         }
     }
     return query;
-}
-
-Json fetch_issue_list(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
-                      const std::string& repository, const Json& parameters) {
-    const auto name = split_repository(repository);
-    // The lookup fails for a repository that does not exist or that the token cannot
-    // see; that is this repository's error, never an empty list kept for an hour.
-    look_up_repository(credential, addresses, name);
-    return list_every_page(credential, addresses, name, "issues", issue_listing_query(get_fetch_repo_parameters(parameters)));
-}
-
-Json fetch_issue_project_details(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
-                                 const std::string& repository) {
-    const auto name = split_repository(repository);
-    Json map = Json::object();
-    for (const auto& record : gql::gql_get_all_issues_project_details(credential, addresses, name.owner, name.name)) {
-        if (!record) continue;
-        map[std::to_string(record->number)] =
-            record->project_details ? handler::model::model_to_json(*record->project_details) : Json(nullptr);
-    }
-    return map;
 }
 
 std::optional<DateTime> parameter_datetime(const Json& parameters, const char* name) {
@@ -153,6 +118,44 @@ void filter_issues(const Json& issues, const std::string& repository, const Json
     }
 }
 
+// The aggregation's filters: the window, and the map for the final sort.
+struct IssueFilters {
+    Json parameters;
+    Window window;
+};
+
+struct IssueSearch {
+    using Field = IssueFields;
+    static constexpr SearchKeys KEYS{constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_repo_issue",
+                                     "search_issue_repo_project_details", "search_issue_auth",
+                                     constant::GITHUB_ISSUES_DEFAULT_TTL};
+    static constexpr SearchTaskNames TASKS{FETCH_REPO_ISSUES_DATA_TASK, PROCESS_REPO_ISSUES_TASK,
+                                           REPORT_SEARCH_ISSUES_FAILURE_TASK};
+    static constexpr SearchTexts TEXTS{"issues", "Error retrieving issues for ", "creator", "Issue"};
+    static constexpr auto fetch_parameters = &get_fetch_repo_parameters;
+    static constexpr auto project_details_records = &gql::gql_get_all_issues_project_details;
+
+    static Json listing_query(const Json& parameters) {
+        return issue_listing_query(get_fetch_repo_parameters(parameters));
+    }
+    static IssueFilters read_filters(const Json& parameters) {
+        const Json& filters = parameters.is_object() ? parameters : Json::object();
+        const Window window =
+            prepare_date_filters(parameter_datetime(filters, "since"), parameter_datetime(filters, "until"));
+        return {filters, window};
+    }
+    static void filter(const Json& issues, const std::string& repository, const Json& fields,
+                       const Json& project_details, const IssueFilters& filters, std::vector<Json>& records) {
+        filter_issues(issues, repository, fields, project_details, filters.window, records);
+    }
+    static void order(std::vector<Json>& records, const IssueFilters& filters) {
+        sort_search_issues(records, filters.parameters.value("sort", Json(nullptr)),
+                           filters.parameters.value("direction", Json(nullptr)));
+    }
+};
+
+using Search = SearchTask<IssueSearch>;
+
 }  // namespace
 
 Json build_search_issue_parameters(const IssueSearchParameters& p) {
@@ -179,78 +182,43 @@ Json get_fetch_repo_parameters(const Json& parameters) {
 
 std::string create_search_issue_key(const std::string& encrypted_token, const std::string& repository,
                                     const Json& parameters) {
-    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_repo_issue", encrypted_token,
-                                   repository, parameter_digest(get_fetch_repo_parameters(parameters)));
+    return Search::list_key(encrypted_token, repository, parameters);
 }
 
 std::string create_search_issue_project_details_key(const std::string& encrypted_token, const std::string& repository) {
-    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_repo_project_details",
-                                   encrypted_token, repository);
+    return Search::project_details_key(encrypted_token, repository);
 }
 
 std::string create_search_issue_auth_key(const std::string& encrypted_token, const std::string& dispatch_time) {
-    return CacheService::build_key(constant::GITHUB_ISSUES_CACHE_KEY, "search_issue_auth", encrypted_token,
-                                   dispatch_time);
+    return Search::auth_key(encrypted_token, dispatch_time);
 }
 
-Json issue_fields_json(const std::vector<IssueFields>& fields) {
-    Json out = Json::array();
-    for (const auto field : fields) out.push_back(enum_json(field));
-    return out;
-}
+Json issue_fields_json(const std::vector<IssueFields>& fields) { return Search::fields_json(fields); }
 
 vesk_core::tasks::Signature fetch_repo_issues_signature(const std::string& auth_key, const std::string& encrypted_token,
                                                         const std::string& repository, const Json& parameters,
                                                         bool query_project_details) {
-    return vesk_core::tasks::signature(std::string(FETCH_REPO_ISSUES_DATA_TASK), Json::array(),
-                                       Json{{"auth_key", auth_key},
-                                            {"encrypted_token", encrypted_token},
-                                            {"repository", repository},
-                                            {"parameters", parameters},
-                                            {"query_project_details", query_project_details}});
+    return Search::fetch_signature(auth_key, encrypted_token, repository, parameters, query_project_details);
 }
 
 vesk_core::tasks::Signature process_repo_issues_signature(const Json& fields, const Json& parameters, bool summarize,
                                                           const Json& callback_urls) {
-    return vesk_core::tasks::signature(std::string(PROCESS_REPO_ISSUES_TASK),
-                                       Json::array({fields, parameters, summarize, callback_urls}));
+    return Search::process_signature(fields, parameters, summarize, callback_urls);
 }
 
 vesk_core::tasks::Signature process_repo_issues_signature(const Json& results, const Json& fields,
                                                           const Json& parameters, bool summarize,
                                                           const Json& callback_urls) {
-    return vesk_core::tasks::signature(std::string(PROCESS_REPO_ISSUES_TASK),
-                                       Json::array({results, fields, parameters, summarize, callback_urls}));
+    return Search::process_signature(results, fields, parameters, summarize, callback_urls);
 }
 
 vesk_core::tasks::Signature report_search_issues_failure_signature(const std::vector<std::string>& repositories,
                                                                    const Json& fields, const Json& callback_urls) {
-    return search_failure_signature(REPORT_SEARCH_ISSUES_FAILURE_TASK, repositories, fields, callback_urls);
+    return Search::report_signature(repositories, fields, callback_urls);
 }
 
 Json fetch_repo_issues_data(vesk_core::tasks::Task& task, const Json& arguments) {
-    const std::string repository = arguments.at("repository").get<std::string>();
-    const std::string encrypted_token = arguments.at("encrypted_token").get<std::string>();
-    const Json& parameters = arguments.at("parameters");
-    // An unreadable hand-off fails the task here, before any GitHub call.
-    const auth::BearerTokenAuthentication credential(fetch_task_token(task, arguments));
-    const auto& cache = *task.app().cache_service();
-    const auto addresses = http::GithubAddresses::from_config(*task.app().config_service());
-
-    Json project_details = Json::object();
-    Json project_details_error = nullptr;
-    if (arguments.value("query_project_details", false)) {
-        std::tie(project_details, project_details_error) = cached_fetch_step(
-            cache, create_search_issue_project_details_key(encrypted_token, repository), constant::GITHUB_ISSUES_DEFAULT_TTL,
-            [&] { return fetch_issue_project_details(credential, addresses, repository); },
-            "Error getting project details for ", repository, Json::object());
-    }
-    auto [issues, issues_error] = cached_fetch_step(
-        cache, create_search_issue_key(encrypted_token, repository, parameters), constant::GITHUB_ISSUES_DEFAULT_TTL,
-        [&] { return fetch_issue_list(credential, addresses, repository, parameters); }, "Error retrieving issues for ",
-        repository, Json::array());
-    return Json::array({repository, std::move(issues), std::move(project_details),
-                        fetch_error(issues_error, project_details_error)});
+    return Search::fetch_data(task, arguments);
 }
 
 Json extract_issue_data(const Json& issue, const std::string& repository, const Json& project_details,
@@ -302,27 +270,16 @@ void sort_search_issues(std::vector<Json>& records, const Json& sort, const Json
 }
 
 Json aggregate_issues(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
-    const Json& filters = parameters.is_object() ? parameters : Json::object();
-    const Window window = prepare_date_filters(parameter_datetime(filters, "since"), parameter_datetime(filters, "until"));
-    std::vector<Json> records;
-    const auto walked = walk_fetch_results(results, [&](const std::string& repository, const Json& issues, const Json& details) {
-        filter_issues(issues, repository, fields, details, window, records);
-    });
-    sort_search_issues(records, filters.value("sort", Json(nullptr)), filters.value("direction", Json(nullptr)));
-    return search_payload(walked.repositories, std::move(records), fields, summarize, "creator", walked.errors);
+    return Search::aggregate(results, fields, parameters, summarize);
 }
 
 Json issue_failure_payload(const Json& repositories, const Json& fields, const std::string& error) {
-    return search_payload(repositories, {}, fields, false, "creator", Json::array({error}));
+    return Search::failure_payload(repositories, fields, error);
 }
 
-Json process_repo_issues(vesk_core::tasks::Task&, const Json& arguments) {
-    return run_aggregation(arguments, &aggregate_issues, &issue_failure_payload);
-}
+Json process_repo_issues(vesk_core::tasks::Task&, const Json& arguments) { return Search::process(arguments); }
 
-Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    return report_failure(arguments, &issue_failure_payload, "Issue");
-}
+Json report_search_issues_failure(vesk_core::tasks::Task&, const Json& arguments) { return Search::report(arguments); }
 
 namespace {
 

@@ -12,7 +12,9 @@
 // The parameter map (build_search_issue_parameters) is what the dispatching operation
 // and every task key their cache entries by: its date-times are texts
 // (parameter_datetime_text), so the copy that crossed the queue hashes the same.
-#include <array>
+//
+// The keys, signatures, fetch task and aggregation are SearchTask (search_task.hpp) over
+// this search's kind; the vocabularies are in search_issue_vocabulary.hpp.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_server_plugins/github/helper/model/common.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
-#include "vesk_server_plugins/handler/model/enumeration.hpp"
+#include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
 namespace vesk_core::tasks {
 class Task;
@@ -32,46 +34,6 @@ class Task;
 namespace vesk_server_plugins::github::tasks::search_issues_task {
 
 using helper::model::Direction;
-
-enum class IssueState { OPEN, CLOSED, ALL };
-constexpr auto describe_enum(IssueState) {
-    return handler::model::enumeration<IssueState>(handler::model::value(IssueState::OPEN, "open"),
-                                                   handler::model::value(IssueState::CLOSED, "closed"),
-                                                   handler::model::value(IssueState::ALL, "all"))
-        .description("REST API issue state model.");
-}
-
-enum class IssueOrderBy { CREATED, UPDATED, COMMENTS };
-constexpr auto describe_enum(IssueOrderBy) {
-    return handler::model::enumeration<IssueOrderBy>(handler::model::value(IssueOrderBy::CREATED, "created"),
-                                                     handler::model::value(IssueOrderBy::UPDATED, "updated"),
-                                                     handler::model::value(IssueOrderBy::COMMENTS, "comments"))
-        .description("REST API issue order by model.");
-}
-
-enum class IssueFields {
-    REPOSITORY, NUMBER, TITLE, CREATOR, BODY, STATE, URL, LABELS, MILESTONE, COMMENTS,
-    ASSIGNEE, ASSIGNEES, CREATED_AT, UPDATED_AT, PROJECT_DETAILS
-};
-constexpr auto describe_enum(IssueFields) {
-    using handler::model::value;
-    return handler::model::enumeration<IssueFields>(
-               value(IssueFields::REPOSITORY, "repository"), value(IssueFields::NUMBER, "number"),
-               value(IssueFields::TITLE, "title"), value(IssueFields::CREATOR, "creator"),
-               value(IssueFields::BODY, "body"), value(IssueFields::STATE, "state"), value(IssueFields::URL, "url"),
-               value(IssueFields::LABELS, "labels"), value(IssueFields::MILESTONE, "milestone"),
-               value(IssueFields::COMMENTS, "comments"), value(IssueFields::ASSIGNEE, "assignee"),
-               value(IssueFields::ASSIGNEES, "assignees"), value(IssueFields::CREATED_AT, "created_at"),
-               value(IssueFields::UPDATED_AT, "updated_at"), value(IssueFields::PROJECT_DETAILS, "project_details"))
-        .description("REST API issue fields model.");
-}
-
-// The default field selection (ASSIGNEES before ASSIGNEE, unlike the enumeration).
-inline constexpr std::array<IssueFields, 15> CORE_FIELDS = {
-    IssueFields::REPOSITORY, IssueFields::NUMBER,    IssueFields::TITLE,     IssueFields::CREATOR,
-    IssueFields::BODY,       IssueFields::STATE,     IssueFields::URL,       IssueFields::LABELS,
-    IssueFields::MILESTONE,  IssueFields::COMMENTS,  IssueFields::ASSIGNEES, IssueFields::ASSIGNEE,
-    IssueFields::CREATED_AT, IssueFields::UPDATED_AT, IssueFields::PROJECT_DETAILS};
 
 inline constexpr std::string_view FETCH_REPO_ISSUES_DATA_TASK =
     "vesk_server_plugins.github.tasks.search_issues_task.fetch_repo_issues_data";

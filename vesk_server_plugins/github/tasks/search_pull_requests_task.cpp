@@ -2,17 +2,11 @@
 
 #include <stdexcept>
 
-#include "vesk_core/cache/cache_service.hpp"
-#include "vesk_core/config/config_service.hpp"
 #include "vesk_core/log/log.hpp"
-#include "vesk_core/tasks/task.hpp"
-#include "vesk_core/tasks/task_app.hpp"
-#include "vesk_core/tasks/task_registry.hpp"
-#include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
-#include "vesk_server_plugins/github/tasks/search_fetch.hpp"
 #include "vesk_server_plugins/github/tasks/search_records.hpp"
+#include "vesk_server_plugins/github/tasks/search_task.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 #include "vesk_server_plugins/utils/text_case.hpp"
 
@@ -20,34 +14,7 @@ namespace vesk_server_plugins::github::tasks::search_pull_requests_task {
 
 namespace {
 
-using vesk_core::cache::CacheService;
-
 std::shared_ptr<spdlog::logger> pulls_log() { return vesk_core::log::get("github.tasks.search_pull_requests_task"); }
-
-template <class E>
-Json enum_json(E member) {
-    return Json(std::string(handler::model::enum_text(member)));
-}
-
-Json fetch_pull_request_list(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
-                             const std::string& repository, const Json& parameters) {
-    const auto name = split_repository(repository);
-    look_up_repository(credential, addresses, name);
-    return list_every_page(credential, addresses, name, "pulls", get_fetch_repo_parameters(parameters));
-}
-
-Json fetch_pull_request_project_details(const auth::AuthenticationScheme& credential,
-                                        const http::GithubAddresses& addresses, const std::string& repository) {
-    const auto name = split_repository(repository);
-    Json map = Json::object();
-    for (const auto& record :
-         gql::gql_get_all_pull_request_project_details(credential, addresses, name.owner, name.name)) {
-        if (!record) continue;
-        map[std::to_string(record->number)] =
-            record->project_details ? handler::model::model_to_json(*record->project_details) : Json(nullptr);
-    }
-    return map;
-}
 
 // "%Y-%m-%d" at 00:00:00 UTC; std::invalid_argument for any other text.
 DateTime filter_day(const Json& value, const char* name) {
@@ -161,6 +128,31 @@ void filter_pull_requests(const Json& pulls, const std::string& repository, cons
     }
 }
 
+struct PullRequestSearch {
+    using Field = PullRequestFields;
+    static constexpr SearchKeys KEYS{constant::GITHUB_PULL_REQUESTS_CACHE_KEY, nullptr, nullptr, "search_pr_auth",
+                                     constant::GITHUB_PULL_REQUESTS_DEFAULT_TTL};
+    static constexpr SearchTaskNames TASKS{FETCH_REPO_PULL_REQUESTS_DATA_TASK, PROCESS_REPO_PULL_REQUESTS_TASK,
+                                           REPORT_SEARCH_PULL_REQUESTS_FAILURE_TASK};
+    static constexpr SearchTexts TEXTS{"pulls", "Error retrieving pull requests for ", "author", "Pull-request"};
+    // The listing takes the very parameters its key hashes.
+    static constexpr auto fetch_parameters = &get_fetch_repo_parameters;
+    static constexpr auto listing_query = &get_fetch_repo_parameters;
+    static constexpr auto project_details_records = &gql::gql_get_all_pull_request_project_details;
+
+    // Each repository's walk reads the filters itself (the merged rule included), so
+    // a search over no repository refuses nothing.
+    static const Json& read_filters(const Json& parameters) { return parameters; }
+    static void filter(const Json& pulls, const std::string& repository, const Json& fields,
+                       const Json& project_details, const Json& filters, std::vector<Json>& records) {
+        filter_pull_requests(pulls, repository, fields, project_details, filters, records);
+    }
+    // The walk's order stands: newest first, repository after repository.
+    static void order(std::vector<Json>&, const Json&) {}
+};
+
+using Search = SearchTask<PullRequestSearch>;
+
 }  // namespace
 
 Json build_search_pull_request_parameters(const PullRequestSearchParameters& p) {
@@ -188,82 +180,46 @@ Json get_fetch_repo_parameters(const Json& parameters) {
 
 std::string create_search_pull_request_key(const std::string& encrypted_token, const std::string& repository,
                                            const Json& parameters) {
-    return CacheService::build_key(constant::GITHUB_PULL_REQUESTS_CACHE_KEY, encrypted_token, repository,
-                                   parameter_digest(get_fetch_repo_parameters(parameters)));
+    return Search::list_key(encrypted_token, repository, parameters);
 }
 
 std::string create_search_pull_request_project_details_key(const std::string& encrypted_token,
                                                            const std::string& repository) {
-    return CacheService::build_key(constant::GITHUB_PULL_REQUESTS_CACHE_KEY, encrypted_token, repository);
+    return Search::project_details_key(encrypted_token, repository);
 }
 
 std::string create_search_pr_auth_key(const std::string& encrypted_token, const std::string& dispatch_time) {
-    return CacheService::build_key(constant::GITHUB_PULL_REQUESTS_CACHE_KEY, "search_pr_auth", encrypted_token,
-                                   dispatch_time);
+    return Search::auth_key(encrypted_token, dispatch_time);
 }
 
-Json pull_request_fields_json(const std::vector<PullRequestFields>& fields) {
-    Json out = Json::array();
-    for (const auto field : fields) out.push_back(enum_json(field));
-    return out;
-}
+Json pull_request_fields_json(const std::vector<PullRequestFields>& fields) { return Search::fields_json(fields); }
 
 vesk_core::tasks::Signature fetch_repo_pull_requests_signature(const std::string& auth_key,
                                                                const std::string& encrypted_token,
                                                                const std::string& repository, const Json& parameters,
                                                                bool query_project_details) {
-    return vesk_core::tasks::signature(std::string(FETCH_REPO_PULL_REQUESTS_DATA_TASK), Json::array(),
-                                       Json{{"auth_key", auth_key},
-                                            {"encrypted_token", encrypted_token},
-                                            {"repository", repository},
-                                            {"parameters", parameters},
-                                            {"query_project_details", query_project_details}});
+    return Search::fetch_signature(auth_key, encrypted_token, repository, parameters, query_project_details);
 }
 
 vesk_core::tasks::Signature process_repo_pull_requests_signature(const Json& fields, const Json& parameters,
                                                                  bool summarize, const Json& callback_urls) {
-    return vesk_core::tasks::signature(std::string(PROCESS_REPO_PULL_REQUESTS_TASK),
-                                       Json::array({fields, parameters, summarize, callback_urls}));
+    return Search::process_signature(fields, parameters, summarize, callback_urls);
 }
 
 vesk_core::tasks::Signature process_repo_pull_requests_signature(const Json& results, const Json& fields,
                                                                  const Json& parameters, bool summarize,
                                                                  const Json& callback_urls) {
-    return vesk_core::tasks::signature(std::string(PROCESS_REPO_PULL_REQUESTS_TASK),
-                                       Json::array({results, fields, parameters, summarize, callback_urls}));
+    return Search::process_signature(results, fields, parameters, summarize, callback_urls);
 }
 
 vesk_core::tasks::Signature report_search_pull_requests_failure_signature(const std::vector<std::string>& repositories,
                                                                           const Json& fields,
                                                                           const Json& callback_urls) {
-    return search_failure_signature(REPORT_SEARCH_PULL_REQUESTS_FAILURE_TASK, repositories, fields, callback_urls);
+    return Search::report_signature(repositories, fields, callback_urls);
 }
 
 Json fetch_repo_pull_requests_data(vesk_core::tasks::Task& task, const Json& arguments) {
-    const std::string repository = arguments.at("repository").get<std::string>();
-    const std::string encrypted_token = arguments.at("encrypted_token").get<std::string>();
-    const Json& parameters = arguments.at("parameters");
-    // An unreadable hand-off fails the task here, before any GitHub call.
-    const auth::BearerTokenAuthentication credential(fetch_task_token(task, arguments));
-    const auto& cache = *task.app().cache_service();
-    const auto addresses = http::GithubAddresses::from_config(*task.app().config_service());
-
-    Json project_details = Json::object();
-    Json project_details_error = nullptr;
-    if (arguments.value("query_project_details", false)) {
-        std::tie(project_details, project_details_error) = cached_fetch_step(
-            cache, create_search_pull_request_project_details_key(encrypted_token, repository),
-            constant::GITHUB_PULL_REQUESTS_DEFAULT_TTL,
-            [&] { return fetch_pull_request_project_details(credential, addresses, repository); },
-            "Error getting project details for ", repository, Json::object());
-    }
-    auto [pulls, pulls_error] = cached_fetch_step(
-        cache, create_search_pull_request_key(encrypted_token, repository, parameters),
-        constant::GITHUB_PULL_REQUESTS_DEFAULT_TTL,
-        [&] { return fetch_pull_request_list(credential, addresses, repository, parameters); },
-        "Error retrieving pull requests for ", repository, Json::array());
-    return Json::array({repository, std::move(pulls), std::move(project_details),
-                        fetch_error(pulls_error, project_details_error)});
+    return Search::fetch_data(task, arguments);
 }
 
 bool is_pr_valid(const Json& pr, const Json& filters) {
@@ -314,23 +270,17 @@ Json extract_pr_data(const Json& pr, const std::string& repository, const Json& 
 }
 
 Json aggregate_pull_requests(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
-    std::vector<Json> records;
-    const auto walked = walk_fetch_results(results, [&](const std::string& repository, const Json& pulls, const Json& details) {
-        filter_pull_requests(pulls, repository, fields, details, parameters, records);
-    });
-    return search_payload(walked.repositories, std::move(records), fields, summarize, "author", walked.errors);
+    return Search::aggregate(results, fields, parameters, summarize);
 }
 
 Json pull_request_failure_payload(const Json& repositories, const Json& fields, const std::string& error) {
-    return search_payload(repositories, {}, fields, false, "author", Json::array({error}));
+    return Search::failure_payload(repositories, fields, error);
 }
 
-Json process_repo_pull_requests(vesk_core::tasks::Task&, const Json& arguments) {
-    return run_aggregation(arguments, &aggregate_pull_requests, &pull_request_failure_payload);
-}
+Json process_repo_pull_requests(vesk_core::tasks::Task&, const Json& arguments) { return Search::process(arguments); }
 
 Json report_search_pull_requests_failure(vesk_core::tasks::Task&, const Json& arguments) {
-    return report_failure(arguments, &pull_request_failure_payload, "Pull-request");
+    return Search::report(arguments);
 }
 
 namespace {
