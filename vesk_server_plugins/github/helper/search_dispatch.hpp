@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/helper/model/common.hpp"
 #include "vesk_server_plugins/github/tasks/search_issues_task.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_requests_task.hpp"
 

@@ -22,9 +22,9 @@
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
-#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/http/full_name_path.hpp"
+#include "vesk_server_plugins/github/http/rest_call.hpp"
+#include "vesk_server_plugins/github/http/token_digest.hpp"
 #include "vesk_server_plugins/github/utils/commit.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
@@ -92,7 +92,7 @@ std::string repo_path(const std::string& repository) {
     if (slash == std::string::npos || slash == 0 || slash + 1 == repository.size()) {
         throw vesk_core::ValueError("repository must be owner/name: " + repository);
     }
-    return helper::full_name_path(repository);
+    return http::full_name_path(repository);
 }
 
 std::string pull_path(const std::string& repository_path, std::int64_t number) {
@@ -111,7 +111,7 @@ void walk_pages(const auth::AuthenticationScheme& auth_scheme, const http::Githu
         if (page > 1) walk.advance(std::to_string(page));
         params["per_page"] = kRestPageSize;
         params["page"] = page;
-        const auto answer = helper::send_request_to_github(auth_scheme, path, params, nullptr, addresses);
+        const auto answer = http::send_request_to_github(auth_scheme, path, params, nullptr, addresses);
         const Json* items = &answer.data;
         if (items_member != nullptr) {
             const auto it = answer.data.find(items_member);
@@ -158,7 +158,7 @@ public:
 
     void run(const std::string& query) {
         const std::string path = repo_path(context_.repository);
-        helper::send_request_to_github(auth_scheme_, path, Json::object(), nullptr, addresses_);
+        http::send_request_to_github(auth_scheme_, path, Json::object(), nullptr, addresses_);
         commit_task_log().info("Searching for all PRs in {} with query: {}", context_.repository, query);
         walk_pages(auth_scheme_, addresses_, "search/issues", Json{{"q", query}}, "items", kSearchHitLimit,
                    vesk_core::http_client::kDefaultMaxPages, [&](const Json& hit) {
@@ -178,7 +178,7 @@ private:
             number = hit.at("number").get<std::int64_t>();
             state = hit.value("state", std::string());
             commit_task_log().debug("Processing {} PR #{} in {}", state, number, context_.repository);
-            helper::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
+            http::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
             commit_task_log().error("Error processing PR: {}", error.what());
             return;
@@ -456,7 +456,7 @@ Json get_all_pr_commits_task(vesk_core::tasks::Task& task, const Json& arguments
         // The keys carry the token's digest: the hand-off comes before the cache check.
         const auto scheme = auth::AuthenticationScheme::from_json(common::load_sealed_hand_off(
             cache, config, constant::auth_cache_key(context_id), COMMIT_HAND_OFF_KEY_LABEL));
-        const std::string digest = helper::token_digest(*scheme);
+        const std::string digest = http::token_digest(*scheme);
         if (const auto [processing, data] = utils::get_cached_data(cache, digest, repository, context.filters); data) {
             commit_task_log().info("Cache hit in task for {} - skipping processing", repository);
             return digest;
@@ -522,7 +522,7 @@ Json get_all_pr_commits_task_chord(vesk_core::tasks::Task& task, const Json& arg
     // gone by the time a member has used up its retries.
     Json digest = nullptr;
     try {
-        digest = helper::token_digest(load_commit_search_token(*app.cache_service(), *app.config_service(), context_id));
+        digest = http::token_digest(load_commit_search_token(*app.cache_service(), *app.config_service(), context_id));
     } catch (const std::exception& error) {
         commit_task_log().error("The commit search {} has no readable credential: {}", context_id, error.what());
     }

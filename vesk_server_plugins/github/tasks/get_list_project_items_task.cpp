@@ -20,11 +20,12 @@
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
+#include "vesk_server_plugins/github/base/checked_count.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
-#include "vesk_server_plugins/github/helper/checked_count.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
 
@@ -169,19 +170,19 @@ bool DateRangeFilter::apply(const ProjectItem& item) const {
     if (const auto* date = std::get_if<gql::GQLProjectItemFieldDateValue>(record); date && date->value) {
         value = date->value;
     } else if (const auto* text = text_value(*record); text && *text) {
-        value = helper::parse_date(Json(**text));
+        value = base::parse_date(Json(**text));
     } else {
         wrong_kind(*record, " is not a date");
     }
     const bool bounded = non_empty(from_date) || non_empty(to_date);
     if (!value) return !bounded;  // a text that is no date fails every bounded range
     if (non_empty(from_date)) {
-        if (const auto lower_bound = helper::parse_date(Json(*from_date)); lower_bound && instant(*value) < instant(*lower_bound)) {
+        if (const auto lower_bound = base::parse_date(Json(*from_date)); lower_bound && instant(*value) < instant(*lower_bound)) {
             return false;
         }
     }
     if (non_empty(to_date)) {
-        if (const auto upper_bound = helper::parse_date(Json(*to_date)); upper_bound && instant(*value) > instant(*upper_bound)) {
+        if (const auto upper_bound = base::parse_date(Json(*to_date)); upper_bound && instant(*value) > instant(*upper_bound)) {
             return false;
         }
     }
@@ -354,7 +355,7 @@ std::vector<ProjectItem> get_items_from_project_process(const std::string& organ
     vesk_core::http_client::PageWalk walk("GitHub", constant::MAX_PROJECT_ITEM_PAGES);
     for (;;) {
         // Any failure on a page fails the load: a partial board is never handed on.
-        const Json data = helper::query_github_gql(auth_scheme, project_items_query(), variables, addresses);
+        const Json data = gql::query_github_gql(auth_scheme, project_items_query(), variables, addresses);
         const Json& connection = gql::require_object(data, {"organization", "projectV2", "items"}, "GetProjectItems");
         const Json& page_info = gql::require_object(connection, {"pageInfo"}, "GetProjectItems");
         const auto nodes = connection.find("nodes");
@@ -401,11 +402,11 @@ ProcessedItems process_items_from_project_request(const std::vector<ProjectItem>
         result = summarize_items(kept);
     } else {
         // Callers sanitise; a value below 1 that slips through is never divided by.
-        page = helper::get_sanitized_page(page);
-        per_page = helper::get_sanitized_per_page(per_page);
+        page = base::get_sanitized_page(page);
+        per_page = base::get_sanitized_per_page(per_page);
         const auto total = static_cast<std::int64_t>(kept.size());
         // A page so far out that its first index cannot be held starts past the end.
-        const std::int64_t start = std::min(helper::checked_product(page - 1, per_page).value_or(total), total);
+        const std::int64_t start = std::min(base::checked_product(page - 1, per_page).value_or(total), total);
         const std::int64_t end = std::min<std::int64_t>(start + per_page, total);
         project_items_log().debug("Pagination: {} total items, page {}, per_page {}", total, page, per_page);
         result = std::pair<std::vector<ProjectItem>, Json>(
@@ -430,7 +431,7 @@ Json failed_project_items_payload(const GetItemsFromProjectParameter& parameter,
     if (parameter.summarize) {
         return Json{{"data", ProjectSummary{}.to_json()}, {"meta", Json{{"errors", Json::array({error})}}}};
     }
-    Json meta = project_page_meta(helper::get_sanitized_page(page), helper::get_sanitized_per_page(per_page), 0);
+    Json meta = project_page_meta(base::get_sanitized_page(page), base::get_sanitized_per_page(per_page), 0);
     meta["errors"] = Json::array({error});
     return Json{{"data", Json::array()}, {"meta", std::move(meta)}};
 }

@@ -21,7 +21,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/tasks/signature.hpp"
-#include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/handler/model/enumeration.hpp"
 
@@ -31,7 +31,7 @@ class Task;
 
 namespace vesk_server_plugins::github::tasks::search_issues_task {
 
-using helper::model::Direction;
+using base::Direction;
 
 enum class IssueState { OPEN, CLOSED, ALL };
 constexpr auto describe_enum(IssueState) {

@@ -9,6 +9,7 @@
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -173,7 +174,7 @@ Json build_search_pull_request_parameters(const PullRequestSearchParameters& p) 
     if (p.until) out["until"] = *p.until;
     if (p.state) out["state"] = enum_json(*p.state);
     if (p.sort) out["sort"] = enum_json(*p.sort);
-    if (p.direction) out["direction"] = std::string(helper::model::to_string(*p.direction));
+    if (p.direction) out["direction"] = std::string(base::to_string(*p.direction));
     return out;
 }
 
