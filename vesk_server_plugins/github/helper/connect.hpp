@@ -3,7 +3,9 @@
 // http/rest_call) and one GraphQL query (query_github_gql, gql/query_data, sent by
 // http/graphql_call). Both run in the caller's thread and reuse the thread's kept-alive
 // connection to GitHub; nothing else is kept between calls. They are defined with the
-// transport so that the queries and tasks below the operations include them there.
+// transport so that the queries and tasks below the operations include them there. A
+// REST answer is the records' GithubAPIResponse (entities/response).
+#include "vesk_server_plugins/github/entities/response.hpp"
 #include "vesk_server_plugins/github/gql/query_data.hpp"
 #include "vesk_server_plugins/github/http/graphql_call.hpp"
 #include "vesk_server_plugins/github/http/rest_call.hpp"
