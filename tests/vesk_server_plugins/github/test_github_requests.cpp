@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vesk_server_plugins/github/helper/repositories.hpp"
 #include "vesk_server_plugins/github/requests/commits.hpp"
 #include "vesk_server_plugins/github/requests/issue.hpp"
 #include "vesk_server_plugins/github/requests/projects.hpp"

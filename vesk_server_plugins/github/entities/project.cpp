@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::entities {
@@ -121,7 +121,7 @@ ProjectItem ProjectItem::from_github(const Json& data) {
         } else if (node.contains("date")) {
             const Json& date = node["date"];
             const bool filled = date.is_string() && !date.get_ref<const std::string&>().empty();
-            values.push_back(entry(name, filled ? date_text(helper::parse_date(date)) : Json(nullptr),
+            values.push_back(entry(name, filled ? date_text(base::parse_date(date)) : Json(nullptr),
                                    gql::GQLProjectItemFieldDateValue::FIELD_TYPE));
         } else if (node.contains("number")) {
             values.push_back(entry(name, node["number"], gql::GQLProjectItemFieldNumberValue::FIELD_TYPE));
@@ -154,7 +154,7 @@ ProjectItem ProjectItem::from_dict(const Json& data) {
             out["option_id"] = member(item, "option_id");
             values.push_back(std::move(out));
         } else if (field_type == gql::GQLProjectItemFieldDateValue::FIELD_TYPE) {
-            values.push_back(entry(name, is_empty_value(value) ? Json(nullptr) : date_text(helper::parse_date(value)),
+            values.push_back(entry(name, is_empty_value(value) ? Json(nullptr) : date_text(base::parse_date(value)),
                                    gql::GQLProjectItemFieldDateValue::FIELD_TYPE));
         } else if (field_type == gql::GQLProjectItemFieldNumberValue::FIELD_TYPE) {
             const auto number = number_of(value);

@@ -1,22 +1,11 @@
 #pragma once
 // One answer of GitHub's REST API: the parsed body, the status and the page numbers of
-// its "Link" header by relation ("first", "prev", "next", "last").
-#include <map>
-#include <optional>
-#include <string>
-
-#include "vesk_core/helpers/json_types.hpp"
+// its "Link" header by relation ("first", "prev", "next", "last"). The record stands
+// with the REST call that makes it (http/api_response); the records name it here.
+#include "vesk_server_plugins/github/http/api_response.hpp"
 
 namespace vesk_server_plugins::github::entities {
 
-struct GithubAPIResponse {
-    vesk_core::Json data;
-    std::optional<long> status_code;
-    std::map<std::string, std::int64_t> pages;
-
-    explicit GithubAPIResponse(vesk_core::Json data_, std::optional<long> status_code_ = std::nullopt,
-                               std::map<std::string, std::int64_t> pages_ = {})
-        : data(std::move(data_)), status_code(status_code_), pages(std::move(pages_)) {}
-};
+using http::GithubAPIResponse;
 
 }  // namespace vesk_server_plugins::github::entities

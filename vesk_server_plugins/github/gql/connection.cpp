@@ -6,7 +6,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
 
 namespace vesk_server_plugins::github::gql {
 
@@ -51,7 +51,7 @@ std::vector<Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme
     while (true) {
         Json page_variables = variables;
         add_page_variables(page_variables, decide_page_arguments(false, page_size, cursor));
-        Json data = helper::query_github_gql(auth_scheme, document, page_variables, addresses);
+        Json data = query_github_gql(auth_scheme, document, page_variables, addresses);
         Json& connection = require_object(data, path, operation);
         if (const auto page = connection.find("nodes"); page != connection.end() && page->is_array()) {
             for (auto& node : *page) nodes.push_back(std::move(node));

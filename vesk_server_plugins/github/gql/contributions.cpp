@@ -7,8 +7,8 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
-#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
+#include "vesk_server_plugins/github/http/token_digest.hpp"
 
 namespace vesk_server_plugins::github::gql {
 
@@ -153,7 +153,7 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
     auto log = vesk_core::log::get("github.gql.contributions");
     const std::string from = to_datetime_string(since);
     const std::string to = to_datetime_string(until);
-    const std::string digest = helper::token_digest(auth_scheme);
+    const std::string digest = http::token_digest(auth_scheme);
 
     Json result = Json::object();
     for (const auto kind : requested_fragments) result[std::string(to_string(kind))] = Json::array();
@@ -177,7 +177,7 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
     log->info("Fetching {} contributions for user {}", kinds_list_text(to_fetch), login);
 
     const Json org = organization_id ? Json(*organization_id) : Json(nullptr);
-    const Json first_data = helper::query_github_gql(
+    const Json first_data = query_github_gql(
         auth_scheme, contributions_query(to_fetch),
         Json{{"login", login}, {"from", from}, {"to", to}, {"first", DEFAULT_CONTRIBUTIONS_PER_PAGE}, {"organizationID", org}},
         addresses);
@@ -206,14 +206,14 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
         for (auto& [repository, state] : paging) {
             while (state.has_next_page) {
                 state.walk.advance(state.cursor);
-                const Json data = helper::query_github_gql(auth_scheme, later_document,
-                                                           Json{{"login", login},
-                                                                {"from", from},
-                                                                {"to", to},
-                                                                {"first", DEFAULT_CONTRIBUTIONS_PER_PAGE},
-                                                                {"fragmentCursor", state.cursor},
-                                                                {"organizationID", org}},
-                                                           addresses);
+                const Json data = query_github_gql(auth_scheme, later_document,
+                                                   Json{{"login", login},
+                                                        {"from", from},
+                                                        {"to", to},
+                                                        {"first", DEFAULT_CONTRIBUTIONS_PER_PAGE},
+                                                        {"fragmentCursor", state.cursor},
+                                                        {"organizationID", org}},
+                                                   addresses);
                 const Json& elements = member(collection_of(data, "userContributionsPagination"), connection);
                 bool found = false;
                 if (elements.is_array()) {

@@ -2,14 +2,15 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/fragments/milestone.hpp"
 #include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
+#include "vesk_server_plugins/github/http/graphql_call.hpp"
 
 namespace vesk_server_plugins::github::gql {
 
@@ -111,10 +112,10 @@ Json GQLIssueFilter::to_dict() const {
 std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_scheme,
                                       const http::GithubAddresses& addresses, const std::string& owner,
                                       const std::string& repo, std::int64_t issue_id) {
-    const auto response = helper::send_github_gql(
+    const auto response = http::send_github_gql(
         auth_scheme, GQL_GET_ISSUE_QUERY, Json{{"owner", owner}, {"repo", repo}, {"issueId", issue_id}}, addresses);
     if (auto issue = read_issue(response)) return std::move(*issue);
-    return issue_of_answer(helper::gql_data_of(response));
+    return issue_of_answer(gql_data_of(response));
 }
 
 std::optional<GQLIssue> issue_of_answer(Json data) {
@@ -123,7 +124,7 @@ std::optional<GQLIssue> issue_of_answer(Json data) {
 }
 
 Json list_issues_variables(const ListIssuesParams& params) {
-    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     const GQLIssueOrderBy order_by = params.order_by && !params.order_by->empty()
                                          ? parse_issue_order_by(*params.order_by)
                                          : GQLIssueOrderBy::UPDATED_AT;
@@ -153,10 +154,10 @@ std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_l
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListIssuesParams& params) {
     const Json variables = list_issues_variables(params);
-    const auto response = helper::send_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
-    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    const auto response = http::send_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
+    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     std::optional<IssuePage> page = read_issue_page(response, per_page);
-    if (!page) page = issue_page_of(helper::gql_data_of(response), per_page);
+    if (!page) page = issue_page_of(gql_data_of(response), per_page);
     return {std::move(page->issues), std::move(page->meta)};
 }
 

@@ -1,13 +1,14 @@
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
 #include "vesk_server_plugins/github/gql/pull_request_page_tape.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
+#include "vesk_server_plugins/github/http/graphql_call.hpp"
 
 namespace vesk_server_plugins::github::gql {
 
@@ -80,11 +81,11 @@ const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY =
 std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
                                                    const http::GithubAddresses& addresses, const std::string& owner,
                                                    const std::string& repo, std::int64_t pull_request_id) {
-    const auto response = helper::send_github_gql(
+    const auto response = http::send_github_gql(
         auth_scheme, GQL_GET_PULL_REQUEST_QUERY,
         Json{{"owner", owner}, {"repo", repo}, {"pullRequestId", pull_request_id}}, addresses);
     if (auto pull_request = read_pull_request(response)) return std::move(*pull_request);
-    return pull_request_of_answer(helper::gql_data_of(response));
+    return pull_request_of_answer(gql_data_of(response));
 }
 
 std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
@@ -93,7 +94,7 @@ std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
 }
 
 Json list_pull_requests_variables(const ListPullRequestsParams& params) {
-    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     Json states = nullptr;
     if (params.states) {
         states = Json::array();
@@ -127,10 +128,10 @@ std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta>
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
     const ListPullRequestsParams& params) {
     const auto response =
-        helper::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
-    const std::int64_t per_page = helper::get_sanitized_per_page(params.per_page);
+        http::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
+    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     std::optional<PullRequestPage> page = read_pull_request_page(response, per_page);
-    if (!page) page = pull_request_page_of(helper::gql_data_of(response), per_page);
+    if (!page) page = pull_request_page_of(gql_data_of(response), per_page);
     return {std::move(page->pull_requests), std::move(page->meta)};
 }
 

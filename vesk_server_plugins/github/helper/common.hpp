@@ -1,6 +1,9 @@
 #pragma once
 // Helpers several GitHub operations share: repository resolution, item counts, date
-// reading and page sanitising.
+// reading and page sanitising. The last three, and the repository path, are defined
+// below the operations (base/item_counts, base/dates, base/page_bounds,
+// http/full_name_path), where the records, queries and tasks include them; this module
+// exports them to the operations.
 //
 // Repositories: a full name ("owner/name") stays, a bare name belongs to DEFAULT_OWNER,
 // and no list at all means every repository of DEFAULT_OWNER (the wildcard
@@ -16,8 +19,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
+#include "vesk_server_plugins/github/base/item_counts.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-#include "vesk_server_plugins/handler/model/date_time.hpp"
+#include "vesk_server_plugins/github/http/full_name_path.hpp"
 
 namespace vesk_server_plugins::auth {
 class AuthenticationScheme;
@@ -27,6 +33,13 @@ namespace vesk_server_plugins::github::helper {
 
 using handler::model::DateTime;
 
+using base::convert_to_datetime;
+using base::count_items;
+using base::get_sanitized_page;
+using base::get_sanitized_per_page;
+using base::parse_date;
+using http::full_name_path;
+
 // DEFAULT_OWNER followed by "/*".
 std::string wildcard_repository_name();
 
@@ -34,11 +47,6 @@ std::vector<std::string> resolve_repositories(const std::optional<std::vector<st
 // The refusal resolve_repositories gives, alone: for a caller that asks GitHub other
 // things before it resolves the names.
 void check_repository_names(const std::vector<std::string>& repositories);
-
-// "repos/<owner>/<name>" of a full name, split at its first "/", each part one path
-// segment; a part that is empty, "." or ".." would call another resource:
-// vesk_core::RequestValidationError (422) naming "repositories".
-std::string full_name_path(const std::string& full_name);
 
 // GitHub's repository objects, in the order of the resolved names.
 std::vector<vesk_core::Json> get_repository_objects(const auth::AuthenticationScheme& auth_scheme,
@@ -50,20 +58,5 @@ std::vector<vesk_core::Json> get_repository_objects(const auth::AuthenticationSc
 std::vector<vesk_core::Json> get_organization_repositories(const auth::AuthenticationScheme& auth_scheme,
                                                            const http::GithubAddresses& addresses,
                                                            const std::string& organization);
-
-// Value of `key` -> {"total_items", "repositories" (sorted)}, most items first, ties in
-// first-met order. `items` is an array of objects.
-vesk_core::Json count_items(const vesk_core::Json& items, const std::string& key = "author");
-
-// Nothing for absent or empty text; vesk_core::ValueError for text that is not ISO 8601.
-std::optional<DateTime> convert_to_datetime(const std::optional<std::string>& date_str);
-
-// The lenient reading of a date from GitHub data or a filter: a date-time, a date text
-// or nothing; `default_value` (logged) for anything unreadable.
-std::optional<DateTime> parse_date(const vesk_core::Json& date_value,
-                                   const std::optional<DateTime>& default_value = std::nullopt);
-
-std::int64_t get_sanitized_per_page(std::optional<std::int64_t> per_page = std::nullopt);
-std::int64_t get_sanitized_page(std::optional<std::int64_t> page = std::nullopt);
 
 }  // namespace vesk_server_plugins::github::helper

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/base/collaborator_filters.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
 #include "vesk_server_plugins/github/entities/release.hpp"
 #include "vesk_server_plugins/github/entities/user.hpp"
-#include "vesk_server_plugins/handler/model/enumeration.hpp"
 
 namespace vesk_core::cache {
 class CacheService;
@@ -41,22 +41,10 @@ namespace vesk_server_plugins::github::helper {
 
 inline constexpr std::int64_t MEMBERS_CACHE_TTL = 86400;
 
-enum class GithubCollaboratorAffiliation { OUTSIDE, DIRECT, ALL };
-constexpr auto describe_enum(GithubCollaboratorAffiliation) {
-    using handler::model::value;
-    return handler::model::enumeration<GithubCollaboratorAffiliation>(
-        value(GithubCollaboratorAffiliation::OUTSIDE, "outside"), value(GithubCollaboratorAffiliation::DIRECT, "direct"),
-        value(GithubCollaboratorAffiliation::ALL, "all"));
-}
-
-enum class GithubCollaboratorPermission { PULL, TRIAGE, PUSH, MAINTAIN, ADMIN };
-constexpr auto describe_enum(GithubCollaboratorPermission) {
-    using handler::model::value;
-    return handler::model::enumeration<GithubCollaboratorPermission>(
-        value(GithubCollaboratorPermission::PULL, "pull"), value(GithubCollaboratorPermission::TRIAGE, "triage"),
-        value(GithubCollaboratorPermission::PUSH, "push"), value(GithubCollaboratorPermission::MAINTAIN, "maintain"),
-        value(GithubCollaboratorPermission::ADMIN, "admin"));
-}
+// The collaborator listing's two filters, defined in base/collaborator_filters for the
+// request record that reads them.
+using base::GithubCollaboratorAffiliation;
+using base::GithubCollaboratorPermission;
 
 // "repos/<owner>/<repo>" + suffix, owner and repository one encoded segment each.
 std::string repository_path(const std::string& owner, const std::string& repo, const std::string& suffix);

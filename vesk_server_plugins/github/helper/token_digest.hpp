@@ -1,16 +1,10 @@
 #pragma once
-// The credential part of every GitHub cache key: the lowercase hex SHA-512 of the
-// outgoing token, so entries written with one user's token never answer another's and
-// the token itself never reaches the cache.
-#include <string>
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
+// The token digest of the cache keys, for the operations: defined with the transport
+// (http/token_digest), which the tasks and queries below the operations include.
+#include "vesk_server_plugins/github/http/token_digest.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
-std::string token_digest(const std::string& token);
-std::string token_digest(const auth::AuthenticationScheme& auth_scheme);
+using http::token_digest;
 
 }  // namespace vesk_server_plugins::github::helper

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
-#include "vesk_server_plugins/github/helper/model/common.hpp"
 #include "vesk_server_plugins/github/requests/repositories.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
@@ -15,7 +15,7 @@ namespace vesk_server_plugins::github::requests {
 using tasks::search_issues_task::IssueFields;
 using tasks::search_issues_task::IssueOrderBy;
 using tasks::search_issues_task::IssueState;
-using helper::model::Direction;
+using base::Direction;
 
 #define VESK_GITHUB_REPOSITORIES_TEXT(WHAT)                                                                           \
     "List of repositories to " WHAT                                                                                    \

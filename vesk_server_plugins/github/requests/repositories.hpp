@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vesk_server_plugins/github/base/collaborator_filters.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
-#include "vesk_server_plugins/github/helper/repositories.hpp"
 #include "vesk_server_plugins/github/requests/common.hpp"
 #include "vesk_server_plugins/handler/model.hpp"
 
@@ -62,8 +62,8 @@ struct SearchContributorsRequest : handler::BaseRequestModel {
 };
 
 struct GetCollaboratorsRequest : BasicRepositoryRequest {
-    std::optional<helper::GithubCollaboratorAffiliation> affiliation = helper::GithubCollaboratorAffiliation::ALL;
-    std::optional<helper::GithubCollaboratorPermission> permission;
+    std::optional<base::GithubCollaboratorAffiliation> affiliation = base::GithubCollaboratorAffiliation::ALL;
+    std::optional<base::GithubCollaboratorPermission> permission;
     std::optional<std::int64_t> per_page = constant::DEFAULT_ITEM_PER_PAGE;
     std::optional<std::int64_t> page = constant::DEFAULT_PAGE;
 
@@ -73,7 +73,7 @@ struct GetCollaboratorsRequest : BasicRepositoryRequest {
         "This model is based on the GitHub REST API for listing repository collaborators.";
     static constexpr auto fields = gm::fields<BasicRepositoryRequest>(
         gm::field(&GetCollaboratorsRequest::affiliation, "affiliation")
-            .default_value(helper::GithubCollaboratorAffiliation::ALL)
+            .default_value(base::GithubCollaboratorAffiliation::ALL)
             .description("Filter collaborators returned by their affiliation. 'outside' means all outside collaborators "
                          "of an organization-owned repository. 'direct' means all collaborators with permissions to an "
                          "organization-owned repository, regardless of organization membership status. 'all' means "

@@ -14,7 +14,7 @@
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
-#include "vesk_server_plugins/github/helper/token_digest.hpp"
+#include "vesk_server_plugins/github/http/token_digest.hpp"
 #include "vesk_server_plugins/github/tasks/commit_task_log.hpp"
 #include "vesk_server_plugins/github/tasks/pull_request_commit_walk.hpp"
 #include "vesk_server_plugins/github/utils/commit.hpp"
@@ -82,7 +82,7 @@ Json get_all_pr_commits_task(vesk_core::tasks::Task& task, const Json& arguments
         // The keys carry the token's digest: the hand-off comes before the cache check.
         const auto scheme = auth::AuthenticationScheme::from_json(common::load_sealed_hand_off(
             cache, config, constant::auth_cache_key(context_id), COMMIT_HAND_OFF_KEY_LABEL));
-        const std::string digest = helper::token_digest(*scheme);
+        const std::string digest = http::token_digest(*scheme);
         if (const auto [processing, data] = utils::get_cached_data(cache, digest, repository, context.filters); data) {
             commit_task_log().info("Cache hit in task for {} - skipping processing", repository);
             return digest;
@@ -147,7 +147,7 @@ Json get_all_pr_commits_task_chord(vesk_core::tasks::Task& task, const Json& arg
     // gone by the time a member has used up its retries.
     Json digest = nullptr;
     try {
-        digest = helper::token_digest(load_commit_search_token(*app.cache_service(), *app.config_service(), context_id));
+        digest = http::token_digest(load_commit_search_token(*app.cache_service(), *app.config_service(), context_id));
     } catch (const std::exception& error) {
         commit_task_log().error("The commit search {} has no readable credential: {}", context_id, error.what());
     }

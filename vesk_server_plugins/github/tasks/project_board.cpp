@@ -8,7 +8,7 @@
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/gql/query_data.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
 
@@ -59,7 +59,7 @@ std::vector<ProjectItem> get_items_from_project_process(const std::string& organ
     vesk_core::http_client::PageWalk walk("GitHub", constant::MAX_PROJECT_ITEM_PAGES);
     for (;;) {
         // Any failure on a page fails the load: a partial board is never handed on.
-        const Json data = helper::query_github_gql(auth_scheme, project_items_query(), variables, addresses);
+        const Json data = gql::query_github_gql(auth_scheme, project_items_query(), variables, addresses);
         const Json& connection = gql::require_object(data, {"organization", "projectV2", "items"}, "GetProjectItems");
         const Json& page_info = gql::require_object(connection, {"pageInfo"}, "GetProjectItems");
         const auto nodes = connection.find("nodes");

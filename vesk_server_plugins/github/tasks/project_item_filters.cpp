@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
 
@@ -103,19 +103,19 @@ bool DateRangeFilter::apply(const ProjectItem& item) const {
     if (const auto* date = std::get_if<gql::GQLProjectItemFieldDateValue>(record); date && date->value) {
         value = date->value;
     } else if (const auto* text = text_value(*record); text && *text) {
-        value = helper::parse_date(Json(**text));
+        value = base::parse_date(Json(**text));
     } else {
         wrong_kind(*record, " is not a date");
     }
     const bool bounded = non_empty(from_date) || non_empty(to_date);
     if (!value) return !bounded;  // a text that is no date fails every bounded range
     if (non_empty(from_date)) {
-        if (const auto lower_bound = helper::parse_date(Json(*from_date)); lower_bound && instant(*value) < instant(*lower_bound)) {
+        if (const auto lower_bound = base::parse_date(Json(*from_date)); lower_bound && instant(*value) < instant(*lower_bound)) {
             return false;
         }
     }
     if (non_empty(to_date)) {
-        if (const auto upper_bound = helper::parse_date(Json(*to_date)); upper_bound && instant(*value) > instant(*upper_bound)) {
+        if (const auto upper_bound = base::parse_date(Json(*to_date)); upper_bound && instant(*value) > instant(*upper_bound)) {
             return false;
         }
     }

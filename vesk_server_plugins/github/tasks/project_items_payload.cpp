@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "vesk_core/log/log.hpp"
-#include "vesk_server_plugins/github/helper/checked_count.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/base/checked_count.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
 
@@ -89,11 +89,11 @@ Json project_page_meta(std::int64_t page, std::int64_t per_page, std::int64_t to
 std::pair<std::vector<ProjectItem>, Json> cut_project_page(const std::vector<ProjectItem>& items, std::int64_t page,
                                                            std::int64_t per_page) {
     // Callers sanitise; a value below 1 that slips through is never divided by.
-    page = helper::get_sanitized_page(page);
-    per_page = helper::get_sanitized_per_page(per_page);
+    page = base::get_sanitized_page(page);
+    per_page = base::get_sanitized_per_page(per_page);
     const auto total = static_cast<std::int64_t>(items.size());
     // A page so far out that its first index cannot be held starts past the end.
-    const std::int64_t start = std::min(helper::checked_product(page - 1, per_page).value_or(total), total);
+    const std::int64_t start = std::min(base::checked_product(page - 1, per_page).value_or(total), total);
     const std::int64_t end = std::min<std::int64_t>(start + per_page, total);
     payload_log().debug("Pagination: {} total items, page {}, per_page {}", total, page, per_page);
     return {std::vector<ProjectItem>(items.begin() + start, items.begin() + end), project_page_meta(page, per_page, total)};
@@ -114,7 +114,7 @@ Json failed_project_items_payload(const GetItemsFromProjectParameter& parameter,
     if (parameter.summarize) {
         return Json{{"data", ProjectSummary{}.to_json()}, {"meta", Json{{"errors", Json::array({error})}}}};
     }
-    Json meta = project_page_meta(helper::get_sanitized_page(page), helper::get_sanitized_per_page(per_page), 0);
+    Json meta = project_page_meta(base::get_sanitized_page(page), base::get_sanitized_per_page(per_page), 0);
     meta["errors"] = Json::array({error});
     return Json{{"data", Json::array()}, {"meta", std::move(meta)}};
 }

@@ -8,9 +8,9 @@
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
+#include "vesk_server_plugins/github/http/full_name_path.hpp"
+#include "vesk_server_plugins/github/http/rest_call.hpp"
 #include "vesk_server_plugins/github/tasks/commit_records.hpp"
 #include "vesk_server_plugins/github/tasks/commit_task_log.hpp"
 
@@ -54,7 +54,7 @@ std::string repo_path(const std::string& repository) {
     if (slash == std::string::npos || slash == 0 || slash + 1 == repository.size()) {
         throw vesk_core::ValueError("repository must be owner/name: " + repository);
     }
-    return helper::full_name_path(repository);
+    return http::full_name_path(repository);
 }
 
 std::string pull_path(const std::string& repository_path, std::int64_t number) {
@@ -73,7 +73,7 @@ void walk_pages(const auth::AuthenticationScheme& auth_scheme, const http::Githu
         if (page > 1) walk.advance(std::to_string(page));
         params["per_page"] = kRestPageSize;
         params["page"] = page;
-        const auto answer = helper::send_request_to_github(auth_scheme, path, params, nullptr, addresses);
+        const auto answer = http::send_request_to_github(auth_scheme, path, params, nullptr, addresses);
         const Json* items = &answer.data;
         if (items_member != nullptr) {
             const auto it = answer.data.find(items_member);
@@ -95,7 +95,7 @@ public:
 
     void run(const std::string& query) {
         const std::string path = repo_path(context_.repository);
-        helper::send_request_to_github(auth_scheme_, path, Json::object(), nullptr, addresses_);
+        http::send_request_to_github(auth_scheme_, path, Json::object(), nullptr, addresses_);
         commit_task_log().info("Searching for all PRs in {} with query: {}", context_.repository, query);
         walk_pages(auth_scheme_, addresses_, "search/issues", Json{{"q", query}}, "items", kSearchHitLimit,
                    vesk_core::http_client::kDefaultMaxPages, [&](const Json& hit) {
@@ -115,7 +115,7 @@ private:
             number = hit_number(hit);
             state = hit_state(hit);
             commit_task_log().debug("Processing {} PR #{} in {}", state, number, context_.repository);
-            helper::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
+            http::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
             commit_task_log().error("Error processing PR: {}", error.what());
             return;

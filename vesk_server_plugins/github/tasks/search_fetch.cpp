@@ -9,7 +9,7 @@
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/project_details.hpp"
-#include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/http/rest_call.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
 namespace vesk_server_plugins::github::tasks {
@@ -36,7 +36,7 @@ RepositoryName split_repository(const std::string& repository) {
 
 void look_up_repository(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
                         const RepositoryName& repository) {
-    helper::send_request_to_github(credential, repository_path(repository), Json::object(), nullptr, addresses);
+    http::send_request_to_github(credential, repository_path(repository), Json::object(), nullptr, addresses);
 }
 
 Json list_every_page(const auth::AuthenticationScheme& credential, const http::GithubAddresses& addresses,
@@ -49,7 +49,7 @@ Json list_every_page(const auth::AuthenticationScheme& credential, const http::G
         Json params = query;
         params["per_page"] = constant::MAXIMUM_ITEM_PER_PAGE;
         params["page"] = page;
-        auto answer = helper::send_request_to_github(credential, path, params, nullptr, addresses);
+        auto answer = http::send_request_to_github(credential, path, params, nullptr, addresses);
         if (!answer.data.is_array()) throw std::runtime_error("GitHub's " + listing + " listing is not a list");
         for (auto& item : answer.data) items.push_back(std::move(item));
         const auto next = answer.pages.find("next");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
 #include "vesk_server_plugins/github/tasks/search_records.hpp"
@@ -165,7 +166,7 @@ Json build_search_issue_parameters(const IssueSearchParameters& p) {
     if (p.state) out["state"] = enum_json(*p.state);
     if (p.creator) out["creator"] = *p.creator;
     if (p.sort) out["sort"] = enum_json(*p.sort);
-    if (p.direction) out["direction"] = std::string(helper::model::to_string(*p.direction));
+    if (p.direction) out["direction"] = std::string(base::to_string(*p.direction));
     if (p.labels) out["labels"] = *p.labels;
     if (p.assignee) out["assignee"] = *p.assignee;
     if (p.milestone) out["milestone"] = *p.milestone;

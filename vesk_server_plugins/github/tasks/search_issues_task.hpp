@@ -23,7 +23,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/tasks/signature.hpp"
-#include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
@@ -33,7 +33,7 @@ class Task;
 
 namespace vesk_server_plugins::github::tasks::search_issues_task {
 
-using helper::model::Direction;
+using base::Direction;
 
 inline constexpr std::string_view FETCH_REPO_ISSUES_DATA_TASK =
     "vesk_server_plugins.github.tasks.search_issues_task.fetch_repo_issues_data";

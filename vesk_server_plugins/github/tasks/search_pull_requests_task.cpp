@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/tasks/search_records.hpp"
@@ -165,7 +166,7 @@ Json build_search_pull_request_parameters(const PullRequestSearchParameters& p) 
     if (p.until) out["until"] = *p.until;
     if (p.state) out["state"] = enum_json(*p.state);
     if (p.sort) out["sort"] = enum_json(*p.sort);
-    if (p.direction) out["direction"] = std::string(helper::model::to_string(*p.direction));
+    if (p.direction) out["direction"] = std::string(base::to_string(*p.direction));
     return out;
 }
 

@@ -22,7 +22,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/tasks/signature.hpp"
-#include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
 
@@ -32,7 +32,7 @@ class Task;
 
 namespace vesk_server_plugins::github::tasks::search_pull_requests_task {
 
-using helper::model::Direction;
+using base::Direction;
 
 inline constexpr std::string_view FETCH_REPO_PULL_REQUESTS_DATA_TASK =
     "vesk_server_plugins.github.tasks.search_pull_requests_task.fetch_repo_pull_requests_data";

@@ -5,7 +5,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/base/item_counts.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
 
 namespace vesk_server_plugins::github::tasks {
@@ -63,8 +63,8 @@ Json search_payload(const Json& repositories, std::vector<Json> records, const J
     Json all = Json::array();
     for (auto& record : records) all.push_back(std::move(record));
     const std::string who_field = who;
-    Json who_summary = has_field(fields, who_field) ? helper::count_items(all, who_field) : Json(nullptr);
-    Json assignee_summary = has_field(fields, "assignee") ? helper::count_items(all, "assignee") : Json(nullptr);
+    Json who_summary = has_field(fields, who_field) ? base::count_items(all, who_field) : Json(nullptr);
+    Json assignee_summary = has_field(fields, "assignee") ? base::count_items(all, "assignee") : Json(nullptr);
     const auto total = all.size();
     Json data = Json::array();
     if (summarize) {

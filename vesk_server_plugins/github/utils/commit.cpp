@@ -4,8 +4,8 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
+#include "vesk_server_plugins/github/base/item_counts.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
-#include "vesk_server_plugins/github/helper/common.hpp"
 
 namespace vesk_server_plugins::github::utils {
 
@@ -34,7 +34,7 @@ std::pair<Json, std::vector<std::string>> get_wrapped_result(const std::vector<s
     Json answer{{"repositories", resolved_repos}, {"total_commits", commits.size()}, {"commits", Json::array()}};
     bool has_author = false;
     for (const auto& commit : commits) has_author = has_author || (commit.is_object() && commit.contains("author_name"));
-    if (has_author) answer["author_commit_counts"] = helper::count_items(commits, "author_name");
+    if (has_author) answer["author_commit_counts"] = base::count_items(commits, "author_name");
     const std::size_t shown = summarize ? std::min<std::size_t>(5, commits.size()) : commits.size();
     for (std::size_t i = 0; i < shown; ++i) answer["commits"].push_back(commits[i]);
     return {std::move(answer), errors};

@@ -1,26 +1,13 @@
 #pragma once
-// The ordering direction of GitHub REST list and search results.
-#include <optional>
-#include <string_view>
-
-#include "vesk_server_plugins/handler/model/enumeration.hpp"
+// The ordering direction of GitHub REST list and search results. Defined in
+// base/direction, beside the other values every layer reads, so that the tasks and the
+// request records below the operations include it there.
+#include "vesk_server_plugins/github/base/direction.hpp"
 
 namespace vesk_server_plugins::github::helper::model {
 
-enum class Direction { ASC, DESC };
-constexpr auto describe_enum(Direction) {
-    return handler::model::enumeration<Direction>(handler::model::value(Direction::ASC, "asc"),
-                                                  handler::model::value(Direction::DESC, "desc"))
-        .description("Direction of the order.");
-}
-
-constexpr std::string_view to_string(Direction direction) noexcept { return direction == Direction::ASC ? "asc" : "desc"; }
-
-// Only the exact lower-case texts name a direction.
-constexpr std::optional<Direction> parse_direction(std::string_view text) noexcept {
-    if (text == "asc") return Direction::ASC;
-    if (text == "desc") return Direction::DESC;
-    return std::nullopt;
-}
+using base::Direction;
+using base::parse_direction;
+using base::to_string;
 
 }  // namespace vesk_server_plugins::github::helper::model

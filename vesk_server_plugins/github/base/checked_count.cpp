@@ -1,10 +1,10 @@
-#include "vesk_server_plugins/github/helper/checked_count.hpp"
+#include "vesk_server_plugins/github/base/checked_count.hpp"
 
 #include <string>
 
 #include "vesk_core/exception.hpp"
 
-namespace vesk_server_plugins::github::helper {
+namespace vesk_server_plugins::github::base {
 
 void add_github_count(std::int64_t& total, std::int64_t count, const char* counted) {
     const auto sum = checked_sum(total, count);
@@ -15,4 +15,4 @@ void add_github_count(std::int64_t& total, std::int64_t count, const char* count
     total = *sum;
 }
 
-}  // namespace vesk_server_plugins::github::helper
+}  // namespace vesk_server_plugins::github::base

@@ -1,0 +1,46 @@
+#include "vesk_server_plugins/github/base/dates.hpp"
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/log/log.hpp"
+
+namespace vesk_server_plugins::github::base {
+namespace {
+
+using vesk_core::Json;
+
+// The logger of helper/common, which exports these readers to the operations: a
+// warning reads the same whichever layer read the date.
+std::shared_ptr<spdlog::logger> dates_logger() { return vesk_core::log::get("github.helper.common"); }
+
+}  // namespace
+
+std::optional<DateTime> convert_to_datetime(const std::optional<std::string>& date_str) {
+    if (!date_str || date_str->empty()) return std::nullopt;
+    auto value = DateTime::parse_iso8601(*date_str);
+    if (!value) throw vesk_core::ValueError("Invalid isoformat string: '" + *date_str + "'");
+    return value;
+}
+
+std::optional<DateTime> parse_date(const Json& date_value, const std::optional<DateTime>& default_value) {
+    if (date_value.is_null()) return default_value;
+    if (!date_value.is_string()) {
+        dates_logger()->warn("Unexpected date value type: {}", date_value.type_name());
+        return default_value;
+    }
+    std::string text = date_value.get<std::string>();
+    const bool has_t = text.find('T') != std::string::npos;
+    std::string candidate;
+    if (has_t && text.find('Z') != std::string::npos) {
+        for (const char c : text) candidate += c == 'Z' ? std::string("+00:00") : std::string(1, c);
+    } else if (has_t || (text.find(' ') != std::string::npos && text.find(':') != std::string::npos)) {
+        candidate = text;
+    } else {
+        candidate = text + "T00:00:00";
+    }
+    if (auto value = DateTime::parse_iso8601(candidate)) return value;
+    dates_logger()->warn("Unexpected date value: {}", vesk_core::helpers::relayed_text(text));
+    return default_value;
+}
+
+}  // namespace vesk_server_plugins::github::base

@@ -1,0 +1,68 @@
+#pragma once
+// One call to GitHub's REST API, in the caller's thread on the thread's kept-alive
+// connection; nothing else is kept between calls.
+//
+// Headers "Accept" and "X-GitHub-Api-Version", then the credential's headers over them;
+// the address is the API root, "/" and the path without its leading slashes; the query
+// is encoded in the given order by encode_github_query; a non-empty body goes as JSON.
+// Time-out: 5 s to connect, 5 s more for the answer. An error status becomes
+// GithubApiError (GitHub's status for 4xx, else 502, with GitHub's message); 204 gives
+// null data; a body that is not JSON is a 502 GithubApiError. No retry.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/http/api_response.hpp"
+
+namespace vesk_server_plugins::auth {
+class AuthenticationScheme;
+}
+
+namespace vesk_core::http_client {
+struct HttpResponse;
+}
+
+namespace vesk_server_plugins::github::http {
+
+inline constexpr const char* DEFAULT_GITHUB_BASE_URL = "https://api.github.com";
+inline constexpr const char* DEFAULT_API_VERSION = "2022-11-28";
+inline constexpr std::int64_t DEFAULT_REQUEST_TIMEOUT = 5;
+inline constexpr const char* DEFAULT_ACCEPT = "application/vnd.github+json";
+
+enum class HttpMethod { GET, POST, PUT, PATCH, DELETE };
+std::string_view to_string(HttpMethod method) noexcept;
+
+struct RestOptions {
+    HttpMethod method = HttpMethod::GET;
+    std::string api_version = DEFAULT_API_VERSION;
+    std::string accept = DEFAULT_ACCEPT;
+};
+
+// `params`: a JSON object of texts and integers (std::invalid_argument for anything
+// else, before anything is sent); `body`: null or an empty object for none.
+GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authentication_scheme, std::string_view path,
+                                         const vesk_core::Json& params, const vesk_core::Json& body,
+                                         const GithubAddresses& addresses, const RestOptions& options = {});
+// Its two halves, for a reader that tries GitHub's text before it is read as a tree: the
+// answer (an error status is GithubApiError; its "Link" header read by
+// parse_link_header_meta), and the data of that answer.
+vesk_core::http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& authentication_scheme,
+                                                      std::string_view path, const vesk_core::Json& params,
+                                                      const vesk_core::Json& body, const GithubAddresses& addresses,
+                                                      const RestOptions& options = {});
+vesk_core::Json rest_data_of(const vesk_core::http_client::HttpResponse& response);
+
+// The query text of `params` in their order. Letters, digits, "_", ".", "-", "~" and
+// ":" stay (search qualifiers stay readable), a space is "+", every other byte is
+// %XX: "/" is %2F and "+" is %2B, so GitHub reads a plus sign and not a blank.
+std::string encode_github_query(const vesk_core::Json& params);
+
+// The page number of each relation of a "Link" header; reading stops at the first
+// element that is not "<address>; rel=\"name\"" and keeps what came before.
+std::map<std::string, std::int64_t> parse_link_header_meta(const std::optional<std::string>& link_header);
+
+}  // namespace vesk_server_plugins::github::http
