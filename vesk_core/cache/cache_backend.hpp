@@ -35,6 +35,17 @@ public:
     virtual void ping() = 0;
 };
 
+// The operations of a back end, declared once for the back ends that implement them
+// (ping apart: the in-process one answers it inline).
+#define VESK_CACHE_BACKEND_OVERRIDES                                                                        \
+    std::optional<std::string> get(const std::string& key) override;                                       \
+    void set(const std::string& key, const std::string& value, ::vesk_core::cache::Ttl ttl) override;       \
+    bool remove(const std::string& key) override;                                                          \
+    std::optional<std::string> take(const std::string& key) override;                                      \
+    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override; \
+    ::vesk_core::Json append_unique(const std::string& key, const std::vector<std::string>& values,         \
+                                    ::vesk_core::cache::Ttl ttl) override
+
 // The merge rule shared by the back ends: the stored value parsed as a JSON array (a
 // value that is not a JSON array counts as one string item), then each new value that
 // is not already an item, in order. Returns the merged list.

@@ -16,12 +16,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kSweepBatch = 64;
 
-    std::optional<std::string> get(const std::string& key) override;
-    void set(const std::string& key, const std::string& value, Ttl ttl) override;
-    bool remove(const std::string& key) override;
-    std::optional<std::string> take(const std::string& key) override;
-    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override;
-    Json append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) override;
+    VESK_CACHE_BACKEND_OVERRIDES;
     void ping() override {}
 
     // Entries held, expired ones not yet swept included.

@@ -16,13 +16,9 @@ class RedisCacheBackend : public CacheBackend {
 public:
     explicit RedisCacheBackend(std::shared_ptr<redis::RedisPool> pool);
 
-    std::optional<std::string> get(const std::string& key) override;
-    void set(const std::string& key, const std::string& value, Ttl ttl) override;
-    bool remove(const std::string& key) override;
-    std::optional<std::string> take(const std::string& key) override;
-    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override;
-    // WATCH, read, MULTI/SET/EXEC, retried while another writer got in between.
-    Json append_unique(const std::string& key, const std::vector<std::string>& values, Ttl ttl) override;
+    // append_unique: WATCH, read, MULTI/SET/EXEC, retried while another writer got in
+    // between.
+    VESK_CACHE_BACKEND_OVERRIDES;
     void ping() override;
 
 private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_core/helpers/json_sax_types.hpp"
 
 namespace vesk_core::helpers {
 namespace {
@@ -60,14 +61,8 @@ std::string member_path_text(const std::vector<OpenLevel>& levels) {
 
 // Builds the tree as nlohmann's own parser does and keeps the path of the member being
 // read; stops at the first level past kMaxJsonTextDepth.
-class PathKeepingBuilder {
+class PathKeepingBuilder : public JsonSaxTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit PathKeepingBuilder(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
 
     bool null() { return value_read(dom_.null()); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_sax_types.hpp"
 #include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/ascii.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
@@ -105,14 +106,8 @@ constexpr std::size_t text_bytes(std::size_t length) { return length < 16 ? 0 : 
 
 // Builds the tree as nlohmann's own parser does, but stops at the first level past
 // max_depth or value past max_bytes, so a hostile text costs no more than the budget.
-class BudgetedBuilder {
+class BudgetedBuilder : public helpers::JsonSaxTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     BudgetedBuilder(Json& root, const JsonLimits& limits)
         : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), max_bytes_(limits.max_bytes) {}
 

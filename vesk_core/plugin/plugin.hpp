@@ -2,7 +2,8 @@
 // The plug-in base and the registry through which the host finds plug-in classes.
 //
 // A plug-in class declares, as static members, kName (connector name, URL segment,
-// MCP server key, tool prefix), kVersion and kDescription, and names the handler type
+// MCP server key, tool prefix), kVersion and kDescription (VESK_PLUGIN_IDENTITY at the
+// end of this file declares the three in one line), and names the handler type
 // its base is bound to with `using bound_handler = ...`. Its constructor takes the
 // PluginContext and hands it to this base first, so every service and injection is in
 // place before its own body runs.
@@ -134,6 +135,12 @@ std::vector<std::unique_ptr<Plugin>> load_plugins(const std::vector<PluginClass>
                                                   const std::vector<PluginHandler*>& handlers);
 
 }  // namespace vesk_core::plugin
+
+// Declares, inside a plug-in class, the three static members the registry reads.
+#define VESK_PLUGIN_IDENTITY(NAME, VERSION, DESCRIPTION) \
+    static constexpr const char* kName = NAME;           \
+    static constexpr const char* kVersion = VERSION;     \
+    static constexpr const char* kDescription = DESCRIPTION
 
 #define VESK_PLUGIN_CONCAT_INNER(a, b) a##b
 #define VESK_PLUGIN_CONCAT(a, b) VESK_PLUGIN_CONCAT_INNER(a, b)

@@ -16,26 +16,7 @@ class SqlIntegrationService : public ThirdPartyIntegrationService {
 public:
     SqlIntegrationService(std::shared_ptr<Database> database, std::shared_ptr<const crypto::SecretBox> secret_box);
 
-    ThirdPartyIntegrationAuth create_integration(const ThirdPartyIntegrationAuth& record) override;
-    std::optional<ThirdPartyIntegrationAuth> get_integration(const std::string& client_id, const std::string& user_id,
-                                                             const std::string& connector,
-                                                             const std::string& user_identifier) const override;
-    std::optional<ThirdPartyIntegrationAuth> get_specific_or_default_integration(
-        const std::string& client_id, const std::string& user_id, const std::string& connector,
-        const std::optional<std::string>& user_identifier) const override;
-    std::vector<ThirdPartyIntegrationAuth> get_integrations(const std::string& client_id, const std::string& user_id,
-                                                            const std::string& connector) const override;
-    bool has_integration(const std::string& client_id, const std::string& user_id,
-                         const std::string& connector) const override;
-    void set_selected_integration(const std::string& client_id, const std::string& user_id,
-                                  const std::string& connector, const std::string& user_identifier) override;
-    ThirdPartyIntegrationAuth update_integration_auth(const ThirdPartyIntegrationAuth& record,
-                                                      const std::string& auth_string,
-                                                      const std::vector<std::string>& auth_scopes) override;
-    void delete_integration(const std::string& client_id, const std::string& user_id, const std::string& connector,
-                            const std::string& user_identifier) override;
-    std::vector<ThirdPartyIntegrationAuth> get_integrations_by_connector(const std::string& connector) const override;
-    std::size_t delete_integrations(const std::vector<std::string>& ids) override;
+    VESK_INTEGRATION_STORE_OVERRIDES;
 
 private:
     std::shared_ptr<Database> database_;

@@ -75,3 +75,29 @@ public:
 };
 
 }  // namespace vesk_core::store
+
+// The operations every store implements, declared once for the stores (the one that
+// keeps copies in memory declares get_integration_from_source besides).
+#define VESK_INTEGRATION_STORE_OVERRIDES                                                                         \
+    ::vesk_core::store::ThirdPartyIntegrationAuth create_integration(                                            \
+        const ::vesk_core::store::ThirdPartyIntegrationAuth& record) override;                                   \
+    std::optional<::vesk_core::store::ThirdPartyIntegrationAuth> get_integration(                                \
+        const std::string& client_id, const std::string& user_id, const std::string& connector,                  \
+        const std::string& user_identifier) const override;                                                      \
+    std::optional<::vesk_core::store::ThirdPartyIntegrationAuth> get_specific_or_default_integration(            \
+        const std::string& client_id, const std::string& user_id, const std::string& connector,                  \
+        const std::optional<std::string>& user_identifier) const override;                                       \
+    std::vector<::vesk_core::store::ThirdPartyIntegrationAuth> get_integrations(                                 \
+        const std::string& client_id, const std::string& user_id, const std::string& connector) const override;  \
+    bool has_integration(const std::string& client_id, const std::string& user_id, const std::string& connector) \
+        const override;                                                                                          \
+    void set_selected_integration(const std::string& client_id, const std::string& user_id,                      \
+                                  const std::string& connector, const std::string& user_identifier) override;    \
+    ::vesk_core::store::ThirdPartyIntegrationAuth update_integration_auth(                                       \
+        const ::vesk_core::store::ThirdPartyIntegrationAuth& record, const std::string& auth_string,             \
+        const std::vector<std::string>& auth_scopes) override;                                                   \
+    void delete_integration(const std::string& client_id, const std::string& user_id, const std::string& connector, \
+                            const std::string& user_identifier) override;                                        \
+    std::vector<::vesk_core::store::ThirdPartyIntegrationAuth> get_integrations_by_connector(                    \
+        const std::string& connector) const override;                                                            \
+    std::size_t delete_integrations(const std::vector<std::string>& ids) override

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "vesk_server_plugins/acidev/client.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/remote/plugin.hpp"
 
 namespace vesk_server_plugins::acidev {
@@ -29,9 +30,7 @@ using handler::ExposedDefaultHeaders;
 
 class AcidevServerPlugin : public common::remote::RemoteServerPlugin {
 public:
-    static constexpr const char* kName = "acidev";
-    static constexpr const char* kVersion = "1.0.0";
-    static constexpr const char* kDescription = "ACI Dev Plugin";
+    VESK_PLUGIN_IDENTITY("acidev", "1.0.0", "ACI Dev Plugin");
 
     // `app_name` empty: the base, with no app.
     AcidevServerPlugin(const vesk_core::plugin::PluginContext& context, std::string app_name);
@@ -39,13 +38,7 @@ public:
 
     const std::string& app_name() const noexcept { return app_name_; }
 
-    Json initialize_authorization(const std::string& callback_url, const ExposedDefaultHeaders& headers) override;
-    Json initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
-    Json get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(Json, override);
 
     common::remote::ToolMap fetch_tools() override;
     Json execute_tool(const std::string& tool_name, const Json& arguments, const ExposedDefaultHeaders* headers) override;

@@ -8,8 +8,8 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/code_interpreter/settings.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/custom_configuration.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 
 namespace vesk_server_plugins::code_interpreter {
 namespace {
@@ -41,13 +41,11 @@ CodeInterpreterPlugin::CodeInterpreterPlugin(const vesk_core::plugin::PluginCont
 CodeInterpreterPlugin::~CodeInterpreterPlugin() = default;
 
 std::string CodeInterpreterPlugin::initialize_authorization(const std::string&, const handler::ExposedDefaultHeaders&) {
-    throw vesk_core::NotImplementedError(
-        "OAuth2 authorization not supported by this plugin. Provide a custom configuration instead.");
+    throw vesk_core::NotImplementedError(common::helper::OAUTH2_AUTHORIZATION_REFUSAL);
 }
 
 void CodeInterpreterPlugin::success_authorize_callback(const common::AuthorizeCallback&) {
-    throw vesk_core::NotImplementedError(
-        "OAuth2 authorization not supported by this plugin. Use success_custom_configuration instead.");
+    throw vesk_core::NotImplementedError(common::helper::OAUTH2_CALLBACK_REFUSAL);
 }
 
 Json CodeInterpreterPlugin::initialize_custom_configuration(const Json& configuration,
@@ -57,24 +55,9 @@ Json CodeInterpreterPlugin::initialize_custom_configuration(const Json& configur
                                                        "User identifier must be a non-empty string");
     const std::string& api_key =
         required_text(configuration, "api_key", "Missing api_key", "API key must be a non-empty string");
-    try {
-        vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = common::helper::canonical_uuid(client.id);
-        record.user_id = common::helper::canonical_uuid(user_id);
-        record.connector = name();
-        record.user_identifier = user_identifier;
-        record.auth_string = api_key;
-        record.auth_scopes = {};
-        const auto stored = services().third_party_integration_service->create_integration(record);
-        return Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
-    } catch (const vesk_core::ServiceUnavailable&) {
-        throw;  // the store's own fault, not the caller's: its 503 reaches the edge as it is
-    } catch (const vesk_core::InternalError&) {
-        throw;
-    } catch (const std::exception& error) {
-        std::throw_with_nested(
-            vesk_core::ValueError(std::string("Failed to save Code Interpreter configuration: ") + error.what()));
-    }
+    return common::helper::store_custom_configuration(
+        *services().third_party_integration_service,
+        {client.id, user_id, name(), user_identifier, [&api_key] { return api_key; }}, "Code Interpreter");
 }
 
 void CodeInterpreterPlugin::remove_integration(const std::string& user_identifier,

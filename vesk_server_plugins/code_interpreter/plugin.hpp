@@ -12,31 +12,22 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/code_interpreter/router.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 
 namespace vesk_server_plugins::code_interpreter {
 
 class CodeInterpreterPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "code_interpreter";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Code Interpreter plugin";
+    VESK_PLUGIN_IDENTITY("code_interpreter", "0.1.0", "Code Interpreter plugin");
     static constexpr const char* CODE_INTERPRETER_MASTER_KEY_ENV = "CODE_INTERPRETER_MASTER_KEY";
 
     explicit CodeInterpreterPlugin(const vesk_core::plugin::PluginContext& context);
     ~CodeInterpreterPlugin() override;
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    // {"configuration_id", "configuration_name"} of the stored record.
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    // initialize_custom_configuration answers {"configuration_id", "configuration_name"}
+    // of the stored record.
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
 private:
     std::unique_ptr<CodeInterpreterApiRoutes> routes_;

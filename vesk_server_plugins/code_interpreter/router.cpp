@@ -2,7 +2,7 @@
 
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
-#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 
 namespace vesk_server_plugins::code_interpreter {
 
@@ -23,16 +23,9 @@ CodeInterpreterApiRoutes::CodeInterpreterApiRoutes(
 std::shared_ptr<const auth::AuthenticationScheme> CodeInterpreterApiRoutes::get_auth_scheme(
     const handler::ExposedDefaultHeaders& headers) const {
     if (auto master = master_key_policy_->for_master_key(headers)) return std::move(*master);
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto record = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, std::string(INTEGRATION_NAME), headers.x_vesk_integration);
-    if (!record) {
-        if (headers.x_vesk_integration) {
-            throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, *headers.x_vesk_integration);
-        }
-        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME);
-    }
-    return std::make_shared<auth::BearerTokenAuthentication>(record->auth_string);
+    const auto record = common::helper::callers_integration(header_helper_, *third_party_integration_service_,
+                                                            std::string(INTEGRATION_NAME), headers);
+    return std::make_shared<auth::BearerTokenAuthentication>(record.auth_string);
 }
 
 }  // namespace vesk_server_plugins::code_interpreter

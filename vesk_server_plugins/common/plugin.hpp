@@ -34,6 +34,7 @@
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/integration_options.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/integration_routes.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
@@ -81,13 +82,7 @@ public:
 
     // Hooks. A plug-in that supports only one way of linking throws, from the other,
     // an error without HTTP status (vesk_core::NotImplementedError).
-    virtual std::string initialize_authorization(const std::string& callback_url, const ExposedDefaultHeaders& headers) = 0;
-    virtual Json initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) = 0;
-    virtual void success_authorize_callback(const AuthorizeCallback& callback) = 0;
-    virtual void remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
-    virtual bool user_has_integration(const ExposedDefaultHeaders& headers) = 0;
-    virtual void select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
-    virtual Json get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
+    VESK_INTEGRATION_HOOKS(std::string, = 0);
 
     // The route handlers (public so that tests and the catalogue can reach them).
     Json handle_initialize_authorization(const AuthorizationRequest& request, const ExposedDefaultHeaders& headers);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/router.hpp"
@@ -28,9 +29,7 @@ namespace vesk_server_plugins::github {
 
 class GithubApiPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "github";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Github API plugin";
+    VESK_PLUGIN_IDENTITY("github", "0.1.0", "Github API plugin");
     static constexpr const char* CURRENT_API_VERSION = "2022-11-28";
     static constexpr std::int64_t GITHUB_STATE_CACHE_TTL = 600;
     static constexpr std::int64_t DEFAULT_TIMEOUT = 10;
@@ -41,16 +40,7 @@ public:
 
     explicit GithubApiPlugin(const vesk_core::plugin::PluginContext& context);
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
     const std::shared_ptr<GithubApiRoutes>& routes() const noexcept { return routes_; }
 

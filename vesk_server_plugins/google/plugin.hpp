@@ -21,6 +21,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/google/oauth/google_addresses.hpp"
 #include "vesk_server_plugins/google/router.hpp"
@@ -29,9 +30,7 @@ namespace vesk_server_plugins::google {
 
 class GoogleApiPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "google";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Google API plugin";
+    VESK_PLUGIN_IDENTITY("google", "0.1.0", "Google API plugin");
     static constexpr std::size_t DEFAULT_TOKEN_LENGTH = 16;
 
     // "openid", userinfo.email, userinfo.profile.
@@ -47,16 +46,7 @@ public:
     const vesk_core::Json& client_config() const noexcept { return client_config_; }
     const std::shared_ptr<GoogleApiRoutes>& routes() const noexcept { return routes_; }
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
     // What every routes container of a Google plug-in is built from.
     std::shared_ptr<GoogleApiRoutes> make_routes_container_of_base();

@@ -7,31 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 
 namespace vesk_server_plugins::google_admin {
 
 class GoogleAdminApiPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "google_admin";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Google Admin API plugin";
+    VESK_PLUGIN_IDENTITY("google_admin", "0.1.0", "Google Admin API plugin");
 
     // admin.directory.group.readonly.
     static const std::vector<std::string>& scope();
 
     explicit GoogleAdminApiPlugin(const vesk_core::plugin::PluginContext& context);
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(std::string, override);
 };
 
 }  // namespace vesk_server_plugins::google_admin

@@ -11,9 +11,7 @@ namespace vesk_server_plugins::google_docs {
 
 class GoogleDocsApiPlugin : public google::GoogleApiPlugin {
 public:
-    static constexpr const char* kName = "google_docs";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Google Docs API plugin";
+    VESK_PLUGIN_IDENTITY("google_docs", "0.1.0", "Google Docs API plugin");
 
     // "openid", userinfo.email, userinfo.profile, documents, drive, drive.file.
     static const std::vector<std::string>& docs_scope();

@@ -12,9 +12,7 @@ namespace vesk_server_plugins::google_drive {
 class GoogleDriveApiPlugin : public google::GoogleApiPlugin {
 public:
     static constexpr const char* CACHE_STATE_PREFIX = "google-drive-cache-state-";
-    static constexpr const char* kName = "google_drive";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Google Drive API plugin";
+    VESK_PLUGIN_IDENTITY("google_drive", "0.1.0", "Google Drive API plugin");
 
     // "openid", userinfo.email, userinfo.profile, drive, drive.file, drive.metadata.readonly.
     static const std::vector<std::string>& drive_scope();

@@ -12,9 +12,7 @@ namespace vesk_server_plugins::google_mail {
 
 class GoogleMailApiPlugin : public google::GoogleApiPlugin {
 public:
-    static constexpr const char* kName = "google_mail";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Google Mail API plugin";
+    VESK_PLUGIN_IDENTITY("google_mail", "0.1.0", "Google Mail API plugin");
     // Declared for the class; the OAuth2 state entries are keyed by the state helper
     // from the plug-in's name, not from this.
     static constexpr const char* CACHE_STATE_PREFIX = "google-mail-cache-state-";

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/ketari/router.hpp"
 
@@ -36,9 +37,7 @@ namespace vesk_server_plugins::ketari {
 
 class KetariPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "ketari";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Ketari API plugin";
+    VESK_PLUGIN_IDENTITY("ketari", "0.1.0", "Ketari API plugin");
     static constexpr std::chrono::seconds DEFAULT_TIMEOUT{10};
 
     explicit KetariPlugin(const vesk_core::plugin::PluginContext& context);
@@ -48,16 +47,7 @@ public:
     std::string base_url() const;
     std::string api_version() const;
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
     const std::shared_ptr<KetariApiRoutes>& routes() const noexcept { return routes_; }
     const std::shared_ptr<const common::SingleRefresh>& single_refresh() const noexcept { return single_refresh_; }

@@ -16,24 +16,12 @@
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 #include "vesk_server_plugins/ketari/routes/user.hpp"
 
-namespace vesk_core {
-class ConfigService;
-namespace authentication {
+// The router, the configuration, the integration store and the renewal lock are
+// declared by the route group's header, which takes them too.
+namespace vesk_core::authentication {
 class ClientAwareService;
 class VerifyTokenService;
-}  // namespace authentication
-namespace store {
-class ThirdPartyIntegrationService;
-}
-}  // namespace vesk_core
-
-namespace vesk_server_plugins::handler {
-class Router;
-}
-
-namespace vesk_server_plugins::common {
-class SingleRefresh;
-}
+}  // namespace vesk_core::authentication
 
 namespace vesk_server_plugins::ketari {
 

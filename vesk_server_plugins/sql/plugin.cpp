@@ -7,8 +7,8 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/custom_configuration.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
-#include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/service/url.hpp"
 
@@ -16,11 +16,6 @@ namespace vesk_server_plugins::sql {
 namespace {
 
 using service::SqlUrlService;
-
-constexpr const char* kOAuthRefusal =
-    "OAuth2 authorization not supported by this plugin. Provide a custom configuration instead.";
-constexpr const char* kCallbackRefusal =
-    "OAuth2 authorization not supported by this plugin. Use success_custom_configuration instead.";
 
 database::SqlSettings settings_of(const vesk_core::plugin::PluginContext& context) {
     return context.services.config ? database::SqlSettings::from_config(*context.services.config)
@@ -42,11 +37,11 @@ SqlApiPlugin::SqlApiPlugin(const vesk_core::plugin::PluginContext& context)
 SqlApiPlugin::~SqlApiPlugin() = default;
 
 std::string SqlApiPlugin::initialize_authorization(const std::string&, const ExposedDefaultHeaders&) {
-    throw vesk_core::NotImplementedError(kOAuthRefusal);
+    throw vesk_core::NotImplementedError(common::helper::OAUTH2_AUTHORIZATION_REFUSAL);
 }
 
 void SqlApiPlugin::success_authorize_callback(const common::AuthorizeCallback&) {
-    throw vesk_core::NotImplementedError(kCallbackRefusal);
+    throw vesk_core::NotImplementedError(common::helper::OAUTH2_CALLBACK_REFUSAL);
 }
 
 Json SqlApiPlugin::initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) {
@@ -55,22 +50,10 @@ Json SqlApiPlugin::initialize_custom_configuration(const Json& configuration, co
     check_if_configuration_exists(client.id, user_id, config);
     validate_configuration(config);
     const std::string identifier = SqlUrlService::build_configuration_hash(config);
-    try {
-        vesk_core::store::ThirdPartyIntegrationAuth record;
-        record.client_id = common::helper::canonical_uuid(client.id);
-        record.user_id = common::helper::canonical_uuid(user_id);
-        record.connector = name();
-        record.user_identifier = identifier;
-        record.auth_string = SqlUrlService::build_url_from_config(config);
-        const auto stored = services().third_party_integration_service->create_integration(record);
-        return Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
-    } catch (const vesk_core::ServiceUnavailable&) {
-        throw;  // the store's own fault, not the caller's: its 503 reaches the edge as it is
-    } catch (const vesk_core::InternalError&) {
-        throw;
-    } catch (const std::exception& error) {
-        std::throw_with_nested(vesk_core::ValueError(std::string("Failed to save SQL configuration: ") + error.what()));
-    }
+    return common::helper::store_custom_configuration(
+        *services().third_party_integration_service,
+        {client.id, user_id, name(), identifier, [&config] { return SqlUrlService::build_url_from_config(config); }},
+        "SQL");
 }
 
 void SqlApiPlugin::check_if_configuration_exists(const std::string& client_id, const std::string& user_id,

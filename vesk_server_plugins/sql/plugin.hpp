@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vesk_core/plugin/plugin.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/sql/config.hpp"
 #include "vesk_server_plugins/sql/database/connection_pool.hpp"
@@ -20,22 +21,15 @@ using vesk_core::Json;
 
 class SqlApiPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "sql";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "SQL plugin";
+    VESK_PLUGIN_IDENTITY("sql", "0.1.0", "SQL plugin");
 
     explicit SqlApiPlugin(const vesk_core::plugin::PluginContext& context);
     ~SqlApiPlugin() override;
 
-    std::string initialize_authorization(const std::string& callback_url, const ExposedDefaultHeaders& headers) override;
-    // {"configuration_id": ..., "configuration_name": ...} of the stored record.
-    Json initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
-    // The record with the secrets of its URL masked; the stored record is unchanged.
-    Json get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) override;
+    // initialize_custom_configuration answers {"configuration_id": ...,
+    // "configuration_name": ...} of the stored record; get_integration the record with
+    // the secrets of its URL masked (the stored record is unchanged).
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
     const std::shared_ptr<database::ConnectionPools>& pools() const noexcept { return pools_; }
 

@@ -1,7 +1,7 @@
 #include "vesk_server_plugins/sql/router.hpp"
 
 #include "vesk_core/store/third_party_integration_service.hpp"
-#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 
 namespace vesk_server_plugins::sql {
 namespace {
@@ -34,14 +34,9 @@ std::string SqlApiRouter::master_key_message() {
 
 std::string SqlApiRouter::get_active_integration(const handler::ExposedDefaultHeaders& headers) const {
     master_key_policy_->for_master_key(headers);  // refused: a database belongs to a user
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto record = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, std::string(INTEGRATION_NAME), headers.x_vesk_integration);
-    if (!record) {
-        if (headers.x_vesk_integration) throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, *headers.x_vesk_integration);
-        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME);
-    }
-    return record->auth_string;
+    return common::helper::callers_integration(header_helper_, *third_party_integration_service_,
+                                               std::string(INTEGRATION_NAME), headers)
+        .auth_string;
 }
 
 }  // namespace vesk_server_plugins::sql

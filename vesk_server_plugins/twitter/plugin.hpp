@@ -24,6 +24,7 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 #include "vesk_server_plugins/twitter/router.hpp"
 
@@ -35,9 +36,7 @@ namespace vesk_server_plugins::twitter {
 
 class TwitterApiPlugin : public common::ThirdPartyIntegrationPlugin {
 public:
-    static constexpr const char* kName = "twitter";
-    static constexpr const char* kVersion = "0.1.0";
-    static constexpr const char* kDescription = "Twitter API plugin";
+    VESK_PLUGIN_IDENTITY("twitter", "0.1.0", "Twitter API plugin");
     static constexpr std::size_t DEFAULT_CODE_VERIFIER_LENGTH = 64;
 
     // The scopes asked for, in order; "offline.access" makes X issue a refresh token.
@@ -49,16 +48,7 @@ public:
     // RFC 7636 S256: URL-safe base64 of the verifier's SHA-256, without "=".
     static std::string create_code_challenge(const std::string& verifier);
 
-    std::string initialize_authorization(const std::string& callback_url,
-                                         const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json initialize_custom_configuration(const vesk_core::Json& configuration,
-                                                    const handler::ExposedDefaultHeaders& headers) override;
-    void success_authorize_callback(const common::AuthorizeCallback& callback) override;
-    void remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    bool user_has_integration(const handler::ExposedDefaultHeaders& headers) override;
-    void select_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) override;
-    vesk_core::Json get_integration(const std::string& user_identifier,
-                                    const handler::ExposedDefaultHeaders& headers) override;
+    VESK_INTEGRATION_HOOKS(std::string, override);
 
     const std::shared_ptr<TwitterApiRoutes>& routes() const noexcept { return routes_; }
     // The cache key of the verifier of the state with `state_code`.

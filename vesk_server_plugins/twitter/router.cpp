@@ -4,7 +4,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
-#include "vesk_server_plugins/common/exception.hpp"
+#include "vesk_server_plugins/common/helper/callers_integration.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/common/token_answer.hpp"
@@ -71,19 +71,15 @@ void TwitterApiRoutes::init_routes() {
 
 auth::TwitterClient TwitterApiRoutes::get_twitter_client(const handler::ExposedDefaultHeaders& headers) const {
     master_key_policy_->for_master_key(headers);  // refused: X requests always act for a linked user
-    const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
-    const auto integration = third_party_integration_service_->get_specific_or_default_integration(
-        client.id, user_id, INTEGRATION_NAME, headers.x_vesk_integration);
-    if (!integration) {
-        throw common::IntegrationDoesNotExistException(INTEGRATION_NAME, headers.x_vesk_integration.value_or("DEFAULT"));
-    }
-    std::string token = get_integration_access_token(*integration);
-    if (auth::has_known_expiry(auth::parse_stored_form(integration->auth_string))) {
+    const auto integration =
+        common::helper::callers_integration(header_helper_, *third_party_integration_service_, INTEGRATION_NAME, headers);
+    std::string token = get_integration_access_token(integration);
+    if (auth::has_known_expiry(auth::parse_stored_form(integration.auth_string))) {
         return auth::TwitterClient(std::move(token), settings::api_url(config_.get()));
     }
     // X gave no lifetime: the token is used until X refuses it, then refreshed once.
     return auth::TwitterClient(std::move(token), settings::api_url(config_.get()),
-                               [self = weak_from_this(), record = *integration](const std::string& refused) {
+                               [self = weak_from_this(), record = integration](const std::string& refused) {
                                    const auto routes = self.lock();
                                    if (!routes) throw vesk_core::VeskException("The X plug-in is shutting down", 503);
                                    return routes->renew_refused_token(record, refused);

@@ -35,6 +35,7 @@
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/integration_options.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
+#include "vesk_server_plugins/common/integration_hooks.hpp"
 #include "vesk_server_plugins/common/integration_routes.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
@@ -66,13 +67,7 @@ public:
     ToolMap tools() const;
 
     // Integration hooks, called synchronously by the routes.
-    virtual Json initialize_authorization(const std::string& callback_url, const ExposedDefaultHeaders& headers) = 0;
-    virtual Json initialize_custom_configuration(const Json& configuration, const ExposedDefaultHeaders& headers) = 0;
-    virtual void success_authorize_callback(const AuthorizeCallback& callback) = 0;
-    virtual void remove_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
-    virtual bool user_has_integration(const ExposedDefaultHeaders& headers) = 0;
-    virtual void select_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
-    virtual Json get_integration(const std::string& user_identifier, const ExposedDefaultHeaders& headers) = 0;
+    VESK_INTEGRATION_HOOKS(Json, = 0);
 
     // The remote server's tools; may throw (the load logs it).
     virtual ToolMap fetch_tools() = 0;

@@ -3,6 +3,8 @@
 // with a request's credential makes one API client for the wrapper's life from that
 // credential's get_credentials(). Its operations pass their parameters through
 // filter_none_params before they run a request.
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +37,28 @@ protected:
 
 private:
     std::shared_ptr<const oauth::GoogleApiClient> service_;
+};
+
+// A text given as a template argument: the name or version of one API.
+template <std::size_t N>
+struct ApiText {
+    char text[N];
+    constexpr ApiText(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// The base of the wrappers of one API at one version: each plug-in's wrapper base is
+// this with its API's `name` and `version`, and its wrappers build on it with their
+// credential alone.
+template <ApiText Name, ApiText Version>
+class GoogleApiServiceBase : public GoogleServiceBase {
+public:
+    static constexpr std::string_view name = Name.view();
+    static constexpr std::string_view version = Version.view();
+
+protected:
+    explicit GoogleApiServiceBase(const auth::GoogleCredentials& credentials)
+        : GoogleServiceBase(credentials, name, version) {}
 };
 
 }  // namespace vesk_server_plugins::google::services

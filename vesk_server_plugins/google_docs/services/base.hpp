@@ -6,14 +6,9 @@
 
 namespace vesk_server_plugins::google_docs::services {
 
-class GoogleDocsServiceBase : public google::services::GoogleServiceBase {
-public:
-    static constexpr std::string_view name = "docs";
-    static constexpr std::string_view version = "v1";
-
+class GoogleDocsServiceBase : public google::services::GoogleApiServiceBase<"docs", "v1"> {
 protected:
-    explicit GoogleDocsServiceBase(const google::auth::GoogleCredentials& credentials)
-        : GoogleServiceBase(credentials, name, version) {}
+    using GoogleApiServiceBase::GoogleApiServiceBase;
 };
 
 }  // namespace vesk_server_plugins::google_docs::services

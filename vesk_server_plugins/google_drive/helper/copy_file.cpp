@@ -18,9 +18,7 @@ vesk_core::Json copy_file(const requests::CopyFileRequest& request, const servic
     params["ignoreDefaultVisibility"] = param(request.ignore_default_visibility);
     params["ocrLanguage"] = param(request.ocr_language);
     params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["includePermissionsForView"] = param(request.include_permissions_for_view);
-    params["includeLabels"] = param(request.include_labels);
-    params["fields"] = "*";
+    ask_for_whole_file(params, request);
     return service.copy_file(params);
 }
 

@@ -40,9 +40,7 @@ vesk_core::Json create_file(const requests::CreateFileRequest& request,
     params["ocrLanguage"] = param(request.ocr_language);
     params["useContentAsIndexableText"] = param(request.use_content_as_indexable_text);
     params["ignoreDefaultVisibility"] = param(request.ignore_default_visibility);
-    params["includePermissionsForView"] = param(request.include_permissions_for_view);
-    params["includeLabels"] = param(request.include_labels);
-    params["fields"] = "*";
+    ask_for_whole_file(params, request);
     return service.create_file(params, media_body_of(request.file, request.resumeable.value_or(false)));
 }
 
@@ -56,9 +54,7 @@ vesk_core::Json create_folder(const requests::CreateFolderRequest& request,
     vesk_core::Json params = vesk_core::Json::object();
     params["body"] = std::move(body);
     params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["includePermissionsForView"] = param(request.include_permissions_for_view);
-    params["includeLabels"] = param(request.include_labels);
-    params["fields"] = "*";
+    ask_for_whole_file(params, request);
     return service.create_file(params);
 }
 

@@ -19,6 +19,15 @@ vesk_core::Json param(const std::optional<T>& value) {
     }
 }
 
+// What a call that answers a file asks Drive to put in it: the permissions of the
+// requested view, the requested labels and every field.
+template <class Request>
+void ask_for_whole_file(vesk_core::Json& params, const Request& request) {
+    params["includePermissionsForView"] = param(request.include_permissions_for_view);
+    params["includeLabels"] = param(request.include_labels);
+    params["fields"] = "*";
+}
+
 // Whether an optional text is set and not empty: the rule for optional body members.
 inline bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
 

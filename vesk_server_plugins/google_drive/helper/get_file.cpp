@@ -9,9 +9,7 @@ vesk_core::Json get_file(const requests::GetFileRequest& request, const services
     vesk_core::Json params = vesk_core::Json::object();
     params["fileId"] = google::oauth::caller_path_id("id", request.id);
     params["supportsAllDrives"] = param(request.supports_all_drives);
-    params["includePermissionsForView"] = param(request.include_permissions_for_view);
-    params["includeLabels"] = param(request.include_labels);
-    params["fields"] = "*";
+    ask_for_whole_file(params, request);
     return service.get_file(params);
 }
 

@@ -16,14 +16,9 @@ namespace vesk_server_plugins::google_drive::services {
 // Content to upload with files.create or files.update: bytes, media type, resumable.
 using MediaBody = google::oauth::MediaUpload;
 
-class GoogleDriveServiceBase : public google::services::GoogleServiceBase {
-public:
-    static constexpr std::string_view name = "drive";
-    static constexpr std::string_view version = "v3";
-
+class GoogleDriveServiceBase : public google::services::GoogleApiServiceBase<"drive", "v3"> {
 protected:
-    explicit GoogleDriveServiceBase(const google::auth::GoogleCredentials& credentials)
-        : GoogleServiceBase(credentials, name, version) {}
+    using GoogleApiServiceBase::GoogleApiServiceBase;
 };
 
 }  // namespace vesk_server_plugins::google_drive::services

@@ -10,15 +10,9 @@ namespace vesk_server_plugins::google_mail::services {
 
 using vesk_core::Json;
 
-class GoogleMailServiceBase : public google::services::GoogleServiceBase {
-public:
-    static constexpr std::string_view name = "gmail";
-    static constexpr std::string_view version = "v1";
-
+class GoogleMailServiceBase : public google::services::GoogleApiServiceBase<"gmail", "v1"> {
 protected:
-    // Initialize the Google service with credentials.
-    explicit GoogleMailServiceBase(const google::auth::GoogleCredentials& credentials)
-        : GoogleServiceBase(credentials, name, version) {}
+    using GoogleApiServiceBase::GoogleApiServiceBase;
 };
 
 }  // namespace vesk_server_plugins::google_mail::services

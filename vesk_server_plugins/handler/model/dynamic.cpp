@@ -6,6 +6,26 @@ namespace vesk_server_plugins::handler::model {
 
 namespace {
 
+// Whether the input is an object (a dict) or an array (a list); the error otherwise.
+bool read_dict(const Json& input, ValidationContext& context) {
+    if (input.is_object()) return true;
+    add_not_a_dict(context);
+    return false;
+}
+bool read_list(const Json& input, ValidationContext& context) {
+    if (input.is_array()) return true;
+    add_not_a_list(context);
+    return false;
+}
+
+// Validates one element of a container at its place (a member's key or an item's
+// index), where its errors are located.
+template <class Place>
+bool validate_at(const Place& place, const TypeInfo& type, const Json& value, Json& item, ValidationContext& context) {
+    LocScope loc(context, place);
+    return validate_value(type, value, item, context);
+}
+
 bool validate_union(const TypeInfo& type, const Json& input, Json& out, ValidationContext& context) {
     const std::size_t before = context.error_count();
     const bool outer_strict = context.strict;
@@ -120,23 +140,16 @@ bool validate_value(const TypeInfo& type, const Json& input, Json& out, Validati
             add_value_error(context, std::string("Expected UploadFile, got <class '") + json_type_name(input) + "'>");
             return false;
         case TypeKind::Object:
-            if (!input.is_object()) {
-                add_not_a_dict(context);
-                return false;
-            }
+            if (!read_dict(input, context)) return false;
             out = input;
             return true;
         case TypeKind::Dict: {
-            if (!input.is_object()) {
-                add_not_a_dict(context);
-                return false;
-            }
+            if (!read_dict(input, context)) return false;
             bool ok = true;
             Json result = Json::object();
             for (const auto& [key, value] : input.items()) {
-                LocScope loc(context, key);
                 Json item;
-                if (validate_value(*type.args[0], value, item, context)) {
+                if (validate_at(key, *type.args[0], value, item, context)) {
                     result[key] = std::move(item);
                 } else {
                     ok = false;
@@ -146,16 +159,12 @@ bool validate_value(const TypeInfo& type, const Json& input, Json& out, Validati
             return ok;
         }
         case TypeKind::List: {
-            if (!input.is_array()) {
-                add_not_a_list(context);
-                return false;
-            }
+            if (!read_list(input, context)) return false;
             bool ok = true;
             Json result = Json::array();
             for (std::size_t i = 0; i < input.size(); ++i) {
-                LocScope loc(context, i);
                 Json item;
-                if (validate_value(*type.args[0], input[i], item, context)) {
+                if (validate_at(i, *type.args[0], input[i], item, context)) {
                     result.push_back(std::move(item));
                 } else {
                     ok = false;
@@ -167,10 +176,7 @@ bool validate_value(const TypeInfo& type, const Json& input, Json& out, Validati
             return true;
         }
         case TypeKind::Tuple: {
-            if (!input.is_array()) {
-                add_not_a_list(context);
-                return false;
-            }
+            if (!read_list(input, context)) return false;
             if (input.size() != type.args.size()) {
                 context.add_error("tuple_length", "Tuple should have " + std::to_string(type.args.size()) +
                                                       " items, not " + std::to_string(input.size()));
@@ -179,9 +185,8 @@ bool validate_value(const TypeInfo& type, const Json& input, Json& out, Validati
             bool ok = true;
             Json result = Json::array();
             for (std::size_t i = 0; i < input.size(); ++i) {
-                LocScope loc(context, i);
                 Json item;
-                ok = validate_value(*type.args[i], input[i], item, context) && ok;
+                ok = validate_at(i, *type.args[i], input[i], item, context) && ok;
                 result.push_back(std::move(item));
             }
             if (ok) out = std::move(result);

@@ -54,6 +54,19 @@ TypeRef make(TypeKind kind, std::vector<TypeRef> args = {}) {
     return type;
 }
 
+// The type of a declared model or enumeration: named as its declaration, which it holds
+// in `slot`.
+template <class Declaration>
+TypeRef declared_type(TypeKind kind, std::shared_ptr<const Declaration> declaration,
+                      std::shared_ptr<const Declaration> TypeInfo::*slot) {
+    auto type = std::make_shared<TypeInfo>();
+    type->kind = kind;
+    type->name = declaration->name;
+    type->qualified_name = declaration->qualified_name;
+    (*type).*slot = std::move(declaration);
+    return type;
+}
+
 }  // namespace
 
 TypeRef any_type() { static const TypeRef t = make(TypeKind::Any); return t; }
@@ -70,22 +83,10 @@ TypeRef tuple_of(std::vector<TypeRef> elements) { return make(TypeKind::Tuple, s
 TypeRef optional_of(TypeRef inner) { return make(TypeKind::Optional, {std::move(inner)}); }
 TypeRef union_of(std::vector<TypeRef> alternatives) { return make(TypeKind::Union, std::move(alternatives)); }
 
-TypeRef model_type(ModelRef model) {
-    auto type = std::make_shared<TypeInfo>();
-    type->kind = TypeKind::Model;
-    type->name = model->name;
-    type->qualified_name = model->qualified_name;
-    type->model = std::move(model);
-    return type;
-}
+TypeRef model_type(ModelRef model) { return declared_type(TypeKind::Model, std::move(model), &TypeInfo::model); }
 
 TypeRef enum_type(EnumRef enumeration) {
-    auto type = std::make_shared<TypeInfo>();
-    type->kind = TypeKind::Enum;
-    type->name = enumeration->name;
-    type->qualified_name = enumeration->qualified_name;
-    type->enumeration = std::move(enumeration);
-    return type;
+    return declared_type(TypeKind::Enum, std::move(enumeration), &TypeInfo::enumeration);
 }
 
 TypeRef file_type(std::string name, std::string qualified_name) {

@@ -1,12 +1,9 @@
 #include "vesk_server_plugins/twitter/routes/tweets.hpp"
 
-#include <utility>
-
-#include "vesk_server_plugins/handler/route.hpp"
-#include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/twitter/helpers/connect.hpp"
 #include "vesk_server_plugins/twitter/helpers/tweets.hpp"
 #include "vesk_server_plugins/twitter/requests/tweets.hpp"
+#include "vesk_server_plugins/twitter/routes/client_handler.hpp"
 
 namespace vesk_server_plugins::twitter::routes {
 namespace {
@@ -47,25 +44,9 @@ constexpr const char* kGetThreadDoc =
 }  // namespace
 
 TweetRoutes::TweetRoutes(handler::Router& router, GetAuthScheme get_auth_scheme) {
-    router.post("/tweet_search")(handler::route(
-        "search", kSearchDoc,
-        [get_auth_scheme](const requests::TweetsRequest& request, const handler::ExposedDefaultHeaders& http_headers) {
-            return helpers::search_recent_tweets(get_auth_scheme(http_headers), request);
-        },
-        {"request", "http_headers"}));
-    router.post("/get_tweets")(handler::route(
-        "get_tweets", kGetTweetsDoc,
-        [get_auth_scheme](const requests::GetTweetsRequest& request, const handler::ExposedDefaultHeaders& http_headers) {
-            return helpers::get_multiple_tweet(get_auth_scheme(http_headers), request);
-        },
-        {"request", "http_headers"}));
-    router.post("/get_thread")(handler::route(
-        "get_thread", kGetThreadDoc,
-        [get_auth_scheme = std::move(get_auth_scheme)](const requests::GetThreadRequest& request,
-                                                       const handler::ExposedDefaultHeaders& http_headers) {
-            return helpers::build_tweet_thread(get_auth_scheme(http_headers), request);
-        },
-        {"request", "http_headers"}));
+    post_with_client(router, "/tweet_search", "search", kSearchDoc, get_auth_scheme, helpers::search_recent_tweets);
+    post_with_client(router, "/get_tweets", "get_tweets", kGetTweetsDoc, get_auth_scheme, helpers::get_multiple_tweet);
+    post_with_client(router, "/get_thread", "get_thread", kGetThreadDoc, get_auth_scheme, helpers::build_tweet_thread);
 }
 
 }  // namespace vesk_server_plugins::twitter::routes

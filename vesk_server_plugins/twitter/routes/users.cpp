@@ -1,11 +1,8 @@
 #include "vesk_server_plugins/twitter/routes/users.hpp"
 
-#include <utility>
-
-#include "vesk_server_plugins/handler/route.hpp"
-#include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/twitter/helpers/connect.hpp"
 #include "vesk_server_plugins/twitter/requests/users.hpp"
+#include "vesk_server_plugins/twitter/routes/client_handler.hpp"
 
 namespace vesk_server_plugins::twitter::routes {
 namespace {
@@ -25,13 +22,7 @@ constexpr const char* kGetUsersDoc =
 }  // namespace
 
 UserRoutes::UserRoutes(handler::Router& router, GetAuthScheme get_auth_scheme) {
-    router.post("/get-users")(handler::route(
-        "get_users", kGetUsersDoc,
-        [get_auth_scheme = std::move(get_auth_scheme)](const requests::GetUsersRequest& request,
-                                                       const handler::ExposedDefaultHeaders& http_headers) {
-            return helpers::get_users(get_auth_scheme(http_headers), request);
-        },
-        {"request", "http_headers"}));
+    post_with_client(router, "/get-users", "get_users", kGetUsersDoc, get_auth_scheme, helpers::get_users);
 }
 
 }  // namespace vesk_server_plugins::twitter::routes
