@@ -9,11 +9,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/http/json_limits.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
 
 namespace vesk_core::http {
 

@@ -16,16 +16,11 @@
 #include <typeindex>
 #include <vector>
 
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-namespace authentication {
-class ClientAwareService;
-class VerifyTokenService;
+#include "vesk_core/host_fwd.hpp"
+
+namespace vesk_core::authentication {
 class GetUserService;
 }
-namespace store { class ThirdPartyIntegrationService; }
-}  // namespace vesk_core
 
 namespace vesk_core::plugin {
 

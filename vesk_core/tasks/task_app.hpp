@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_core/tasks/task_engine.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_core/tasks/task_result.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-}  // namespace vesk_core
 
 namespace vesk_core::tasks {
 

@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/plugin/plugin.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
 
 namespace vesk_server_plugins::acidev {
 

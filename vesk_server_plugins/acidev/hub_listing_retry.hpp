@@ -14,12 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_server_plugins/handler/deferred_routes_loader.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
 
 namespace vesk_server_plugins::acidev {
 

@@ -9,15 +9,12 @@
 #include <memory>
 #include <string_view>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/code_interpreter/routes/execute_code.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
-
-namespace vesk_core::store {
-class ThirdPartyIntegrationService;
-}
 
 namespace vesk_server_plugins::code_interpreter {
 

@@ -9,10 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-}  // namespace vesk_core
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::common {
 

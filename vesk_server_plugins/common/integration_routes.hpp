@@ -9,14 +9,11 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/http/request.hpp"
 #include "vesk_core/http/response.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/requests.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
 
 namespace vesk_server_plugins::common {
 

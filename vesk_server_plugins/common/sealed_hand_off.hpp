@@ -12,10 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-}  // namespace vesk_core
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::common {
 

@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::common {
 

@@ -28,16 +28,8 @@
 #include <memory>
 #include <string>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
-
-namespace vesk_core {
-namespace cache {
-class CacheService;
-}
-namespace store {
-class ThirdPartyIntegrationService;
-}
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::common {
 

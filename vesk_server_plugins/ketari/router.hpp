@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
@@ -18,10 +19,6 @@
 
 // The router, the configuration, the integration store and the renewal lock are
 // declared by the route group's header, which takes them too.
-namespace vesk_core::authentication {
-class ClientAwareService;
-class VerifyTokenService;
-}  // namespace vesk_core::authentication
 
 namespace vesk_server_plugins::ketari {
 

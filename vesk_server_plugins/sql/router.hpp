@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/sql/database/connection_pool.hpp"
 #include "vesk_server_plugins/sql/routes/query.hpp"
-
-namespace vesk_core::store {
-class ThirdPartyIntegrationService;
-}
 
 namespace vesk_server_plugins::sql {
 

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::twitter::oauth {
 

@@ -24,24 +24,14 @@
 #include <functional>
 #include <memory>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
 #include "vesk_server_plugins/twitter/auth/auth.hpp"
 
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-namespace authentication {
-class ClientAwareService;
-class VerifyTokenService;
-}  // namespace authentication
-namespace store {
-class ThirdPartyIntegrationService;
+namespace vesk_core::store {
 struct ThirdPartyIntegrationAuth;
-}  // namespace store
-}  // namespace vesk_core
+}
 
 namespace vesk_server_plugins::handler {
 class Router;

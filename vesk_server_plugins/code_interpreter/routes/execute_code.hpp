@@ -6,16 +6,11 @@
 #include <memory>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/code_interpreter/requests/execute_code.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::code_interpreter::routes {
 

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/sandbox_source.hpp"
 #include "vesk_server_plugins/code_interpreter/settings.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::code_interpreter::service {
 

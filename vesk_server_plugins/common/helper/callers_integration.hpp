@@ -4,11 +4,8 @@
 // choice ends here once a master key has been ruled out.
 #include <string>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
-
-namespace vesk_core::store {
-class ThirdPartyIntegrationService;
-}
 
 namespace vesk_server_plugins::handler {
 struct ExposedDefaultHeaders;

@@ -6,10 +6,7 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace vesk_core::store {
-class ThirdPartyIntegrationService;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::common::helper {
 

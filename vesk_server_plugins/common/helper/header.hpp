@@ -9,11 +9,7 @@
 #include <utility>
 
 #include "vesk_core/authentication/client_model.hpp"
-
-namespace vesk_core::authentication {
-class ClientAwareService;
-class VerifyTokenService;
-}  // namespace vesk_core::authentication
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::handler {
 struct ExposedDefaultHeaders;

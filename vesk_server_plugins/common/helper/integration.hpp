@@ -20,16 +20,8 @@
 #include <utility>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
-
-namespace vesk_core {
-namespace cache { class CacheService; }
-namespace authentication {
-class ClientAwareService;
-class VerifyTokenService;
-}  // namespace authentication
-namespace store { class ThirdPartyIntegrationService; }
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::common::helper {
 

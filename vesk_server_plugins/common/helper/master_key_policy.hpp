@@ -19,9 +19,7 @@
 #include <optional>
 #include <string>
 
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 
 namespace vesk_server_plugins::handler {
 struct ExposedDefaultHeaders;

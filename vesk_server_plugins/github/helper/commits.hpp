@@ -18,16 +18,8 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-}  // namespace vesk_core
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

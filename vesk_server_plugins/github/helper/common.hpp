@@ -19,15 +19,12 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/base/dates.hpp"
 #include "vesk_server_plugins/github/base/item_counts.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/http/full_name_path.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper {
 

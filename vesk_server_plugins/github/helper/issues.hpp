@@ -16,18 +16,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/entities/issue.hpp"
+#include "vesk_server_plugins/github/http/addresses_fwd.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
-
-namespace vesk_core::cache {
-class CacheService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-namespace vesk_server_plugins::github::http {
-struct GithubAddresses;
-}
 
 namespace vesk_server_plugins::github::helper {
 

@@ -14,11 +14,8 @@
 #include <utility>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper {
 

@@ -4,16 +4,9 @@
 // "id", <name as given>). The login travels as a GraphQL variable, never in the text.
 #include <string>
 
-namespace vesk_core::cache {
-class CacheService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-
-namespace vesk_server_plugins::github::http {
-struct GithubAddresses;
-}
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
+#include "vesk_server_plugins/github/http/addresses_fwd.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

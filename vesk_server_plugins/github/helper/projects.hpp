@@ -11,21 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
+#include "vesk_server_plugins/github/http/addresses_fwd.hpp"
 #include "vesk_server_plugins/github/tasks/project_items_payload.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-}  // namespace vesk_core
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-namespace vesk_server_plugins::github::http {
-struct GithubAddresses;
-}
 
 namespace vesk_server_plugins::github::helper {
 

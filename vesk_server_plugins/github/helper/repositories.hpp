@@ -22,20 +22,13 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/base/collaborator_filters.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
 #include "vesk_server_plugins/github/entities/release.hpp"
 #include "vesk_server_plugins/github/entities/user.hpp"
-
-namespace vesk_core::cache {
-class CacheService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-namespace vesk_server_plugins::github::http {
-struct GithubAddresses;
-}
+#include "vesk_server_plugins/github/http/addresses_fwd.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

@@ -14,13 +14,8 @@
 // client's error.
 #include <string>
 
-namespace vesk_core {
-class ConfigService;
-}
-
-namespace vesk_server_plugins::github::http {
-struct GithubAddresses;
-}
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/github/http/addresses_fwd.hpp"
 
 namespace vesk_server_plugins::github::helper {
 

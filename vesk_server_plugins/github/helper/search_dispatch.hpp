@@ -22,19 +22,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/helper/model/common.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-}  // namespace vesk_core
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper {
 

@@ -2,10 +2,7 @@
 // The data of a successful answer of GitHub, REST or GraphQL alike: null for 204 (no
 // content), else GitHub's JSON (read_github_answer: 502 for a body that cannot be read).
 #include "vesk_core/helpers/json_types.hpp"
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::github::http {
 

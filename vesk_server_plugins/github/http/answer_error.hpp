@@ -8,11 +8,8 @@
 #include <string_view>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
 
 namespace vesk_server_plugins::github::http {
 

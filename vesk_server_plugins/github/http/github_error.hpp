@@ -7,10 +7,7 @@
 #include <string>
 
 #include "vesk_core/exception.hpp"
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::github::http {
 

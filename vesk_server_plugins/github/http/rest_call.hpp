@@ -15,16 +15,10 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/http/api_response.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
 
 namespace vesk_server_plugins::github::http {
 

@@ -4,9 +4,7 @@
 // the token itself never reaches the cache.
 #include <string>
 
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 
 namespace vesk_server_plugins::github::http {
 

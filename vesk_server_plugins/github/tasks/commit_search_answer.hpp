@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/common/callback_delivery.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
-
-namespace vesk_core::cache {
-class CacheService;
-}
 
 namespace vesk_server_plugins::github::tasks::get_all_pr_commits_task {
 

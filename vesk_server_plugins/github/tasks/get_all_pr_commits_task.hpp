@@ -28,22 +28,14 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/tasks/commit_fields.hpp"
 #include "vesk_server_plugins/github/tasks/commit_records.hpp"
 #include "vesk_server_plugins/github/tasks/commit_search_answer.hpp"
 #include "vesk_server_plugins/github/tasks/commit_search_filters.hpp"
 #include "vesk_server_plugins/github/tasks/commit_search_query.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-namespace tasks { class Task; }
-}  // namespace vesk_core
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::tasks::get_all_pr_commits_task {
 

@@ -23,18 +23,13 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_server_plugins/github/tasks/project_board.hpp"
 #include "vesk_server_plugins/github/tasks/project_item_filters.hpp"
 #include "vesk_server_plugins/github/tasks/project_items_filtering.hpp"
 #include "vesk_server_plugins/github/tasks/project_items_payload.hpp"
 #include "vesk_server_plugins/github/tasks/project_items_records.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-namespace tasks { class Task; }
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
 

@@ -12,12 +12,9 @@
 // naming the record and the member.
 #include <string>
 
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::tasks::get_all_pr_commits_task {
 

@@ -18,14 +18,9 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-namespace tasks { class Task; }
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::github::tasks {
 

@@ -22,14 +22,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
-
-namespace vesk_core::tasks {
-class Task;
-}
 
 namespace vesk_server_plugins::github::tasks::search_issues_task {
 

@@ -21,14 +21,11 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
-
-namespace vesk_core::tasks {
-class Task;
-}
 
 namespace vesk_server_plugins::github::tasks::search_pull_requests_task {
 

@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
-
-namespace vesk_core::cache {
-class CacheService;
-}
 
 namespace vesk_server_plugins::github::utils {
 

@@ -14,14 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/google/oauth/credentials.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache {
-class CacheService;
-}
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/google_drive/services/files.hpp"
 
-namespace vesk_core {
-namespace cache { class CacheService; }
-namespace http { class BackgroundTasks; }
-}  // namespace vesk_core
+namespace vesk_core::http {
+class BackgroundTasks;
+}
 
 namespace vesk_server_plugins::google::services { class GoogleUserInfoService; }
 

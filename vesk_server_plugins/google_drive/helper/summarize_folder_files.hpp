@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/google_drive/requests/files.hpp"
 
-namespace vesk_core::cache { class CacheService; }
 namespace vesk_server_plugins::google::auth { class GoogleCredentials; }
 
 namespace vesk_server_plugins::google_drive::helper {

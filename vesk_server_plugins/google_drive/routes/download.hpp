@@ -11,12 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/google/routes/auth_scheme_getter.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
-
-namespace vesk_core {
-class ConfigService;
-}
 
 namespace vesk_server_plugins::google_drive::routes {
 

@@ -21,12 +21,8 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
-
-namespace vesk_core {
-namespace cache { class CacheService; }
-namespace tasks { class Task; }
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::google_drive::tasks {
 

@@ -7,12 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace cache { class CacheService; }
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::google::auth { class GoogleCredentials; }
 

@@ -18,10 +18,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 
 namespace vesk_server_plugins::ketari::auth {
 

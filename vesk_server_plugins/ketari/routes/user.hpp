@@ -3,15 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
-
-namespace vesk_core {
-class ConfigService;
-namespace store {
-class ThirdPartyIntegrationService;
-}
-}  // namespace vesk_core
 
 namespace vesk_server_plugins::handler {
 class Router;

@@ -29,18 +29,12 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 
-namespace vesk_core {
-class ConfigService;
-namespace store {
-class ThirdPartyIntegrationService;
-}
-namespace http_client {
+namespace vesk_core::http_client {
 struct HttpRequest;
-struct HttpResponse;
-}  // namespace http_client
-}  // namespace vesk_core
+}
 
 namespace vesk_server_plugins::common {
 class SingleRefresh;

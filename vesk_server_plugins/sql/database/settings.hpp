@@ -11,9 +11,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace vesk_core {
-class ConfigService;
-}
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::sql::database {
 

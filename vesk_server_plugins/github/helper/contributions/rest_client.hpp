@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper::contributions {
 

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper::contributions {
 

@@ -15,16 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/gql/contributions.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-
-namespace vesk_core::cache {
-class CacheService;
-}
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::helper::contributions {
 

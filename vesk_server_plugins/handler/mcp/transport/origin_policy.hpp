@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk_core { class ConfigService; }
+#include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::handler::mcp::transport {
 
