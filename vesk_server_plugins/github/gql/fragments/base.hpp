@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/gql/fragments/source.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::gql::fragments {
