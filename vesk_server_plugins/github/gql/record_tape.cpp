@@ -18,9 +18,16 @@ RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldS
         while (at < selection.members.size() && selection.members[at].key != key) ++at;
         return at;
     };
-    const auto keys_of = [](const fragments::FieldSource& source) {
-        if (source.kind == fragments::SourceKind::node_record) return source.node_members;
-        return std::vector<std::string_view>{fragments::first_member(source.path)};
+    // A node record reads the members of its node that the fragment selects.
+    const auto keys_of = [&](const fragments::FieldSource& source) {
+        if (source.kind != fragments::SourceKind::node_record) {
+            return std::vector<std::string_view>{fragments::first_member(source.path)};
+        }
+        std::vector<std::string_view> keys;
+        for (const std::string_view member : source.node_members) {
+            if (selection.member(member) != nullptr) keys.push_back(member);
+        }
+        return keys;
     };
     RecordTape out;
     for (const auto& source : sources) {
@@ -33,11 +40,18 @@ RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldS
     if (out.keys.size() > kMaxKeys) throw std::logic_error("a record read from more than 32 members of its node");
     for (std::size_t i = 0; i < sources.size(); ++i) {
         FieldTape field{reads[i]};
-        const auto keys = keys_of(sources[i]);
-        if (keys.size() > field.keys.size()) throw std::logic_error("a node record of more than 4 members");
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            field.keys[k] = static_cast<std::uint8_t>(std::find(out.keys.begin(), out.keys.end(), keys[k]) -
-                                                      out.keys.begin());
+        const auto place_of = [&](std::string_view key) {
+            const auto at = std::find(out.keys.begin(), out.keys.end(), key);
+            return at == out.keys.end() ? kUnread : static_cast<std::uint8_t>(at - out.keys.begin());
+        };
+        if (sources[i].kind == fragments::SourceKind::node_record) {
+            const auto& members = sources[i].node_members;
+            if (members.size() > field.keys.size()) throw std::logic_error("a node record of more than 4 members");
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                field.keys[k] = selection.member(members[k]) != nullptr ? place_of(members[k]) : kUnread;
+            }
+        } else {
+            field.keys[0] = place_of(fragments::first_member(sources[i].path));
         }
         out.fields.push_back(field);
     }

@@ -41,6 +41,9 @@ namespace detail {
 
 using FieldRead = void (*)(void* record, const Member* members, const std::uint8_t* keys);
 
+// A node record's member its record's fragment does not select.
+inline constexpr std::uint8_t kUnread = 0xFF;
+
 struct FieldTape {
     FieldRead read;
     // The places in the record's key list of the members the field reads.
@@ -147,7 +150,9 @@ void read_field(void* record, const Member* members, const std::uint8_t* keys) {
     } else {
         using Record = fragments::nested_record_t<M>;
         std::array<Member, std::tuple_size_v<std::decay_t<decltype(Record::node_members)>>> own{};
-        for (std::size_t k = 0; k < own.size(); ++k) own[k] = members[keys[k]];
+        for (std::size_t k = 0; k < own.size(); ++k) {
+            if (keys[k] != kUnread) own[k] = members[keys[k]];
+        }
         if (auto read = read_node_record(std::type_identity<Record>{}, own)) {
             member = std::move(*read);
         } else {

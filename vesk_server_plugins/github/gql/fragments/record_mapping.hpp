@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
+#include "vesk_server_plugins/github/gql/fragments/selection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/source.hpp"
 
 namespace vesk_server_plugins::github::gql::fragments {
@@ -42,7 +43,14 @@ inline Json* list_at(Json& node, std::string_view path) {
     return list != nullptr && list->is_array() && !list->empty() ? list : nullptr;
 }
 
-template <class Holder, std::size_t I>
+// Whether T's fragment text selects `member` among the node's own members.
+template <class T>
+bool fragment_selects(std::string_view member) {
+    static const Selection selection = read_selection(T::fragment_text);
+    return selection.member(member) != nullptr;
+}
+
+template <class T, class Holder, std::size_t I>
 void map_field(Json& data, Json& out) {
     constexpr const auto& spec = source_field<Holder, I>();
     using Spec = std::decay_t<decltype(spec)>;
@@ -94,31 +102,33 @@ void map_field(Json& data, Json& out) {
     } else {
         using Record = nested_record_t<M>;
         Json members = object_with_room(Record::node_members.size());
-        for (const char* member : Record::node_members) put(members, member, take(data, member));
+        for (const char* member : Record::node_members) {
+            if (fragment_selects<T>(member)) put(members, member, take(data, member));
+        }
         if (Json record = Record::mapping(std::move(members)); !record.is_null()) put(out, name, std::move(record));
     }
 }
 
-template <class Holder, Step S>
+template <class T, class Holder, Step S>
 void map_step(Json& data, Json& out) {
     using List = std::decay_t<decltype(Holder::fields)>;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         const auto one = [&]<std::size_t J>() {
             using M = typename std::decay_t<decltype(source_field<Holder, J>())>::member_type;
-            if constexpr (step_of(kind_of<M>()) == S) map_field<Holder, J>(data, out);
+            if constexpr (step_of(kind_of<M>()) == S) map_field<T, Holder, J>(data, out);
         };
         (one.template operator()<I>(), ...);
     }(std::make_index_sequence<List::size>{});
 }
 
-template <class Holder>
+template <class T, class Holder>
 void map_table(Json& data, Json& out) {
     using List = std::decay_t<decltype(Holder::fields)>;
-    if constexpr (!std::is_void_v<typename List::base>) map_table<typename List::base>(data, out);
-    map_step<Holder, Step::own_members>(data, out);
-    map_step<Holder, Step::records>(data, out);
-    map_step<Holder, Step::record_lists>(data, out);
-    map_step<Holder, Step::node_records>(data, out);
+    if constexpr (!std::is_void_v<typename List::base>) map_table<T, typename List::base>(data, out);
+    map_step<T, Holder, Step::own_members>(data, out);
+    map_step<T, Holder, Step::records>(data, out);
+    map_step<T, Holder, Step::record_lists>(data, out);
+    map_step<T, Holder, Step::node_records>(data, out);
 }
 
 }  // namespace mapping_detail
@@ -126,7 +136,7 @@ void map_table(Json& data, Json& out) {
 template <class T>
 Json map_record(Json data) {
     Json out = object_with_room(handler::model::model_table<T>().ops.size());
-    mapping_detail::map_table<T>(data, out);
+    mapping_detail::map_table<T, T>(data, out);
     return out;
 }
 

@@ -15,7 +15,9 @@
 //                                                                     members (its `node_members`)
 //
 // What the field reads follows from its member's type: DateTime, a record with a mapping,
-// a list of either, anything else a value. Reading rules (fragments/base.hpp): a member
+// a list of either, anything else a value. A node record reads those of its node members
+// that the reading record's fragment selects (a base's field read for a derived record
+// follows the derived record's fragment). Reading rules (fragments/base.hpp): a member
 // missing at its path is null, or the field's default when it has one; an empty node
 // gives no record; a list keeps its non-empty nodes and values, and with none left the
 // field takes its default (null), or the empty list with none_as_empty_list(); a
