@@ -99,10 +99,10 @@ struct MisreadRecord {
     id
   }
 })";
-    static constexpr auto fields = model::fields(
-        fr::from("id", model::field(&MisreadRecord::id, "id")),
-        fr::from("comments.count", model::field(&MisreadRecord::comments, "comments")),
-        fr::from("label", model::field(&MisreadRecord::label, "label")));
+    static constexpr auto fields =
+        model::fields(fr::from("id", model::field(&MisreadRecord::id, "id")),
+                      fr::from("comments.count", model::field(&MisreadRecord::comments, "comments")),
+                      fr::from("label", model::field(&MisreadRecord::label, "label")));
     static Json mapping(Json data) { return fr::map_record<MisreadRecord>(std::move(data)); }
 };
 
@@ -115,11 +115,14 @@ TEST(GithubFragmentSources, AReadTheFragmentDoesNotSelectIsNamed) {
 // not read, on either road, while the full pull request, whose fragment asks for both,
 // reads them through the same declaration.
 TEST(GithubFragmentSources, ANodeRecordReadsTheMembersItsRecordsFragmentSelects) {
-    const Json item{{"id", "PVTI"}, {"type", "ISSUE"}, {"createdAt", "2024-05-01T10:00:00Z"},
-                    {"updatedAt", "2024-05-01T10:00:00Z"}, {"fieldValues", Json{{"nodes", Json::array()}}}};
+    const Json item{{"id", "PVTI"},
+                    {"type", "ISSUE"},
+                    {"createdAt", "2024-05-01T10:00:00Z"},
+                    {"updatedAt", "2024-05-01T10:00:00Z"},
+                    {"fieldValues", Json{{"nodes", Json::array()}}}};
     const Json node{{"projectItems", Json{{"nodes", Json::array({item})}}},
-                    {"projectsV2", Json{{"nodes", Json::array({Json{{"id", "PVT"}, {"number", 1}, {"title", "B"},
-                                                                    {"url", "u"}}})}}}};
+                    {"projectsV2",
+                     Json{{"nodes", Json::array({Json{{"id", "PVT"}, {"number", 1}, {"title", "B"}, {"url", "u"}}})}}}};
     const Json short_form = fr::GQLPullRequestSimple::mapping(node)["project_details"];
     EXPECT_EQ(short_form["project_items"], Json::array());
     EXPECT_EQ(short_form["projects"].size(), 1u);

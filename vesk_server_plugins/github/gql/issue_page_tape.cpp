@@ -13,7 +13,8 @@ using fragments::GQLIssue;
 using namespace node_tape;
 
 IssuePage page_of(dom::element root, std::int64_t per_page) {
-    auto [issues, meta] = repository_connection_page<GQLIssue>(root, "issues", per_page, record_tape::read_record<GQLIssue>);
+    auto [issues, meta] =
+        repository_connection_page<GQLIssue>(root, "issues", per_page, record_tape::read_record<GQLIssue>);
     return IssuePage{std::move(issues), std::move(meta)};
 }
 

@@ -54,7 +54,6 @@ handler::model::DateTime required_date_time(const Member& value);
 // fragments::connection_nodes: the non-empty "nodes" list of a connection.
 std::optional<dom::array> connection_nodes(const Member& connection);
 
-
 // A connection's meta, read by the tree road from its few members besides "nodes".
 http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t per_page);
 

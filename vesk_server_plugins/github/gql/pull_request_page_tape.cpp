@@ -17,9 +17,8 @@ using namespace node_tape;
 std::optional<PullRequestPage> read_pull_request_page(const vesk_core::http_client::HttpResponse& response,
                                                       std::int64_t per_page) {
     return read_answer_tape<PullRequestPage>(response, [&](dom::element root) {
-        auto [pull_requests, meta] =
-            repository_connection_page<GQLPullRequest>(root, "pullRequests", per_page,
-                                                       record_tape::read_record<GQLPullRequest>);
+        auto [pull_requests, meta] = repository_connection_page<GQLPullRequest>(
+            root, "pullRequests", per_page, record_tape::read_record<GQLPullRequest>);
         return PullRequestPage{std::move(pull_requests), std::move(meta)};
     });
 }

@@ -29,9 +29,10 @@ struct GQLIssueProjectDetails {
     static constexpr const char* model_name = "GQLIssueProjectDetails";
     static constexpr const char* fragment_text = ISSUE_PROJECT_DETAILS_FRAGMENT;
     static constexpr auto fields = handler::model::fields(
-        from("number", handler::model::field(&GQLIssueProjectDetails::number, "number").description("The number of the issue")),
+        from("number",
+             handler::model::field(&GQLIssueProjectDetails::number, "number").description("The number of the issue")),
         from_node(handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
-            .description("The project details of the issue")));
+                      .description("The project details of the issue")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLIssueProjectDetails&, const GQLIssueProjectDetails&) = default;

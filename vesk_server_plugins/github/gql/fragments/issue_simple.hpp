@@ -43,11 +43,11 @@ struct GQLIssueSimple {
         from("id", handler::model::field(&GQLIssueSimple::id, "id").description("The ID of the issue")),
         from("title", handler::model::field(&GQLIssueSimple::title, "title").description("The title of the issue")),
         from("parent.number", handler::model::field(&GQLIssueSimple::parent_number, "parent_number")
-            .description("The number of the parent issue if it exists")),
+                                  .description("The number of the parent issue if it exists")),
         from("parent.url", handler::model::field(&GQLIssueSimple::parent_url, "parent_url")
-            .description("The URL of the parent issue if it exists")),
+                               .description("The URL of the parent issue if it exists")),
         from_node(handler::model::field(&GQLIssueSimple::project_details, "project_details")
-            .description("The project details of the issue")));
+                      .description("The project details of the issue")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLIssueSimple&, const GQLIssueSimple&) = default;

@@ -30,9 +30,9 @@ struct GQLPullRequestProjectDetails {
     static constexpr const char* fragment_text = PULL_REQUEST_PROJECT_DETAILS_FRAGMENT;
     static constexpr auto fields = handler::model::fields(
         from("number", handler::model::field(&GQLPullRequestProjectDetails::number, "number")
-            .description("The number of the pull request")),
+                           .description("The number of the pull request")),
         from_node(handler::model::field(&GQLPullRequestProjectDetails::project_details, "project_details")
-            .description("The project details of the pull request")));
+                      .description("The project details of the pull request")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLPullRequestProjectDetails&, const GQLPullRequestProjectDetails&) = default;

@@ -26,10 +26,14 @@ enum class Step { own_members, records, record_lists, node_records };
 
 constexpr Step step_of(SourceKind kind) {
     switch (kind) {
-        case SourceKind::record: return Step::records;
-        case SourceKind::record_list: return Step::record_lists;
-        case SourceKind::node_record: return Step::node_records;
-        default: return Step::own_members;
+        case SourceKind::record:
+            return Step::records;
+        case SourceKind::record_list:
+            return Step::record_lists;
+        case SourceKind::node_record:
+            return Step::node_records;
+        default:
+            return Step::own_members;
     }
 }
 

@@ -23,7 +23,8 @@ struct GQLRepository {
     static constexpr const char* model_description = "Repository model.";
     static constexpr auto fields = handler::model::fields(
         from("name", handler::model::field(&GQLRepository::name, "name").description("The name of the repository")),
-        from("owner.login", handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository")));
+        from("owner.login",
+             handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLRepository&, const GQLRepository&) = default;

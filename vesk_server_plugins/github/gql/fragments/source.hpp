@@ -108,7 +108,9 @@ concept MappedRecord = handler::model::Model<U> && requires(vesk_core::Json node
 };
 // A mapped record read from members of its parent's node, which it names.
 template <class U>
-concept NodeRecord = MappedRecord<U> && requires { U::node_members; };
+concept NodeRecord = MappedRecord<U> && requires {
+    U::node_members;
+};
 
 template <class M>
 constexpr SourceKind kind_of() {
@@ -131,9 +133,9 @@ constexpr SourceKind kind_of() {
 
 // The record a record or record-list field holds.
 template <class M>
-using nested_record_t = std::conditional_t<
-    std::is_void_v<typename source_detail::list_item<source_detail::plain_t<M>>::type>, source_detail::plain_t<M>,
-    typename source_detail::list_item<source_detail::plain_t<M>>::type>;
+using nested_record_t =
+    std::conditional_t<std::is_void_v<typename source_detail::list_item<source_detail::plain_t<M>>::type>,
+                       source_detail::plain_t<M>, typename source_detail::list_item<source_detail::plain_t<M>>::type>;
 
 // "labels.nodes[].login" split at the list: "labels.nodes" and "login".
 struct ListPath {
