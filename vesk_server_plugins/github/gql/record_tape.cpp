@@ -10,8 +10,7 @@ namespace vesk_server_plugins::github::gql::record_tape::detail {
 
 namespace tape = vesk_core::helpers::tape;
 
-RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldSource>& sources,
-                  std::vector<FieldRead> reads) {
+RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldSource>& sources) {
     const fragments::Selection selection = fragments::read_selection(fragment_text);
     const auto asked_at = [&](std::string_view key) {
         std::size_t at = 0;
@@ -37,9 +36,8 @@ RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldS
     }
     std::stable_sort(out.keys.begin(), out.keys.end(),
                      [&](std::string_view left, std::string_view right) { return asked_at(left) < asked_at(right); });
-    if (out.keys.size() > kMaxKeys) throw std::logic_error("a record read from more than 32 members of its node");
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        FieldTape field{reads[i]};
+        FieldTape field;
         const auto place_of = [&](std::string_view key) {
             const auto at = std::find(out.keys.begin(), out.keys.end(), key);
             return at == out.keys.end() ? kUnread : static_cast<std::uint8_t>(at - out.keys.begin());
@@ -72,7 +70,7 @@ void find_members(dom::element node, const std::vector<std::string_view>& keys, 
     }
 }
 
-Member member_at(Member node, std::string_view path) {
+Member member_below(Member node, std::string_view path) {
     while (!path.empty() && node) {
         const std::size_t dot = path.find('.');
         node = tape::member_of(node, path.substr(0, dot));

@@ -31,21 +31,31 @@ namespace vesk_server_plugins::github::gql::record_tape {
 namespace dom = simdjson::dom;
 using Member = vesk_core::helpers::TapeMember;
 
-// The most members one record's node is read by.
-inline constexpr std::size_t kMaxKeys = 32;
+// The most members one record's node is read by: one per field, a node record's each.
+template <class T>
+constexpr std::size_t most_keys() {
+    std::size_t count = 0;
+    auto visit = [&]<class Holder, std::size_t I, std::size_t>() {
+        using M = typename std::decay_t<decltype(fragments::source_field<Holder, I>())>::member_type;
+        if constexpr (fragments::kind_of<M>() == fragments::SourceKind::node_record) {
+            count += fragments::nested_record_t<M>::node_members.size();
+        } else {
+            count += 1;
+        }
+    };
+    fragments::for_each_field<T>(visit);
+    return count;
+}
 
 template <class T>
 T read_record(dom::element node);
 
 namespace detail {
 
-using FieldRead = void (*)(void* record, const Member* members, const std::uint8_t* keys);
-
 // A node record's member its record's fragment does not select.
 inline constexpr std::uint8_t kUnread = 0xFF;
 
 struct FieldTape {
-    FieldRead read;
     // The places in the record's key list of the members the field reads.
     std::array<std::uint8_t, 4> keys{};
 };
@@ -56,25 +66,31 @@ struct RecordTape {
 };
 
 // The record's keys in the order of its fragment text, and each field's places in them.
-RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldSource>& sources,
-                  std::vector<FieldRead> reads);
+RecordTape layout(const char* fragment_text, const std::vector<fragments::FieldSource>& sources);
 
 // The members of `node` under `keys`, each key's last occurrence.
 void find_members(dom::element node, const std::vector<std::string_view>& keys, Member* out);
 
 // The member at a dotted path below `node`: nothing when one is missing or no object.
-Member member_at(Member node, std::string_view path);
+Member member_below(Member node, std::string_view path);
+
+// The same, without a look at a path that is empty (most fields read the member itself).
+inline Member member_at(const Member& node, std::string_view path) {
+    return path.empty() ? node : member_below(node, path);
+}
 
 // The non-empty list of a member, or nothing.
 std::optional<dom::array> list_of(const Member& member);
 
 // A field GitHub's node gave no value: its default, or the tree's refusal of a missing
 // required field.
-template <class T, std::size_t Index>
-void take_default(void* record) {
-    const handler::model::ModelTable& table = handler::model::model_table<T>();
-    if (table.info->fields[Index].required) vesk_core::helpers::tape::leave_to_the_tree();
-    table.ops[Index].apply_default(record);
+template <bool Required, class Spec>
+void take_default(const Spec& spec, typename Spec::member_type& member) {
+    if constexpr (Required) {
+        vesk_core::helpers::tape::leave_to_the_tree();
+    } else {
+        handler::model::detail::apply_default_to(spec, member);
+    }
 }
 
 template <class M>
@@ -82,14 +98,15 @@ void read_value(dom::element value, M& out) {
     handler::model::tape_detail::read_value(value, out, fragments::gql_date_time);
 }
 
-template <class T, class Holder, std::size_t I, std::size_t Index>
-void read_field(void* record, const Member* members, const std::uint8_t* keys) {
+template <class T, class Holder, std::size_t I>
+void read_field(T& record, const Member* members, const std::uint8_t* keys) {
     namespace tape = vesk_core::helpers::tape;
     constexpr const auto& spec = fragments::source_field<Holder, I>();
     using Spec = std::decay_t<decltype(spec)>;
     using M = typename Spec::member_type;
     constexpr fragments::SourceKind kind = fragments::kind_of<M>();
-    auto& member = static_cast<T*>(record)->*(spec.core.member);
+    auto& member = record.*(spec.core.member);
+    constexpr bool required = spec.is_required();
     constexpr std::string_view path = fragments::below_first_member(spec.source.path);
     using fragments::SourceKind;
     if constexpr (kind == SourceKind::value) {
@@ -100,12 +117,12 @@ void read_field(void* record, const Member* members, const std::uint8_t* keys) {
             if (tape::is_type(at, dom::element_type::STRING) && !at->get_string().value_unsafe().empty()) {
                 read_value(*at, member);
             } else {
-                take_default<T, Index>(record);
+                take_default<required>(spec, member);
             }
         } else if (at) {
             read_value(*at, member);
         } else if constexpr (Spec::has_default) {
-            take_default<T, Index>(record);
+            take_default<required>(spec, member);
         } else if constexpr (handler::model::is_optional<M>::value) {
             member.reset();
         } else {
@@ -118,7 +135,7 @@ void read_field(void* record, const Member* members, const std::uint8_t* keys) {
         if (date) {
             member = std::move(*date);
         } else {
-            take_default<T, Index>(record);
+            take_default<required>(spec, member);
         }
     } else if constexpr (kind == SourceKind::value_list || kind == SourceKind::record_list) {
         constexpr fragments::ListPath split = fragments::split_at_list(spec.source.path);
@@ -138,12 +155,12 @@ void read_field(void* record, const Member* members, const std::uint8_t* keys) {
         if (!items.empty() || spec.source.none_as_empty_list) {
             member = std::move(items);
         } else {
-            take_default<T, Index>(record);
+            take_default<required>(spec, member);
         }
     } else if constexpr (kind == SourceKind::record) {
         const Member at = member_at(members[keys[0]], path);
         if (tape::is_empty(at)) {
-            take_default<T, Index>(record);
+            take_default<required>(spec, member);
         } else {
             member = read_record<fragments::nested_record_t<M>>(*at);
         }
@@ -156,21 +173,14 @@ void read_field(void* record, const Member* members, const std::uint8_t* keys) {
         if (auto read = read_node_record(std::type_identity<Record>{}, own)) {
             member = std::move(*read);
         } else {
-            take_default<T, Index>(record);
+            take_default<required>(spec, member);
         }
     }
 }
 
 template <class T>
 const RecordTape& record_layout() {
-    static const RecordTape layout_of_t = [] {
-        std::vector<FieldRead> reads;
-        auto visit = [&]<class Holder, std::size_t I, std::size_t Index>() {
-            reads.push_back(&read_field<T, Holder, I, Index>);
-        };
-        fragments::for_each_field<T>(visit);
-        return layout(T::fragment_text, fragments::field_sources<T>(), std::move(reads));
-    }();
+    static const RecordTape layout_of_t = layout(T::fragment_text, fragments::field_sources<T>());
     return layout_of_t;
 }
 
@@ -181,10 +191,13 @@ T read_record(dom::element node) {
     static_assert(!std::is_base_of_v<handler::model::BaseModel, T>, "a GraphQL record keeps no set fields");
     if (node.type() != dom::element_type::OBJECT) vesk_core::helpers::tape::leave_to_the_tree();
     const detail::RecordTape& layout = detail::record_layout<T>();
-    std::array<Member, kMaxKeys> members{};
+    std::array<Member, most_keys<T>()> members{};
     detail::find_members(node, layout.keys, members.data());
     T out{};
-    for (const detail::FieldTape& field : layout.fields) field.read(&out, members.data(), field.keys.data());
+    auto read = [&]<class Holder, std::size_t I, std::size_t Index>() {
+        detail::read_field<T, Holder, I>(out, members.data(), layout.fields[Index].keys.data());
+    };
+    fragments::for_each_field<T>(read);
     return out;
 }
 

@@ -175,7 +175,7 @@ constexpr std::size_t table_size() {
 // Calls visit.template operator()<Holder, I, Index>() for every field of T's table, the
 // base's first; Index is the field's place in the whole table.
 template <class Holder, class Visit>
-void for_each_field(Visit& visit) {
+constexpr void for_each_field(Visit& visit) {
     using List = std::decay_t<decltype(Holder::fields)>;
     if constexpr (!std::is_void_v<typename List::base>) for_each_field<typename List::base>(visit);
     constexpr std::size_t start = table_size<Holder>() - List::size;
