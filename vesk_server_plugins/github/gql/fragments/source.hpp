@@ -80,15 +80,7 @@ constexpr SourcedField<Spec> from_node(Spec spec) {
 namespace source_detail {
 
 template <class M>
-struct plain {
-    using type = M;
-};
-template <class M>
-struct plain<std::optional<M>> {
-    using type = M;
-};
-template <class M>
-using plain_t = typename plain<M>::type;
+using plain_t = typename handler::model::detail::strip_optional<M>::type;
 
 template <class M>
 struct list_item {
