@@ -131,6 +131,29 @@ TEST(GithubFragmentSources, ANodeRecordReadsTheMembersItsRecordsFragmentSelects)
     EXPECT_EQ(full_form["projects"].size(), 1u);
 }
 
+// A date that cannot be read fails the mapping at once, so the order of the mapping's steps is
+// the order in which faults are named: the record's own members, then its single records, then
+// its lists of records.
+TEST(GithubFragmentSources, TheMappingNamesTheFaultsInTheOrderOfItsSteps) {
+    const Json bad_pull{{"createdAt", "never"}};
+    Json node{{"createdAt", "soon"},
+              {"milestone", Json{{"id", "M"}, {"dueOn", "later"}}},
+              {"closedByPullRequestsReferences", Json{{"nodes", Json::array({bad_pull})}}}};
+    const auto fault_of = [](const Json& issue) {
+        try {
+            fr::GQLIssue::mapping(issue);
+        } catch (const vesk_server_plugins::github::http::GithubAnswerError& error) {
+            return std::string(error.record()) + "." + std::string(error.member());
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(fault_of(node), "GQLIssue.created_at");
+    node.erase("createdAt");
+    EXPECT_EQ(fault_of(node), "GQLMilestone.due_on");
+    node.erase("milestone");
+    EXPECT_EQ(fault_of(node), "GQLPullRequestSimple.created_at");
+}
+
 TEST(GithubFragmentSources, TheSelectionReaderKeepsAnsweredKeysArgumentsAndInlineFragmentsAside) {
     const fr::Selection item = fr::read_selection(vesk_server_plugins::github::gql::PROJECT_ITEM_FRAGMENT);
     std::vector<std::string> keys;
