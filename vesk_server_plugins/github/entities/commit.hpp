@@ -2,6 +2,7 @@
 // Commit Entity: one commit of GitHub's REST API with its details, parents, statistics
 // and changed files, and the filters and per-repository context of the pull-request
 // commit search with its cache key.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -53,6 +54,9 @@ struct CommitDetails {
     std::int64_t comment_count = 0;
     Verification verification;
     std::optional<GitUser> author, committer;
+    // The people GitHub may send empty (false, 0, "", [] or {}) rather than null: from_dict
+    // reads them as null.
+    static constexpr std::array<const char*, 2> null_when_empty = {"author", "committer"};
     static constexpr const char* model_description = "Commit Details.";
     static constexpr bool plain_record = true;
     static constexpr auto fields = handler::model::fields(

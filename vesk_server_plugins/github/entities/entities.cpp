@@ -1,6 +1,7 @@
 // The REST constructors of the GitHub data model. Each keeps the known fields of
 // GitHub's object, reads its date-times ("Z" as +00:00) and nests its records; a
 // required member missing or unreadable is GitHub's failure (GithubAnswerError, 502).
+#include <array>
 #include <cstdio>
 
 #include "vesk_server_plugins/github/constant.hpp"
@@ -19,7 +20,8 @@ using gql::fragments::is_empty_value;
 namespace {
 
 // Replaces the filled date-times of `data` by their +00:00 form.
-void read_dates(Json& data, std::initializer_list<const char*> keys, std::string_view record) {
+template <class Keys>
+void read_dates(Json& data, const Keys& keys, std::string_view record) {
     for (const char* key : keys) {
         if (!data.is_object() || !data.contains(key) || is_empty_value(data[key])) continue;
         const auto text = gql::fragments::read_date_time(data[key], record, key);
@@ -78,18 +80,18 @@ PullRequest PullRequest::from_dict(const Json& data) {
 
 Milestone Milestone::from_dict(const Json& data) {
     Json input = require_map(data, "Milestone");
-    read_dates(input, {"created_at", "updated_at", "closed_at", "due_on"}, "Milestone");
+    read_dates(input, Milestone::date_members, "Milestone");
     return http::read_answer<Milestone>(input);
 }
 
 Issue Issue::from_dict(const Json& data) {
     Json input = require_map(data, "Issue");
-    read_dates(input, {"created_at", "updated_at", "closed_at"}, "Issue");
+    read_dates(input, Issue::date_members, "Issue");
     // Nested records are validated with the issue, so a failure names its whole path.
     if (input.contains("milestone") && !is_empty_value(input["milestone"])) {
-        read_dates(input["milestone"], {"created_at", "updated_at", "closed_at", "due_on"}, "Issue.milestone");
+        read_dates(input["milestone"], Milestone::date_members, "Issue.milestone");
     }
-    for (const char* key : {"user", "assignee", "closed_by", "milestone", "pull_request"}) {
+    for (const char* key : Issue::dropped_when_empty) {
         if (input.contains(key) && is_empty_value(input[key]) && !input[key].is_null()) input.erase(key);
     }
     return http::read_answer<Issue>(input);
@@ -107,14 +109,14 @@ Commit Commit::from_dict(const Json& data) {
     if (input.contains("commit") && input["commit"].is_object()) {
         Json& details = input["commit"];
         if (details.contains("verification") && details["verification"].is_object()) {
-            read_dates(details["verification"], {"verified_at"}, "Commit.commit.verification");
+            read_dates(details["verification"], std::array{"verified_at"}, "Commit.commit.verification");
         }
-        for (const char* who : {"author", "committer"}) {
+        for (const char* who : CommitDetails::null_when_empty) {
             if (!details.contains(who)) continue;
             if (is_empty_value(details[who])) {
                 details[who] = nullptr;
             } else if (details[who].is_object()) {
-                read_dates(details[who], {"date"}, "Commit.commit.author");
+                read_dates(details[who], std::array{"date"}, "Commit.commit.author");
             }
         }
     }

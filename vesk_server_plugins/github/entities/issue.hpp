@@ -1,6 +1,7 @@
 #pragma once
 // Issues Entity: GitHub's REST issue with its labels, milestone, pull-request reference
 // and repository, member for member as GitHub names them.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ struct Milestone {
     std::optional<std::string> description;
     std::optional<SimpleUser> creator;
     std::optional<DateTime> closed_at, due_on;
+    // The members from_dict reads by the REST date rule.
+    static constexpr std::array<const char*, 4> date_members = {"created_at", "updated_at", "closed_at", "due_on"};
     static constexpr const char* model_description = "A GitHub milestone.";
     static constexpr bool plain_record = true;
     static constexpr auto fields = handler::model::fields(
@@ -126,6 +129,12 @@ struct Issue {
     std::optional<std::string> state_reason, body_html, body_text, timeline_url;
     Json repository = nullptr;  // GitHub's repository map, unconverted
     std::optional<bool> draft;
+    // The members from_dict reads by the REST date rule.
+    static constexpr std::array<const char*, 3> date_members = {"created_at", "updated_at", "closed_at"};
+    // The nested records GitHub may send empty (false, 0, "", [] or {}) rather than null:
+    // from_dict drops them, so they read as missing.
+    static constexpr std::array<const char*, 5> dropped_when_empty = {"user", "assignee", "closed_by", "milestone",
+                                                                      "pull_request"};
     static constexpr const char* model_description = "Issue.";
     static constexpr bool plain_record = true;
     static constexpr auto fields = handler::model::fields(

@@ -1,6 +1,6 @@
 #include "vesk_server_plugins/github/entities/rest_page_tape.hpp"
 
-#include <initializer_list>
+#include <array>
 
 #include "vesk_core/helpers/json_tape.hpp"
 #include "vesk_server_plugins/github/gql/fragments/tape_dates.hpp"
@@ -21,10 +21,11 @@ using tape::member_of;
 // from_dict drops or nulls these when empty but not null (false, 0, "", [] or {}); the
 // tape leaves that rare form to it. One pass over the members: an empty occurrence of a key
 // that a later one overrides also leaves, which only sends the page down the tree road.
-void leave_empty_members(dom::element object, std::initializer_list<std::string_view> keys) {
+template <std::size_t N>
+void leave_empty_members(dom::element object, const std::array<const char*, N>& keys) {
     for (const dom::key_value_pair member : tape::object_of(object)) {
         if (!tape::is_empty(member.value) || tape::is_null(member.value)) continue;
-        for (const std::string_view key : keys) {
+        for (const char* key : keys) {
             if (member.key == key) tape::leave_to_the_tree();
         }
     }
@@ -38,7 +39,7 @@ void require_object(dom::element element) {
 // REST date rule.
 Issue issue_of(dom::element item) {
     require_object(item);
-    leave_empty_members(item, {"user", "assignee", "closed_by", "milestone", "pull_request"});
+    leave_empty_members(item, Issue::dropped_when_empty);
     return read_tape_model<Issue>(item, rest_date_time);
 }
 
@@ -46,7 +47,7 @@ Issue issue_of(dom::element item) {
 Commit commit_of(dom::element item) {
     require_object(item);
     if (const TapeMember details = member_of(item, "commit"); tape::is_type(details, Type::OBJECT)) {
-        leave_empty_members(*details, {"author", "committer"});
+        leave_empty_members(*details, CommitDetails::null_when_empty);
     }
     return read_tape_model<Commit>(item, rest_date_time);
 }

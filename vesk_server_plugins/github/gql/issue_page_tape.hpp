@@ -6,9 +6,9 @@
 // whole number a 64-bit integer, a flag a boolean. For anything else (GraphQL errors, a
 // lax form, a record that cannot be read, a text the tape reads otherwise than
 // Json::parse) it gives nothing, and the caller reads the answer as a tree, which gives
-// the same records or the error with its text (issue_page_of). Nested records the list rarely holds
-// (milestones, closing pull requests, project details) are read from the Json of their
-// node by their own mappings.
+// the same records or the error with its text (issue_page_of). The records are read by their
+// field tables (record_tape.hpp), nested ones (labels, milestones, closing pull requests)
+// included.
 #include <cstdint>
 #include <optional>
 

@@ -70,6 +70,20 @@ GQLProjectItemBasic project_item(dom::element node) {
     return out;
 }
 
+// fragments::mapped_nodes read as records: each non-empty node, nothing when none is left.
+template <class T, class Read>
+std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
+    std::vector<T> out;
+    if (const auto nodes = connection_nodes(connection)) {
+        out.reserve(nodes->size());
+        for (const dom::element node : *nodes) {
+            if (!is_empty(node)) out.push_back(read(node));
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 std::optional<handler::model::DateTime> date_time(const Member& value) {
@@ -91,54 +105,6 @@ std::optional<dom::array> connection_nodes(const Member& connection) {
     return list;
 }
 
-std::vector<std::string> logins(const Member& connection) {
-    std::vector<std::string> out;
-    if (const auto nodes = connection_nodes(connection)) {
-        out.reserve(nodes->size());
-        for (const dom::element node : *nodes) {
-            const Member login = member_of(node, "login");
-            if (!is_empty(login)) out.push_back(text(login));
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> author_login(const Member& author) {
-    const Member login = member_of(author, "login");
-    if (!is_type(login, Type::STRING) || login->get_string().value_unsafe().empty()) return std::nullopt;
-    return text(login);
-}
-
-fragments::GQLLabel label(dom::element node) {
-    const auto [id, name, color, description, is_default] =
-        members_of<5>(node, {"id", "name", "color", "description", "isDefault"});
-    fragments::GQLLabel out;
-    out.id = text(id);
-    out.name = text(name);
-    out.color = text(color);
-    out.description = optional_text(description);
-    out.is_default = is_default ? boolean(is_default) : false;
-    return out;
-}
-
-fragments::GQLRepository repository(dom::element node) {
-    const auto [name, owner] = members_of<2>(node, {"name", "owner"});
-    fragments::GQLRepository out;
-    out.name = text(name);
-    out.owner = text(member_of(owner, "login"));
-    return out;
-}
-
-std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects) {
-    auto item_records = records_of_nodes<GQLProjectItemBasic>(items, project_item);
-    auto project_records = records_of_nodes<GQLProjectBasic>(projects, project);
-    if (!item_records && !project_records) return std::nullopt;
-    GQLProjectDetails out;
-    if (item_records) out.project_items = std::move(*item_records);
-    if (project_records) out.projects = std::move(*project_records);
-    return out;
-}
-
 http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t per_page) {
     Json members = Json::object();
     for (const dom::key_value_pair member : object_of(connection)) {
@@ -156,3 +122,20 @@ Member repository_member(dom::element root, std::string_view name) {
 }
 
 }  // namespace vesk_server_plugins::github::gql::node_tape
+
+namespace vesk_server_plugins::github::gql {
+
+std::optional<GQLProjectDetails> read_node_record(std::type_identity<GQLProjectDetails>,
+                                                  const std::array<node_tape::Member, 2>& members) {
+    using namespace node_tape;
+    const auto& [items, projects] = members;
+    auto item_records = records_of_nodes<GQLProjectItemBasic>(items, project_item);
+    auto project_records = records_of_nodes<GQLProjectBasic>(projects, project);
+    if (!item_records && !project_records) return std::nullopt;
+    GQLProjectDetails out;
+    if (item_records) out.project_items = std::move(*item_records);
+    if (project_records) out.projects = std::move(*project_records);
+    return out;
+}
+
+}  // namespace vesk_server_plugins::github::gql

@@ -10,12 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "vesk_core/helpers/json_tape.hpp"
-#include "vesk_server_plugins/github/gql/fragments/label.hpp"
-#include "vesk_server_plugins/github/gql/fragments/repository.hpp"
 #include "vesk_server_plugins/github/gql/project_details.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 #include "vesk_server_plugins/github/http/cursor_meta.hpp"
@@ -54,41 +53,6 @@ handler::model::DateTime required_date_time(const Member& value);
 
 // fragments::connection_nodes: the non-empty "nodes" list of a connection.
 std::optional<dom::array> connection_nodes(const Member& connection);
-
-// fragments::mapped_nodes read as records: each non-empty node, nothing when none is left.
-template <class T, class Read>
-std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
-    std::vector<T> out;
-    if (const auto nodes = connection_nodes(connection)) {
-        out.reserve(nodes->size());
-        for (const dom::element node : *nodes) {
-            if (!vesk_core::helpers::tape::is_empty(node)) out.push_back(read(node));
-        }
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
-}
-
-// A record the pages rarely hold, read by its own mapping from the Json of its node.
-template <class T>
-T record_by_mapping(dom::element node) {
-    try {
-        return http::read_answer<T>(T::mapping(vesk_core::helpers::json_of_element(node)));
-    } catch (const std::exception&) {
-        vesk_core::helpers::tape::leave_to_the_tree();
-    }
-}
-
-// fragments::assignee_logins.
-std::vector<std::string> logins(const Member& connection);
-// fragments::author_login.
-std::optional<std::string> author_login(const Member& author);
-
-fragments::GQLLabel label(dom::element node);
-fragments::GQLRepository repository(dom::element node);
-// GQLProjectDetails::mapping of a node's two connections: nothing when neither has a
-// non-empty node.
-std::optional<GQLProjectDetails> project_details(const Member& items, const Member& projects);
 
 // A connection's meta, read by the tree road from its few members besides "nodes".
 http::GithubApiCursorMeta connection_meta(dom::element connection, std::int64_t per_page);
@@ -139,3 +103,12 @@ std::pair<std::vector<std::optional<Record>>, http::GithubApiCursorMeta> reposit
 }
 
 }  // namespace vesk_server_plugins::github::gql::node_tape
+
+namespace vesk_server_plugins::github::gql {
+
+// GQLProjectDetails::mapping of a node's "projectItems" and "projectsV2" (its node_members):
+// nothing when neither has a non-empty node. The record tape's reader of the node record.
+std::optional<GQLProjectDetails> read_node_record(std::type_identity<GQLProjectDetails>,
+                                                  const std::array<node_tape::Member, 2>& members);
+
+}  // namespace vesk_server_plugins::github::gql

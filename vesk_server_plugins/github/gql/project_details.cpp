@@ -14,8 +14,8 @@ Json mapped_list(Json connection) {
 
 Json GQLProjectDetails::mapping(Json data) {
     if (fragments::is_empty_value(data)) return nullptr;
-    Json items = mapped_list<GQLProjectItemBasic>(fragments::take(data, "projectItems"));
-    Json projects = mapped_list<GQLProjectBasic>(fragments::take(data, "projectsV2"));
+    Json items = mapped_list<GQLProjectItemBasic>(fragments::take(data, node_members[0]));
+    Json projects = mapped_list<GQLProjectBasic>(fragments::take(data, node_members[1]));
     if (items.empty() && projects.empty()) return nullptr;
     return fragments::object_of("project_items", std::move(items), "projects", std::move(projects));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Container for project-related data that can be used by GitHub entities: the project
 // items and projects of one issue or pull request, or nothing when it has neither.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct GQLProjectDetails {
         handler::model::field(&GQLProjectDetails::projects, "projects")
             .default_factory([] { return std::vector<GQLProjectBasic>{}; })
             .description("The projects of the project"));
+
+    // The members of an issue's or pull request's node it is read from.
+    static constexpr std::array<const char*, 2> node_members = {"projectItems", "projectsV2"};
 
     // The mapped JSON of the node's "projectItems" and "projectsV2" nodes; null when
     // both are empty, never two empty lists.

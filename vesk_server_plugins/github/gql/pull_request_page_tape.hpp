@@ -4,7 +4,8 @@
 // model layer's checks on the exact JSON types, and for anything else (GraphQL errors, a
 // lax form, a record that cannot be read, a text the tape reads otherwise than
 // Json::parse) nothing, so the caller reads the answer as a tree (pull_request_page_of).
-// The issues a pull request closes are read from the Json of their node by their mapping.
+// The records are read by their field tables (record_tape.hpp), the issues a pull request
+// closes included.
 #include <cstdint>
 #include <optional>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Base GQL model for fragments. A fragment record T declares its fields (the model
-// layer's table) and a static `mapping(node)` that turns one camel-case node of a
+// layer's table, each field with its source: source.hpp) and a static `mapping(node)`,
+// made from that table (record_mapping.hpp), that turns one camel-case node of a
 // GraphQL result into the JSON of its snake-case fields; from_dict<T> validates that
 // JSON as T. Nested records are mapped into the same JSON (mapped<T>), so one
 // validation builds the whole record and a failure names the member's whole path.
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/gql/fragments/source.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::gql::fragments {

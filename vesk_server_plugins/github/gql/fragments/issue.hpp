@@ -90,32 +90,43 @@ struct GQLIssue {
     std::int64_t comments = 0;
 
     static constexpr const char* model_name = "GQLIssue";
+    static constexpr const char* fragment_text = ISSUE_FRAGMENT;
     static constexpr const char* model_description = "Issue model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLIssue::id, "id").description("The ID of the issue"),
-        handler::model::field(&GQLIssue::assignees, "assignees").description("The assignees of the issue"),
-        handler::model::field(&GQLIssue::number, "number").description("The number of the issue"),
-        handler::model::field(&GQLIssue::body, "body").description("The body of the issue"),
-        handler::model::field(&GQLIssue::state, "state").description("The state of the issue"),
-        handler::model::field(&GQLIssue::closed_at, "closed_at").description("The date and time the issue was closed"),
-        handler::model::field(&GQLIssue::closed_by, "closed_by").description("The pull requests that closed the issue"),
-        handler::model::field(&GQLIssue::labels, "labels").description("The labels of the issue"),
-        handler::model::field(&GQLIssue::milestone, "milestone").description("The milestone of the issue"),
-        handler::model::field(&GQLIssue::project_details, "project_details")
-            .description("The project details of the issue"),
-        handler::model::field(&GQLIssue::author, "author").description("The author of the issue"),
-        handler::model::field(&GQLIssue::created_at, "created_at")
-            .description("The date and time the issue was created"),
-        handler::model::field(&GQLIssue::updated_at, "updated_at")
-            .description("The date and time the issue was updated"),
-        handler::model::field(&GQLIssue::title, "title").description("The title of the issue"),
-        handler::model::field(&GQLIssue::url, "url").description("The URL of the issue"),
-        handler::model::field(&GQLIssue::parent_number, "parent_number")
-            .description("The number of the parent issue if it exists"),
-        handler::model::field(&GQLIssue::parent_url, "parent_url")
-            .description("The URL of the parent issue if it exists"),
-        handler::model::field(&GQLIssue::repository, "repository").description("The repository of the issue"),
-        handler::model::field(&GQLIssue::comments, "comments").description("The number of comments on the issue"));
+        from("id", handler::model::field(&GQLIssue::id, "id").description("The ID of the issue")),
+        from("assignees.nodes[].login",
+             handler::model::field(&GQLIssue::assignees, "assignees").description("The assignees of the issue"))
+            .none_as_empty_list(),
+        from("number", handler::model::field(&GQLIssue::number, "number").description("The number of the issue")),
+        from("body", handler::model::field(&GQLIssue::body, "body").description("The body of the issue")),
+        from("state", handler::model::field(&GQLIssue::state, "state").description("The state of the issue")),
+        from("closedAt", handler::model::field(&GQLIssue::closed_at, "closed_at")
+                             .description("The date and time the issue was closed")),
+        from("closedByPullRequestsReferences.nodes[]", handler::model::field(&GQLIssue::closed_by, "closed_by")
+                                                           .description("The pull requests that closed the issue")),
+        from("labels.nodes[]",
+             handler::model::field(&GQLIssue::labels, "labels").description("The labels of the issue")),
+        from("milestone",
+             handler::model::field(&GQLIssue::milestone, "milestone").description("The milestone of the issue")),
+        from_node(handler::model::field(&GQLIssue::project_details, "project_details")
+                      .description("The project details of the issue")),
+        from("author.login", handler::model::field(&GQLIssue::author, "author").description("The author of the issue"))
+            .filled_text_or_none(),
+        from("createdAt", handler::model::field(&GQLIssue::created_at, "created_at")
+                              .description("The date and time the issue was created")),
+        from("updatedAt", handler::model::field(&GQLIssue::updated_at, "updated_at")
+                              .description("The date and time the issue was updated")),
+        from("title", handler::model::field(&GQLIssue::title, "title").description("The title of the issue")),
+        from("url", handler::model::field(&GQLIssue::url, "url").description("The URL of the issue")),
+        from("parent.number", handler::model::field(&GQLIssue::parent_number, "parent_number")
+                                  .description("The number of the parent issue if it exists")),
+        from("parent.url", handler::model::field(&GQLIssue::parent_url, "parent_url")
+                               .description("The URL of the parent issue if it exists")),
+        from("repository",
+             handler::model::field(&GQLIssue::repository, "repository").description("The repository of the issue")),
+        from(
+            "comments.totalCount",
+            handler::model::field(&GQLIssue::comments, "comments").description("The number of comments on the issue")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLIssue&, const GQLIssue&) = default;

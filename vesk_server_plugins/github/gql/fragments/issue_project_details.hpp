@@ -22,20 +22,19 @@ inline constexpr const char* ISSUE_PROJECT_DETAILS_FRAGMENT = R"(fragment IssueP
   }
 })";
 
-// number and project_details of a node, the same for issues and pull requests.
-Json map_number_and_project_details(Json data);
-
 struct GQLIssueProjectDetails {
     std::int64_t number = 0;
     std::optional<GQLProjectDetails> project_details;
 
     static constexpr const char* model_name = "GQLIssueProjectDetails";
+    static constexpr const char* fragment_text = ISSUE_PROJECT_DETAILS_FRAGMENT;
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLIssueProjectDetails::number, "number").description("The number of the issue"),
-        handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
-            .description("The project details of the issue"));
+        from("number",
+             handler::model::field(&GQLIssueProjectDetails::number, "number").description("The number of the issue")),
+        from_node(handler::model::field(&GQLIssueProjectDetails::project_details, "project_details")
+                      .description("The project details of the issue")));
 
-    static Json mapping(Json data) { return map_number_and_project_details(std::move(data)); }
+    static Json mapping(Json data);
     friend bool operator==(const GQLIssueProjectDetails&, const GQLIssueProjectDetails&) = default;
 };
 

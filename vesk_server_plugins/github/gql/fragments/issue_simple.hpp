@@ -37,22 +37,20 @@ struct GQLIssueSimple {
     std::optional<GQLProjectDetails> project_details;
 
     static constexpr const char* model_name = "GQLIssueSimple";
+    static constexpr const char* fragment_text = ISSUE_SIMPLE_FRAGMENT;
     static constexpr const char* model_description = "Issue simple model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLIssueSimple::id, "id").description("The ID of the issue"),
-        handler::model::field(&GQLIssueSimple::title, "title").description("The title of the issue"),
-        handler::model::field(&GQLIssueSimple::parent_number, "parent_number")
-            .description("The number of the parent issue if it exists"),
-        handler::model::field(&GQLIssueSimple::parent_url, "parent_url")
-            .description("The URL of the parent issue if it exists"),
-        handler::model::field(&GQLIssueSimple::project_details, "project_details")
-            .description("The project details of the issue"));
+        from("id", handler::model::field(&GQLIssueSimple::id, "id").description("The ID of the issue")),
+        from("title", handler::model::field(&GQLIssueSimple::title, "title").description("The title of the issue")),
+        from("parent.number", handler::model::field(&GQLIssueSimple::parent_number, "parent_number")
+                                  .description("The number of the parent issue if it exists")),
+        from("parent.url", handler::model::field(&GQLIssueSimple::parent_url, "parent_url")
+                               .description("The URL of the parent issue if it exists")),
+        from_node(handler::model::field(&GQLIssueSimple::project_details, "project_details")
+                      .description("The project details of the issue")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLIssueSimple&, const GQLIssueSimple&) = default;
 };
-
-// parent_url and parent_number of an issue node (both null without a parent).
-void put_parent(Json& out, Json& data);
 
 }  // namespace vesk_server_plugins::github::gql::fragments

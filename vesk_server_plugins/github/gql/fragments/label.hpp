@@ -24,15 +24,17 @@ struct GQLLabel {
     bool is_default = false;
 
     static constexpr const char* model_name = "GQLLabel";
+    static constexpr const char* fragment_text = LABEL_FRAGMENT;
     static constexpr const char* model_description = "Label model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLLabel::id, "id").description("The ID of the label"),
-        handler::model::field(&GQLLabel::name, "name").description("The name of the label"),
-        handler::model::field(&GQLLabel::color, "color").description("The color of the label"),
-        handler::model::field(&GQLLabel::description, "description").description("The description of the label"),
-        handler::model::field(&GQLLabel::is_default, "is_default")
-            .default_value(false)
-            .description("Whether the label is the default label"));
+        from("id", handler::model::field(&GQLLabel::id, "id").description("The ID of the label")),
+        from("name", handler::model::field(&GQLLabel::name, "name").description("The name of the label")),
+        from("color", handler::model::field(&GQLLabel::color, "color").description("The color of the label")),
+        from("description",
+             handler::model::field(&GQLLabel::description, "description").description("The description of the label")),
+        from("isDefault", handler::model::field(&GQLLabel::is_default, "is_default")
+                              .default_value(false)
+                              .description("Whether the label is the default label")));
 
     // Create a GQLLabel mapping from a dictionary.
     static Json mapping(Json data);

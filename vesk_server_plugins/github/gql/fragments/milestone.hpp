@@ -36,21 +36,26 @@ struct GQLMilestone {
     std::optional<DateTime> due_on;
 
     static constexpr const char* model_name = "GQLMilestone";
+    static constexpr const char* fragment_text = MILESTONE_FRAGMENT;
     static constexpr const char* model_description = "Milestone model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLMilestone::id, "id").description("The ID of the milestone"),
-        handler::model::field(&GQLMilestone::number, "number").description("The number of the milestone"),
-        handler::model::field(&GQLMilestone::title, "title").description("The title of the milestone"),
-        handler::model::field(&GQLMilestone::description, "description").description("The description of the milestone"),
-        handler::model::field(&GQLMilestone::closed, "closed").description("Whether the milestone is closed"),
-        handler::model::field(&GQLMilestone::state, "state").description("The state of the milestone"),
-        handler::model::field(&GQLMilestone::created_at, "created_at")
-            .description("The date and time the milestone was created"),
-        handler::model::field(&GQLMilestone::updated_at, "updated_at")
-            .description("The date and time the milestone was updated"),
-        handler::model::field(&GQLMilestone::closed_at, "closed_at")
-            .description("The date and time the milestone was closed"),
-        handler::model::field(&GQLMilestone::due_on, "due_on").description("The date and time the milestone is due"));
+        from("id", handler::model::field(&GQLMilestone::id, "id").description("The ID of the milestone")),
+        from("number",
+             handler::model::field(&GQLMilestone::number, "number").description("The number of the milestone")),
+        from("title", handler::model::field(&GQLMilestone::title, "title").description("The title of the milestone")),
+        from("description", handler::model::field(&GQLMilestone::description, "description")
+                                .description("The description of the milestone")),
+        from("closed",
+             handler::model::field(&GQLMilestone::closed, "closed").description("Whether the milestone is closed")),
+        from("state", handler::model::field(&GQLMilestone::state, "state").description("The state of the milestone")),
+        from("createdAt", handler::model::field(&GQLMilestone::created_at, "created_at")
+                              .description("The date and time the milestone was created")),
+        from("updatedAt", handler::model::field(&GQLMilestone::updated_at, "updated_at")
+                              .description("The date and time the milestone was updated")),
+        from("closedAt", handler::model::field(&GQLMilestone::closed_at, "closed_at")
+                             .description("The date and time the milestone was closed")),
+        from("dueOn", handler::model::field(&GQLMilestone::due_on, "due_on")
+                          .description("The date and time the milestone is due")));
 
     // Create a GQLMilestone mapping from a dictionary.
     static Json mapping(Json data);

@@ -67,15 +67,17 @@ struct GQLPullRequest : GQLPullRequestSimple {
     std::int64_t comments = 0;
 
     static constexpr const char* model_name = "GQLPullRequest";
+    static constexpr const char* fragment_text = PULL_REQUEST_FRAGMENT;
     static constexpr const char* model_description = "Pull request complete model.";
     static constexpr auto fields = handler::model::fields<GQLPullRequestSimple>(
-        handler::model::field(&GQLPullRequest::closing_issues_references, "closing_issues_references")
-            .default_factory([] { return std::vector<GQLIssueSimple>{}; })
-            .description("The issues that are closed by the pull request"),
-        handler::model::field(&GQLPullRequest::repository, "repository")
-            .description("The repository of the pull request"),
-        handler::model::field(&GQLPullRequest::comments, "comments")
-            .description("The number of comments on the pull request"));
+        from("closingIssuesReferences.nodes[]",
+             handler::model::field(&GQLPullRequest::closing_issues_references, "closing_issues_references")
+                 .default_factory([] { return std::vector<GQLIssueSimple>{}; })
+                 .description("The issues that are closed by the pull request")),
+        from("repository", handler::model::field(&GQLPullRequest::repository, "repository")
+                               .description("The repository of the pull request")),
+        from("comments.totalCount", handler::model::field(&GQLPullRequest::comments, "comments")
+                                        .description("The number of comments on the pull request")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLPullRequest&, const GQLPullRequest&) = default;

@@ -27,13 +27,14 @@ struct GQLPullRequestProjectDetails {
     std::optional<GQLProjectDetails> project_details;
 
     static constexpr const char* model_name = "GQLPullRequestProjectDetails";
+    static constexpr const char* fragment_text = PULL_REQUEST_PROJECT_DETAILS_FRAGMENT;
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLPullRequestProjectDetails::number, "number")
-            .description("The number of the pull request"),
-        handler::model::field(&GQLPullRequestProjectDetails::project_details, "project_details")
-            .description("The project details of the pull request"));
+        from("number", handler::model::field(&GQLPullRequestProjectDetails::number, "number")
+                           .description("The number of the pull request")),
+        from_node(handler::model::field(&GQLPullRequestProjectDetails::project_details, "project_details")
+                      .description("The project details of the pull request")));
 
-    static Json mapping(Json data) { return map_number_and_project_details(std::move(data)); }
+    static Json mapping(Json data);
     friend bool operator==(const GQLPullRequestProjectDetails&, const GQLPullRequestProjectDetails&) = default;
 };
 

@@ -67,42 +67,47 @@ struct GQLPullRequestSimple {
     std::optional<GQLProjectDetails> project_details;
 
     static constexpr const char* model_name = "GQLPullRequestSimple";
+    static constexpr const char* fragment_text = PULL_REQUEST_SIMPLE_FRAGMENT;
     static constexpr const char* model_description = "Pull request model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLPullRequestSimple::assignees, "assignees")
-            .description("The assignees of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::author, "author").description("The author of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::body, "body").description("The body of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::body_html, "body_html")
-            .description("The HTML body of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::body_text, "body_text")
-            .description("The text body of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::closed, "closed").description("Whether the pull request is closed"),
-        handler::model::field(&GQLPullRequestSimple::draft, "draft").description("Whether the pull request is a draft"),
-        handler::model::field(&GQLPullRequestSimple::closed_at, "closed_at")
-            .description("The date and time the pull request was closed"),
-        handler::model::field(&GQLPullRequestSimple::created_at, "created_at")
-            .description("The date and time the pull request was created"),
-        handler::model::field(&GQLPullRequestSimple::updated_at, "updated_at")
-            .description("The date and time the pull request was updated"),
-        handler::model::field(&GQLPullRequestSimple::merged_at, "merged_at")
-            .description("The date and time the pull request was merged"),
-        handler::model::field(&GQLPullRequestSimple::number, "number").description("The number of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::title, "title").description("The title of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::url, "url").description("The URL of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::state, "state").description("The state of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::labels, "labels").description("The labels of the pull request"),
-        handler::model::field(&GQLPullRequestSimple::project_details, "project_details")
-            .description("The project details of the pull request"));
+        from("assignees.nodes[].login", handler::model::field(&GQLPullRequestSimple::assignees, "assignees")
+                                            .description("The assignees of the pull request")),
+        from("author.login", handler::model::field(&GQLPullRequestSimple::author, "author")
+                                 .description("The author of the pull request"))
+            .filled_text_or_none(),
+        from("body",
+             handler::model::field(&GQLPullRequestSimple::body, "body").description("The body of the pull request")),
+        from("bodyHTML", handler::model::field(&GQLPullRequestSimple::body_html, "body_html")
+                             .description("The HTML body of the pull request")),
+        from("bodyText", handler::model::field(&GQLPullRequestSimple::body_text, "body_text")
+                             .description("The text body of the pull request")),
+        from("closed", handler::model::field(&GQLPullRequestSimple::closed, "closed")
+                           .description("Whether the pull request is closed")),
+        from("isDraft", handler::model::field(&GQLPullRequestSimple::draft, "draft")
+                            .description("Whether the pull request is a draft")),
+        from("closedAt", handler::model::field(&GQLPullRequestSimple::closed_at, "closed_at")
+                             .description("The date and time the pull request was closed")),
+        from("createdAt", handler::model::field(&GQLPullRequestSimple::created_at, "created_at")
+                              .description("The date and time the pull request was created")),
+        from("updatedAt", handler::model::field(&GQLPullRequestSimple::updated_at, "updated_at")
+                              .description("The date and time the pull request was updated")),
+        from("mergedAt", handler::model::field(&GQLPullRequestSimple::merged_at, "merged_at")
+                             .description("The date and time the pull request was merged")),
+        from("number", handler::model::field(&GQLPullRequestSimple::number, "number")
+                           .description("The number of the pull request")),
+        from("title",
+             handler::model::field(&GQLPullRequestSimple::title, "title").description("The title of the pull request")),
+        from("url",
+             handler::model::field(&GQLPullRequestSimple::url, "url").description("The URL of the pull request")),
+        from("state",
+             handler::model::field(&GQLPullRequestSimple::state, "state").description("The state of the pull request")),
+        from("labels.nodes[]", handler::model::field(&GQLPullRequestSimple::labels, "labels")
+                                   .description("The labels of the pull request")),
+        from_node(handler::model::field(&GQLPullRequestSimple::project_details, "project_details")
+                      .description("The project details of the pull request")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLPullRequestSimple&, const GQLPullRequestSimple&) = default;
 };
-
-// The logins of a connection's nodes, empty logins and empty nodes skipped.
-Json assignee_logins(Json connection);
-// `login` of the node's "author" when it is a non-empty text, else null; the author is
-// taken out of the node.
-Json author_login(Json& data);
 
 }  // namespace vesk_server_plugins::github::gql::fragments

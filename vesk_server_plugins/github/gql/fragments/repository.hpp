@@ -19,10 +19,12 @@ struct GQLRepository {
     std::string owner;
 
     static constexpr const char* model_name = "GQLRepository";
+    static constexpr const char* fragment_text = REPOSITORY_FRAGMENT;
     static constexpr const char* model_description = "Repository model.";
     static constexpr auto fields = handler::model::fields(
-        handler::model::field(&GQLRepository::name, "name").description("The name of the repository"),
-        handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository"));
+        from("name", handler::model::field(&GQLRepository::name, "name").description("The name of the repository")),
+        from("owner.login",
+             handler::model::field(&GQLRepository::owner, "owner").description("The owner of the repository")));
 
     static Json mapping(Json data);
     friend bool operator==(const GQLRepository&, const GQLRepository&) = default;
