@@ -8,15 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
 #include "vesk_server_plugins/github/gql/fragments/issue.hpp"
 #include "vesk_server_plugins/github/gql/fragments/issue_project_details.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/http/cursor_meta.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
 
 namespace vesk_server_plugins::github::gql {
 

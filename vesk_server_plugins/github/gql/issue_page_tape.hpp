@@ -12,11 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
 
 namespace vesk_server_plugins::github::gql {
 

@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
 
 namespace vesk_server_plugins::github::gql {
 

@@ -7,15 +7,9 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/host_fwd.hpp"
+#include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
-
-namespace vesk_server_plugins::auth {
-class AuthenticationScheme;
-}
-
-namespace vesk_core::http_client {
-struct HttpResponse;
-}
 
 namespace vesk_server_plugins::github::gql {
 
