@@ -1,5 +1,7 @@
 #include "vesk_server_plugins/github/base/dates.hpp"
 
+#include <cstdio>
+
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
@@ -41,6 +43,12 @@ std::optional<DateTime> parse_date(const Json& date_value, const std::optional<D
     if (auto value = DateTime::parse_iso8601(candidate)) return value;
     dates_logger()->warn("Unexpected date value: {}", vesk_core::helpers::relayed_text(text));
     return default_value;
+}
+
+std::string calendar_date(const DateTime& value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", value.year, value.month, value.day);
+    return text;
 }
 
 }  // namespace vesk_server_plugins::github::base

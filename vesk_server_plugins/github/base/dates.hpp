@@ -18,4 +18,8 @@ std::optional<DateTime> convert_to_datetime(const std::optional<std::string>& da
 std::optional<DateTime> parse_date(const vesk_core::Json& date_value,
                                    const std::optional<DateTime>& default_value = std::nullopt);
 
+// "YYYY-MM-DD" of the value as written, as GitHub's search qualifiers and the cache keys
+// take a day.
+std::string calendar_date(const DateTime& value);
+
 }  // namespace vesk_server_plugins::github::base

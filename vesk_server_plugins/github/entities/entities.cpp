@@ -2,8 +2,8 @@
 // GitHub's object, reads its date-times ("Z" as +00:00) and nests its records; a
 // required member missing or unreadable is GitHub's failure (GithubAnswerError, 502).
 #include <array>
-#include <cstdio>
 
+#include "vesk_server_plugins/github/base/dates.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/entities/commit.hpp"
 #include "vesk_server_plugins/github/entities/contributor.hpp"
@@ -123,19 +123,11 @@ Commit Commit::from_dict(const Json& data) {
     return http::read_answer<Commit>(input);
 }
 
-namespace {
-std::string day_of(const DateTime& value) {
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02d", value.year, value.month, value.day);
-    return out;
-}
-}  // namespace
-
 std::string CommitSearchContext::cache_key(const std::string& token_digest) const {
     std::string key = std::string(constant::GITHUB_PR_COMMITS_CACHE_KEY) + "::" + token_digest + "::" + repository;
     if (filters.author && !filters.author->empty()) key += "::author:" + *filters.author;
-    if (filters.since_date) key += "::since:" + day_of(*filters.since_date);
-    if (filters.until_date) key += "::until:" + day_of(*filters.until_date);
+    if (filters.since_date) key += "::since:" + base::calendar_date(*filters.since_date);
+    if (filters.until_date) key += "::until:" + base::calendar_date(*filters.until_date);
     return key;
 }
 

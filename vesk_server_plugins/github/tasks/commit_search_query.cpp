@@ -1,22 +1,11 @@
 #include "vesk_server_plugins/github/tasks/commit_search_query.hpp"
 
-#include <cstdio>
-
 #include "vesk_core/exception.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_all_pr_commits_task {
 
 using handler::model::DateTime;
-
-namespace {
-
-std::string date_text(const DateTime& value) {
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02d", value.year, value.month, value.day);
-    return out;
-}
-
-}  // namespace
 
 void check_search_text(std::string_view field_name, std::string_view text) {
     for (const unsigned char c : text) {
@@ -40,11 +29,11 @@ std::string build_pr_search_query(const std::string& repository, const std::opti
     std::string query = "repo:" + repository + " is:pr";
     if (author && !author->empty()) query += " author:" + *author;
     if (since_date && until_date) {
-        query += " created:" + date_text(*since_date) + ".." + date_text(*until_date);
+        query += " created:" + base::calendar_date(*since_date) + ".." + base::calendar_date(*until_date);
     } else if (since_date) {
-        query += " created:>=" + date_text(*since_date);
+        query += " created:>=" + base::calendar_date(*since_date);
     } else if (until_date) {
-        query += " created:<=" + date_text(*until_date);
+        query += " created:<=" + base::calendar_date(*until_date);
     }
     return query;
 }

@@ -7,6 +7,7 @@
 
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/base/checked_count.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_list_project_items_task {
@@ -38,9 +39,7 @@ std::string summary_value_text(const gql::ProjectItemFieldValue& record) {
             if constexpr (std::is_same_v<K, gql::GQLProjectItemFieldNumberValue>) {
                 return number_text(*kind.value);
             } else if constexpr (std::is_same_v<K, gql::GQLProjectItemFieldDateValue>) {
-                char out[16];
-                std::snprintf(out, sizeof out, "%04d-%02d-%02d", kind.value->year, kind.value->month, kind.value->day);
-                return out;
+                return base::calendar_date(*kind.value);
             } else {
                 return *kind.value;
             }

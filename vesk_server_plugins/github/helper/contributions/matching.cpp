@@ -238,12 +238,6 @@ std::optional<std::string> lookup_user(const GithubRestClient& client, const std
     return matched;
 }
 
-std::string calendar_date(const handler::model::DateTime& value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", value.year, value.month, value.day);
-    return text;
-}
-
 std::vector<std::string> get_active_repositories(const GithubRestClient& client, const std::vector<Json>& repos,
                                                  const std::string& github_username,
                                                  const handler::model::DateTime& since,

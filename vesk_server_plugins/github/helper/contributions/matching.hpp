@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/base/dates.hpp"
 #include "vesk_server_plugins/github/helper/contributions/rest_client.hpp"
 
 namespace vesk_server_plugins::github::helper::contributions {
@@ -41,7 +42,6 @@ std::vector<std::string> get_active_repositories(const GithubRestClient& client,
                                                  const handler::model::DateTime& since,
                                                  const handler::model::DateTime& until);
 
-// "%Y-%m-%d" of the value as written.
-std::string calendar_date(const handler::model::DateTime& value);
+using base::calendar_date;
 
 }  // namespace vesk_server_plugins::github::helper::contributions
