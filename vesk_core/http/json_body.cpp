@@ -8,6 +8,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_sax_types.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/ascii.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
@@ -80,29 +81,8 @@ TextShape scan_shape(std::string_view text, std::size_t max_depth) noexcept {
     return shape;
 }
 
-// What the tree built from a text takes in memory. Each allocation is counted as glibc
-// hands it out (8 bytes of its own, 16-byte steps, 32 bytes at least), and each container
-// with the room it may hold spare: a vector doubles as it grows, so its buffer holds up
-// to twice its elements, an object's members start with room for four, and its member
-// index, at most half full, holds up to four slots a member.
-constexpr std::size_t heap_bytes(std::size_t requested) {
-    return std::max<std::size_t>(32, (requested + 8 + 15) / 16 * 16);
-}
-constexpr std::size_t kIndexSlotBytes = 2 * sizeof(std::uint32_t);
-// A value in an array: its place in the array's buffer.
-constexpr std::size_t kElementBytes = 2 * sizeof(Json);
-// A member: key and value in the members' buffer, and its slots in the index.
-constexpr std::size_t kMemberBytes = 2 * sizeof(Json::object_t::value_type) + 4 * kIndexSlotBytes;
-// An object's first member: the buffer made for its first four.
-constexpr std::size_t kFirstMemberBytes = heap_bytes(4 * sizeof(Json::object_t::value_type));
-static_assert(kFirstMemberBytes >= kMemberBytes);
-// What a container or a text allocates for itself, besides its elements (the buffers'
-// own heap overhead among it).
-constexpr std::size_t kArrayBytes = heap_bytes(sizeof(Json::array_t)) + 16;
-constexpr std::size_t kObjectBytes = heap_bytes(sizeof(Json::object_t)) + 32;
-constexpr std::size_t kStringBytes = heap_bytes(sizeof(Json::string_t));
-// The characters of a text or key, beyond what the string holds inside itself.
-constexpr std::size_t text_bytes(std::size_t length) { return length < 16 ? 0 : heap_bytes(length + 1); }
+// What the tree built from a text takes in memory (json_tree_cost.hpp).
+using namespace helpers::tree_cost;
 
 // Builds the tree as nlohmann's own parser does, but stops at the first level past
 // max_depth or value past max_bytes, so a hostile text costs no more than the budget.

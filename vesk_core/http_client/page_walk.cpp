@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::http_client {
 
@@ -17,6 +18,16 @@ void PageWalk::advance(std::string_view next) {
     if (++pages_ > max_pages_) {
         throw OutsideAnswerError(service_ + " kept answering with more pages; the listing was stopped at " +
                                  std::to_string(max_pages_) + " pages.");
+    }
+}
+
+void PageWalk::keep(std::size_t bytes) {
+    kept_ += bytes;
+    if (threading::current_call_budget() != nullptr) {
+        threading::keep_call_bytes(bytes, service_);
+    } else if (kept_ > threading::kDefaultMaxWalkBytes) {
+        threading::CallBudget alone;
+        alone.keep(kept_, service_);
     }
 }
 

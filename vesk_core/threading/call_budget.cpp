@@ -1,0 +1,63 @@
+#include "vesk_core/threading/call_budget.hpp"
+
+#include <string>
+#include <utility>
+
+#include "vesk_core/exception.hpp"
+
+namespace vesk_core::threading {
+namespace {
+
+// The scope's own share: a task queued under it takes a copy, so the budget outlives the call.
+thread_local const std::shared_ptr<CallBudget>* current_share = nullptr;
+
+CallBudget* budget_of_this_thread() noexcept { return current_share == nullptr ? nullptr : current_share->get(); }
+
+std::string service_or_outside(std::string_view service) {
+    return service.empty() ? std::string("An outside service") : std::string(service);
+}
+
+}  // namespace
+
+void CallBudget::charge_request(std::string_view service) {
+    const std::size_t made = requests_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (made > limits_.max_requests) {
+        throw OutsideAnswerError(service_or_outside(service) + " was asked more than " +
+                                 std::to_string(limits_.max_requests) +
+                                 " times for one call, the limit set by VESK_MAX_CALL_REQUESTS; the call was stopped.");
+    }
+}
+
+void CallBudget::keep(std::size_t bytes, std::string_view service) {
+    const std::size_t kept = kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (kept > limits_.max_kept_bytes) {
+        throw OutsideAnswerError(service_or_outside(service) + " answered more than " +
+                                 std::to_string(limits_.max_kept_bytes) +
+                                 " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.");
+    }
+}
+
+CallBudgetScope::CallBudgetScope(std::shared_ptr<CallBudget> budget) noexcept
+    : budget_(std::move(budget)), previous_(std::exchange(current_share, &budget_)) {}
+
+CallBudgetScope::~CallBudgetScope() { current_share = previous_; }
+
+CallBudget* current_call_budget() noexcept { return budget_of_this_thread(); }
+
+std::shared_ptr<CallBudget> shared_call_budget() {
+    return current_share == nullptr ? nullptr : *current_share;
+}
+
+void charge_outside_request(std::string_view service) {
+    if (CallBudget* budget = budget_of_this_thread()) budget->charge_request(service);
+}
+
+void keep_call_bytes(std::size_t bytes, std::string_view service) {
+    if (CallBudget* budget = budget_of_this_thread()) budget->keep(bytes, service);
+}
+
+void note_heap_growth(std::size_t bytes) noexcept {
+    if (CallBudget* budget = budget_of_this_thread()) budget->grew(bytes);
+}
+
+}  // namespace vesk_core::threading

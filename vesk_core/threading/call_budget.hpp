@@ -1,0 +1,78 @@
+#pragma once
+// What one call may make the server do outside and hold for it: every outside request it
+// makes and every byte its walks and answer keep, counted together with the background
+// tasks it queues, so that nested listings cannot multiply their caps. A handler or task
+// holds a CallBudgetScope while it runs; the outbound client charges each request and
+// PageWalk charges what a walk keeps, without code of their own in between.
+//
+// Past a limit the charge throws OutsideAnswerError (502) naming the service and the
+// setting, as a walk stops at its page cap. Outside any scope (a command, a unit test)
+// nothing is counted.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace vesk_core::threading {
+
+// Defaults far above real use: GitHub lets one token make 5,000 REST requests an hour.
+inline constexpr std::size_t kDefaultMaxCallRequests = 20'000;
+inline constexpr std::size_t kDefaultMaxWalkBytes = std::size_t{256} << 20;
+
+struct CallLimits {
+    std::size_t max_requests = kDefaultMaxCallRequests;  // VESK_MAX_CALL_REQUESTS
+    std::size_t max_kept_bytes = kDefaultMaxWalkBytes;   // VESK_MAX_WALK_BYTES
+};
+
+class CallBudget {
+public:
+    explicit CallBudget(CallLimits limits = {}) noexcept : limits_(limits) {}
+    virtual ~CallBudget() = default;
+    CallBudget(const CallBudget&) = delete;
+    CallBudget& operator=(const CallBudget&) = delete;
+
+    // One outside request to `service` ("" when the caller does not know it).
+    virtual void charge_request(std::string_view service);
+    // Bytes the call keeps: records and texts carried across pages, an answer built.
+    virtual void keep(std::size_t bytes, std::string_view service);
+    // Bytes the heap grew by for the call (trees read, texts written), not limited: read
+    // when the call ends, to hand memory back after large work only.
+    void grew(std::size_t bytes) noexcept { grown_.fetch_add(bytes, std::memory_order_relaxed); }
+
+    const CallLimits& limits() const noexcept { return limits_; }
+    std::size_t requests() const noexcept { return requests_.load(std::memory_order_relaxed); }
+    std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
+    std::size_t grown_bytes() const noexcept { return grown_.load(std::memory_order_relaxed); }
+
+protected:
+    CallLimits limits_;
+    std::atomic<std::size_t> requests_{0};
+    std::atomic<std::size_t> kept_{0};
+    std::atomic<std::size_t> grown_{0};
+};
+
+// Makes `budget` the calling thread's for the scope's length; the one it replaces comes
+// back at its end. A null budget counts nothing.
+class CallBudgetScope {
+public:
+    explicit CallBudgetScope(std::shared_ptr<CallBudget> budget) noexcept;
+    ~CallBudgetScope();
+    CallBudgetScope(const CallBudgetScope&) = delete;
+    CallBudgetScope& operator=(const CallBudgetScope&) = delete;
+
+private:
+    std::shared_ptr<CallBudget> budget_;
+    const std::shared_ptr<CallBudget>* previous_;
+};
+
+// The budget of the call the calling thread serves now, or null outside any scope; a task
+// queued now shares it.
+CallBudget* current_call_budget() noexcept;
+std::shared_ptr<CallBudget> shared_call_budget();
+
+// The calling thread's budget, when it has one: charge_request / keep / grew.
+void charge_outside_request(std::string_view service);
+void keep_call_bytes(std::size_t bytes, std::string_view service);
+void note_heap_growth(std::size_t bytes) noexcept;
+
+}  // namespace vesk_core::threading
