@@ -36,6 +36,7 @@
 #include "vesk_core/http/stop_grace.hpp"
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/short_slice.hpp"
 #include "vesk_core/log/log.hpp"
@@ -323,6 +324,10 @@ private:
             bool keep_alive = wire.keep_alive && served_ < engine_.settings.keep_alive_max_count &&
                               engine_.settings.keep_alive_seconds > 0;
 
+            // What this call and the background tasks it queues may ask of outside
+            // services and keep of their answers.
+            const threading::CallBudgetScope for_this_call(
+                std::make_shared<threading::CallBudget>(engine_.settings.call_limits));
             Request request;
             Response response;
             if (const auto refusal = fill_request(std::move(wire), request)) {

@@ -67,6 +67,10 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.max_body_bytes = read_size(config, "VESK_MAX_BODY_BYTES", d.max_body_bytes, 1, 1LL << 40);
     s.max_json_depth = read_size(config, "VESK_MAX_JSON_DEPTH", d.max_json_depth, 1, 10000);
     s.max_json_bytes = read_size(config, "VESK_MAX_JSON_BYTES", d.max_json_bytes, 1024, 1LL << 40);
+    s.call_limits.max_requests =
+        read_size(config, "VESK_MAX_CALL_REQUESTS", d.call_limits.max_requests, 1, 1LL << 40);
+    s.call_limits.max_kept_bytes =
+        read_size(config, "VESK_MAX_WALK_BYTES", d.call_limits.max_kept_bytes, 1024, 1LL << 50);
     s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
     return s;
 }

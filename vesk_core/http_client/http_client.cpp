@@ -1,5 +1,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 
+#include "vesk_core/threading/call_budget.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -206,6 +208,7 @@ Json HttpResponse::json() const {
 HttpResponse send(const HttpRequest& request) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
+    threading::charge_outside_request({});
     CURL* curl = thread_handle();
     Collected collected;
     collected.limit = request.max_response_bytes;

@@ -1,5 +1,7 @@
 #include "vesk_core/http_client/http_stream.hpp"
 
+#include "vesk_core/threading/call_budget.hpp"
+
 #include <charconv>
 
 #include "vesk_core/http_client/abandoned_call.hpp"
@@ -179,6 +181,7 @@ HttpResponse HttpStream::into_response(std::size_t limit) {
 }
 
 HttpStream open_stream(const HttpRequest& request) {
+    threading::charge_outside_request({});
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
     auto transfer = std::make_unique<HttpStream::Transfer>(request);
