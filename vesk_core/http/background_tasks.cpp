@@ -13,8 +13,10 @@ BackgroundRunner::~BackgroundRunner() { shutdown(); }
 
 void BackgroundRunner::submit(std::vector<BackgroundTask> tasks) {
     if (tasks.empty()) return;
-    WorkerPool::Job job = [this, tasks = std::move(tasks)]() mutable {
+    // The tasks spend what is left of the budget of the call that queued them.
+    WorkerPool::Job job = [this, tasks = std::move(tasks), budget = threading::shared_call_budget()]() mutable {
         const threading::AbandonmentScope until_the_stop(abandonment_);
+        const threading::CallBudgetScope within_the_call(std::move(budget));
         run_all(tasks);
     };
     if (!pool_.submit(job)) job();

@@ -12,6 +12,7 @@
 
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::http {
 

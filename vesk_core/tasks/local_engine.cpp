@@ -41,7 +41,7 @@ void LocalEngine::enqueue(TaskMessage message, Clock::time_point due) {
         threads_.reserve(thread_count_);
         for (std::size_t i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { work(); });
     }
-    queue_.push(Scheduled{due, sequence_++, std::move(message)});
+    queue_.push(Scheduled{due, sequence_++, std::move(message), threading::shared_call_budget()});
     wake_.notify_one();
 }
 
@@ -60,6 +60,7 @@ void LocalEngine::work() {
             continue;
         }
         TaskMessage message = queue_.top().message;
+        const threading::CallBudgetScope within_the_call(queue_.top().budget);
         queue_.pop();
         lock.unlock();
         RunOutcome outcome = run_message(*app_, message);

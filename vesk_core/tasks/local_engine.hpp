@@ -21,6 +21,7 @@
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task_engine.hpp"
 #include "vesk_core/threading/abandonment.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::tasks {
 
@@ -45,6 +46,9 @@ private:
         Clock::time_point due;
         std::uint64_t sequence;
         TaskMessage message;
+        // The budget of the call that queued the task (threading/call_budget.hpp): its
+        // retries and the tasks it queues spend the same one.
+        std::shared_ptr<threading::CallBudget> budget{};
     };
     struct Later {
         bool operator()(const Scheduled& a, const Scheduled& b) const {
