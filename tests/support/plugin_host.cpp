@@ -30,7 +30,10 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
     vesk_core::http::ServerSettings settings;
     settings.threads = 8;
     // The body limit follows VESK_MAX_BODY_BYTES as the server's does.
-    settings.max_body_bytes = vesk_core::http::ServerSettings::from_config(*config).max_body_bytes;
+    // The body limit and the call budget follow their settings as the server's do.
+    const auto configured = vesk_core::http::ServerSettings::from_config(*config);
+    settings.max_body_bytes = configured.max_body_bytes;
+    settings.call_limits = configured.call_limits;
     app = std::make_unique<vesk_core::http::HttpApplication>(settings);
     const auto schema = std::make_shared<h::auth::ApiKeyAuthenticationSchema>(store.verify_client_service);
     http = std::make_unique<h::FastApiHttpHandler>(*app, "/connectors/", schema);

@@ -5,6 +5,7 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 
@@ -65,6 +66,7 @@ std::vector<Json> AcidevClient::all_pages(const std::string& path, Query query) 
         if (offset > 0) walk.advance(query.back().second);
         const Json page = call("GET", path, query, std::nullopt);
         if (!page.is_array()) throw AcidevApiError(200, "The hub's list is not a list");
+        walk.keep(vesk_core::helpers::json_tree_bytes(page));
         for (const auto& item : page) out.push_back(item);
         if (page.size() < page_size_) return out;
     }

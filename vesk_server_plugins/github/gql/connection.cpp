@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/fragments/base.hpp"
@@ -54,6 +55,7 @@ std::vector<Json> sweep_connection(const auth::AuthenticationScheme& auth_scheme
         Json data = query_github_gql(auth_scheme, document, page_variables, addresses);
         Json& connection = require_object(data, path, operation);
         if (const auto page = connection.find("nodes"); page != connection.end() && page->is_array()) {
+            walk.keep(vesk_core::helpers::json_tree_bytes(*page));
             for (auto& node : *page) nodes.push_back(std::move(node));
         }
         const Json& info = fragments::member(connection, "pageInfo");

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
@@ -234,6 +235,7 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
                         }
                         for (auto& entry : entries) {
                             if (entry["repository"] == repository) {
+                                state.walk.keep(vesk_core::helpers::json_tree_bytes(member(contributions, "nodes")));
                                 for (auto& item : items_of(kind, member(contributions, "nodes"))) {
                                     entry["additional_data"].push_back(std::move(item));
                                 }

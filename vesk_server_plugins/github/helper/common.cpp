@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/helper/common.hpp"
 
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
@@ -70,6 +71,7 @@ std::vector<Json> get_organization_repositories(const auth::AuthenticationScheme
                 auth_scheme, path, Json{{"per_page", constant::MAXIMUM_ITEM_PER_PAGE}, {"page", page}}, nullptr,
                 addresses);
             if (!answer.data.is_array()) throw std::runtime_error("the organisation's listing is not a list");
+            walk.keep(vesk_core::helpers::json_tree_bytes(answer.data));
             for (const auto& repository : answer.data) repositories.push_back(repository);
             const auto next = answer.pages.find("next");
             if (answer.data.empty() || next == answer.pages.end() || next->second <= page) break;

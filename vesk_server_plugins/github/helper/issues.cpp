@@ -5,6 +5,7 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
@@ -43,6 +44,7 @@ Json request_all_issue_comments(const std::string& owner, const std::string& rep
         const Json query{{"owner", owner}, {"repo", repo}, {"page", page}, {"per_page", constant::MAXIMUM_ITEM_PER_PAGE}};
         const auto answer = send_request_to_github(auth_scheme, path, query, nullptr, addresses);
         if (!answer.data.is_array() || answer.data.empty()) break;
+        walk.keep(vesk_core::helpers::json_tree_bytes(answer.data));
         for (const auto& comment : answer.data) comments.push_back(comment);
     }
     return comments;

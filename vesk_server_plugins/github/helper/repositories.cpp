@@ -98,6 +98,7 @@ std::vector<std::string> get_organization_members(const auth::AuthenticationSche
         for (const auto& member : response.data) {
             if (member.is_object() && member.contains("login") && member["login"].is_string()) {
                 logins.push_back(member["login"].get<std::string>());
+                walk.keep(sizeof(std::string) + logins.back().capacity());
             }
         }
         const auto next = response.pages.find("next");

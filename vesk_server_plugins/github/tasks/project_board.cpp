@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
@@ -66,6 +67,8 @@ std::vector<ProjectItem> get_items_from_project_process(const std::string& organ
         if (nodes == connection.end() || !nodes->is_array()) {
             throw std::runtime_error("GitHub's GetProjectItems answer holds no item list");
         }
+        // An item keeps about what its node held.
+        walk.keep(vesk_core::helpers::json_tree_bytes(*nodes));
         for (const Json& node : *nodes) items.push_back(ProjectItem::from_github(node));
         const auto next = page_info.find("hasNextPage");
         if (next == page_info.end() || !next->is_boolean() || !next->get<bool>()) break;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
@@ -51,6 +52,7 @@ Json list_every_page(const auth::AuthenticationScheme& credential, const http::G
         params["page"] = page;
         auto answer = http::send_request_to_github(credential, path, params, nullptr, addresses);
         if (!answer.data.is_array()) throw std::runtime_error("GitHub's " + listing + " listing is not a list");
+        walk.keep(vesk_core::helpers::json_tree_bytes(answer.data));
         for (auto& item : answer.data) items.push_back(std::move(item));
         const auto next = answer.pages.find("next");
         if (answer.data.empty() || next == answer.pages.end() || next->second <= page) break;

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vesk_core/helpers/json_tree_cost.hpp"
+
 namespace vesk_server_plugins::google_drive::helper {
 namespace {
 
@@ -58,6 +60,7 @@ FilesById files_touched_since(const services::GoogleDriveFileService& service, T
             if (time.empty()) continue;
             if (time < threshold) return found;
             const std::string_view id = member_text(file, "id");
+            pages.keep(vesk_core::helpers::json_tree_bytes(file));
             found.put(std::string(id), file);
         }
     }

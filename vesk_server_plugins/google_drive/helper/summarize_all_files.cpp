@@ -99,7 +99,10 @@ void for_each_child_folder(const std::string& folder_id, const services::GoogleD
         const auto listed = page.find("files");
         if (listed == page.end() || !listed->is_array()) continue;
         for (const Json& folder : *listed) {
-            take(vesk_core::helpers::answered_text(folder, "id", "Google Drive", "a folder of a folder listing"));
+            const std::string& id =
+                vesk_core::helpers::answered_text(folder, "id", "Google Drive", "a folder of a folder listing");
+            pages.keep(sizeof(std::string) + id.size());  // the walk keeps every folder's id
+            take(id);
         }
     }
 }

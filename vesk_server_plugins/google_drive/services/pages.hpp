@@ -27,6 +27,8 @@ public:
 
     // The next whole answer object, or none once the sequence has ended.
     std::optional<vesk_core::Json> next();
+    // What the caller keeps of the pages, charged to the call's budget (PageWalk::keep).
+    void keep(std::size_t bytes) { walk_.keep(bytes); }
 
     // Range-for over the pages.
     class iterator {

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/helper/contributions/rest_client.hpp"
 
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
@@ -34,6 +35,7 @@ std::vector<Json> GithubRestClient::organization_members(const std::string& orga
         auto response = send_request_to_github(auth_scheme_, path, Json{{"per_page", kPageSize}, {"page", page}},
                                                nullptr, addresses_);
         if (!response.data.is_array()) break;
+        walk.keep(vesk_core::helpers::json_tree_bytes(response.data));
         for (auto& member : response.data) members.push_back(std::move(member));
         if (!response.pages.count("next")) break;
     }

@@ -1,0 +1,71 @@
+// One call holds at most VESK_MAX_WALK_BYTES of what GitHub's pages give it and asks
+// GitHub at most VESK_MAX_CALL_REQUESTS times, however long the listings run: full pages
+// without end stop after a few pages, not at the page cap.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes/github_fake_hostile.hpp"
+#include "github_host.hpp"
+#include "vesk_core/tasks/make_task_app.hpp"
+
+namespace github_walk_budget_test {
+namespace {
+
+using vesk_core::Json;
+using github_test::GithubHost;
+
+const std::string kBytesRefused =
+    "GitHub answered more than 262144 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was "
+    "stopped.";
+
+class GithubWalkBudget : public ::testing::Test {
+protected:
+    GithubWalkBudget() { host.config->set_override("VESK_DATA_DIR", host.data_dir); }
+
+    GithubHost host{{{"VESK_MAX_WALK_BYTES", "262144"}, {"VESK_MAX_CALL_REQUESTS", "40"}}};
+    std::shared_ptr<vesk_core::tasks::TaskApp> app = vesk_core::tasks::make_task_app(host.config, host.cache);
+
+    // A hundred comments of about a kilobyte each: a full page.
+    static Json full_page() {
+        Json page = Json::array();
+        for (int i = 1; i <= 100; ++i) {
+            Json comment = vesk_test::FakeGithubResources::comment_example(i, "2024-05-01T08:00:00Z", "2024-05-01T08:00:00Z");
+            comment["body"] = std::string(1000, 'c');
+            page.push_back(std::move(comment));
+        }
+        return page;
+    }
+};
+
+TEST_F(GithubWalkBudget, FullPagesWithoutEndStopAtTheBytesACallMayHoldOverHttpAndMcp) {
+    const std::string path = "/repos/octo/hello/issues/5/comments";
+    host.github.hostile().page_rest_forever(path, full_page());
+    const Json request{{"owner", "octo"}, {"repo", "hello"}, {"issue_number", 5}};
+    const auto answer = host.call("POST", "/connectors/github/list_issues_comments", GithubHost::master(), request);
+    EXPECT_EQ(answer.status, 502) << answer.body.dump().substr(0, 300);
+    EXPECT_EQ(answer.body["detail"], kBytesRefused);
+    const std::size_t over_http = host.github.requests_to(path).size();
+    EXPECT_LE(over_http, 3u) << "a page of about 250 kB of tree: the second passes 256 kB";
+
+    const Json result = host.mcp_call("github", "github_list_issues_comments", Json{{"request", request}}, kMasterKey);
+    EXPECT_TRUE(result.value("isError", false)) << result.dump().substr(0, 300);
+    EXPECT_NE(result.dump().find(kBytesRefused), std::string::npos);
+    EXPECT_EQ(host.github.requests_to(path).size(), 2 * over_http);
+}
+
+TEST_F(GithubWalkBudget, AListingThatNeverEndsStopsAtTheRequestsOfOneCall) {
+    host.github.resources().add_organization("octo-org");
+    host.github.set_organization_id("octo-org", "O_1");
+    host.github.hostile().page_rest_forever("/orgs/octo-org/members", Json::array({Json{{"login", "ann"}}}));
+    const Json body{{"organization", "octo-org"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}};
+    const auto answer = host.call("POST", "/connectors/github/get_user_contribution_statistics", GithubHost::master(), body);
+    EXPECT_EQ(answer.status, 502) << answer.body.dump();
+    EXPECT_EQ(answer.body["detail"],
+              "An outside service was asked more than 40 times for one call, the limit set by VESK_MAX_CALL_REQUESTS; "
+              "the call was stopped.");
+    EXPECT_LE(host.github.requests_to("/orgs/octo-org/members").size(), 40u);
+}
+
+}  // namespace
+}  // namespace github_walk_budget_test
