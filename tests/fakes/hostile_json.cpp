@@ -26,6 +26,12 @@ std::string hostile_json_text(HostileJson kind) {
         case HostileJson::kBeyond64Bits: return "123456789012345678901234567890";
         case HostileJson::kInvalidUtf8: return "\"caf\xff\"";
         case HostileJson::kWrongType: return R"({"wrong":"type"})";
+        case HostileJson::kTinyItems: {
+            std::string items = "[{}";
+            while (items.size() + 4 <= kTinyItemsBytes) items += ",{}";
+            return items + "]";
+        }
+        case HostileJson::kLongText: return "\"" + std::string(kLongTextBytes, 'a') + "\"";
     }
     throw std::logic_error("unknown hostile value");
 }

@@ -9,11 +9,15 @@
 //   kBeyond64Bits    123456789012345678901234567890: JSON, but no 64-bit integer holds it
 //   kInvalidUtf8     a text holding the byte 0xFF
 //   kWrongType       {"wrong": "type"}: readable, but an object where a text or a list belongs
+//   kTinyItems       [{},{},...] of kTinyItemsBytes: a listing of items that cost dozens of
+//                    times their text once read
+//   kLongText        one text of kLongTextBytes: an answer that costs about its size
 //
 // A fake arms a path (`arm`) and, once its route has made the answer, has the armed
 // answer rewritten (`apply`): from its own dispatch, or from httplib's post-routing step,
 // which sees the body after httplib compressed it, so a fake that rewrites there calls
 // `prepare` in its pre-routing step too.
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,7 +30,12 @@ struct Response;
 
 namespace vesk_test {
 
-enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType };
+enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType, kTinyItems, kLongText };
+
+// A few megabytes, so a test that sets the answer budget below the one and above the other
+// stays short (a real 30-60 MB answer costs only time to send).
+inline constexpr std::size_t kTinyItemsBytes = std::size_t{3} << 20;
+inline constexpr std::size_t kLongTextBytes = std::size_t{4} << 20;
 
 // The text of the hostile value.
 std::string hostile_json_text(HostileJson kind);

@@ -14,6 +14,7 @@
 #include "vesk_core/cli/commands.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/redis_worker.hpp"
@@ -77,6 +78,7 @@ int worker_command(const Words& words) {
     // generated secret key) the way the server does.
     config->set_override("VESK_DATA_DIR", data_dir_of(arguments));
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) log::configure(*level);
+    helpers::configure_answer_tree_limit(*config);
 
     const auto settings = tasks::TaskSettings::from_config(*config);
     if (!settings.redis_url) {

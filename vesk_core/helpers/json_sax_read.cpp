@@ -7,6 +7,7 @@
 
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_sax_types.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 
 namespace vesk_core::helpers {
 namespace {
@@ -60,23 +61,29 @@ std::string member_path_text(const std::vector<OpenLevel>& levels) {
 }
 
 // Builds the tree as nlohmann's own parser does and keeps the path of the member being
-// read; stops at the first level past kMaxJsonTextDepth.
+// read; stops at the first level past kMaxJsonTextDepth or value past the tree's budget.
 class PathKeepingBuilder : public JsonSaxTypes {
 public:
-    explicit PathKeepingBuilder(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
+    PathKeepingBuilder(Json& root, std::size_t max_tree_bytes)
+        : dom_(root, /*allow_exceptions=*/false), tally_(max_tree_bytes) {}
 
-    bool null() { return value_read(dom_.null()); }
-    bool boolean(bool value) { return value_read(dom_.boolean(value)); }
-    bool number_integer(number_integer_t value) { return value_read(dom_.number_integer(value)); }
-    bool number_unsigned(number_unsigned_t value) { return value_read(dom_.number_unsigned(value)); }
-    bool number_float(number_float_t value, const string_t& text) {
-        return value_read(dom_.number_float(value, text));
+    bool null() { return within(tally_.scalar()) && value_read(dom_.null()); }
+    bool boolean(bool value) { return within(tally_.scalar()) && value_read(dom_.boolean(value)); }
+    bool number_integer(number_integer_t value) {
+        return within(tally_.scalar()) && value_read(dom_.number_integer(value));
     }
-    bool string(string_t& value) { return value_read(dom_.string(value)); }
-    bool binary(binary_t& value) { return value_read(dom_.binary(value)); }
+    bool number_unsigned(number_unsigned_t value) {
+        return within(tally_.scalar()) && value_read(dom_.number_unsigned(value));
+    }
+    bool number_float(number_float_t value, const string_t& text) {
+        return within(tally_.scalar()) && value_read(dom_.number_float(value, text));
+    }
+    bool string(string_t& value) { return within(tally_.string(value.size())) && value_read(dom_.string(value)); }
+    bool binary(binary_t& value) { return within(tally_.binary(value.size())) && value_read(dom_.binary(value)); }
 
     bool start_object(std::size_t size) { return open(false) && dom_.start_object(size); }
     bool key(string_t& name) {
+        if (!within(tally_.key(name.size()))) return false;
         levels_.back().keyed = true;
         levels_.back().key = shown_member_key(name);
         return dom_.key(name);
@@ -99,15 +106,24 @@ public:
         return false;
     }
 
-    [[noreturn]] void fail() const { throw UnreadableJson(fault_, where_); }
+    [[noreturn]] void fail() const {
+        if (fault_ == UnreadableJson::Fault::kTooLarge) throw UnreadableJson::too_large(tally_.max_bytes());
+        throw UnreadableJson(fault_, where_);
+    }
+    std::size_t tree_bytes() const noexcept { return tally_.bytes(); }
 
 private:
+    bool within(bool counted) {
+        if (!counted) fault_ = UnreadableJson::Fault::kTooLarge;
+        return counted;
+    }
     bool open(bool array) {
         if (levels_.size() >= kMaxJsonTextDepth) {
             fault_ = UnreadableJson::Fault::kTooDeep;
             where_ = member_path_text(levels_);
             return false;
         }
+        if (!within(array ? tally_.open_array() : tally_.open_object())) return false;
         OpenLevel level;
         level.array = array;
         levels_.push_back(std::move(level));
@@ -115,6 +131,7 @@ private:
     }
     bool close(bool built) {
         levels_.pop_back();
+        tally_.close();
         return value_read(built);
     }
     // The item or member being read is done: the path moves to the next one.
@@ -131,6 +148,7 @@ private:
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    tree_cost::SaxTally tally_;
     std::vector<OpenLevel> levels_;
     UnreadableJson::Fault fault_ = UnreadableJson::Fault::kNotJson;
     std::string where_;
@@ -138,10 +156,12 @@ private:
 
 }  // namespace
 
-Json read_json_text_by_sax(std::string_view text) {
+Json read_json_text_by_sax(std::string_view text, std::size_t max_tree_bytes, std::size_t& tree_bytes) {
     Json value;
-    PathKeepingBuilder builder(value);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    PathKeepingBuilder builder(value, max_tree_bytes);
+    const bool whole = Json::sax_parse(text.begin(), text.end(), &builder);
+    tree_bytes = builder.tree_bytes();
+    if (!whole) {
         value = Json();  // the partial tree goes before the error does
         builder.fail();
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -22,7 +23,9 @@ struct LeftToTheTree {};
 // one the tape reads otherwise than Json::parse (see read_json_text: invalid text, "-0",
 // numbers past 64 bits, more than 1,024 levels) or when `read` throws LeftToTheTree; the
 // caller then reads the text as a tree, through read_json_text, whose UnreadableJson
-// names the fault of a text neither road reads.
+// names the fault of a text neither road reads. Throws UnreadableJson kTooLarge when the
+// text's tree would pass max_answer_tree_bytes(), or what `read` makes of it does
+// (tape::charge).
 bool read_tape(std::string_view text, const std::function<void(simdjson::dom::element)>& read);
 
 // The value Json::parse gives for the element's text.
@@ -36,6 +39,18 @@ using TapeMember = std::optional<simdjson::dom::element>;
 namespace tape {
 
 [[noreturn]] void leave_to_the_tree();
+
+// Charges what a reader makes of the tape read_tape reads now (a record's own bytes, a
+// list's buffer, a text's characters) against max_answer_tree_bytes(); throws UnreadableJson
+// kTooLarge past it. Outside read_tape nothing is counted.
+void charge(std::size_t bytes);
+// `out` given room for `count` more items, charged first: what a list of the answer's
+// length takes is known before it is allocated.
+template <class T>
+void reserve(std::vector<T>& out, std::size_t count) {
+    charge(count * sizeof(T));
+    out.reserve(out.size() + count);
+}
 
 bool is_type(const TapeMember& value, simdjson::dom::element_type type);
 bool is_null(const TapeMember& value);

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "vesk_core/helpers/json_tape.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 
 namespace vesk_core::helpers::tape {
 
@@ -42,7 +43,9 @@ bool is_empty(const TapeMember& value) {
 
 std::string text(const TapeMember& value) {
     if (!is_type(value, Type::STRING)) leave_to_the_tree();
-    return std::string(value->get_string().value_unsafe());
+    const std::string_view characters = value->get_string().value_unsafe();
+    charge(tree_cost::text_bytes(characters.size()));
+    return std::string(characters);
 }
 
 std::optional<std::string> optional_text(const TapeMember& value) {

@@ -2,11 +2,15 @@
 
 #include "vesk_core/helpers/json_tape.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/helpers/json_sax_read.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::helpers {
 namespace {
@@ -22,38 +26,93 @@ constexpr std::size_t kKeptParserBytes = 4u << 20;
 // slower road accepts, so json_of_element recurses no further than that either.
 static_assert(kMaxJsonTextDepth == simdjson::DEFAULT_MAX_DEPTH);
 
-std::string text_of(UnreadableJson::Fault fault) {
+std::string text_of(UnreadableJson::Fault fault, std::size_t max_bytes) {
     switch (fault) {
         case UnreadableJson::Fault::kNotJson: return "not JSON";
         case UnreadableJson::Fault::kNotUtf8: return "invalid UTF-8";
         case UnreadableJson::Fault::kNumberOutOfRange: return "a number out of range";
         case UnreadableJson::Fault::kTooDeep:
             return "nested deeper than " + std::to_string(kMaxJsonTextDepth) + " levels";
+        case UnreadableJson::Fault::kTooLarge:
+            return "it would take more than " + std::to_string(max_bytes) + " bytes of memory once read (" +
+                   kMaxAnswerTreeBytesSetting + ")";
     }
     return "not JSON";
 }
 
-std::string message_of(UnreadableJson::Fault fault, const std::string& where) {
-    return text_of(fault) + " at " + (where.empty() ? std::string("the top level") : where);
+// A tree too large is so as a whole: no one member is to blame.
+std::string message_of(UnreadableJson::Fault fault, const std::string& where, std::size_t max_bytes) {
+    if (fault == UnreadableJson::Fault::kTooLarge) return text_of(fault, max_bytes);
+    return text_of(fault, max_bytes) + " at " + (where.empty() ? std::string("the top level") : where);
 }
 
-}  // namespace
+using namespace tree_cost;
 
-UnreadableJson::UnreadableJson(Fault fault, std::string where)
-    : OutsideAnswerError(message_of(fault, where)), fault_(fault), where_(std::move(where)) {}
+// The most one word of the tape can add to the tree, its characters aside: a container's
+// opening word with the element's place it fills, a text's, or a key's (its member).
+constexpr std::size_t kMostBytesOfTapeWord =
+    std::max({array_bytes(1), object_bytes(1) - kMemberBytes + kElementBytes, string_bytes(0) + kElementBytes,
+              kMemberBytes});
+// The characters of a text or key of n >= 16 bytes take at most 3.5 n (text_bytes), shorter
+// ones none: all of them together less than four times the answer's text.
+constexpr std::size_t kMostCharacterBytesPerTextByte = 4;
 
-std::string UnreadableJson::fault_text() const { return text_of(fault_); }
+// The tree `element` gives, as json_tree_bytes counts it, into `bytes`; false as soon as
+// the count passes `max_bytes`, with nothing built.
+bool count_tree(dom::element element, std::size_t& bytes, std::size_t max_bytes) {
+    const auto add = [&](std::size_t more) {
+        bytes += more;
+        return bytes <= max_bytes;
+    };
+    switch (element.type()) {
+        case dom::element_type::OBJECT: {
+            std::size_t members = 0;
+            for (const dom::key_value_pair member : element.get_object().value_unsafe()) {
+                ++members;
+                if (!add(text_bytes(member.key.size())) || !count_tree(member.value, bytes, max_bytes)) return false;
+            }
+            return add(object_bytes(members));
+        }
+        case dom::element_type::ARRAY: {
+            std::size_t items = 0;
+            for (const dom::element item : element.get_array().value_unsafe()) {
+                ++items;
+                if (!count_tree(item, bytes, max_bytes)) return false;
+            }
+            return add(array_bytes(items));
+        }
+        case dom::element_type::STRING: return add(string_bytes(element.get_string_length().value_unsafe()));
+        default: return true;
+    }
+}
 
-Json json_of_element(dom::element element) {
+// Throws kTooLarge when the tree of the parsed text would pass `max_bytes`. The tape's
+// length bounds the tree from above, so only a tape that long is counted value by value.
+void refuse_past_budget(const dom::parser& parser, dom::element root, std::size_t text_size, std::size_t max_bytes) {
+    // The root's first word holds the index of its last (simdjson's tape layout).
+    const std::size_t words = (parser.doc.tape[0] & simdjson::internal::JSON_VALUE_MASK) + 1;
+    if (words <= max_bytes / kMostBytesOfTapeWord &&
+        words * kMostBytesOfTapeWord + kMostCharacterBytesPerTextByte * text_size <= max_bytes) {
+        return;
+    }
+    std::size_t bytes = 0;
+    if (!count_tree(root, bytes, max_bytes)) throw UnreadableJson::too_large(max_bytes);
+}
+
+// json_of_element, adding the tree's bytes to `bytes`.
+Json tree_of(dom::element element, std::size_t& bytes) {
     switch (element.type()) {
         case dom::element_type::OBJECT: {
             const dom::object object = element.get_object().value_unsafe();
             Json out(Json::value_t::object);
             auto& members = out.get_ref<Json::object_t&>();
-            members.reserve(object.size());
+            const std::size_t size = object.size();
+            members.reserve(size);
+            bytes += object_bytes(size);
             for (const dom::key_value_pair member : object) {
+                bytes += text_bytes(member.key.size());
                 // operator[]: a repeated key keeps its first place and takes the later value.
-                members[std::string(member.key)] = json_of_element(member.value);
+                members[std::string(member.key)] = tree_of(member.value, bytes);
             }
             return out;
         }
@@ -61,12 +120,17 @@ Json json_of_element(dom::element element) {
             const dom::array array = element.get_array().value_unsafe();
             Json out(Json::value_t::array);
             auto& items = out.get_ref<Json::array_t&>();
-            items.reserve(array.size());
-            for (const dom::element item : array) items.push_back(json_of_element(item));
+            const std::size_t size = array.size();
+            items.reserve(size);
+            bytes += array_bytes(size);
+            for (const dom::element item : array) items.push_back(tree_of(item, bytes));
             return out;
         }
-        case dom::element_type::STRING:
-            return Json(std::string(element.get_string().value_unsafe()));
+        case dom::element_type::STRING: {
+            const std::string_view text = element.get_string().value_unsafe();
+            bytes += string_bytes(text.size());
+            return Json(std::string(text));
+        }
         case dom::element_type::INT64: {
             const std::int64_t value = element.get_int64().value_unsafe();
             if (value >= 0) return Json(static_cast<std::uint64_t>(value));
@@ -82,6 +146,27 @@ Json json_of_element(dom::element element) {
             return Json(nullptr);
     }
     throw LeftToTheTree{};
+}
+
+}  // namespace
+
+UnreadableJson::UnreadableJson(Fault fault, std::string where) : UnreadableJson(fault, std::move(where), 0) {}
+
+UnreadableJson::UnreadableJson(Fault fault, std::string where, std::size_t max_bytes)
+    : OutsideAnswerError(message_of(fault, where, max_bytes)),
+      fault_(fault),
+      where_(std::move(where)),
+      max_bytes_(max_bytes) {}
+
+UnreadableJson UnreadableJson::too_large(std::size_t max_bytes) {
+    return UnreadableJson(Fault::kTooLarge, std::string(), max_bytes);
+}
+
+std::string UnreadableJson::fault_text() const { return text_of(fault_, max_bytes_); }
+
+Json json_of_element(dom::element element) {
+    std::size_t bytes = 0;
+    return tree_of(element, bytes);
 }
 
 namespace {
@@ -128,6 +213,30 @@ private:
     dom::parser own_;
 };
 
+// What the records read from one tape take (tape::charge), for the length of read_tape.
+class RecordTally {
+public:
+    explicit RecordTally(std::size_t max_bytes) noexcept : max_bytes_(max_bytes), outer_(std::exchange(current, this)) {}
+    ~RecordTally() { current = outer_; }
+    RecordTally(const RecordTally&) = delete;
+    RecordTally& operator=(const RecordTally&) = delete;
+
+    static RecordTally* reading() noexcept { return current; }
+    void charge(std::size_t bytes) {
+        if (bytes > max_bytes_ - std::min(bytes_, max_bytes_)) throw UnreadableJson::too_large(max_bytes_);
+        bytes_ += bytes;
+    }
+    std::size_t bytes() const noexcept { return bytes_; }
+
+private:
+    static thread_local RecordTally* current;
+    const std::size_t max_bytes_;
+    std::size_t bytes_ = 0;
+    RecordTally* outer_;
+};
+
+thread_local RecordTally* RecordTally::current = nullptr;
+
 // The root of the text's tape, or nothing when the tape would read it otherwise.
 bool parse_root(dom::parser& parser, std::string_view text, dom::element& root) {
     if (may_hold_negative_zero(text)) return false;
@@ -137,29 +246,51 @@ bool parse_root(dom::parser& parser, std::string_view text, dom::element& root) 
 }  // namespace
 
 bool read_tape(std::string_view text, const std::function<void(dom::element)>& read) {
+    const std::size_t max_bytes = max_answer_tree_bytes();
     ParserTurn turn(text.size());
     dom::element root;
     if (!parse_root(turn.parser(), text, root)) return false;
+    // A tape whose tree would not fit is refused on this road too, before its records are
+    // read, so no reader sizes a list by what the answer holds without its memory counted.
+    refuse_past_budget(turn.parser(), root, text.size(), max_bytes);
+    RecordTally tally(max_bytes);
     try {
         read(root);
-        return true;
     } catch (const LeftToTheTree&) {
         return false;
     }
+    threading::note_heap_growth(tally.bytes());
+    return true;
 }
 
+namespace tape {
+
+void charge(std::size_t bytes) {
+    if (RecordTally* tally = RecordTally::reading()) tally->charge(bytes);
+}
+
+}  // namespace tape
+
 Json read_json_text(std::string_view text) {
+    const std::size_t max_bytes = max_answer_tree_bytes();
+    std::size_t bytes = 0;
     {
         ParserTurn turn(text.size());
         dom::element root;
         if (parse_root(turn.parser(), text, root)) {
+            refuse_past_budget(turn.parser(), root, text.size(), max_bytes);
             try {
-                return json_of_element(root);
+                Json tree = tree_of(root, bytes);
+                threading::note_heap_growth(bytes);
+                return tree;
             } catch (const LeftToTheTree&) {
+                bytes = 0;
             }
         }
     }
-    return read_json_text_by_sax(text);
+    Json tree = read_json_text_by_sax(text, max_bytes, bytes);
+    threading::note_heap_growth(bytes);
+    return tree;
 }
 
 }  // namespace vesk_core::helpers

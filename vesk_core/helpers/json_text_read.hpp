@@ -12,6 +12,12 @@
 // nlohmann's parser through a builder that keeps the member path and stops at
 // kMaxJsonTextDepth levels (json_sax_read.hpp).
 //
+// The tree may take max_answer_tree_bytes() of memory (answer_tree_limit.hpp), counted as
+// json_tree_cost.hpp counts a tree: on the tape, before anything is built, whenever the
+// tape's size leaves the count in doubt; on the slower road value by value, stopping at the
+// first past the budget. What the tree took is noted in the call's budget
+// (threading::note_heap_growth).
+//
 // Every failure is an UnreadableJson whose text names the fault and where the reader
 // stopped, never the library's words nor any value of the text: "a number out of range
 // at data.repository.issue.number". A text nested deeper than kMaxJsonTextDepth is
@@ -40,10 +46,13 @@ public:
         kNotUtf8,           // bytes that are not well-formed UTF-8
         kNumberOutOfRange,  // a number beyond a double's range ("1e400", "-1e400")
         kTooDeep,           // more than kMaxJsonTextDepth levels
+        kTooLarge,          // a tree past max_answer_tree_bytes() (the place is not kept)
     };
 
     // `where`: the member path where the reader stopped ("" for the top level).
     UnreadableJson(Fault fault, std::string where);
+    // kTooLarge, naming `max_bytes`, the limit it passed.
+    static UnreadableJson too_large(std::size_t max_bytes);
 
     Fault fault() const noexcept { return fault_; }
     const std::string& where() const noexcept { return where_; }
@@ -52,8 +61,11 @@ public:
     std::string fault_text() const;
 
 private:
+    UnreadableJson(Fault fault, std::string where, std::size_t max_bytes);
+
     Fault fault_;
     std::string where_;
+    std::size_t max_bytes_ = 0;
 };
 
 // Throws UnreadableJson.

@@ -13,20 +13,19 @@ std::size_t json_tree_bytes(const Json& value) {
         pending.pop_back();
         switch (node->type()) {
             case Json::value_t::string:
-                bytes += kStringBytes + text_bytes(node->get_ref<const Json::string_t&>().size());
+                bytes += string_bytes(node->get_ref<const Json::string_t&>().size());
                 break;
             case Json::value_t::binary:
-                bytes += heap_bytes(sizeof(Json::binary_t)) + node->get_binary().size();
+                bytes += binary_bytes(node->get_binary().size());
                 break;
             case Json::value_t::array:
-                bytes += kArrayBytes + node->size() * kElementBytes;
+                bytes += array_bytes(node->size());
                 for (const Json& element : *node) pending.push_back(&element);
                 break;
             case Json::value_t::object: {
-                bytes += kObjectBytes;
-                if (!node->empty()) bytes += kFirstMemberBytes - kMemberBytes;
+                bytes += object_bytes(node->size());
                 for (const auto& [key, member] : node->items()) {
-                    bytes += kMemberBytes + text_bytes(key.size());
+                    bytes += text_bytes(key.size());
                     pending.push_back(&member);
                 }
                 break;

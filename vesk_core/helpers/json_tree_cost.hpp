@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
 
@@ -32,6 +33,62 @@ constexpr std::size_t kObjectBytes = heap_bytes(sizeof(Json::object_t)) + 32;
 constexpr std::size_t kStringBytes = heap_bytes(sizeof(Json::string_t));
 // The characters of a text or key, beyond what the string holds inside itself.
 constexpr std::size_t text_bytes(std::size_t length) { return length < 16 ? 0 : heap_bytes(length + 1); }
+
+// Whole values, their elements' own bytes aside: a text, an array of `elements`, an object
+// of `members` (their keys' characters aside, text_bytes of each).
+constexpr std::size_t string_bytes(std::size_t length) { return kStringBytes + text_bytes(length); }
+constexpr std::size_t array_bytes(std::size_t elements) { return kArrayBytes + elements * kElementBytes; }
+constexpr std::size_t binary_bytes(std::size_t size) { return heap_bytes(sizeof(Json::binary_t)) + size; }
+constexpr std::size_t object_bytes(std::size_t members) {
+    return kObjectBytes + (members == 0 ? 0 : kFirstMemberBytes + (members - 1) * kMemberBytes);
+}
+
+// The same count made value by value, as a SAX parser reports a text, against a budget:
+// each call adds what its value takes and says whether the total stays within
+// `max_bytes`, so a builder stops at the first value past it.
+class SaxTally {
+public:
+    explicit SaxTally(std::size_t max_bytes) noexcept : max_bytes_(max_bytes) {}
+
+    bool scalar() { return charge(place()); }
+    bool string(std::size_t length) { return charge(place() + string_bytes(length)); }
+    bool binary(std::size_t size) { return charge(place() + binary_bytes(size)); }
+    bool open_array() { return open(kArrayBytes, Open::kArray); }
+    bool open_object() { return open(kObjectBytes, Open::kEmptyObject); }
+    // A member's value sits in the member, so it is counted here, with the key.
+    bool key(std::size_t length) {
+        Open& object = open_.back();
+        const std::size_t member = object == Open::kEmptyObject ? kFirstMemberBytes : kMemberBytes;
+        object = Open::kObject;
+        return charge(member + text_bytes(length));
+    }
+    void close() noexcept { open_.pop_back(); }
+
+    // Containers open now, the innermost being built.
+    std::size_t depth() const noexcept { return open_.size(); }
+    std::size_t bytes() const noexcept { return bytes_; }
+    std::size_t max_bytes() const noexcept { return max_bytes_; }
+
+private:
+    enum class Open : unsigned char { kArray, kEmptyObject, kObject };
+
+    // A value's place: an array's element, or nothing (its member's, counted with the key).
+    std::size_t place() const noexcept { return !open_.empty() && open_.back() == Open::kArray ? kElementBytes : 0; }
+    bool open(std::size_t own, Open container) {
+        if (!charge(place() + own)) return false;
+        open_.push_back(container);
+        return true;
+    }
+    bool charge(std::size_t bytes) noexcept {
+        if (bytes > max_bytes_ - std::min(bytes_, max_bytes_)) return false;
+        bytes_ += bytes;
+        return true;
+    }
+
+    const std::size_t max_bytes_;
+    std::vector<Open> open_;  // the containers being built, innermost last
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace vesk_core::helpers::tree_cost
 

@@ -81,38 +81,32 @@ TextShape scan_shape(std::string_view text, std::size_t max_depth) noexcept {
     return shape;
 }
 
-// What the tree built from a text takes in memory (json_tree_cost.hpp).
-using namespace helpers::tree_cost;
-
 // Builds the tree as nlohmann's own parser does, but stops at the first level past
-// max_depth or value past max_bytes, so a hostile text costs no more than the budget.
+// max_depth or value past max_bytes (counted as json_tree_cost.hpp counts a tree), so a
+// hostile text costs no more than the budget.
 class BudgetedBuilder : public helpers::JsonSaxTypes {
 public:
     BudgetedBuilder(Json& root, const JsonLimits& limits)
-        : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), max_bytes_(limits.max_bytes) {}
+        : dom_(root, /*allow_exceptions=*/false), max_depth_(limits.max_depth), tally_(limits.max_bytes) {}
 
-    bool null() { return place(0) && dom_.null(); }
-    bool boolean(bool value) { return place(0) && dom_.boolean(value); }
-    bool number_integer(number_integer_t value) { return place(0) && dom_.number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return place(0) && dom_.number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t& text) { return place(0) && dom_.number_float(value, text); }
-    bool string(string_t& value) { return place(kStringBytes + text_bytes(value.size())) && dom_.string(value); }
-    bool binary(binary_t& value) { return place(heap_bytes(sizeof(binary_t)) + value.size()) && dom_.binary(value); }
-    bool start_object(std::size_t size) { return open(kObjectBytes, Open::kEmptyObject) && dom_.start_object(size); }
-    // A member's value sits in the member, so it is counted here, with the key.
-    bool key(string_t& name) {
-        Open& object = open_.back();
-        const std::size_t member = object == Open::kEmptyObject ? kFirstMemberBytes : kMemberBytes;
-        object = Open::kObject;
-        return charge(member + text_bytes(name.size())) && dom_.key(name);
+    bool null() { return within(tally_.scalar()) && dom_.null(); }
+    bool boolean(bool value) { return within(tally_.scalar()) && dom_.boolean(value); }
+    bool number_integer(number_integer_t value) { return within(tally_.scalar()) && dom_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return within(tally_.scalar()) && dom_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) {
+        return within(tally_.scalar()) && dom_.number_float(value, text);
     }
+    bool string(string_t& value) { return within(tally_.string(value.size())) && dom_.string(value); }
+    bool binary(binary_t& value) { return within(tally_.binary(value.size())) && dom_.binary(value); }
+    bool start_object(std::size_t size) { return open(tally_.open_object()) && dom_.start_object(size); }
+    bool key(string_t& name) { return within(tally_.key(name.size())) && dom_.key(name); }
     bool end_object() {
-        open_.pop_back();
+        tally_.close();
         return dom_.end_object();
     }
-    bool start_array(std::size_t size) { return open(kArrayBytes, Open::kArray) && dom_.start_array(size); }
+    bool start_array(std::size_t size) { return open(tally_.open_array()) && dom_.start_array(size); }
     bool end_array() {
-        open_.pop_back();
+        tally_.close();
         return dom_.end_array();
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
@@ -130,36 +124,26 @@ public:
     JsonFault fault() const noexcept { return fault_; }
     std::size_t error_offset() const noexcept { return error_offset_; }
     const std::string& error_text() const noexcept { return error_text_; }
-    std::size_t tree_bytes() const noexcept { return bytes_; }
+    std::size_t tree_bytes() const noexcept { return tally_.bytes(); }
 
 private:
-    bool charge(std::size_t bytes) {
-        if (bytes <= max_bytes_ - std::min(bytes_, max_bytes_)) {
-            bytes_ += bytes;
-            return true;
-        }
-        fault_ = JsonFault::kTooLarge;
-        return false;
+    bool within(bool counted) {
+        if (!counted) fault_ = JsonFault::kTooLarge;
+        return counted;
     }
-    enum class Open : unsigned char { kArray, kEmptyObject, kObject };
-
-    // A value taking `own` bytes besides its place: an array's element, or its member's.
-    bool place(std::size_t own) { return charge(own + (!open_.empty() && open_.back() == Open::kArray ? kElementBytes : 0)); }
-    bool open(std::size_t own, Open container) {
-        if (!place(own)) return false;
-        if (open_.size() >= max_depth_) {
+    // The container just counted is open: it may not pass max_depth.
+    bool open(bool counted) {
+        if (!within(counted)) return false;
+        if (tally_.depth() > max_depth_) {
             fault_ = JsonFault::kTooDeep;
             return false;
         }
-        open_.push_back(container);
         return true;
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     const std::size_t max_depth_;
-    const std::size_t max_bytes_;
-    std::vector<Open> open_;  // the containers being built, innermost last
-    std::size_t bytes_ = 0;
+    helpers::tree_cost::SaxTally tally_;
     JsonFault fault_ = JsonFault::kMalformed;
     std::size_t error_offset_ = 0;
     std::string error_text_;
@@ -222,7 +206,7 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
         parsed.fault = JsonFault::kTooDeep;
         return parsed;
     }
-    if (shape.commas > limits.max_bytes / kElementBytes) {
+    if (shape.commas > limits.max_bytes / helpers::tree_cost::kElementBytes) {
         parsed.fault = JsonFault::kTooLarge;
         return parsed;
     }

@@ -1,10 +1,12 @@
 // An answer of the tool hub that cannot be read is one 502, the same text on the route and
 // the tool, naming the fault and the member, never the JSON library's words; a listing the
-// hub answers unreadably leaves the plug-ins without tools rather than with some.
+// hub answers unreadably leaves the plug-ins without tools rather than with some. An answer
+// whose tree would pass the answer budget is that 502 too; one of long texts under it passes.
 #include <gtest/gtest.h>
 
 #include "acidev_host.hpp"
 #include "fakes/hostile_json.hpp"
+#include "support/answer_tree_limit.hpp"
 #include "support/log_capture.hpp"
 #include "vesk_server_plugins/acidev/factory.hpp"
 
@@ -42,6 +44,26 @@ TEST(AcidevUnreadableAnswers, AnExecutionsAnswerIs502OverHttpAndMcp) {
         EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
         EXPECT_EQ(tool.dump().find("json.exception"), std::string::npos);
     }
+}
+
+TEST(AcidevUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
+    AcidevHost host;
+    const vesk_test::AnswerTreeLimit limit;
+    ASSERT_EQ(host.link_github(host.user()).status, 307);
+    const std::string detail = std::string("The tool hub's answer could not be read: ") + vesk_test::kTestAnswerTooLarge;
+
+    host.hub.answer_hostile_json(kExecute, "/data/input", HostileJson::kTinyItems);
+    const auto answer = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+    host.hub.answer_hostile_json(kExecute, "/data/input", HostileJson::kTinyItems);
+    const Json tool = host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token);
+    EXPECT_TRUE(tool.value("isError", false));
+    EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
+
+    host.hub.answer_hostile_json(kExecute, "/data/input", HostileJson::kLongText);
+    const auto long_text = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
+    EXPECT_EQ(long_text.status, 200) << long_text.body.dump().substr(0, 300);
 }
 
 TEST(AcidevUnreadableAnswers, AnUnreadableListingMakesNoPluginsAndLogsNoLibraryText) {

@@ -2,12 +2,15 @@
 // tool: the reader's fault and member path when the JSON itself is unreadable (100,000
 // levels deep, 1e400, invalid UTF-8), the record and the member when a record cannot hold
 // what parsed (an integer beyond 64 bits, a value of another type), on the GraphQL and the
-// REST roads; never the JSON library's words.
+// REST roads; never the JSON library's words. An answer past the answer budget, as a tree or
+// as the records a list of it would make, is that 502 as well.
 #include <gtest/gtest.h>
 
 #include "fakes/github_fake_resources.hpp"
 #include "fakes/hostile_json.hpp"
 #include "github_routes_fixture.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
+#include "support/answer_tree_limit.hpp"
 
 namespace github_unreadable_answers_test {
 namespace {
@@ -113,6 +116,30 @@ TEST_F(GithubUnreadableAnswers, AnAnswerThatIsNoJsonOrNoObjectIs502Too) {
                std::string(kUnreadable) + "not JSON at the top level");
     expect_502(kIssue, [&] { host.github.script("POST", "/graphql", 200, "[1, 2]"); },
                std::string(kUnreadable) + "not an object at the top level");
+}
+
+TEST_F(GithubUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
+    const vesk_test::AnswerTreeLimit limit;
+    const std::string detail = kUnreadable + std::string(vesk_test::kTestAnswerTooLarge);
+    expect_502(kIssue,
+               [&] { host.github.answer_hostile_json("/graphql", "/data/repository/issue/body", HostileJson::kTinyItems); },
+               detail);
+    expect_502(kReleases, [&] { host.github.answer_hostile_json(kReleases.answered_path, "", HostileJson::kTinyItems); },
+               detail);
+    // 20,000 empty items take 3 MB as a tree, but 20,000 releases far more than the budget:
+    // the list is refused before it is sized, on the tape road and on the tree road (which
+    // a -0 sends the answer down).
+    for (const char* last : {"{}", "-0"}) {
+        std::string items = "[";
+        for (int i = 0; i < 20'000; ++i) items += i == 0 ? "[]" : ",{}";
+        items += std::string(",") + last + "]";
+        ASSERT_LT(vesk_core::helpers::json_tree_bytes(Json::parse(items)), vesk_test::kTestAnswerTreeBytes);
+        expect_502(kReleases, [&] { host.github.script("GET", kReleases.answered_path, 200, items); }, detail);
+    }
+
+    host.github.answer_hostile_json(kReleases.answered_path, "/0/body", HostileJson::kLongText);
+    const auto answer = post(kReleases.route, kReleases.body);
+    EXPECT_EQ(answer.status, 200) << answer.body.dump().substr(0, 300);
 }
 
 }  // namespace

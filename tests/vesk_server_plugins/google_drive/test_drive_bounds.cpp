@@ -1,12 +1,13 @@
 // The Drive routes and tools against a Drive that cannot be trusted: listings that never
 // end, folder trees that loop or never end, error texts of any length; and caller ids
-// that would leave their path segment.
+// that would leave their path segment; listings whose tree would pass the answer budget.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "drive_host.hpp"
+#include "support/answer_tree_limit.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 
 namespace drive_test {
@@ -58,6 +59,20 @@ TEST_F(DriveBounds, AListingThatNeverEndsIs502NamingDriveAndTheCap) {
     }
     EXPECT_EQ(tool_error(tool("google_drive_recent_files", Json::object())),
               "Google Drive named a page it had already given; the listing was stopped.");
+}
+
+TEST_F(DriveBounds, AListingPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
+    const vesk_test::AnswerTreeLimit limit;
+    const std::string detail = std::string("Google's drive API answer could not be read: ") + vesk_test::kTestAnswerTooLarge;
+    host.google.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kTinyItems);
+    const auto answer = host.post("/list_recent_files_from_yesterday");
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_EQ(answer.body["detail"], detail);
+    host.google.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kTinyItems);
+    EXPECT_EQ(tool_error(tool("google_drive_recent_files", Json::object())), detail);
+
+    host.google.answer_hostile_json("/drive/v3/files", "/kind", vesk_test::HostileJson::kLongText);
+    EXPECT_EQ(host.post("/list_recent_files_from_yesterday").status, 200);
 }
 
 TEST_F(DriveBounds, CallerIdsThatWouldLeaveTheirSegmentAre422NamingTheField) {

@@ -1,9 +1,11 @@
 // An answer of X that cannot be read fails the call the way every failed X call does
 // (400 with the call's prefix), the same text on the route and the tool, naming the fault
-// and the member; an answer that is no JSON keeps its words.
+// and the member; an answer that is no JSON keeps its words. An answer whose tree would pass
+// the answer budget is refused the same way, while one of long texts under it is read.
 #include <gtest/gtest.h>
 
 #include "fakes/hostile_json.hpp"
+#include "support/answer_tree_limit.hpp"
 #include "x_host.hpp"
 
 namespace x_test {
@@ -45,6 +47,29 @@ TEST(XUnreadableAnswers, TheFaultAndTheMemberAreNamedOnTheRouteAndTheTool) {
         EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
         EXPECT_EQ(tool.dump().find("json.exception"), std::string::npos);
     }
+}
+
+TEST(XUnreadableAnswers, AnAnswerPastTheTreeBudgetFailsTheCallAndLongTextsUnderItPass) {
+    XHost host;
+    const vesk_test::AnswerTreeLimit limit;
+    ASSERT_EQ(host.link("ada").status, 307);
+    host.x.add_tweet(Json{{"id", "1"}, {"text", "hello world"}, {"author_id", "11"}});
+    const Json request{{"query", "hello"}};
+    const std::string detail = kPrefix + std::string("could not be read: ") + vesk_test::kTestAnswerTooLarge;
+
+    host.x.answer_hostile_json(kSearch, "/data", HostileJson::kTinyItems);
+    const auto answer = host.call("POST", "/connectors/twitter/tweet_search", host.user(), request);
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+    host.x.answer_hostile_json(kSearch, "/data", HostileJson::kTinyItems);
+    const Json tool = host.mcp_call("twitter", "twitter_search", Json{{"request", request}}, host.key + ":" + host.token);
+    EXPECT_TRUE(tool.value("isError", false));
+    EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
+
+    host.x.answer_hostile_json(kSearch, "/data/0/text", HostileJson::kLongText);
+    const auto long_text = host.call("POST", "/connectors/twitter/tweet_search", host.user(), request);
+    EXPECT_EQ(long_text.status, 200) << long_text.body.dump().substr(0, 300);
+    EXPECT_NE(long_text.body.dump().find(std::string(1000, 'a')), std::string::npos);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ bool read_page(std::string_view text, std::vector<Record>& out, Read read) {
     const bool read_all = vesk_core::helpers::read_tape(text, [&](dom::element root) {
         if (root.type() != Type::ARRAY) return;
         const dom::array items = tape::array_of(root);
-        out.reserve(items.size());
+        tape::reserve(out, items.size());
         for (const dom::element item : items) out.push_back(read(item));
     });
     if (!read_all) out.clear();

@@ -75,7 +75,7 @@ template <class T, class Read>
 std::optional<std::vector<T>> records_of_nodes(const Member& connection, Read read) {
     std::vector<T> out;
     if (const auto nodes = connection_nodes(connection)) {
-        out.reserve(nodes->size());
+        reserve(out, nodes->size());
         for (const dom::element node : *nodes) {
             if (!is_empty(node)) out.push_back(read(node));
         }

@@ -67,7 +67,11 @@ template <class Result, class Response, class Read>
 std::optional<Result> read_answer_tape(const Response& response, Read read) {
     if (response.status == 204) return std::nullopt;
     std::optional<Result> out;
-    vesk_core::helpers::read_tape(response.body, [&](dom::element root) { out.emplace(read(root)); });
+    try {
+        vesk_core::helpers::read_tape(response.body, [&](dom::element root) { out.emplace(read(root)); });
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        http::raise_unreadable(response, error);
+    }
     return out;
 }
 
@@ -94,7 +98,7 @@ std::pair<std::vector<std::optional<Record>>, http::GithubApiCursorMeta> reposit
     std::vector<std::optional<Record>> records;
     if (const Member nodes = tape::member_of(connection, "nodes"); tape::is_type(nodes, dom::element_type::ARRAY)) {
         const dom::array list = tape::array_of(*nodes);
-        records.reserve(list.size());
+        tape::reserve(records, list.size());
         for (const dom::element node : list) {
             records.push_back(tape::is_empty(node) ? std::nullopt : std::optional<Record>(read(node)));
         }

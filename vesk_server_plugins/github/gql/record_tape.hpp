@@ -142,7 +142,7 @@ void read_field(T& record, const Member* members, const std::uint8_t* keys) {
         using List = fragments::source_detail::plain_t<M>;
         List items;
         if (const auto nodes = list_of(member_at(members[keys[0]], fragments::below_first_member(split.to_list)))) {
-            items.reserve(nodes->size());
+            tape::reserve(items, nodes->size());
             for (const dom::element node : *nodes) {
                 if constexpr (kind == SourceKind::record_list) {
                     if (!tape::is_empty(node)) items.push_back(read_record<typename List::value_type>(node));

@@ -1,8 +1,11 @@
 #include "vesk_server_plugins/github/helper/rest_page.hpp"
 
+#include "vesk_core/helpers/answer_tree_limit.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/entities/rest_page_tape.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 #include "vesk_server_plugins/github/helper/pagination.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -15,9 +18,21 @@ std::pair<std::vector<Record>, Json> list_rest_page(const auth::AuthenticationSc
                                                     const Json& query) {
     const auto response = send_github_rest(auth_scheme, path, query, nullptr, addresses);
     std::vector<Record> records;
-    if (response.status == 204 || !entities::read_rest_page(response.body, records)) {
+    bool read = false;
+    try {
+        read = response.status != 204 && entities::read_rest_page(response.body, records);
+    } catch (const vesk_core::helpers::UnreadableJson& error) {
+        http::raise_unreadable(response, error);
+    }
+    if (!read) {
         const Json data = rest_data_of(response);
         if (data.is_array()) {
+            // The records of a list too long for the answer's budget are refused before
+            // they are made, as the tape road refuses them.
+            if (data.size() > vesk_core::helpers::max_answer_tree_bytes() / sizeof(Record)) {
+                http::raise_unreadable(response,
+                                       vesk_core::helpers::UnreadableJson::too_large(vesk_core::helpers::max_answer_tree_bytes()));
+            }
             records.reserve(data.size());
             for (const auto& item : data) records.push_back(Record::from_dict(item));
         }

@@ -14,8 +14,13 @@ vesk_core::Json read_github_answer(const vesk_core::http_client::HttpResponse& r
     try {
         return vesk_core::helpers::read_json_text(response.body);
     } catch (const vesk_core::helpers::UnreadableJson& error) {
-        throw GithubApiError::unreadable(response.status, kGithubUnreadable + error.message());
+        raise_unreadable(response, error);
     }
+}
+
+void raise_unreadable(const vesk_core::http_client::HttpResponse& response,
+                      const vesk_core::helpers::UnreadableJson& error) {
+    throw GithubApiError::unreadable(response.status, kGithubUnreadable + error.message());
 }
 
 vesk_core::Json read_github_token_answer(const vesk_core::http_client::HttpResponse& response) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
@@ -19,6 +20,10 @@ namespace vesk_server_plugins::github::http {
 // member: a token answer's text is not ours to show, not even its keys.
 vesk_core::Json read_github_answer(const vesk_core::http_client::HttpResponse& response);
 vesk_core::Json read_github_token_answer(const vesk_core::http_client::HttpResponse& response);
+
+// The same 502 for an answer a reader of its tape found unreadable (too large once read).
+[[noreturn]] void raise_unreadable(const vesk_core::http_client::HttpResponse& response,
+                                   const vesk_core::helpers::UnreadableJson& error);
 
 // A GraphQL answer that is readable JSON but not the object GitHub promises, the same
 // 502: "GitHub's answer could not be read: not an object at the top level".

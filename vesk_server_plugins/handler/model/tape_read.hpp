@@ -102,7 +102,7 @@ void read_value(simdjson::dom::element value, M& out, TapeDates dates) {
         if (!tape::is_type(member, simdjson::dom::element_type::ARRAY)) tape::leave_to_the_tree();
         const simdjson::dom::array items = tape::array_of(value);
         out.clear();
-        out.reserve(items.size());
+        tape::reserve(out, items.size());
         for (const simdjson::dom::element item : items) read_value(item, out.emplace_back(), dates);
     } else {
         read_tape_model(value, out, dates);
