@@ -26,6 +26,8 @@ std::string hostile_json_text(HostileJson kind) {
         case HostileJson::kBeyond64Bits: return "123456789012345678901234567890";
         case HostileJson::kInvalidUtf8: return "\"caf\xff\"";
         case HostileJson::kWrongType: return R"({"wrong":"type"})";
+        case HostileJson::kText: return R"("12")";
+        case HostileJson::kList: return "[]";
     }
     throw std::logic_error("unknown hostile value");
 }

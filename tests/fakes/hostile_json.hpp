@@ -9,6 +9,8 @@
 //   kBeyond64Bits    123456789012345678901234567890: JSON, but no 64-bit integer holds it
 //   kInvalidUtf8     a text holding the byte 0xFF
 //   kWrongType       {"wrong": "type"}: readable, but an object where a text or a list belongs
+//   kText            "12": a text where a number, an object or a list belongs
+//   kList            []: an empty list where a text, a number or an object belongs
 //
 // A fake arms a path (`arm`) and, once its route has made the answer, has the armed
 // answer rewritten (`apply`): from its own dispatch, or from httplib's post-routing step,
@@ -26,13 +28,13 @@ struct Response;
 
 namespace vesk_test {
 
-enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType };
+enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType, kText, kList };
 
 // The text of the hostile value.
 std::string hostile_json_text(HostileJson kind);
 
 // `answer` (a JSON text) with the member at `pointer` (RFC 6901; created when missing)
-// replaced by the hostile value's text.
+// replaced by the hostile value's text ("" replaces the whole answer).
 std::string with_hostile_member(const std::string& answer, const std::string& pointer, HostileJson kind);
 
 class HostileJsonAnswers {
