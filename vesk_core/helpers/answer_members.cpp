@@ -1,7 +1,5 @@
 #include "vesk_core/helpers/answer_members.hpp"
 
-#include <limits>
-
 #include "vesk_core/exception.hpp"
 
 namespace vesk_core::helpers {
@@ -36,29 +34,11 @@ const Json& answered_list(const Json& record, std::string_view member, std::stri
     return *value;
 }
 
-const Json& answered_object(const Json& record, std::string_view member, std::string_view service,
-                            std::string_view record_name) {
-    const Json* value = member_of(record, member);
-    if (value == nullptr || !value->is_object()) refuse(service, record_name, "an object", member);
-    return *value;
-}
-
 bool answered_bool(const Json& record, std::string_view member, std::string_view service,
                    std::string_view record_name) {
     const Json* value = member_of(record, member);
     if (value == nullptr || !value->is_boolean()) refuse(service, record_name, "a boolean", member);
     return value->get<bool>();
-}
-
-std::int64_t answered_count(const Json& record, std::string_view member, std::string_view service,
-                            std::string_view record_name) {
-    const Json* value = member_of(record, member);
-    if (value != nullptr && value->is_number_integer()) {
-        if (!value->is_number_unsigned()) return value->get<std::int64_t>();
-        const auto unsigned_value = value->get<std::uint64_t>();
-        if (unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(unsigned_value);
-    }
-    refuse(service, record_name, "a whole number", member);
 }
 
 }  // namespace vesk_core::helpers
