@@ -32,6 +32,8 @@ std::string hostile_json_text(HostileJson kind) {
             return items + "]";
         }
         case HostileJson::kLongText: return "\"" + std::string(kLongTextBytes, 'a') + "\"";
+        case HostileJson::kText: return R"("12")";
+        case HostileJson::kList: return "[]";
     }
     throw std::logic_error("unknown hostile value");
 }

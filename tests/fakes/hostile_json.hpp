@@ -12,6 +12,8 @@
 //   kTinyItems       [{},{},...] of kTinyItemsBytes: a listing of items that cost dozens of
 //                    times their text once read
 //   kLongText        one text of kLongTextBytes: an answer that costs about its size
+//   kText            "12": a text where a number, an object or a list belongs
+//   kList            []: an empty list where a text, a number or an object belongs
 //
 // A fake arms a path (`arm`) and, once its route has made the answer, has the armed
 // answer rewritten (`apply`): from its own dispatch, or from httplib's post-routing step,
@@ -30,7 +32,8 @@ struct Response;
 
 namespace vesk_test {
 
-enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType, kTinyItems, kLongText };
+enum class HostileJson { kDeep, kHugeNumber, kHugeNegative, kBeyond64Bits, kInvalidUtf8, kWrongType, kTinyItems, kLongText,
+                         kText, kList };
 
 // A few megabytes, so a test that sets the answer budget below the one and above the other
 // stays short (a real 30-60 MB answer costs only time to send).
@@ -41,7 +44,7 @@ inline constexpr std::size_t kLongTextBytes = std::size_t{4} << 20;
 std::string hostile_json_text(HostileJson kind);
 
 // `answer` (a JSON text) with the member at `pointer` (RFC 6901; created when missing)
-// replaced by the hostile value's text.
+// replaced by the hostile value's text ("" replaces the whole answer).
 std::string with_hostile_member(const std::string& answer, const std::string& pointer, HostileJson kind);
 
 class HostileJsonAnswers {

@@ -34,4 +34,11 @@ const Json& answered_list(const Json& record, std::string_view member, std::stri
     return *value;
 }
 
+bool answered_bool(const Json& record, std::string_view member, std::string_view service,
+                   std::string_view record_name) {
+    const Json* value = member_of(record, member);
+    if (value == nullptr || !value->is_boolean()) refuse(service, record_name, "a boolean", member);
+    return value->get<bool>();
+}
+
 }  // namespace vesk_core::helpers

@@ -1,8 +1,9 @@
 #pragma once
 // Members an outside service's answer must carry for the server to go on. One that is
 // missing or of another type is the service's fault, not the caller's: OutsideAnswerError
-// (502) "<service> answered <record> without a text '<member>'." (or "a list"), never the
-// JSON library's own words, which quote what was read.
+// (502) "<service> answered <record> without a text '<member>'." (or "a list", "a
+// boolean"), never the JSON library's own words, which quote
+// what was read.
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,8 @@ const std::string& answered_text(const Json& record, std::string_view member, st
 
 const Json& answered_list(const Json& record, std::string_view member, std::string_view service,
                           std::string_view record_name);
+
+bool answered_bool(const Json& record, std::string_view member, std::string_view service,
+                   std::string_view record_name);
 
 }  // namespace vesk_core::helpers

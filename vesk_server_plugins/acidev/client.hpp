@@ -7,20 +7,21 @@
 // (http_client::path_segment: a "." or ".." one is refused 422 naming it).
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace vesk_server_plugins::acidev {
 
 using vesk_core::Json;
 
-// The hub answered with an error status (or no JSON); the text is the hub's error.
-class AcidevApiError : public std::runtime_error {
+// The hub answered with an error status, or an answer without what the call needs; the
+// text is the hub's error. The hub, not the caller, failed: 502 on every road.
+class AcidevApiError : public vesk_core::OutsideAnswerError {
 public:
-    AcidevApiError(long status, const std::string& error) : std::runtime_error(error), status_(status) {}
+    AcidevApiError(long status, const std::string& error) : OutsideAnswerError(error), status_(status) {}
     long status() const noexcept { return status_; }
 
 private:

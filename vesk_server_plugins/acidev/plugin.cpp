@@ -7,6 +7,7 @@
 #include "vesk_core/authentication/get_user_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
@@ -230,7 +231,9 @@ Json AcidevServerPlugin::execute_tool(const std::string& tool_name, const Json& 
     if (headers == nullptr) throw vesk_core::UnauthorizedException();
     const std::string linked_id = user_linked_id(*headers);
     const Json result = aci_->execute_function(tool_name, arguments, linked_id);
-    if (result.is_object() && result.value("success", false) == true) return result.value("data", Json());
+    if (vesk_core::helpers::answered_bool(result, "success", "The tool hub", "the function's execution")) {
+        return result.value("data", Json());
+    }
     const Json error = result.is_object() ? result.value("error", Json()) : Json();
     return "Failed to execute tool, error: " +
            vesk_core::helpers::relayed_text(error.is_string() ? error.get<std::string>() : error.dump());

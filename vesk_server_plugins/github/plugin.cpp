@@ -137,7 +137,10 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     const auto token = grant.is_object() ? grant.find("access_token") : grant.end();
     if (!grant.is_object() || token == grant.end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
         // GitHub answers a refused code with 200 and an error object; only its code is kept.
-        const std::string error = grant.is_object() ? grant.value("error", std::string("no access_token")) : "no object";
+        const auto code = grant.is_object() ? grant.find("error") : grant.end();
+        const std::string error = !grant.is_object()                           ? "no object"
+                                  : code != grant.end() && code->is_string() ? code->get<std::string>()
+                                                                               : "no access_token";
         throw vesk_core::VeskException("GitHub issued no token (" + vesk_core::helpers::relayed_text(error) + ").", 502);
     }
     const std::string access_token = token->get<std::string>();

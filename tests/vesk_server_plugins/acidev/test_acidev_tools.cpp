@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "acidev_host.hpp"
+#include "support/log_capture.hpp"
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
 
 namespace acidev_test {
@@ -74,6 +75,35 @@ TEST(AcidevTools, CallsRunOnTheHubForTheCallersLinkedAccount) {
                                       host.key, host.token);
     ASSERT_FALSE(result.is_null());
     EXPECT_NE(result.dump().find("Via MCP"), std::string::npos) << result.dump();
+}
+
+// A function whose schema cannot become a request costs only itself: one warning naming
+// the app's plug-in and the function, and the functions after it load.
+TEST(AcidevTools, AFunctionWithAMalformedSchemaIsSkippedAndTheOthersLoad) {
+    const vesk_test::LogCapture log;
+    AcidevHost host([](vesk_test::FakeAcidevServer& hub) {
+        hub.add_function("GITHUB", Json{{"name", "GITHUB__BROKEN"},
+                                        {"input_schema", {{"type", "object"}, {"properties", Json::array()}}}});
+        hub.add_function("GITHUB", Json{{"name", "GITHUB__ODD_TYPE"},
+                                        {"input_schema", {{"properties", {{"x", {{"type", {{"one", 1}}}}}}}}}});
+        hub.add_function("GITHUB", Json{{"name", "GITHUB__AFTER_BROKEN"}, {"description", "Still here."}});
+    });
+    const std::vector<std::string> names = host.generator.mcps()->at("github")->tool_names();
+    EXPECT_EQ(names, (std::vector<std::string>{"github_create_issue", "github_list_repos", "github_get.me",
+                                               "github_after_broken"}));
+    ASSERT_EQ(host.link_github(host.user()).status, 307);
+    EXPECT_EQ(host.call("POST", "/connectors/github/after_broken", host.user(), Json::object()).status, 200);
+    EXPECT_EQ(host.call("POST", "/connectors/github/broken", host.user(), Json::object()).status, 404);
+
+    const std::string text = log.text();
+    const std::string broken = "Skipping tool GITHUB__BROKEN of github: The properties of GITHUB__BROKEN are no object";
+    EXPECT_NE(text.find(broken), std::string::npos) << text;
+    EXPECT_EQ(text.find(broken, text.find(broken) + 1), std::string::npos) << "warned more than once";
+    EXPECT_NE(text.find("Skipping tool GITHUB__ODD_TYPE of github: Unsupported schema type: {\"one\":1}"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Failed to generate tools"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Trying to load the tools"), std::string::npos) << text;
 }
 
 TEST(AcidevTools, ArgumentMapsLoseTheirNulls) {

@@ -1,8 +1,11 @@
-// An answer of the tool hub that cannot be read is one 502, the same text on the route and
-// the tool, naming the fault and the member, never the JSON library's words; a listing the
-// hub answers unreadably leaves the plug-ins without tools rather than with some. An answer
+// An answer of the tool hub that cannot be read, or that lacks what the call needs, is one
+// 502, the same text on the route and the tool, naming the fault and the member, never the
+// JSON library's words; so is the hub's own failure, in its words. A listing the hub
+// answers unreadably leaves the plug-ins without tools rather than with some. An answer
 // whose tree would pass the answer budget is that 502 too; one of long texts under it passes.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "acidev_host.hpp"
 #include "fakes/hostile_json.hpp"
@@ -64,6 +67,31 @@ TEST(AcidevUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItP
     host.hub.answer_hostile_json(kExecute, "/data/input", HostileJson::kLongText);
     const auto long_text = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
     EXPECT_EQ(long_text.status, 200) << long_text.body.dump().substr(0, 300);
+}
+
+TEST(AcidevUnreadableAnswers, AnExecutionWithoutABooleanSuccessOrAFailedHubIs502) {
+    AcidevHost host;
+    ASSERT_EQ(host.link_github(host.user()).status, 307);
+    const vesk_test::LogCapture log;
+    const auto expect_502 = [&](const std::function<void()>& arm, const std::string& detail) {
+        arm();
+        const auto answer = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+        arm();
+        const Json tool = host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token);
+        EXPECT_TRUE(tool.value("isError", false));
+        EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
+    };
+    const std::string no_success = "The tool hub answered the function's execution without a boolean 'success'.";
+    for (const auto kind : {HostileJson::kText, HostileJson::kList, HostileJson::kWrongType}) {
+        expect_502([&] { host.hub.answer_hostile_json(kExecute, "/success", kind); }, no_success);
+    }
+    expect_502([&] { host.hub.answer_hostile_json(kExecute, "", HostileJson::kList); }, no_success);
+    expect_502([&] { host.hub.fail_all(503, "The hub is down for maintenance"); }, "The hub is down for maintenance");
+    host.hub.fail_all(0, "");
+    EXPECT_EQ(log.text().find("json.exception"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("JSON error"), std::string::npos) << log.text();
 }
 
 TEST(AcidevUnreadableAnswers, AnUnreadableListingMakesNoPluginsAndLogsNoLibraryText) {

@@ -2,8 +2,9 @@
 // tool: the reader's fault and member path when the JSON itself is unreadable (100,000
 // levels deep, 1e400, invalid UTF-8), the record and the member when a record cannot hold
 // what parsed (an integer beyond 64 bits, a value of another type), on the GraphQL and the
-// REST roads; never the JSON library's words. An answer past the answer budget, as a tree or
-// as the records a list of it would make, is that 502 as well.
+// REST roads, and for the contribution readers; never the JSON library's words. An answer
+// past the answer budget, as a tree or as the records a list of it would make, is that 502
+// as well.
 #include <gtest/gtest.h>
 
 #include "fakes/github_fake_resources.hpp"
@@ -11,6 +12,7 @@
 #include "github_routes_fixture.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "support/answer_tree_limit.hpp"
+#include "support/log_capture.hpp"
 
 namespace github_unreadable_answers_test {
 namespace {
@@ -140,6 +142,61 @@ TEST_F(GithubUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderI
     host.github.answer_hostile_json(kReleases.answered_path, "/0/body", HostileJson::kLongText);
     const auto answer = post(kReleases.route, kReleases.body);
     EXPECT_EQ(answer.status, 200) << answer.body.dump().substr(0, 300);
+}
+
+// The contribution readers take nothing GitHub answered on trust: a member missing or of
+// another type is GitHub's 502 naming the record and the member, not zeros nor "not found".
+TEST_F(GithubUnreadableAnswers, TheContributionReadersNameTheRecordAndTheMember) {
+    host.github.add_repository("QELT-ADMIN", "hello");
+    host.github.stats().set_profile("octocat", "The Octocat");
+    host.github.set_organization_id("octo-org", "O_kgDOABCD");
+    host.github.graphql().add_issue_contributions("octocat", "octo/hello", 1);
+    const Road search{"/search_contributions", "github_search_contributions",
+                      Json{{"name", "octocat"}, {"repositories", {"hello"}}, {"since", "2024-01-01"}, {"until", "2024-12-31"}},
+                      nullptr};
+    const Json period{{"username", "octocat"}, {"since", "2024-01-01"}, {"until", "2024-12-31"}, {"statistics", {"issue"}}};
+    Json in_organization = period;
+    in_organization["organization"] = "octo-org";
+    const Road statistics{"/get_user_contribution_statistics", "github_get_user_contribution_statistics", period, nullptr};
+    const Road organization{"/get_user_contribution_statistics", "github_get_user_contribution_statistics",
+                            in_organization, nullptr};
+    const std::string analysis = "Error analyzing contributions: GitHub's answer could not be read as ";
+    const std::string read_as = "GitHub's answer could not be read as ";
+    const std::string issues = "/data/user/contributionsCollection/issueContributionsByRepository";
+    const struct {
+        const Road& road;
+        const char* path;
+        std::string member;
+        HostileJson kind;
+        std::string detail;
+    } cases[] = {
+        {search, "/users/octocat", "", HostileJson::kList, analysis + "user: (record): Input should be an object"},
+        {search, "/users/octocat", "/login", HostileJson::kWrongType, analysis + "user: login: Input should be a valid string"},
+        {search, "/repos/QELT-ADMIN/hello", "/full_name", HostileJson::kList,
+         analysis + "repository: full_name: Input should be a valid string"},
+        {search, "/search/issues", "/total_count", HostileJson::kText,
+         analysis + "issue search: total_count: Input should be a valid integer"},
+        {search, "/search/issues", "/items", HostileJson::kWrongType,
+         analysis + "issue search: items: Input should be a valid list"},
+        {organization, "/graphql", "/data/organization", HostileJson::kText,
+         read_as + "organization: organization: Input should be an object"},
+        {organization, "/graphql", "/data/organization/id", HostileJson::kList,
+         read_as + "organization: organization.id: Input should be a valid string"},
+        {statistics, "/graphql", issues, HostileJson::kText,
+         read_as + "userContributions: user.contributionsCollection.issueContributionsByRepository: Input should "
+                   "be a valid list"},
+        {statistics, "/graphql", issues + "/0/contributions/nodes", HostileJson::kWrongType,
+         read_as + "userContributions: user.contributionsCollection.issueContributionsByRepository.contributions."
+                   "nodes: Input should be a valid list"},
+        {statistics, "/graphql", issues + "/0/contributions/totalCount", HostileJson::kText,
+         read_as + "contributions: total_count: not an integer"},
+    };
+    const vesk_test::LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + c.member);
+        expect_502(c.road, [&] { host.github.answer_hostile_json(c.path, c.member, c.kind); }, c.detail);
+    }
+    EXPECT_EQ(log.text().find("json.exception"), std::string::npos) << log.text();
 }
 
 }  // namespace

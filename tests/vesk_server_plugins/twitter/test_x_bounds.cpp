@@ -1,5 +1,6 @@
 // What a caller or X can send that must not reach further than it should: ids that are
-// dot segments, problems of 10 MB, token lifetimes beyond any date.
+// dot segments, problems of 10 MB (on a failed or a successful answer), token lifetimes
+// beyond any date.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +80,28 @@ TEST_F(XBounds, ATenMegabyteProblemIsCutOverHttpAndMcp) {
     EXPECT_TRUE(via_tool.value("isError", false));
     EXPECT_NE(via_tool.dump().find(detail), std::string::npos);
     EXPECT_LT(via_tool.dump().size(), 10'000u);
+}
+
+// X's partial errors ride on a 200 answer, which the caller gets as it came: their texts
+// are cut like any other of X's words.
+TEST_F(XBounds, ATenMegabyteErrorOfASuccessfulAnswerIsCutOverHttpAndMcp) {
+    const std::string huge(10u << 20, 'p');
+    const Json error{{"title", "Not Found Error"}, {"detail", huge}, {"parameters", {{"ids", {huge}}}}};
+    const std::string answer = Json{{"errors", Json::array({error})}}.dump();
+
+    host.x.provider.fail_next("/2/tweets", 200, answer);
+    const auto looked_up = host.call("POST", "/connectors/twitter/get_tweets", host.user(), Json{{"ids", {"1"}}});
+    ASSERT_EQ(looked_up.status, 200);
+    const Json& relayed = looked_up.body["data"]["errors"][0];
+    EXPECT_EQ(relayed["title"], "Not Found Error");
+    EXPECT_EQ(relayed["detail"], relayed_text(huge));
+    EXPECT_EQ(relayed["parameters"]["ids"][0], relayed_text(huge));
+
+    host.x.provider.fail_next("/2/tweets", 200, answer);
+    const Json via_tool = tool("twitter_get_tweets", Json{{"ids", {"1"}}});
+    EXPECT_FALSE(via_tool.value("isError", false));
+    EXPECT_NE(via_tool.dump().find(relayed_text(huge)), std::string::npos);
+    EXPECT_LT(via_tool.dump().size(), 20'000u);
 }
 
 TEST(XTokenLifetime, AnExpiresInNoDateCanHoldLeavesTheExpiryUnknown) {

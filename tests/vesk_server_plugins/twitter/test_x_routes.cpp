@@ -3,11 +3,14 @@
 // thread rebuilt in at most four requests.
 #include <gtest/gtest.h>
 
+#include "fakes/hostile_json.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "x_host.hpp"
 
 namespace x_test {
 namespace {
+
+using vesk_test::HostileJson;
 
 class XRoutes : public ::testing::Test {
 protected:
@@ -200,7 +203,7 @@ TEST_F(XThread, TheAuthorsChainFromAnyTweetInAtMostFourRequests) {
     EXPECT_FALSE(via_mcp.value("isError", false)) << via_mcp.dump();
 }
 
-TEST_F(XThread, EarlyAnswersComeBackAsTheyCameAndMissingMembersAre500) {
+TEST_F(XThread, EarlyAnswersComeBackAsTheyCameAndMissingMembersAreXs502) {
     const auto unknown = post("/get_thread", Json{{"id", "999"}});
     EXPECT_EQ(unknown.status, 200);
     EXPECT_FALSE(unknown.body["data"].contains("data"));
@@ -211,9 +214,38 @@ TEST_F(XThread, EarlyAnswersComeBackAsTheyCameAndMissingMembersAre500) {
     const auto lonely = post("/get_thread", Json{{"id", "200"}});
     EXPECT_EQ(lonely.body["data"], Json({{"meta", {{"result_count", 0}}}}));
 
+    // What the thread cannot do without is X's fault, named with the record and the member.
     host.x.add_tweet(Json{{"id", "300"}, {"text", "no author"}, {"conversation_id", "300"}});
-    const auto broken = post("/get_thread", Json{{"id", "300"}});
-    EXPECT_EQ(broken.status, 500);
+    host.x.add_tweet(Json{{"id", "400"}, {"text", "gone author"}, {"author_id", "77"}, {"conversation_id", "400"}});
+    const struct {
+        const char* id;
+        const char* path;  // armed with `kind` at `member`, or none
+        const char* member;
+        HostileJson kind;
+        std::string detail;
+    } cases[] = {
+        {"300", nullptr, "", HostileJson::kText, "X answered the root tweet without a text 'author_id'."},
+        {"400", nullptr, "", HostileJson::kText, "X answered the author lookup without a list 'data'."},
+        {"100", "/2/users", "/data", HostileJson::kList, "X answered the author lookup without a user in 'data'."},
+        {"100", "/2/users", "/data/0/username", HostileJson::kWrongType,
+         "X answered the author without a text 'username'."},
+        {"100", "/2/tweets/search/recent", "/data/0/created_at", HostileJson::kWrongType,
+         "X answered a searched tweet without a text 'created_at'."},
+        {"100", "/2/tweets/search/recent", "/data/0/id", HostileJson::kList,
+         "X answered a searched tweet without a text 'id'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        if (c.path != nullptr) host.x.answer_hostile_json(c.path, c.member, c.kind);
+        const auto broken = post("/get_thread", Json{{"id", c.id}});
+        EXPECT_EQ(broken.status, 502);
+        EXPECT_EQ(broken.body.value("detail", std::string()), c.detail);
+        if (c.path != nullptr) host.x.answer_hostile_json(c.path, c.member, c.kind);
+        const Json tool = host.mcp_call("twitter", "twitter_get_thread", Json{{"request", {{"id", c.id}}}},
+                                        host.key + ":" + host.token);
+        EXPECT_TRUE(tool.value("isError", false));
+        EXPECT_EQ(tool.value("structuredContent", Json::object()).value("error", std::string()), c.detail);
+    }
 }
 
 TEST_F(XRoutes, TheToolsAnswerLikeTheRoutes) {

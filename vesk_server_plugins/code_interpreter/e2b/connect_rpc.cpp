@@ -84,7 +84,7 @@ Json unary(const Endpoint& endpoint, const std::string& procedure, const Json& m
     const auto response = hc::send(request);
     if (response.status != 200) {
         const Json error = parse_or_null(response.body);
-        if (tolerate_exists && error.is_object() && error.value("code", "") == "already_exists") return nullptr;
+        if (tolerate_exists && error.is_object() && error.value("code", Json()) == "already_exists") return nullptr;
         fail(procedure, error, "http " + std::to_string(response.status));
     }
     Json answer = read_answer_message(procedure, response.body);

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/code_interpreter/e2b/sandbox.hpp"
 
+#include <limits>
 #include <sstream>
 
 #include "vesk_core/crypto/encoding.hpp"
@@ -173,7 +174,12 @@ ProcessResult Sandbox::run_command(const std::string& command, std::chrono::seco
             }
         } else if (event.contains("end") && event["end"].is_object()) {
             ended = true;
-            result.exit_code = static_cast<int>(event["end"].value("exitCode", 0));
+            // A zero exit code is left out of the message, as every zero is.
+            const Json code = event["end"].value("exitCode", Json(0));
+            const bool fits = code.is_number_integer() && code >= std::numeric_limits<int>::min() &&
+                              code <= std::numeric_limits<int>::max();
+            if (!fits) throw SandboxServiceError("The command ended without a whole number 'exitCode'");
+            result.exit_code = code.get<int>();
         }
     }
     if (!ended) throw SandboxServiceError("The command ended without an exit status");

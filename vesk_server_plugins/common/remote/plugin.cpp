@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
@@ -119,7 +120,16 @@ void RemoteServerPlugin::set_routes() {
                      key);
             continue;
         }
-        router_->add_route(handler::HttpMethod::POST, "/" + key, tool_route_handler(key, record, execute));
+        handler::RouteHandlerPtr route;
+        try {
+            route = tool_route_handler(key, record, execute);
+        } catch (const std::exception& error) {
+            // One function the server cannot serve costs only itself: the others load.
+            log.warn("Skipping tool {} of {}: {}", record.value("name", key), name(),
+                     vesk_core::helpers::relayed_text(error.what()));
+            continue;
+        }
+        router_->add_route(handler::HttpMethod::POST, "/" + key, std::move(route));
     }
 }
 

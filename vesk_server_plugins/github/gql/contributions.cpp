@@ -57,6 +57,14 @@ std::string document(const char* operation, bool later_page, const std::string& 
            selections + "\n    }\n  }\n}";
 }
 
+// A list of GitHub's answer: null holds nothing; another type is GitHub's fault.
+const Json& listed(const Json& value, const char* operation, const std::string& path) {
+    static const Json none = Json::array();
+    if (value.is_null()) return none;
+    if (!value.is_array()) throw http::GithubAnswerError(operation, path, "Input should be a valid list");
+    return value;
+}
+
 std::string repository_text(const Json& element) {
     const Json& owner = member_at(element, {"repository", "owner", "login"});
     const Json& name = member_at(element, {"repository", "name"});
@@ -189,17 +197,18 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
         const char* connection = kind_text(kind).connection;
         Json entries = Json::array();
         std::vector<std::pair<std::string, Paging>> paging;
-        if (const Json& elements = member(collection, connection); elements.is_array()) {
-            for (const auto& element : elements) {
-                const std::string repository = repository_text(element);
-                const Json& contributions = member(element, "contributions");
-                entries.push_back(Json{{"repository", repository},
-                                       {"total_count", member(contributions, "totalCount")},
-                                       {"additional_data", items_of(kind, member(contributions, "nodes"))}});
-                if (member_at(contributions, {"pageInfo", "hasNextPage"}) == true) {
-                    const Json& end = member_at(contributions, {"pageInfo", "endCursor"});
-                    paging.emplace_back(repository, Paging{end.is_string() ? end.get<std::string>() : ""});
-                }
+        const std::string connection_path = std::string("user.contributionsCollection.") + connection;
+        for (const auto& element : listed(member(collection, connection), "userContributions", connection_path)) {
+            const std::string repository = repository_text(element);
+            const Json& contributions = member(element, "contributions");
+            const Json& nodes = listed(member(contributions, "nodes"), "userContributions",
+                                       connection_path + ".contributions.nodes");
+            entries.push_back(Json{{"repository", repository},
+                                   {"total_count", member(contributions, "totalCount")},
+                                   {"additional_data", items_of(kind, nodes)}});
+            if (member_at(contributions, {"pageInfo", "hasNextPage"}) == true) {
+                const Json& end = member_at(contributions, {"pageInfo", "endCursor"});
+                paging.emplace_back(repository, Paging{end.is_string() ? end.get<std::string>() : ""});
             }
         }
 
@@ -215,32 +224,33 @@ Json get_user_contributions(const auth::AuthenticationScheme& auth_scheme, const
                                                         {"fragmentCursor", state.cursor},
                                                         {"organizationID", org}},
                                                    addresses);
-                const Json& elements = member(collection_of(data, "userContributionsPagination"), connection);
+                const Json& elements = listed(member(collection_of(data, "userContributionsPagination"), connection),
+                                              "userContributionsPagination", connection_path);
                 bool found = false;
-                if (elements.is_array()) {
-                    for (const auto& element : elements) {
-                        if (repository_text(element) != repository) continue;
-                        found = true;
-                        const Json& contributions = member(element, "contributions");
-                        const std::string asked = state.cursor;
-                        state.has_next_page = member_at(contributions, {"pageInfo", "hasNextPage"}) == true;
-                        if (state.has_next_page) {
-                            const Json& end = member_at(contributions, {"pageInfo", "endCursor"});
-                            state.cursor = end.is_string() ? end.get<std::string>() : "";
-                            if (state.cursor.empty() || state.cursor == asked) {
-                                log->warn("GitHub repeated the end cursor of {} contributions in {}; paging stops",
-                                          name, repository);
-                                state.has_next_page = false;
-                            }
+                for (const auto& element : elements) {
+                    if (repository_text(element) != repository) continue;
+                    found = true;
+                    const Json& contributions = member(element, "contributions");
+                    const std::string asked = state.cursor;
+                    state.has_next_page = member_at(contributions, {"pageInfo", "hasNextPage"}) == true;
+                    if (state.has_next_page) {
+                        const Json& end = member_at(contributions, {"pageInfo", "endCursor"});
+                        state.cursor = end.is_string() ? end.get<std::string>() : "";
+                        if (state.cursor.empty() || state.cursor == asked) {
+                            log->warn("GitHub repeated the end cursor of {} contributions in {}; paging stops",
+                                      name, repository);
+                            state.has_next_page = false;
                         }
-                        for (auto& entry : entries) {
-                            if (entry["repository"] == repository) {
-                                state.walk.keep(vesk_core::helpers::json_tree_bytes(member(contributions, "nodes")));
-                                for (auto& item : items_of(kind, member(contributions, "nodes"))) {
-                                    entry["additional_data"].push_back(std::move(item));
-                                }
-                                break;
+                    }
+                    for (auto& entry : entries) {
+                        if (entry["repository"] == repository) {
+                            const Json& nodes = listed(member(contributions, "nodes"), "userContributionsPagination",
+                                                       connection_path + ".contributions.nodes");
+                            state.walk.keep(vesk_core::helpers::json_tree_bytes(nodes));
+                            for (auto& item : items_of(kind, nodes)) {
+                                entry["additional_data"].push_back(std::move(item));
                             }
+                            break;
                         }
                     }
                 }

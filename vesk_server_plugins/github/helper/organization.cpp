@@ -1,9 +1,8 @@
 #include "vesk_server_plugins/github/helper/organization.hpp"
 
-#include <stdexcept>
-
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
@@ -16,11 +15,14 @@ std::string get_organization_node_id_from_name(const auth::AuthenticationScheme&
     const auto data = query_github_gql(auth_scheme, kOrganizationIdQuery, vesk_core::Json{{"login", organization_name}},
                                        addresses, {{"X-Github-Next-Global-ID", "1"}});
     const auto organization = data.is_object() ? data.find("organization") : data.end();
-    if (!data.is_object() || organization == data.end() || !organization->is_object() ||
-        !organization->contains("id") || !(*organization)["id"].is_string()) {
-        throw std::runtime_error("GitHub's answer names no organisation id");
+    if (organization == data.end() || !organization->is_object()) {
+        throw http::GithubAnswerError("organization", "organization", "Input should be an object");
     }
-    std::string id = (*organization)["id"].get<std::string>();
+    const auto id_member = organization->find("id");
+    if (id_member == organization->end() || !id_member->is_string()) {
+        throw http::GithubAnswerError("organization", "organization.id", "Input should be a valid string");
+    }
+    std::string id = id_member->get<std::string>();
     cache_service.set(key, id);
     return id;
 }

@@ -57,6 +57,18 @@ std::string problem_of(const std::string& body) {
     return vesk_core::helpers::relayed_text(text);
 }
 
+// Every text below `value`, cut to the relayed length.
+void cut_texts(Json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.size() > vesk_core::helpers::kRelayedTextChars) value = vesk_core::helpers::relayed_text(text);
+        return;
+    }
+    if (value.is_structured()) {
+        for (auto& inner : value) cut_texts(inner);
+    }
+}
+
 }  // namespace
 
 XApiClient::XApiClient(std::string bearer_token, std::string api_url, Renew renew)
@@ -123,6 +135,9 @@ Json XApiClient::send(const std::string& url, const std::string& bearer_token, b
         throw XApiError("X answered " + std::to_string(response.status) + " with JSON that is not an object",
                         response.status);
     }
+    // X's partial errors ride on a successful answer, which the caller gets as it came:
+    // their texts are X's words like any other and are cut the same way.
+    if (const auto errors = answer.find("errors"); errors != answer.end()) cut_texts(*errors);
     return answer;
 }
 

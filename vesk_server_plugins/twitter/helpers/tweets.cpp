@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/twitter/auth/auth.hpp"
 #include "vesk_server_plugins/twitter/helpers/connect.hpp"
 #include "vesk_server_plugins/twitter/requests/tweets.hpp"
@@ -15,9 +16,7 @@ using vesk_core::Json;
 
 const Json kThreadTweetFields = Json::array({"conversation_id", "created_at", "text", "author_id", "referenced_tweets"});
 
-[[noreturn]] void missing(const std::string& what) {
-    throw vesk_core::VeskException("X's answer lacks what the thread needs: " + what, 500);
-}
+constexpr const char* kX = "X";
 
 // The answer's data list when it holds at least one item.
 const Json* data_items(const Json& answer) {
@@ -30,9 +29,9 @@ bool is_text(const Json& object, const char* name) {
     return object.is_object() && object.contains(name) && object[name].is_string();
 }
 
-const std::string& required_text(const Json& object, const char* name, const std::string& what) {
-    if (!is_text(object, name)) missing(what + " has no text '" + name + "'");
-    return object[name].get_ref<const std::string&>();
+// What the thread cannot do without: missing or of another type is X's fault (502).
+const std::string& required_text(const Json& object, const char* name, const char* record) {
+    return vesk_core::helpers::answered_text(object, name, kX, record);
 }
 
 std::string non_empty_text(const Json& object, const char* name) {
@@ -79,9 +78,9 @@ Json build_tweet_thread(const auth::TwitterClient& twitter_client, const request
     const std::string& author_id = required_text(root, "author_id", "the root tweet");
     const auto users_request = handler::model::parse<requests::GetUsersRequest>(Json{{"ids", Json::array({author_id})}});
     const Json users = get_users(twitter_client, users_request);
-    const Json* user_items = data_items(users);
-    if (user_items == nullptr) missing("the author lookup has no data");
-    const std::string username = required_text((*user_items)[0], "username", "the author");
+    const Json& user_items = vesk_core::helpers::answered_list(users, "data", kX, "the author lookup");
+    if (user_items.empty()) throw vesk_core::OutsideAnswerError("X answered the author lookup without a user in 'data'.");
+    const std::string username = required_text(user_items[0], "username", "the author");
 
     const auto search_request = handler::model::parse<requests::TweetsRequest>(
         Json{{"query", "from:" + username + " to:" + username + " conversation_id:" + conversation_id},

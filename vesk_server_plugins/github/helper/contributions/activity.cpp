@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -89,6 +90,8 @@ std::pair<std::int64_t, std::int64_t> get_pr_metrics(const GithubRestClient& cli
         Json prs = Json::array();
         try {
             prs = client.search_all(query).items;
+        } catch (const vesk_core::OutsideAnswerError&) {
+            throw;
         } catch (const std::exception&) {
             // A failed search counts as one without results.
         }
@@ -100,6 +103,8 @@ std::pair<std::int64_t, std::int64_t> get_pr_metrics(const GithubRestClient& cli
             if (is_before_date_range(updated, context.since_date)) break;
         }
         log.info("Found {} PRs created and {} PRs merged in {} for {}", created, merged, repo_name, context.username);
+    } catch (const vesk_core::OutsideAnswerError&) {
+        throw;
     } catch (const std::exception& error) {
         log.error("Error getting PR metrics for {} in {}: {}", context.username, repo_name, error.what());
     }
@@ -120,6 +125,8 @@ std::int64_t get_issue_count(const GithubRestClient& client, const std::string& 
         log.info("Found {} filtered issues created in {} (total: {})", count, repo_name, result.total_count);
         context.update_counts("Issue", count, repo_name);
         return count;
+    } catch (const vesk_core::OutsideAnswerError&) {
+        throw;
     } catch (const std::exception& error) {
         log.warn("Error counting issues in {}: {}", repo_name, error.what());
         return 0;
@@ -136,11 +143,13 @@ ActivityCounts get_user_activity_counts(const GithubRestClient& client, const st
     context.until_date = until;
     log.info("Checking {} repositories for user activity", repositories.size());
     for (const auto& repository : repositories) {
-        const std::string full_name = repository.value("full_name", std::string());
+        const std::string& full_name = github_text(repository, "repository", "full_name");
         try {
             get_commit_count(client, full_name, context);
             get_pr_metrics(client, full_name, context);
             get_issue_count(client, full_name, context);
+        } catch (const vesk_core::OutsideAnswerError&) {
+            throw;
         } catch (const std::exception& error) {
             log.error("Error processing repository {}: {}", full_name, error.what());
         }

@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
@@ -135,7 +136,7 @@ std::optional<std::string> try_direct_user_lookup(const GithubRestClient& client
     auto& log = vesk_core::log::root();
     try {
         const Json user = client.get_user(username);
-        return user.value("login", std::string());
+        return github_text(user, "user", "login");
     } catch (const http::GithubApiError& error) {
         if (error.github_status() == HTTP_NOT_FOUND) {
             log.info("User '{}' not found via direct lookup, trying organization lookup", username);
@@ -162,6 +163,8 @@ std::optional<std::string> try_organization_lookup(const GithubRestClient& clien
             matched = best.login;
         }
         return matched;
+    } catch (const vesk_core::OutsideAnswerError&) {
+        throw;
     } catch (const std::exception& error) {
         log.error("Error looking up organization: {}", error.what());
         return std::nullopt;
@@ -228,6 +231,8 @@ std::optional<std::string> lookup_user(const GithubRestClient& client, const std
     try {
         matched = try_direct_user_lookup(client, username);
         if (!matched || matched->empty()) matched = try_organization_lookup(client, username);
+    } catch (const vesk_core::OutsideAnswerError&) {
+        throw;  // GitHub's answer, not the user, is at fault: no "not found"
     } catch (const std::exception& error) {
         log.error("Error looking up user {}: {}", username, error.what());
     }
@@ -245,7 +250,7 @@ std::vector<std::string> get_active_repositories(const GithubRestClient& client,
     auto& log = vesk_core::log::root();
     std::vector<std::string> names;
     for (const auto& repo : repos) {
-        const std::string full_name = repo.value("full_name", std::string());
+        const std::string& full_name = github_text(repo, "repository", "full_name");
         try {
             bool active = client.commit_total(full_name, github_username, since, until) > 0;
             if (!active) {
@@ -254,6 +259,8 @@ std::vector<std::string> get_active_repositories(const GithubRestClient& client,
                 active = client.search_total(query) > 0;
             }
             if (active && std::find(names.begin(), names.end(), full_name) == names.end()) names.push_back(full_name);
+        } catch (const vesk_core::OutsideAnswerError&) {
+            throw;
         } catch (const std::exception& error) {
             log.warn("Error checking activity in {}: {}", full_name, error.what());
         }

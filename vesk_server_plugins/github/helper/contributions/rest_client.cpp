@@ -1,10 +1,13 @@
 #include "vesk_server_plugins/github/helper/contributions/rest_client.hpp"
 
+#include <limits>
+
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 #include "vesk_server_plugins/github/helper/metrics.hpp"
+#include "vesk_server_plugins/github/http/answer_error.hpp"
 
 namespace vesk_server_plugins::github::helper::contributions {
 
@@ -14,7 +17,35 @@ namespace {
 constexpr std::int64_t kPageSize = 100;
 // Listings stop here, with a 502, even if GitHub kept naming a next page.
 constexpr std::size_t kMaxPages = 100;
+constexpr const char* kIssueSearch = "issue search";
+
+// A member the reads below rely on: missing or of another type is GitHub's fault.
+const Json& search_member(const Json& answer, const char* member, bool (Json::*is_kind)() const noexcept,
+                          const char* reason) {
+    const auto found = answer.is_object() ? answer.find(member) : answer.end();
+    if (!answer.is_object()) throw http::GithubAnswerError(kIssueSearch, "(record)", "Input should be an object");
+    if (found == answer.end()) throw http::GithubAnswerError(kIssueSearch, member, "Field required");
+    if (!((*found).*is_kind)()) throw http::GithubAnswerError(kIssueSearch, member, reason);
+    return *found;
+}
+
+std::int64_t search_total_of(const Json& answer) {
+    const Json& total = search_member(answer, "total_count", &Json::is_number_integer, "Input should be a valid integer");
+    if (total.is_number_unsigned() && total.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw http::GithubAnswerError(kIssueSearch, "total_count", "Input should be a valid integer");
+    }
+    return total.get<std::int64_t>();
+}
+
 }  // namespace
+
+const std::string& github_text(const Json& record, const char* record_name, const char* member) {
+    const auto found = record.is_object() ? record.find(member) : record.end();
+    if (!record.is_object()) throw http::GithubAnswerError(record_name, "(record)", "Input should be an object");
+    if (found == record.end()) throw http::GithubAnswerError(record_name, member, "Field required");
+    if (!found->is_string()) throw http::GithubAnswerError(record_name, member, "Input should be a valid string");
+    return found->get_ref<const std::string&>();
+}
 
 std::string github_time(const handler::model::DateTime& value) {
     return value.zone.empty() ? value.to_string() + "Z" : value.to_string();
@@ -34,7 +65,9 @@ std::vector<Json> GithubRestClient::organization_members(const std::string& orga
         if (page > 1) walk.advance(std::to_string(page));
         auto response = send_request_to_github(auth_scheme_, path, Json{{"per_page", kPageSize}, {"page", page}},
                                                nullptr, addresses_);
-        if (!response.data.is_array()) break;
+        if (!response.data.is_array()) {
+            throw http::GithubAnswerError("organization members", "(record)", "Input should be a valid list");
+        }
         walk.keep(vesk_core::helpers::json_tree_bytes(response.data));
         for (auto& member : response.data) members.push_back(std::move(member));
         if (!response.pages.count("next")) break;
@@ -64,8 +97,8 @@ SearchResult GithubRestClient::search_all(const std::string& query) const {
         auto response = send_request_to_github(auth_scheme_, "search/issues",
                                                Json{{"q", query}, {"per_page", kPageSize}, {"page", page}}, nullptr,
                                                addresses_);
-        result.total_count = response.data.value("total_count", std::int64_t{0});
-        const Json& items = response.data.contains("items") ? response.data["items"] : Json::array();
+        result.total_count = search_total_of(response.data);
+        const Json& items = search_member(response.data, "items", &Json::is_array, "Input should be a valid list");
         for (const auto& item : items) result.items.push_back(item);
         if (!response.pages.count("next") || items.empty()) break;
     }
@@ -75,7 +108,7 @@ SearchResult GithubRestClient::search_all(const std::string& query) const {
 std::int64_t GithubRestClient::search_total(const std::string& query) const {
     const auto response = send_request_to_github(auth_scheme_, "search/issues", Json{{"q", query}, {"per_page", 1}},
                                                  nullptr, addresses_);
-    return response.data.value("total_count", std::int64_t{0});
+    return search_total_of(response.data);
 }
 
 }  // namespace vesk_server_plugins::github::helper::contributions

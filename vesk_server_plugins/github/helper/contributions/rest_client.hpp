@@ -19,6 +19,10 @@ struct SearchResult {
     std::int64_t total_count = 0;
 };
 
+// The text `member` of a record GitHub answered ("repository", "user"): missing or of
+// another type is GitHub's fault, http::GithubAnswerError (502) naming both.
+const std::string& github_text(const vesk_core::Json& record, const char* record_name, const char* member);
+
 class GithubRestClient {
 public:
     GithubRestClient(const auth::AuthenticationScheme& auth_scheme, http::GithubAddresses addresses)

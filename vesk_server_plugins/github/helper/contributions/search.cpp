@@ -61,7 +61,7 @@ ContributionStats search_contributors(const auth::AuthenticationScheme& auth_sch
         const auto repos = get_repository_objects(auth_scheme, addresses, repositories);
         if (repositories && !repositories->empty()) {
             std::string names;
-            for (const auto& repo : repos) names += (names.empty() ? "'" : ", '") + repo.value("name", std::string()) + "'";
+            for (const auto& repo : repos) names += (names.empty() ? "'" : ", '") + github_text(repo, "repository", "name") + "'";
             log.info("Analyzing contributions in specified repositories: [{}]", names);
         } else {
             log.info("Analyzing contributions in all QELT-ADMIN organization repositories");
