@@ -20,13 +20,49 @@ vesk_install_packages() {
   done < "$VESK_ROOT/scripts/packages.txt"
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}" >&2
-    vesk_sudo apt-get update -qq
-    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+    vesk_wait_for_package_locks
+    vesk_sudo apt-get "${VESK_APT_LOCK_WAIT[@]}" update -qq
+    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get "${VESK_APT_LOCK_WAIT[@]}" install -y -qq "${missing[@]}" >&2
   fi
   if ! command -v node >/dev/null 2>&1; then
     echo "Node.js is needed for the MCP client tests; installing Debian's nodejs and npm" >&2
-    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >&2
+    vesk_wait_for_package_locks
+    vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get "${VESK_APT_LOCK_WAIT[@]}" install -y -qq nodejs npm >&2
   fi
+}
+
+# A fresh machine often installs or updates packages on its own in its first minutes; apt
+# then waits for the locks (up to 5 minutes) instead of failing at once.
+VESK_APT_LOCK_SECONDS=300
+VESK_APT_LOCK_WAIT=(-o "DPkg::Lock::Timeout=$VESK_APT_LOCK_SECONDS")
+VESK_APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+
+# vesk_lock_held FILE: true while a process holds a POSIX lock on FILE (as dpkg and apt
+# lock theirs), read from /proc/locks, so it needs no privileges.
+vesk_lock_held() {
+  local inode
+  inode="$(stat -c '%i' "$1" 2>/dev/null)" || return 1
+  grep -q ":$inode " /proc/locks 2>/dev/null
+}
+
+# Says so while another package install holds apt's or dpkg's lock, and waits for it;
+# apt's own DPkg::Lock::Timeout covers what starts in between.
+vesk_wait_for_package_locks() {
+  local lock waited=0 said=
+  while [ "$waited" -lt "$VESK_APT_LOCK_SECONDS" ]; do
+    local held=
+    for lock in "${VESK_APT_LOCKS[@]}"; do
+      if vesk_lock_held "$lock"; then held="$lock"; break; fi
+    done
+    [ -z "$held" ] && return 0
+    if [ -z "$said" ]; then
+      echo "Another package install holds $held; waiting for it (up to $((VESK_APT_LOCK_SECONDS / 60)) minutes)" >&2
+      said=1
+    fi
+    sleep 2
+    waited=$((waited + 2))
+  done
+  echo "The package lock is still held after $((VESK_APT_LOCK_SECONDS / 60)) minutes; trying anyway" >&2
 }
 
 # The sanitizer build scripts/test runs and scripts/build-cost measures.

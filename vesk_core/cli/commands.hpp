@@ -26,6 +26,9 @@ struct Command {
     const char* description = "";
     const char* options = "";
     const char* notes = "";
+    // The help's --data-dir lines for a command that keeps no store there; empty: the
+    // store's folder, as for most commands.
+    const char* data_dir_option = "";
 };
 using CommandTable = std::map<std::string, Command>;
 

@@ -13,8 +13,12 @@ CommandTable host_commands() {
         .description =
             "Takes the tasks that `vesk serve` processes queue on Redis and runs them. Run as many\n"
             "workers as the load needs, on any machine that reaches the Redis server. A worker\n"
-            "listens on no port and opens no store: the data folder only holds secret.key.\n",
-        .options = "  --concurrency N  tasks run at once, 1 to 256 (default: one per core of the machine)\n",
+            "listens on no port and opens no store: it reads the tasks, and the credentials the\n"
+            "servers hand over with them, from Redis and writes each task's result back there;\n"
+            "on disk it keeps at most secret.key (see --data-dir).\n",
+        .options =
+            "  --concurrency N  tasks run at once, 1 to 256 (default: one per CPU it may run on,\n"
+            "                   its affinity and CPU quota, as the server counts its threads)\n",
         .notes =
             "needs:\n"
             "  VESK_REDIS_URL   the Redis server the servers queue on (redis://host:port/db)\n"
@@ -22,7 +26,11 @@ CommandTable host_commands() {
             "                   the credentials the servers hand over with a task\n"
             "\n"
             "SIGINT or SIGTERM lets the running tasks finish, then stops; a second signal stops\n"
-            "at once.\n"};
+            "at once.\n",
+        .data_dir_option =
+            "  --data-dir DIR   where secret.key is read when VESK_SECRET_KEY is unset (default\n"
+            "                   ./var); it must be the servers' (a missing one is generated, and\n"
+            "                   the handed-over credentials then cannot be opened). No store.\n"};
     commands["client"] = {
         .run = client_command,
         .synopsis = "client create NAME [--can-get-integrations]",

@@ -12,9 +12,10 @@ namespace vesk_core::cli {
 namespace {
 
 // Every command takes these (store_options.hpp), so the help adds them to each.
-constexpr const char* kSharedOptions =
+constexpr const char* kDataDirOption =
     "  --data-dir DIR   the data folder (default ./var): the SQLite store vesk.db unless\n"
-    "                   VESK_DATABASE_URL is set, secret.key unless VESK_SECRET_KEY is set\n"
+    "                   VESK_DATABASE_URL is set, secret.key unless VESK_SECRET_KEY is set\n";
+constexpr const char* kConfigOption =
     "  --config FILE    settings as KEY=VALUE lines; the environment wins over the file\n";
 
 void print_overview(std::ostream& out, const CommandTable& commands) {
@@ -37,7 +38,9 @@ void print_usage_line(std::ostream& out, const Command& command) {
 
 void print_help(std::ostream& out, const Command& command) {
     print_usage_line(out, command);
-    out << "\n" << command.description << "\noptions:\n" << command.options << kSharedOptions;
+    out << "\n" << command.description << "\noptions:\n"
+        << command.options << (*command.data_dir_option != '\0' ? command.data_dir_option : kDataDirOption)
+        << kConfigOption;
     if (*command.notes != '\0') out << "\n" << command.notes;
     out << "\nEvery setting: docs/SETTINGS.md.\n";
 }

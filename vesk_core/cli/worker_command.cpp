@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/answer_tree_limit.hpp"
+#include "vesk_core/http/server_settings.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/redis_worker.hpp"
@@ -22,9 +24,9 @@
 namespace vesk_core::cli {
 namespace {
 
+// One task per CPU this process may run on, counted as the server counts its own.
 int default_concurrency() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
+    return static_cast<int>(std::min<std::size_t>(http::ServerSettings::usable_cores(), 256));
 }
 
 // SIGINT and SIGTERM are taken by one thread with sigwait, so the stop runs as normal

@@ -240,7 +240,7 @@ std::shared_ptr<Database> Database::open(const DatabaseOptions& options) {
                 session.open(*soci::factory_sqlite3(), sqlite_connect_string(opts.target));
             } else {
                 session.open(*soci::factory_postgresql(), postgres_connect_string(opts.target));
-                if (i == 0 && opts.schema) session << "CREATE SCHEMA IF NOT EXISTS \"" + *opts.schema + "\"";
+                if (i == 0 && opts.schema) database->create_schema(session);
             }
             database->prepare_session(session);
         }
@@ -268,6 +268,14 @@ std::shared_ptr<Database> Database::open_default(const std::optional<std::string
     options.target = (std::filesystem::path(data_dir) / "vesk.db").string();
     options.pool_size = 4;
     return open(options);
+}
+
+void Database::create_schema(soci::session& session) {
+    // Asked first: CREATE SCHEMA IF NOT EXISTS would print a notice on standard error at
+    // every start after the first.
+    long long found = 0;
+    session << "SELECT COUNT(*) FROM pg_namespace WHERE nspname = :name", soci::use(*options_.schema), soci::into(found);
+    if (found == 0) session << "CREATE SCHEMA IF NOT EXISTS \"" + *options_.schema + "\"";
 }
 
 void Database::prepare_session(soci::session& session) {
@@ -339,6 +347,9 @@ void Database::migrate() {
             if (options_.kind == DatabaseKind::Postgresql) {
                 // Two servers starting at once take turns.
                 session << "SELECT pg_advisory_xact_lock(7405221)";
+                // libpq prints a server's notices on standard error, and "already exists,
+                // skipping" would greet every start; the setting ends with this transaction.
+                session << "SET LOCAL client_min_messages = warning";
             }
             session << "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
             int version = 0;

@@ -71,6 +71,7 @@ public:
 
 private:
     void migrate();
+    void create_schema(soci::session& session);
     void prepare_session(soci::session& session);
 
     DatabaseOptions options_;

@@ -264,7 +264,10 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
             return;
         }
         worker_log()->info("Worker {}: taking over task {}[{}] from a silent worker", id_, message.task, message.id);
+    } else {
+        worker_log()->info("Worker {}: took task {}[{}]", id_, message.task, message.id);
     }
+    const auto taken = Clock::now();
     RunOutcome outcome;
     if (message.results_of) {
         std::string missing;
@@ -286,11 +289,18 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // A run cut short by the stop ended nothing: its failure or retry may be the refused
     // outside call's, so the message stays unacknowledged and runs again elsewhere.
     if (outcome.kind != RunOutcome::Kind::Success && abandonment_.abandoned()) {
-        worker_log()->warn("Worker {}: task {}[{}] was stopped unfinished; left for another worker", id_,
-                           message.task, message.id);
+        worker_log()->info("Worker {}: task {}[{}] was stopped unfinished after {:.3f}s; given up for another worker",
+                           id_, message.task, message.id,
+                           std::chrono::duration<double>(Clock::now() - taken).count());
         release();
         return;
     }
+    // Name and id only: the arguments may hold what a user sent or a credential.
+    worker_log()->info("Worker {}: task {}[{}] {} in {:.3f}s", id_, message.task, message.id,
+                       outcome.kind == RunOutcome::Kind::Success ? "succeeded"
+                       : outcome.kind == RunOutcome::Kind::Retry ? "will retry"
+                                                                 : "failed",
+                       std::chrono::duration<double>(Clock::now() - taken).count());
     end_with(connection, entry.id, outcome.kind == RunOutcome::Kind::Retry ? TaskMessage::parse(entry.payload) : message,
              outcome);
     release();

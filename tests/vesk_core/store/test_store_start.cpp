@@ -3,7 +3,9 @@
 // key check that refuses a key other than the store's.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,56 @@ TEST_P(KeyCheckTest, StoresFromBeforeTheCheckGetItAndKeepTheirCredentials) {
     const SqlIntegrationService same_key(database_, key_);
     EXPECT_EQ(same_key.get_integration(client, user, "github", "octo")->auth_string, "token");
 }
+
+// What this process writes on standard error (fd 2, where libpq prints a server's
+// notices) while it lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::filesystem::path& file) : file_(file), saved_(::dup(2)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string text() {
+        restore();
+        std::ifstream in(file_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::filesystem::path file_;
+    int saved_;
+};
+
+using StoreOpenTest = vesk_test::StoreTest;
+
+// Every command opens the store, so a start on a store that is already set up must not
+// print the server's "already exists, skipping" notices.
+TEST_P(StoreOpenTest, OpeningAnExistingStoreAgainPrintsNothing) {
+    StandardErrorCapture captured(dir_.path() / "stderr.txt");
+    for (int start = 0; start < 2; ++start) {
+        const auto again = Database::open(options_);
+        EXPECT_EQ(again->schema_version(), database_->schema_version());
+    }
+    const std::string printed = captured.text();
+    EXPECT_EQ(printed.find("NOTICE"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreOpenTest,
+                         testing::Values(vesk_test::Backend::Sqlite, vesk_test::Backend::Postgresql),
+                         vesk_test::backend_name);
 
 INSTANTIATE_TEST_SUITE_P(Backends, KeyCheckTest,
                          testing::Values(vesk_test::Backend::Sqlite, vesk_test::Backend::Postgresql),

@@ -9,6 +9,7 @@
 
 #include "support/services_env.hpp"
 #include "support/child_processes.hpp"
+#include "support/log_capture.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
 #include "vesk_core/tasks/redis_engine.hpp"
@@ -130,6 +131,39 @@ TEST_F(RedisTasks, UnreadableMessagesAreDroppedAndTheWorkerGoesOn) {
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->error, "Unknown task: tests.tasks.nobody");
     EXPECT_TRUE(vesk_test::wait_until([&] { return queue_->stream_length() == 0 && queue_->pending() == 0; }, 5s));
+}
+
+// Which worker held a task shows in its log: taken, ended with its time, taken over from
+// a silent worker; by the task's name and id, never with what its arguments hold.
+TEST_F(RedisTasks, AWorkerLogsTheTasksItTakesEndsAndTakesOverWithoutTheirArguments) {
+    const auto logger = vesk_core::log::get("vesk_core.tasks.worker");
+    const auto level = logger->level();
+    logger->set_level(spdlog::level::info);
+    vesk_test::LogCapture log({logger});
+    const std::string secret = "arg-value-4f9c1e";
+    // One message held by a consumer that never ends it, as a killed worker leaves it.
+    queue_->command({"XGROUP", "CREATE", queue_->keys().stream(), queue_->keys().group(), "0", "MKSTREAM"});
+    const std::string orphan = queue_->app().send(signature(t::kEcho, Json::array({secret})));
+    queue_->command({"XREADGROUP", "GROUP", queue_->keys().group(), "gone-worker", "COUNT", "1", "STREAMS",
+                     queue_->keys().stream(), ">"});
+    const std::string echo = queue_->app().send(signature(t::kEcho, Json::array({secret}), Json{{"extra", secret}}));
+    const std::string fail = queue_->app().send(signature(t::kFail, Json::array({secret})));
+    queue_->start_worker(1);
+    for (const auto& id : {orphan, echo, fail}) ASSERT_TRUE(wait_result(id)) << id;
+    queue_->stop_workers();
+    logger->set_level(level);
+
+    const std::string text = log.text();
+    for (const std::string expected :
+         {"taking over task " + std::string(t::kEcho) + "[" + orphan + "] from a silent worker",
+          "task " + std::string(t::kEcho) + "[" + orphan + "] succeeded in ",
+          "took task " + std::string(t::kEcho) + "[" + echo + "]",
+          "task " + std::string(t::kEcho) + "[" + echo + "] succeeded in ",
+          "took task " + std::string(t::kFail) + "[" + fail + "]",
+          "task " + std::string(t::kFail) + "[" + fail + "] failed in "}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
 // A server that accepts connections and never answers: the worker check must still

@@ -10,16 +10,10 @@
 #include <sstream>
 
 #include "fixture_plugin.hpp"
-#include "vesk_core/cache/cache_service.hpp"
-#include "vesk_core/config/config_service.hpp"
-#include "vesk_core/http/http_application.hpp"
-#include "vesk_server_plugins/handler/auth/api_key.hpp"
-#include "vesk_server_plugins/handler/mcp/mcp_fastapi_handler.hpp"
-#include "vesk_server_plugins/handler/remote_plugin.hpp"
+#include "support/plugin_surface.hpp"
 #include "vesk_server_plugins/package.hpp"
 
 using vesk_core::Json;
-namespace mcp = vesk_server_plugins::handler::mcp;
 namespace plugin = vesk_core::plugin;
 
 namespace {
@@ -34,21 +28,9 @@ bool updating() {
 // The tools of one plug-in as tools/list shows them; nullopt for a plug-in whose tools
 // come from a remote server at run time (nothing fixed to keep).
 std::optional<Json> tool_surface(const plugin::PluginClass& plugin_class) {
-    vesk_core::http::HttpApplication app;
-    mcp::McpGenerator generator;
-    generator.generate_fastmcp({plugin_class});
-    mcp::McpFastApiHandler handler(app, generator.mcps(), "/connectors/",
-                                   std::make_shared<vesk_server_plugins::handler::auth::ApiKeyAuthenticationSchema>());
-    auto config = std::make_shared<vesk_core::ConfigService>();
-    plugin::PluginServices services;
-    services.config = config;
-    services.cache = vesk_core::cache::CacheService::in_memory();
-    plugin::PluginContext context{plugin_class.info, services, {}};
-    for (const auto& [type, factory] : handler.create_injections()) context.injected.emplace(type, factory());
-    auto instance = plugin_class.make(context);
-    if (dynamic_cast<vesk_server_plugins::handler::DeferredRoutes*>(instance.get()) != nullptr) return std::nullopt;
-    handler.initialize_plugin(*instance);
-    return generator.mcps()->at(plugin_class.info.name)->list_tools().at("tools");
+    auto surface = vesk_test::plugin_surface(plugin_class);
+    if (!surface) return std::nullopt;
+    return std::move(surface->tools);
 }
 
 void check_snapshot(const std::string& name, const Json& tools) {
