@@ -52,7 +52,8 @@ SqlQueryRoutes::SqlQueryRoutes(std::shared_ptr<handler::Router> router, ActiveIn
 }
 
 handler::HandlerResult SqlQueryRoutes::query(const requests::SqlQueryRequest& request,
-                                             const handler::ExposedDefaultHeaders& headers) {
+                                             const handler::ExposedDefaultHeaders& headers,
+                                             vesk_core::http::BackgroundTasks& /*background_tasks*/) {
     const std::string integration_url = get_active_integration_(headers);
     std::optional<vesk_core::Json> variables;
     if (request.variables) variables = request.variables->value;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http/background_tasks.hpp"
 #include "vesk_server_plugins/handler/handler_result.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
@@ -23,8 +24,10 @@ public:
                    std::shared_ptr<database::ConnectionPools> pools);
 
     // The rows leave as the text the connection wrote, without becoming JSON values
-    // again (a field selection reads them back); a count is {"affected_rows": n}.
-    handler::HandlerResult query(const requests::SqlQueryRequest& request, const handler::ExposedDefaultHeaders& headers);
+    // again (a field selection reads them back); a count is {"affected_rows": n}. The
+    // background tasks are unused; the route's listed parameters name them.
+    handler::HandlerResult query(const requests::SqlQueryRequest& request, const handler::ExposedDefaultHeaders& headers,
+                                 vesk_core::http::BackgroundTasks& background_tasks);
 
     static const char* const kQueryDoc;
 
