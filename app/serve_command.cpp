@@ -7,6 +7,7 @@
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/helpers/answer_tree_limit.hpp"
+#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/signal_stop.hpp"
@@ -44,6 +45,8 @@ int serve_command(const vesk_core::cli::Words& words) {
         if (serving) serving->stop();
     });
 
+    // After the signal mask, so its thread never takes a signal.
+    const vesk_core::helpers::MemoryReturner memory_returner;
     const auto version = vesk_server_plugins::initialize();
     const auto services = vesk_core::host::build_host_services(config, data_dir);
     // The task queue of the web process: it hands work to the workers, or runs it here

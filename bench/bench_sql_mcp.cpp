@@ -9,6 +9,10 @@
 // others (bench/pinned_processes.hpp); each run reports calls/s, p50, p99 and the server's
 // CPU seconds per 1,000 calls. The database is not pinned: both servers share it alike.
 //
+// Large selects (100,000 and 1,000,000 rows of generate_series, about 45 bytes of JSON a
+// row) go through both servers as well, one call at a time, reporting the server's CPU
+// seconds per call, its resident size after the call and its peak so far (VmHWM).
+//
 // Needs VESK_TEST_POSTGRES_URL (scripts/bench starts PostgreSQL and sets it). The
 // reference server is installed into bench/sql_reference/node_modules (npm ci) on first use.
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -170,6 +175,67 @@ void BM_ReferenceServerMcpCall(benchmark::State& state) {
     cpu.report();
 }
 BENCHMARK(BM_ReferenceServerMcpCall)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+
+std::string large_select(long long rows) {
+    return "SELECT g AS id, 'item ' || g AS name, g * 1.25 AS price FROM generate_series(1, " + std::to_string(rows) +
+           ") AS g";
+}
+
+// A field of /proc/<pid>/status in MiB ("VmRSS", "VmHWM").
+double status_mib(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
+    }
+    return 0;
+}
+
+void report_large_select(benchmark::State& state, pid_t server, double cpu_before) {
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["cpu_s_per_call"] = (vesk_bench::cpu_seconds(server) - cpu_before) / calls;
+    state.counters["rss_mib"] = status_mib(server, "VmRSS");
+    state.counters["peak_mib"] = status_mib(server, "VmHWM");
+}
+
+void BM_SqlPluginLargeSelect(benchmark::State& state) {
+    if (skip_without_database(state)) return;
+    auto& fixture = Fixture::get();
+    vesk_bench::McpHttpCaller caller(fixture.our_port, "sql", fixture.our_key);
+    const std::string body =
+        Json{{"jsonrpc", "2.0"},
+             {"id", 1},
+             {"method", "tools/call"},
+             {"params", {{"name", "sql_query"}, {"arguments", {{"request", {{"query", large_select(state.range(0))}}}}}}}}
+            .dump();
+    const double before = vesk_bench::cpu_seconds(fixture.ours->pid());
+    for (auto _ : state) {
+        const std::string* answer = caller.post(body);
+        if (answer == nullptr || answer->find("\"isError\":false") == std::string::npos) {
+            state.SkipWithError("sql_query failed");
+            break;
+        }
+    }
+    report_large_select(state, fixture.ours->pid(), before);
+}
+BENCHMARK(BM_SqlPluginLargeSelect)->Arg(100'000)->Arg(1'000'000)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceServerLargeSelect(benchmark::State& state) {
+    if (skip_without_database(state)) return;
+    auto& reference = *Fixture::get().reference;
+    const Json message{{"method", "tools/call"},
+                       {"params", {{"name", "query"}, {"arguments", {{"sql", large_select(state.range(0))}}}}}};
+    const double before = vesk_bench::cpu_seconds(reference.pid());
+    for (auto _ : state) {
+        const Json answer = reference.call(message);
+        if (!answer.contains("result") || answer["result"].value("isError", false)) {
+            state.SkipWithError("query failed");
+            break;
+        }
+    }
+    report_large_select(state, reference.pid(), before);
+}
+BENCHMARK(BM_ReferenceServerLargeSelect)->Arg(100'000)->Arg(1'000'000)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PooledQueryAlone(benchmark::State& state) {
     if (skip_without_database(state)) return;

@@ -60,6 +60,14 @@ E2BScript E2BScript::from_json(const Json& value) {
     return out;
 }
 
+E2BScript E2BScript::writing_files(const std::string& dir, const std::vector<std::size_t>& sizes) {
+    E2BScript out;
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+        out.files.emplace_back(dir + "/f" + std::to_string(n), std::string(sizes[n], static_cast<char>('a' + n % 26)));
+    }
+    return out;
+}
+
 FakeE2BServer::FakeE2BServer(bool keep_alive) : server_(std::make_unique<httplib::Server>()) {
     keys_.insert(kApiKey);
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };

@@ -53,6 +53,8 @@ struct E2BScript {
     std::chrono::milliseconds delay{0};
 
     static E2BScript from_json(const vesk_core::Json& value);
+    // A run that writes one file of each size under `dir`, "<dir>/f0", "<dir>/f1", ...
+    static E2BScript writing_files(const std::string& dir, const std::vector<std::size_t>& sizes);
 };
 
 struct E2BSandboxRecord {

@@ -17,6 +17,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/http/server_settings.hpp"
+#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/redis_worker.hpp"
@@ -91,6 +92,8 @@ int worker_command(const Words& words) {
     const auto url = redis::RedisUrl::parse(*settings.redis_url);
 
     StopOnSignals signals;
+    // After the signal mask, so its thread never takes a signal.
+    const helpers::MemoryReturner memory_returner;
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix),
                               tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency)));

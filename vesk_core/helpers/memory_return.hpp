@@ -1,7 +1,8 @@
 #pragma once
 // Gives the heap's free memory back to the system. glibc keeps what a thread freed in
 // that thread's arena for later use, so after one large parse a worker would stay that
-// size for good; calling this after large, rare work keeps the process near its idle size.
+// size for good; a MemoryReturner (memory_returner.hpp) calls this once large work has
+// left the heap large, rather than after each large request.
 namespace vesk_core::helpers {
 
 void return_free_memory() noexcept;
@@ -11,23 +12,8 @@ void return_free_memory() noexcept;
 // its top, so a server whose every request builds and drops a few hundred kB of JSON
 // hands the same pages to the system and faults them back in on every call, each
 // shrink a madvise that stops the other cores to flush their TLBs. Rare, large work
-// still gives its memory back through return_free_memory(). Idempotent.
+// still gives its memory back through the MemoryReturner. Idempotent.
 inline constexpr int kKeptHeapBytes = 4 << 20;
 void keep_freed_memory_for_reuse() noexcept;
-
-// Calls return_free_memory() when it goes out of scope, if `when` was true: declared
-// before the values of a large piece of work, it runs once they are gone.
-class ReturnFreeMemoryAtEnd {
-public:
-    explicit ReturnFreeMemoryAtEnd(bool when) noexcept : when_(when) {}
-    ~ReturnFreeMemoryAtEnd() {
-        if (when_) return_free_memory();
-    }
-    ReturnFreeMemoryAtEnd(const ReturnFreeMemoryAtEnd&) = delete;
-    ReturnFreeMemoryAtEnd& operator=(const ReturnFreeMemoryAtEnd&) = delete;
-
-private:
-    bool when_;
-};
 
 }  // namespace vesk_core::helpers

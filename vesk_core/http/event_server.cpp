@@ -26,7 +26,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/next_request_wait.hpp"
@@ -318,9 +317,6 @@ private:
             ++served_;
             const int minor = wire.minor_version;
             const bool head_only = wire.method == "HEAD";
-            // Declared before the request: once it and what its handler built are gone,
-            // a large body's memory goes back to the system.
-            const helpers::ReturnFreeMemoryAtEnd give_back(wire.body.size() >= kLargeJsonTextBytes);
             bool keep_alive = wire.keep_alive && served_ < engine_.settings.keep_alive_max_count &&
                               engine_.settings.keep_alive_seconds > 0;
 

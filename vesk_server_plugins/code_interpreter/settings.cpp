@@ -13,6 +13,9 @@ ServiceAddress ServiceAddress::from_config(const vesk_core::ConfigService* confi
         out.max_file_bytes = static_cast<std::size_t>(
             config->get_int_in_range(kMaxFileBytesKey, static_cast<long long>(kDefaultMaxFileBytes), 1,
                                      static_cast<long long>(kDefaultMaxFileBytes)));
+        out.max_run_bytes = static_cast<std::size_t>(
+            config->get_int_in_range(kMaxRunBytesKey, static_cast<long long>(kDefaultMaxRunBytes), 1,
+                                     static_cast<long long>(kLargestMaxRunBytes)));
     }
     return out;
 }

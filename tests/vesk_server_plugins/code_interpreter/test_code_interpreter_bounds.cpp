@@ -1,6 +1,7 @@
 // What the caller or the sandbox service can send that must stay bounded: time limits
-// past any arithmetic, a sandbox id that is no path segment, 10 MB error texts, and a
-// run that reports more new files than any run writes.
+// past any arithmetic, a sandbox id that is no path segment, 10 MB error texts, a run
+// that reports more new files than any run writes, and files larger together than one
+// answer may hold.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,6 +90,53 @@ TEST(CodeInterpreterBounds, ARunReportingMoreNewFilesThanTheCapDownloadsOnlyTheC
     std::size_t downloads = 0;
     for (const auto& seen : host.e2b.requests_to("/files")) downloads += seen.request.method == "GET" ? 1 : 0;
     EXPECT_EQ(downloads, vesk_server_plugins::code_interpreter::MAX_CREATED_FILES);
+}
+
+std::size_t downloads_made(const vesk_test::FakeE2BServer& e2b) {
+    std::size_t downloads = 0;
+    for (const auto& seen : e2b.requests_to("/files")) downloads += seen.request.method == "GET" ? 1 : 0;
+    return downloads;
+}
+
+// 1,000-byte files are 1,336 bytes of base64: three fit a run limit of 4,096 bytes. The
+// 2,000-byte file passes the per-file limit alone and is skipped as before; the fourth
+// small one still fits, the fifth is tried within the 66 bytes left and ends the downloads.
+TEST(CodeInterpreterBounds, ARunsFilesComeDownOnlyUpToTheRunLimitOverHttpAndMcp) {
+    CodeInterpreterHost host(std::map<std::string, std::string>{{"CODE_INTERPRETER_MAX_FILE_BYTES", "1500"},
+                                                                {"CODE_INTERPRETER_MAX_RUN_BYTES", "4096"}});
+    host.e2b.script("many()", E2BScript::writing_files("/out", {1000, 2000, 1000, 1000, 1000, 1000}));
+    const Json body{{"code", "many()"}, {"output_dirs", {"/out"}}};
+    const std::string warning =
+        "\nNot downloaded: 2 file(s) past the limit of 4096 bytes of file data per run set by "
+        "CODE_INTERPRETER_MAX_RUN_BYTES.\n";
+    const auto check = [&](const Json& data) {
+        ASSERT_EQ(data["artifacts"].size(), 3u) << data.dump();
+        std::size_t held = 0;
+        for (const auto& artifact : data["artifacts"]) held += artifact["data"].get<std::string>().size();
+        EXPECT_EQ(held, 3u * 1336u);
+        EXPECT_EQ(data["artifacts"][0]["name"], "f0");
+        EXPECT_EQ(data["artifacts"][1]["name"], "f2");
+        EXPECT_EQ(data["artifacts"][2]["name"], "f3");
+        const std::string summary = data["result"].get<std::string>();
+        EXPECT_NE(summary.find("Downloaded 6 file(s) created during execution:"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("- **f5** (application/octet-stream): `/out/f5`\n"), std::string::npos) << summary;
+        EXPECT_EQ(summary.substr(summary.size() - warning.size()), warning) << summary;
+        EXPECT_EQ(downloads_made(host.e2b), 5u);
+    };
+    check(result_of(host.run_as_master(body)));
+
+    host.e2b.clear();
+    host.e2b.script("many()", E2BScript::writing_files("/out", {1000, 2000, 1000, 1000, 1000, 1000}));
+    const Json tool = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"request", body}}, kMasterKey);
+    ASSERT_FALSE(tool.value("isError", false)) << tool.dump();
+    check(tool["structuredContent"]["data"]);
+
+    // Within the limit nothing is said.
+    host.e2b.clear();
+    host.e2b.script("two()", E2BScript::writing_files("/out", {1000, 1000}));
+    const Json two = result_of(host.run_as_master(Json{{"code", "two()"}, {"output_dirs", {"/out"}}}));
+    EXPECT_EQ(two["artifacts"].size(), 2u);
+    EXPECT_EQ(two["result"].get<std::string>().find("Not downloaded"), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ vesk_core::Json direct_query(const std::string& url, const std::string& sql) {
     const auto target = database::parse_connection_target(url);
     auto connection = database::open_connection(target, database::SqlSettings{});
     auto result = connection->run(database::parse_statement(sql, target.dialect), nullptr);
-    if (result.returns_rows) return result.rows;
+    if (result.returns_rows) return vesk_core::Json::parse(result.rows_text);
     return vesk_core::Json{{"affected_rows", result.affected_rows}};
 }
 

@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/code_interpreter/e2b/sandbox.hpp"
 
 #include <limits>
+#include <algorithm>
 #include <sstream>
 
 #include "vesk_core/crypto/encoding.hpp"
@@ -298,12 +299,13 @@ std::string Sandbox::download_url(const std::string& path) const {
     return hc::with_query(url_for(kEnvdPort) + "/files", query);
 }
 
-std::optional<std::string> Sandbox::download(const std::string& url, std::chrono::seconds timeout, long& status) const {
+std::optional<std::string> Sandbox::download(const std::string& url, std::chrono::seconds timeout, long& status,
+                                             std::size_t max_bytes) const {
     hc::HttpRequest request;
     request.method = "GET";
     request.url = url;
     request.timeout = timeout;
-    request.max_response_bytes = config_.max_download_bytes;
+    request.max_response_bytes = std::min(config_.max_download_bytes, max_bytes);
     auto response = hc::send(request);
     status = response.status;
     if (response.status != 200) return std::nullopt;

@@ -18,6 +18,7 @@
 // kill's path as one segment (http_client::path_segment).
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -109,8 +110,10 @@ public:
     Execution run_code(const std::string& code, std::chrono::seconds timeout) const;
     // An address where a plain GET without credentials answers the file's bytes.
     std::string download_url(const std::string& path) const;
-    // The download itself; nothing on a status other than 200 (`status` tells which).
-    std::optional<std::string> download(const std::string& url, std::chrono::seconds timeout, long& status) const;
+    // The download itself; nothing on a status other than 200 (`status` tells which). A
+    // body past `max_bytes` or the configured limit, whichever is smaller, is a failure.
+    std::optional<std::string> download(const std::string& url, std::chrono::seconds timeout, long& status,
+                                        std::size_t max_bytes = SIZE_MAX) const;
     void kill() const;
 
     // Used by WatchHandle.

@@ -28,10 +28,10 @@ std::string extract_filename(const std::string& file_path) {
 }
 
 std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox,
-                                                 const std::string& file_path) {
+                                                 const std::string& file_path, std::size_t max_bytes) {
     auto& log = vesk_core::log::root();
     try {
-        const auto content = sandbox.download_file(file_path);
+        const auto content = sandbox.download_file(file_path, max_bytes);
         if (!content) {
             log.warn("Failed to download file: {}", file_path);
             return std::nullopt;
@@ -50,21 +50,44 @@ std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox
     }
 }
 
-std::vector<Json> create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
-                                              const std::vector<std::string>& file_paths) {
-    std::vector<Json> artifacts;
+std::string run_limit_warning(std::size_t files, std::size_t max_run_bytes) {
+    return "Not downloaded: " + std::to_string(files) + " file(s) past the limit of " + std::to_string(max_run_bytes) +
+           " bytes of file data per run set by CODE_INTERPRETER_MAX_RUN_BYTES.";
+}
+
+DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
+                                                const std::vector<std::string>& file_paths) {
+    DownloadedArtifacts out;
+    // What the run's answer already holds of file data: the base64 texts of its artifacts.
+    std::size_t held = 0;
+    const std::size_t limit = sandbox.max_run_bytes();
     try {
         for (const auto& path : file_paths) {
+            if (out.past_run_limit > 0) {
+                ++out.past_run_limit;
+                continue;
+            }
             vesk_core::log::root().debug("Processing newly created file: {}", path);
-            if (auto artifact = download_and_create_artifact(sandbox, path)) artifacts.push_back(std::move(*artifact));
+            // The most bytes whose base64 (4 characters per 3 bytes) still fits.
+            const std::size_t allowance = (limit - held) / 4 * 3;
+            auto artifact = allowance == 0 ? std::nullopt : download_and_create_artifact(sandbox, path, allowance);
+            if (artifact) {
+                held += artifact->at("data").get_ref<const std::string&>().size();
+                out.artifacts.push_back(std::move(*artifact));
+            } else if (allowance < sandbox.max_file_bytes()) {
+                // Not within what the run had left, so no further file is fetched.
+                out.past_run_limit = 1;
+            }
         }
     } catch (const std::exception& error) {
         vesk_core::log::root().error("Error creating artifacts from files: {}", error.what());
     }
-    return artifacts;
+    if (out.past_run_limit > 0) vesk_core::log::root().warn("{}", run_limit_warning(out.past_run_limit, limit));
+    return out;
 }
 
-std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files) {
+std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files,
+                                     std::size_t past_run_limit, std::size_t max_run_bytes) {
     const std::string status = result_dict.value("status", "");
     std::string summary = status == sandbox::value_of(sandbox::ExecutionStatus::SUCCESS)
                               ? "Code executed successfully (status: " + status + ").\n"
@@ -81,6 +104,7 @@ std::string create_execution_summary(const Json& result_dict, const std::vector<
             summary += "- **" + filename + "** (" + mime_type + "): `" + path + "`\n";
         }
     }
+    if (past_run_limit > 0) summary += "\n" + run_limit_warning(past_run_limit, max_run_bytes) + "\n";
     return summary;
 }
 
@@ -91,14 +115,15 @@ Json process_execution_result(const sandbox::E2BRemoteSandbox& sandbox, const sa
         result_dict["message"] = kNoNewFilesMessage;
         return result_dict;
     }
-    auto artifacts = create_artifacts_from_files(sandbox, created_files);
-    if (artifacts.empty()) {
+    auto downloaded = create_artifacts_from_files(sandbox, created_files);
+    if (downloaded.artifacts.empty()) {
         vesk_core::log::root().warn("Files were detected but could not be downloaded");
         return result_dict;
     }
     Json response = result_dict;
-    response["result"] = create_execution_summary(result_dict, created_files);
-    response["artifacts"] = std::move(artifacts);
+    response["result"] =
+        create_execution_summary(result_dict, created_files, downloaded.past_run_limit, sandbox.max_run_bytes());
+    response["artifacts"] = std::move(downloaded.artifacts);
     return response;
 }
 

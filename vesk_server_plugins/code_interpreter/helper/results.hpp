@@ -13,8 +13,16 @@
 // successful run and "Code execution failed (status: <status>)." otherwise; it counts
 // and lists every created file, also those that did not come down.
 //
+// The files' data one answer holds is bounded by the run's limit
+// (CODE_INTERPRETER_MAX_RUN_BYTES), counted as the base64 text: each download may take only
+// what the files before it left, and the first file that does not come down within that
+// ends the downloads. It and every file after it are listed in the summary without their
+// data, and the summary and the log warn with run_limit_warning().
+//
 // Error result (a call that failed outside the run): a JSON text of status "error",
 // code, empty stdout and stderr, error, duration_ms, indented by two spaces, ASCII only.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +39,19 @@ inline constexpr const char* kNoNewFilesMessage = "No new files were created dur
 
 Json process_execution_result(const sandbox::E2BRemoteSandbox& sandbox, const sandbox::ExecutionResult& result);
 Json convert_execution_result_to_dict(const sandbox::ExecutionResult& result);
-std::vector<Json> create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
-                                              const std::vector<std::string>& file_paths);
-std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox, const std::string& file_path);
-std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files);
+struct DownloadedArtifacts {
+    std::vector<Json> artifacts;
+    // The created files past the run's limit, none of them downloaded.
+    std::size_t past_run_limit = 0;
+};
+DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
+                                                const std::vector<std::string>& file_paths);
+std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox, const std::string& file_path,
+                                                 std::size_t max_bytes = SIZE_MAX);
+std::string run_limit_warning(std::size_t files, std::size_t max_run_bytes);
+// `past_run_limit` files at the end of the list came down without their data.
+std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files,
+                                     std::size_t past_run_limit = 0, std::size_t max_run_bytes = 0);
 // The last path component; "sandbox_file_<0..9999>" (a hash of the path) when empty.
 std::string extract_filename(const std::string& file_path);
 std::string create_error_result(const std::string& code, const std::string& error_message, long long duration_ms = 0);

@@ -36,6 +36,7 @@ std::unique_ptr<helper::sandbox::E2BRemoteSandbox> SandboxCreatorService::create
     options.connection.api_url = address_.api_url;
     options.connection.sandbox_url = address_.sandbox_url;
     options.connection.max_download_bytes = address_.max_file_bytes;
+    options.max_run_bytes = address_.max_run_bytes;
     options.language = language;
     options.lifetime = lifetime;
     return std::make_unique<helper::sandbox::E2BRemoteSandbox>(std::move(options));

@@ -2,6 +2,7 @@
 // One open database connection, used by one caller at a time.
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/sql/database/dialect.hpp"
@@ -12,12 +13,11 @@ namespace vesk_server_plugins::sql::database {
 
 struct QueryResult {
     bool returns_rows = false;
-    // One object per row, column name to value (value_forms.hpp), in column order; when
-    // two columns share a name the member keeps the first position and the last value.
-    vesk_core::Json rows = vesk_core::Json::array();
+    // The compact JSON text of the list of rows: one object per row, column name to value
+    // (value_forms.hpp), in column order, in the answer's form (RowText in
+    // connection_support.hpp); empty for a count.
+    std::string rows_text;
     long long affected_rows = 0;
-    // The size of the rows' compact JSON text as counted against the answer limit.
-    std::size_t text_bytes = 0;
 };
 
 class Connection {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
 
+#include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
@@ -37,25 +39,66 @@ const vesk_core::Json& placeholder_value(const vesk_core::Json* variables, const
     throw StatementError("A value is required for bind parameter '" + name + "'");
 }
 
-RowShaper::RowShaper(std::vector<std::string> names) : names_(std::move(names)) {
-    std::unordered_set<std::string_view> seen;
-    for (const auto& name : names_) unique_ = unique_ && seen.insert(name).second;
-}
-
-void RowShaper::add(vesk_core::Json& row, std::size_t index, vesk_core::Json value) const {
-    if (unique_) {
-        // Names are known to differ, so the member is appended without a lookup.
-        row.get_ref<vesk_core::Json::object_t&>().append_new(names_[index], std::move(value));
-    } else {
-        row[names_[index]] = std::move(value);
+void RowText::describe(const std::vector<std::string>& names) {
+    // The row object keeps a repeated name at its first place with its last column...
+    std::vector<std::pair<std::string_view, std::size_t>> unique;
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        const auto same = std::find_if(unique.begin(), unique.end(), [&](const auto& seen) { return seen.first == names[column]; });
+        if (same == unique.end()) {
+            unique.emplace_back(names[column], column);
+        } else {
+            same->second = column;
+        }
     }
+    // ...and the envelope, going through those in order, keeps a snake-case name at the
+    // first place it takes with the value of the last name that gives it.
+    std::vector<std::pair<std::string, std::size_t>> snake;
+    for (const auto& [name, column] : unique) {
+        std::string key = vesk_core::helpers::to_snake_case(name);
+        const auto same = std::find_if(snake.begin(), snake.end(), [&](const auto& seen) { return seen.first == key; });
+        if (same == snake.end()) {
+            snake.emplace_back(std::move(key), column);
+        } else {
+            same->second = column;
+        }
+    }
+    members_.clear();
+    for (const auto& [key, column] : snake) {
+        std::string key_text = members_.empty() ? "" : ",";
+        vesk_core::helpers::append_json_string(key_text, key);
+        key_text += ':';
+        members_.push_back({std::move(key_text), column});
+    }
+    cells_.assign(names.size(), vesk_core::Json());
+    described_ = true;
 }
 
-bool RowBudget::admit(const vesk_core::Json& row) {
-    scratch_.clear();
-    vesk_core::helpers::append_json_text(scratch_, row);
-    bytes_ += scratch_.size() + (rows_++ > 0 ? 1 : 0);
-    return bytes_ <= max_bytes_;
+bool RowText::end_row() {
+    if (rows_++ > 0) text_ += ',';
+    text_ += '{';
+    for (const Member& member : members_) {
+        text_ += member.key_text;
+        vesk_core::Json& value = cells_[member.column];
+        if (value.is_structured()) vesk_core::helpers::convert_keys_to_snake_case_in_place(value);
+        vesk_core::helpers::append_json_text(text_, value);
+    }
+    text_ += '}';
+    return bytes() <= max_bytes_;
+}
+
+std::string RowText::take() {
+    text_ += ']';
+    std::string out = std::exchange(text_, "[");
+    clear();
+    return out;
+}
+
+void RowText::clear() {
+    text_ = "[";
+    rows_ = 0;
+    members_.clear();
+    cells_.clear();
+    described_ = false;
 }
 
 void AnswerChooser::add(QueryResult result) {

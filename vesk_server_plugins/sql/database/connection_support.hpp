@@ -1,6 +1,6 @@
 #pragma once
-// What both database connections share: deadlines on their sockets, the shaping of a
-// result into row objects, the bound on their size, and the choice of the answer among
+// What both database connections share: deadlines on their sockets, the writing of a
+// result's rows as the answer's text within its bound, and the choice of the answer among
 // several results.
 #include <chrono>
 #include <cstddef>
@@ -23,35 +23,46 @@ bool idle_socket_is_quiet(int fd);
 // The value of a placeholder; throws StatementError when `variables` has none for it.
 const vesk_core::Json& placeholder_value(const vesk_core::Json* variables, const std::string& name);
 
-// Builds row objects for one result with known column names.
-class RowShaper {
+// Writes the rows of one result straight as the compact JSON text of the answer's list,
+// each row once, and counts it against the answer limit (SqlSettings::max_result_bytes) as
+// it goes, brackets and commas included: the text counted is the text sent, and a result
+// is refused before it outgrows the limit rather than after it is held. Rows are objects
+// in the answer's form: column names, and the keys of JSON values, in snake case as the
+// envelope gives every answer's keys; where two columns meet in one name the member keeps
+// the first one's place and takes the value the row object and then the envelope would
+// keep (a repeated name's last value, then of names meeting in snake case the last).
+class RowText {
 public:
-    explicit RowShaper(std::vector<std::string> names);
-    const std::vector<std::string>& names() const noexcept { return names_; }
-    // Appends the value of column `index` (columns are given in order) to `row`.
-    void add(vesk_core::Json& row, std::size_t index, vesk_core::Json value) const;
+    explicit RowText(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
-private:
-    std::vector<std::string> names_;
-    bool unique_ = true;
-};
+    // The columns of the result whose rows follow.
+    void describe(const std::vector<std::string>& names);
+    bool described() const noexcept { return described_; }
+    // The value of column `index` of the row being read (columns in any order).
+    void set(std::size_t index, vesk_core::Json value) { cells_[index] = std::move(value); }
+    // Writes the row; false once the rows written pass the limit.
+    bool end_row();
 
-// Counts the compact JSON text of one result's rows as they are read, the brackets and
-// commas of the list included, against the answer limit (SqlSettings::max_result_bytes),
-// so a result is refused before it outgrows the limit rather than after it is held.
-class RowBudget {
-public:
-    explicit RowBudget(std::size_t max_bytes) : max_bytes_(max_bytes) {}
-    // Counts one more row; false once the rows counted so far pass the limit.
-    bool admit(const vesk_core::Json& row);
-    std::size_t bytes() const noexcept { return bytes_; }
+    std::size_t rows() const noexcept { return rows_; }
+    std::size_t bytes() const noexcept { return text_.size() + 1; }  // with the closing "]"
     std::size_t max_bytes() const noexcept { return max_bytes_; }
+    // The list's text; the writer starts again, undescribed.
+    std::string take();
+    // Drops what was written at once.
+    void clear();
 
 private:
+    struct Member {
+        std::string key_text;  // the name as JSON text with its colon, a comma before all but the first
+        std::size_t column;
+    };
+
     std::size_t max_bytes_;
-    std::size_t bytes_ = 2;  // "[]"
+    bool described_ = false;
+    std::vector<Member> members_;
+    std::vector<vesk_core::Json> cells_;
+    std::string text_ = "[";
     std::size_t rows_ = 0;
-    std::string scratch_;  // one row's text, written only to be measured
 };
 
 // Keeps the answer of a text: the last result that returns rows, or else the last count.

@@ -202,25 +202,21 @@ private:
             names.emplace_back(fields[i].name, fields[i].name_length);
             columns.push_back(mysql_column(fields[i]));
         }
-        const RowShaper shaper(std::move(names));
-        RowBudget budget(settings_.max_result_bytes);
-        QueryResult out;
-        out.returns_rows = true;
-        auto& rows = out.rows.get_ref<Json::array_t&>();
+        RowText text(settings_.max_result_bytes);
+        text.describe(names);
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             const unsigned long* lengths = mysql_fetch_lengths(result);
-            Json object = Json::object();
             for (unsigned int i = 0; i < count; ++i) {
-                shaper.add(object, i,
-                           row[i] == nullptr ? Json(nullptr)
-                                             : mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
+                text.set(i, row[i] == nullptr ? Json(nullptr)
+                                              : mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
             }
-            if (!budget.admit(object)) give_up_past_the_limit();
-            rows.push_back(std::move(object));
+            if (!text.end_row()) give_up_past_the_limit();
         }
         // The end of an unbuffered result and a failure while reading it look the same.
         if (mysql_errno(conn_.get()) != 0) raise(conn_.get());
-        out.text_bytes = budget.bytes();
+        QueryResult out;
+        out.returns_rows = true;
+        out.rows_text = text.take();
         return out;
     }
 
@@ -337,23 +333,20 @@ private:
         }
         if (mysql_stmt_bind_result(stmt, binds.data()) != 0) raise(stmt);
 
-        const RowShaper shaper(std::move(names));
-        RowBudget budget(settings_.max_result_bytes);
-        QueryResult out;
-        out.returns_rows = true;
-        auto& rows = out.rows.get_ref<Json::array_t&>();
+        RowText text(settings_.max_result_bytes);
+        text.describe(names);
         for (;;) {
             const int fetched = mysql_stmt_fetch(stmt);
             if (fetched == MYSQL_NO_DATA) break;
             if (fetched == 1) raise(stmt);
             if (fetched == MYSQL_DATA_TRUNCATED) fetch_cut_values(stmt, slots, binds);
-            Json object = Json::object();
-            for (unsigned int i = 0; i < count; ++i) shaper.add(object, i, result_value(slots[i]));
-            if (!budget.admit(object)) give_up_past_the_limit();
-            rows.push_back(std::move(object));
+            for (unsigned int i = 0; i < count; ++i) text.set(i, result_value(slots[i]));
+            if (!text.end_row()) give_up_past_the_limit();
         }
         mysql_stmt_free_result(stmt);
-        out.text_bytes = budget.bytes();
+        QueryResult out;
+        out.returns_rows = true;
+        out.rows_text = text.take();
         return out;
     }
 

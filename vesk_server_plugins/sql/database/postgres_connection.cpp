@@ -118,28 +118,24 @@ struct PgCancelDeleter {
 // and a last one without rows; a whole result where that mode did not take.
 class PgRows {
 public:
-    explicit PgRows(std::size_t max_bytes) : budget_(max_bytes) {}
+    explicit PgRows(std::size_t max_bytes) : text_(max_bytes) {}
 
     // Adds the rows of `result`; false once the rows pass the answer limit.
     bool add(PGresult* result) {
         const int count = PQntuples(result);
         if (count == 0) return true;
-        if (!shaper_) describe(result);
+        if (!text_.described()) describe(result);
         const int columns = PQnfields(result);
-        auto& rows = rows_.get_ref<Json::array_t&>();
         for (int r = 0; r < count; ++r) {
-            Json row = Json::object();
-            row.get_ref<Json::object_t&>().reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
-                Json value = PQgetisnull(result, r, c) != 0
-                                 ? Json(nullptr)
-                                 : pg_value(types_[static_cast<std::size_t>(c)],
-                                            std::string_view(PQgetvalue(result, r, c),
-                                                             static_cast<std::size_t>(PQgetlength(result, r, c))));
-                shaper_->add(row, static_cast<std::size_t>(c), std::move(value));
+                const auto column = static_cast<std::size_t>(c);
+                text_.set(column, PQgetisnull(result, r, c) != 0
+                                      ? Json(nullptr)
+                                      : pg_value(types_[column],
+                                                 std::string_view(PQgetvalue(result, r, c),
+                                                                  static_cast<std::size_t>(PQgetlength(result, r, c)))));
             }
-            if (!budget_.admit(row)) return false;
-            rows.push_back(std::move(row));
+            if (!text_.end_row()) return false;
         }
         return true;
     }
@@ -148,19 +144,16 @@ public:
     QueryResult take() {
         QueryResult out;
         out.returns_rows = true;
-        out.affected_rows = static_cast<long long>(rows_.size());
-        out.text_bytes = budget_.bytes();
-        out.rows = std::exchange(rows_, Json::array());
-        discard();
+        out.affected_rows = static_cast<long long>(text_.rows());
+        out.rows_text = text_.take();
+        types_.clear();
         return out;
     }
 
     // Drops the rows read so far at once, not when the text's last result has come.
     void discard() {
-        rows_ = Json::array();
-        shaper_.reset();
+        text_.clear();
         types_.clear();
-        budget_ = RowBudget(budget_.max_bytes());
     }
 
 private:
@@ -172,13 +165,11 @@ private:
             names.emplace_back(PQfname(result, c));
             types_.push_back(pg_column_type(PQftype(result, c)));
         }
-        shaper_.emplace(std::move(names));
+        text_.describe(names);
     }
 
-    RowBudget budget_;
-    std::optional<RowShaper> shaper_;
+    RowText text_;
     std::vector<PgColumnType> types_;
-    Json rows_ = Json::array();
 };
 
 void ignore_notice(void*, const PGresult*) {}

@@ -1,10 +1,29 @@
 #include "vesk_server_plugins/sql/routes/query.hpp"
 
-#include "vesk_core/helpers/memory_return.hpp"
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "vesk_server_plugins/handler/route.hpp"
 #include "vesk_server_plugins/sql/service/query.hpp"
 
 namespace vesk_server_plugins::sql::routes {
+namespace {
+
+// The rows' text is in the answer's form already (snake-case keys), so the envelope holds
+// it as written.
+class SqlRowsText final : public handler::TypedData {
+public:
+    explicit SqlRowsText(std::string text) : text_(std::move(text)) {}
+    vesk_core::Json take_json() override { return vesk_core::Json::parse(text_); }
+    vesk_core::Json json() const override { return vesk_core::Json::parse(text_); }
+    void write_json(std::string& out) const override { out += text_; }
+
+private:
+    std::string text_;
+};
+
+}  // namespace
 
 // Also the description of the MCP tool "sql_query", so agents read it as written.
 const char* const SqlQueryRoutes::kQueryDoc =
@@ -28,23 +47,20 @@ const char* const SqlQueryRoutes::kQueryDoc =
 SqlQueryRoutes::SqlQueryRoutes(std::shared_ptr<handler::Router> router, ActiveIntegration get_active_integration,
                                std::shared_ptr<database::ConnectionPools> pools)
     : router_(std::move(router)), get_active_integration_(std::move(get_active_integration)), pools_(std::move(pools)) {
-    router_->post("/query")(handler::route("query", kQueryDoc, &SqlQueryRoutes::query, this));
+    router_->post("/query")(
+        handler::declare_result<vesk_core::Json>(handler::route("query", kQueryDoc, &SqlQueryRoutes::query, this)));
 }
 
-vesk_core::Json SqlQueryRoutes::query(const requests::SqlQueryRequest& request,
-                                      const handler::ExposedDefaultHeaders& headers,
-                                      vesk_core::http::BackgroundTasks& background_tasks) {
+handler::HandlerResult SqlQueryRoutes::query(const requests::SqlQueryRequest& request,
+                                             const handler::ExposedDefaultHeaders& headers,
+                                             vesk_core::http::BackgroundTasks& /*background_tasks*/) {
     const std::string integration_url = get_active_integration_(headers);
     std::optional<vesk_core::Json> variables;
     if (request.variables) variables = request.variables->value;
-    std::size_t rows_text_bytes = 0;
-    vesk_core::Json answer = service::query_sql(*pools_, integration_url, request.query, variables, &rows_text_bytes);
-    // The rows' many small blocks are freed only after this returns, once the answer is
-    // written; glibc would keep them with this worker's arena for good.
-    if (rows_text_bytes > static_cast<std::size_t>(vesk_core::helpers::kKeptHeapBytes)) {
-        background_tasks.add_task(&vesk_core::helpers::return_free_memory);
-    }
-    return answer;
+    database::QueryResult result = service::run_sql(*pools_, integration_url, request.query, variables);
+    if (!result.returns_rows) return handler::HandlerResult::value(vesk_core::Json{{"affected_rows", result.affected_rows}});
+    return handler::HandlerResult::typed(handler::HandlerResult::Kind::Value,
+                                         std::make_shared<SqlRowsText>(std::move(result.rows_text)), nullptr);
 }
 
 }  // namespace vesk_server_plugins::sql::routes

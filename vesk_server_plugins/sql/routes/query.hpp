@@ -6,6 +6,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http/background_tasks.hpp"
+#include "vesk_server_plugins/handler/handler_result.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/sql/database/connection_pool.hpp"
@@ -22,10 +23,11 @@ public:
     SqlQueryRoutes(std::shared_ptr<handler::Router> router, ActiveIntegration get_active_integration,
                    std::shared_ptr<database::ConnectionPools> pools);
 
-    // After an answer larger than the heap a thread keeps (helpers::kKeptHeapBytes), the
-    // memory of its rows goes back to the system once the answer has been sent.
-    vesk_core::Json query(const requests::SqlQueryRequest& request, const handler::ExposedDefaultHeaders& headers,
-                          vesk_core::http::BackgroundTasks& background_tasks);
+    // The rows leave as the text the connection wrote, without becoming JSON values
+    // again (a field selection reads them back); a count is {"affected_rows": n}. The
+    // background tasks are unused; the route's listed parameters name them.
+    handler::HandlerResult query(const requests::SqlQueryRequest& request, const handler::ExposedDefaultHeaders& headers,
+                                 vesk_core::http::BackgroundTasks& background_tasks);
 
     static const char* const kQueryDoc;
 

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/statement.hpp"
@@ -30,8 +29,8 @@ std::string relayed_database_text(std::string text, const std::string& password)
 
 }  // namespace
 
-Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string, const std::string& query,
-               const std::optional<Json>& variables, std::size_t* rows_text_bytes) {
+database::QueryResult run_sql(database::ConnectionPools& pools, const std::string& db_url_string,
+                              const std::string& query, const std::optional<Json>& variables) {
     if (db_url_string.empty() || query.empty()) {
         throw vesk_core::ValueError("Database URL and query must be provided");
     }
@@ -51,11 +50,6 @@ Json query_sql(database::ConnectionPools& pools, const std::string& db_url_strin
         auto lease = pools.acquire(resolved->url, target);
         result = lease->run(statement, values);
     } catch (const database::ResultTooLarge& error) {
-        // The rows read up to the limit are gone by now; a large part of the heap they
-        // took goes back to the system rather than staying with this thread.
-        if (pools.settings().max_result_bytes > static_cast<std::size_t>(vesk_core::helpers::kKeptHeapBytes)) {
-            vesk_core::helpers::return_free_memory();
-        }
         std::throw_with_nested(vesk_core::ValueError(error.what()));
     } catch (const database::StatementError& error) {
         std::throw_with_nested(vesk_core::ValueError("Database error: " + relayed_database_text(error.what(), password)));
@@ -66,8 +60,14 @@ Json query_sql(database::ConnectionPools& pools, const std::string& db_url_strin
         std::throw_with_nested(
             vesk_core::ValueError("Query execution error: " + relayed_database_text(error.what(), password)));
     }
-    if (rows_text_bytes != nullptr) *rows_text_bytes = result.text_bytes;
-    if (result.returns_rows) return std::move(result.rows);
+    return result;
+}
+
+Json query_sql(database::ConnectionPools& pools, const std::string& db_url_string, const std::string& query,
+               const std::optional<Json>& variables, std::size_t* rows_text_bytes) {
+    database::QueryResult result = run_sql(pools, db_url_string, query, variables);
+    if (rows_text_bytes != nullptr) *rows_text_bytes = result.rows_text.size();
+    if (result.returns_rows) return Json::parse(result.rows_text);
     return Json{{"affected_rows", result.affected_rows}};
 }
 

@@ -42,6 +42,8 @@ std::string joined_chunks(const std::vector<std::string>& chunks) {
 E2BRemoteSandbox::E2BRemoteSandbox(RemoteSandboxOptions options)
     : language_(std::move(options.language)),
       additional_packages_(std::move(options.additional_packages)),
+      max_file_bytes_(options.connection.max_download_bytes),
+      max_run_bytes_(options.max_run_bytes),
       sandbox_(create_remote(options)),
       file_watcher_(sandbox_) {
     install_language_dependencies();
@@ -111,7 +113,7 @@ ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long lon
     }
 }
 
-std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& file_path) const {
+std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& file_path, std::size_t max_bytes) const {
     if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
     auto& log = vesk_core::log::root();
     try {
@@ -119,7 +121,7 @@ std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& fi
         const std::string url = sandbox_->download_url(file_path);
         // The address is signed: it is a credential, so it is not logged.
         long status = 0;
-        auto body = sandbox_->download(url, kDownloadTimeout, status);
+        auto body = sandbox_->download(url, kDownloadTimeout, status, max_bytes);
         if (!body) {
             log.warn("URL download failed with status {}", status);
             return std::nullopt;

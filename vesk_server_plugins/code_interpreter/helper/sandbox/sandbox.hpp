@@ -6,6 +6,8 @@
 // killed. Failures inside a run become a result with status "error"; only a run on a
 // terminated sandbox raises ("Sandbox is not initialized").
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,8 @@ struct RemoteSandboxOptions {
     std::vector<std::string> additional_packages;
     // How long the service keeps the sandbox before it ends it by itself.
     std::chrono::seconds lifetime{300};
+    // The created files' data one run's answer may hold (CODE_INTERPRETER_MAX_RUN_BYTES).
+    std::size_t max_run_bytes = std::size_t{256} << 20;
 };
 
 class E2BRemoteSandbox {
@@ -47,8 +51,11 @@ public:
                                  const std::optional<std::vector<Attachment>>& files = std::nullopt,
                                  const std::optional<std::vector<std::string>>& output_dirs = std::nullopt);
     std::vector<std::string> get_created_files() const { return file_watcher_.get_created_files(); }
-    // The file's bytes; nothing when the download fails.
-    std::optional<std::string> download_file(const std::string& file_path) const;
+    // The file's bytes; nothing when the download fails, also for a file past
+    // `max_bytes` or the per-file limit.
+    std::optional<std::string> download_file(const std::string& file_path, std::size_t max_bytes = SIZE_MAX) const;
+    std::size_t max_file_bytes() const noexcept { return max_file_bytes_; }
+    std::size_t max_run_bytes() const noexcept { return max_run_bytes_; }
     // Kills the remote sandbox; never raises. A second call logs the shutdown warning.
     void terminate() noexcept;
     bool live() const noexcept { return sandbox_ != nullptr; }
@@ -62,6 +69,8 @@ private:
 
     std::string language_;
     std::vector<std::string> additional_packages_;
+    std::size_t max_file_bytes_;
+    std::size_t max_run_bytes_;
     std::shared_ptr<const e2b::Sandbox> sandbox_;
     E2BFileWatcher file_watcher_;
 };

@@ -1,0 +1,76 @@
+#include "vesk_core/helpers/memory_returner.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "vesk_core/helpers/memory_return.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace vesk_core::helpers {
+
+HeapLook look_at_heap() noexcept {
+    HeapLook look;
+#if defined(__GLIBC__)
+    look.free_bytes = mallinfo2().fordblks;
+#endif
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long size = 0;
+        unsigned long long resident = 0;
+        if (std::fscanf(statm, "%llu %llu", &size, &resident) == 2) {
+            look.resident_bytes = static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        }
+        std::fclose(statm);
+    }
+    return look;
+}
+
+bool MemoryReturnRule::time_to_return(const HeapLook& now) noexcept {
+    if (!started_) {
+        started_ = true;
+        base_resident_ = last_resident_ = now.resident_bytes;
+        return false;
+    }
+    const bool settled = now.resident_bytes < last_resident_ + large_bytes_;
+    last_resident_ = now.resident_bytes;
+    if (now.resident_bytes < base_resident_) base_resident_ = now.resident_bytes;
+    return settled && now.free_bytes >= large_bytes_ && now.resident_bytes >= base_resident_ + large_bytes_;
+}
+
+void MemoryReturnRule::returned(const HeapLook& after) noexcept {
+    base_resident_ = last_resident_ = after.resident_bytes;
+}
+
+MemoryReturner::MemoryReturner() : MemoryReturner(Options{}) {}
+
+MemoryReturner::MemoryReturner(Options options) : options_(std::move(options)), rule_(options_.large_bytes) {
+    if (!options_.give_back) options_.give_back = return_free_memory;
+    rule_.time_to_return(options_.look());
+    thread_ = std::thread([this] { watch(); });
+}
+
+MemoryReturner::~MemoryReturner() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void MemoryReturner::watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, options_.period, [this] { return stopping_; })) {
+        lock.unlock();
+        if (rule_.time_to_return(options_.look())) {
+            options_.give_back();
+            rule_.returned(options_.look());
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace vesk_core::helpers
