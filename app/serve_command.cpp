@@ -9,6 +9,7 @@
 #include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/host/services.hpp"
+#include "vesk_core/host/start_files.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/signal_stop.hpp"
 #include "vesk_core/log/log.hpp"
@@ -47,12 +48,26 @@ int serve_command(const vesk_core::cli::Words& words) {
 
     // After the signal mask, so its thread never takes a signal.
     const vesk_core::helpers::MemoryReturner memory_returner;
+    // A refused start leaves the data folder as it found it: the settings are read and the
+    // port is taken before anything is written there, and what a later refusal finds
+    // written goes with it. Declared first, so the store is closed before that.
+    vesk_core::host::StartFiles start_files(data_dir);
+    // Filled after the port is taken, but declared before the application: they outlive
+    // the background tasks it lets finish when it goes.
+    std::optional<vesk_core::host::HostServices> host_services;
+    std::shared_ptr<vesk_core::tasks::TaskApp> task_app;
+    vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
+    // Connections wait in the backlog until the application runs.
+    const int bound = app.bind(host, port);
+
     const auto version = vesk_server_plugins::initialize();
-    const auto services = vesk_core::host::build_host_services(config, data_dir);
+    const auto& services = host_services.emplace(vesk_core::host::build_host_services(config, data_dir));
+    // A store outside the folder now holds a check sealed with the key found or made here:
+    // that key file stays whatever comes next.
+    if (!config->get_string("VESK_DATABASE_URL").value_or("").empty()) start_files.keep();
     // The task queue of the web process: it hands work to the workers, or runs it here
     // when none is up, with the same cache and configuration the plug-ins use.
-    const auto task_app = vesk_core::tasks::make_task_app(config, services.cache);
-    vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
+    task_app = vesk_core::tasks::make_task_app(config, services.cache);
 
     // The tool hub's apps become plug-ins before the handlers make their MCP servers.
     auto& registry = vesk_core::plugin::PluginRegistry::instance();
@@ -69,7 +84,7 @@ int serve_command(const vesk_core::cli::Words& words) {
         hub_retry.emplace(config.get(), registry, [&late_plugins](const auto& classes) { late_plugins.mount(classes); });
     }
 
-    const int bound = app.bind(host, port);
+    start_files.keep();
     {
         std::lock_guard lock(serving_mutex);
         serving = &app;

@@ -65,8 +65,10 @@ vesk_wait_for_package_locks() {
   echo "The package lock is still held after $((VESK_APT_LOCK_SECONDS / 60)) minutes; trying anyway" >&2
 }
 
-# The sanitizer build scripts/test runs and scripts/build-cost measures.
-VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=OFF -DVESK_SHARED_LIBS=ON)
+# The sanitizer build scripts/test runs and scripts/build-cost measures. It builds the
+# benchmarks too (ctest runs none of them): on the libraries the tests already build, only
+# their own sources are added, and none can stop linking unnoticed.
+VESK_TEST_CMAKE_OPTIONS=(-DVESK_SANITIZE=ON -DVESK_WERROR=ON -DVESK_BUILD_BENCH=ON -DVESK_SHARED_LIBS=ON)
 
 # vesk_warn_low_disk DIR GB: says so before a long build when the disk holding DIR has less
 # than GB gigabytes free (the test tree takes about 3), instead of leaving it to the linker.

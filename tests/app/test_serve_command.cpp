@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +14,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/callback_receiver.hpp"
 
@@ -38,20 +45,27 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    // Starts `vesk serve` on a free port with its log in a file; returns the port it
-    // reports, or 0.
-    int start() {
+    // Starts `vesk serve` with its log in a file, on a free port unless `port` names one,
+    // with `env` added to its environment.
+    void spawn(const std::string& data, int port = 0, const std::map<std::string, std::string>& env = {}) {
         const std::string log = (dir_ / "serve.log").string();
-        const std::string data = (dir_ / "var").string();
+        const std::string port_text = std::to_string(port);
         pid_ = ::fork();
         if (pid_ == 0) {
+            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, STDERR_FILENO);
             ::dup2(fd, STDOUT_FILENO);
-            ::execl(VESK_BINARY, VESK_BINARY, "serve", "--host", "127.0.0.1", "--port", "0", "--data-dir",
+            ::execl(VESK_BINARY, VESK_BINARY, "serve", "--host", "127.0.0.1", "--port", port_text.c_str(), "--data-dir",
                     data.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+    }
+
+    // Starts `vesk serve` (as spawn); returns the port it reports, or 0.
+    int start(const std::map<std::string, std::string>& env = {}) {
+        spawn((dir_ / "var").string(), 0, env);
+        const std::string log = (dir_ / "serve.log").string();
         const std::string listening = "http://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -129,6 +143,98 @@ TEST_F(ServeCommand, StopsWithinTenSecondsOfSigtermWhileAHandlerWaitsOnTheOutsid
     ASSERT_TRUE(waiting) << "the handler never called the sandbox service";
     EXPECT_EQ(status, 0);
     EXPECT_LT(took, 10s);
+}
+
+// Every path below `folder`, with "missing" for a folder that is not there.
+std::set<std::string> listing(const std::filesystem::path& folder) {
+    if (!std::filesystem::exists(folder)) return {"missing"};
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        paths.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return paths;
+}
+
+// A port taken by a listener of this test.
+class TakenPort {
+public:
+    TakenPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 1) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~TakenPort() { ::close(fd_); }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+const char* const kSecretKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+TEST_F(ServeCommand, ARefusedStartLeavesTheDataFolderAsItFoundIt) {
+    const TakenPort taken;
+    ASSERT_GT(taken.port(), 0);
+    struct Case {
+        const char* why;
+        std::map<std::string, std::string> env;
+        int port;
+        std::function<void(const std::filesystem::path&)> found;  // what the folder holds first
+    };
+    const auto nothing = [](const std::filesystem::path&) {};
+    const auto a_file = [](const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "notes.txt") << "kept";
+    };
+    const std::vector<Case> cases{
+        {"a bad setting", {{"VESK_MAX_JSON_BYTES", "10"}}, 0, nothing},
+        {"a bad setting", {{"VESK_MAX_JSON_BYTES", "10"}}, 0, a_file},
+        {"a port in use", {}, taken.port(), nothing},
+        {"a port in use", {}, taken.port(), a_file},
+        {"a store that is no file", {}, 0,
+         [](const std::filesystem::path& folder) { std::filesystem::create_directories(folder / "vesk.db"); }},
+        {"a store that does not answer", {{"VESK_DATABASE_URL", "postgresql://vesk@127.0.0.1:1/vesk"}}, 0, nothing},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        // The first case's folder is the one start() serves from afterwards.
+        const auto folder = i == 0 ? dir_ / "var" : dir_ / ("case" + std::to_string(i)) / "var";
+        c.found(folder);
+        const auto before = listing(folder);
+        spawn(folder.string(), c.port, c.env);
+        EXPECT_EQ(wait_exit(30s), 1) << c.why;
+        EXPECT_EQ(listing(folder), before) << c.why;
+    }
+
+    // Nothing binds the next start to a key: with one set, it serves.
+    ASSERT_GT(start({{"VESK_SECRET_KEY", kSecretKey}}), 0) << "the start after the refusals did not serve";
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(20s), 0);
+}
+
+TEST_F(ServeCommand, AStartRefusedForAWrongKeyLeavesTheStoreAndItsKey) {
+    ASSERT_GT(start(), 0);  // the first start makes the store and its key
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    ASSERT_EQ(wait_exit(20s), 0);
+    const auto before = listing(dir_ / "var");
+    ASSERT_TRUE(before.count("secret.key") == 1 && before.count("vesk.db") == 1);
+
+    spawn((dir_ / "var").string(), 0, {{"VESK_SECRET_KEY", kSecretKey}});
+    EXPECT_EQ(wait_exit(30s), 1);
+    EXPECT_EQ(listing(dir_ / "var"), before);
+    std::ifstream in(dir_ / "serve.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("The secret key does not open this store"), std::string::npos) << log;
+
+    EXPECT_GT(start(), 0) << "the store's own key no longer opens it";
 }
 
 TEST_F(ServeCommand, BadOptionsAreUsageErrors) {

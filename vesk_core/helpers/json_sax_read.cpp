@@ -38,9 +38,17 @@ struct OpenLevel {
     std::string key;
 };
 
-std::string member_step_text(const OpenLevel& level, bool first) {
-    if (level.array) return "[" + std::to_string(level.index) + "]";
-    return (first ? "" : ".") + level.key;
+// Appended in place: a step built as `"[" + text + "]"` made g++ 12 at -O2 warn
+// (-Wstringop-overflow) about the inlined insert at the front of a temporary.
+void append_member_step(std::string& out, const OpenLevel& level, bool first) {
+    if (level.array) {
+        out += '[';
+        out += std::to_string(level.index);
+        out += ']';
+        return;
+    }
+    if (!first) out += '.';
+    out += level.key;
 }
 
 // "data.repository.issues.nodes[0].number"; "" at the top level.
@@ -55,7 +63,7 @@ std::string member_path_text(const std::vector<OpenLevel>& levels) {
             out += "...";
             i = steps.size() - kShownLastSteps;
         }
-        out += member_step_text(*steps[i], out.empty() || out.ends_with("..."));
+        append_member_step(out, *steps[i], out.empty() || out.ends_with("..."));
     }
     return out;
 }

@@ -3,11 +3,16 @@
 // that would leave their path segment; listings whose tree would pass the answer budget.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "drive_host.hpp"
 #include "support/answer_tree_limit.hpp"
+#include "support/child_processes.hpp"
+#include "support/log_capture.hpp"
+#include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 
 namespace drive_test {
@@ -156,6 +161,58 @@ TEST_F(DriveBounds, AFolderTreeThatNeverEndsIs502NamingDriveAndTheDepth) {
     EXPECT_EQ(answer.body["detail"], detail);
     EXPECT_EQ(host.drive().list_calls(), 1001u);
     EXPECT_EQ(tool_error(tool("google_drive_summarize_folder_files_by_type", Json{{"folder_id", "again"}})), detail);
+}
+
+// A whole-drive count that fails in the background, in any way, leaves no marker behind:
+// the next call starts a count of its own, which then answers the counts.
+TEST_F(DriveBounds, AWholeDriveCountThatFailsEndsAndTheNextCallStartsAgain) {
+    const std::string key = "google_drive_summarize_total_files_by_type_ada@example.com";
+    const Json processing{{"is_processing", true},
+                          {"total_all_files", Json::object()},
+                          {"total_my_drive_files", Json::object()},
+                          {"total_shared_with_me_files", Json::object()}};
+    host.drive().add_file(Json{{"mimeType", "application/pdf"}, {"parents", {FakeDriveStore::kRootId}}});
+    const struct {
+        const char* fault;
+        std::function<void()> arm;
+        bool over_mcp;
+    } cases[] = {
+        {"an unreadable answer",
+         [&] { host.google.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kDeep); }, false},
+        {"Drive's error", [&] { host.drive().fail_next(400, R"({"error": {"code": 400, "message": "Bad"}})"); }, true},
+        {"the listing's cap", [&] { host.drive().set_endless_pages(Endless::SameToken); }, false},
+    };
+    const auto ask = [&](bool over_mcp) {
+        if (!over_mcp) {
+            const auto answer = host.post("/summarize_total_files_by_type");
+            EXPECT_EQ(answer.status, 200) << answer.body.dump();
+            return answer.body["data"];
+        }
+        const Json result = tool("google_drive_summarize_total_files_by_type", Json::object());
+        EXPECT_FALSE(result.value("isError", false)) << result.dump();
+        return result.at("structuredContent").value("data", Json());
+    };
+    const auto settled = [&] {
+        return vesk_test::wait_until([&] { return host.cache->get(key) != "processing"; }, std::chrono::seconds(10));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const vesk_test::LogCapture log({vesk_core::log::get("vesk_core.http")});
+        c.arm();
+        EXPECT_EQ(ask(c.over_mcp), processing);
+        ASSERT_TRUE(settled()) << "the failed count left its marker";
+        EXPECT_EQ(host.cache->get(key), std::nullopt);
+        const std::string text = log.text();
+        const auto first = text.find("Background task failed: ");
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("Background task failed: ", first + 1), std::string::npos) << text;
+
+        host.drive().set_endless_pages(Endless::Off);
+        EXPECT_EQ(ask(c.over_mcp), processing) << "the next call started no count";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(ask(c.over_mcp).value("total_all_files", Json()), (Json{{"documents", 1}}));
+        host.cache->delete_key(key);
+    }
 }
 
 }  // namespace drive_test

@@ -3,6 +3,10 @@
 // the result to the callers, and a later request is answered from the shared cache.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "drive_counts_fixture.hpp"
 #include "fakes/callback_receiver.hpp"
 #include "support/child_processes.hpp"
@@ -48,7 +52,24 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     const auto count = [&] {
         return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
     };
-    EXPECT_EQ(count(), (Json{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}}));
+    const Json processing{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}};
+    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+
+    // A walk that fails (an unreadable listing) removes its marker, and the failure is
+    // logged once, by the worker: the next call sends a count of its own.
+    google_.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kDeep);
+    EXPECT_EQ(count(), processing);
+    ASSERT_TRUE(vesk_test::wait_until([&] { return google_.drive().list_calls() > 0 && !cache_->get(key); }, 30s))
+        << "the failed walk left its marker";
+    const auto worker_log = [&] {
+        std::ifstream in(logs.str() + "/worker.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(vesk_test::wait_until([&] { return worker_log().find(" raised ") != std::string::npos; }, 10s));
+    const std::string log = worker_log();
+    EXPECT_EQ(log.find(" raised ", log.find(" raised ") + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("] retry "), std::string::npos) << log;
+    EXPECT_EQ(count(), processing);
 
     const Json finished{{"folder_id", top}, {"summary", {{"presentations", 1}, {"spreadsheets", 1}}}};
     ASSERT_TRUE(receiver.wait_for(1, 30s, "/done")) << "no callback came";

@@ -3,13 +3,16 @@
 // and caller ids that would leave their path segment.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "mail_fixture.hpp"
 #include "mail_host.hpp"
+#include "support/child_processes.hpp"
 #include "support/log_capture.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/http/background_tasks.hpp"
@@ -174,3 +177,61 @@ TEST_F(LabelStatisticsBounds, ALabelListOfAnotherShapeFailsTheRunNamingRecordAnd
 }
 
 }  // namespace mail_bounds_test
+
+namespace mail_failed_run_test {
+
+using vesk_core::Json;
+using namespace std::chrono_literals;
+
+class FailedLabelStatistics : public mail_bounds_test::MailBounds {};
+
+// A run that fails in the background, in any way, leaves no marker behind: the next call
+// starts a run of its own, which then answers the statistics.
+TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
+    const std::string key = "mail::label_stats_ada@example.com";
+    const Json processing{{"message", "Label statistics are being processed in the background."}};
+    Json too_many = Json::array();
+    for (std::size_t i = 0; i <= helper::LABEL_STATS_MAX_LABELS; ++i) too_many.push_back(Json{{"id", "L" + std::to_string(i)}});
+    const struct {
+        const char* fault;
+        std::function<void()> arm;
+        bool over_mcp;
+    } cases[] = {
+        {"an unreadable answer",
+         [&] { host.google.answer_hostile_json("/gmail/v1/users/me/labels", "/labels", vesk_test::HostileJson::kDeep); },
+         false},
+        {"Gmail's error", [&] { host.google.gmail().fail_next("/labels", 500, "Backend Error"); }, true},
+        {"the label cap", [&] { host.google.gmail().answer_next("/labels", Json{{"labels", too_many}}); }, false},
+    };
+    const auto ask = [&](bool over_mcp) {
+        if (!over_mcp) {
+            const auto answer = host.post("/total_email_perlabel");
+            EXPECT_EQ(answer.status, 200) << answer.body.dump();
+            return answer.body["data"];
+        }
+        const Json result = host.tool("total_email_perlabel");
+        EXPECT_FALSE(result.value("isError", false)) << result.dump();
+        return result.at("structuredContent").value("data", Json());
+    };
+    const auto settled = [&] { return vesk_test::wait_until([&] { return host.cache->get(key) != "processing"; }, 10s); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const vesk_test::LogCapture log({vesk_core::log::get("google_mail.helper.labels")});
+        c.arm();
+        EXPECT_EQ(ask(c.over_mcp), processing);
+        ASSERT_TRUE(settled()) << "the failed run left its marker";
+        EXPECT_EQ(host.cache->get(key), std::nullopt);
+        const std::string text = log.text();
+        const auto first = text.find("[Label Stats] Background processing failed: ");
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("[Label Stats] Background processing failed: ", first + 1), std::string::npos) << text;
+
+        EXPECT_EQ(ask(c.over_mcp), processing) << "the next call started no run";
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(host.cache->get(key).has_value()) << "the new run stored nothing";
+        EXPECT_TRUE(ask(c.over_mcp).contains("0")) << "the statistics of the new run are answered";
+        host.cache->delete_key(key);
+    }
+}
+
+}  // namespace mail_failed_run_test

@@ -259,15 +259,10 @@ Json summarize_folder_files_by_type_task(vesk_core::tasks::Task& task, const Jso
     const std::string folder_id = arguments.at("folder_id").get<std::string>();
     const std::string email = arguments.at("email").get<std::string>();
     folder_task_log().info("Start processing folder files ID: {}", folder_id);
-    Json summary;
-    try {
-        FolderWalk walk(email, task.app());
-        summary = walk.walk(folder_id);
-    } catch (...) {
-        folder_task_log().error("Error processing folder files ID: {}: {}", folder_id,
-                                vesk_core::tasks::describe_exception(std::current_exception()));
-        throw;
-    }
+    // A failure is logged once, by whoever ran the task: the worker, or the request that
+    // ran it in place of one.
+    FolderWalk walk(email, task.app());
+    Json summary = walk.walk(folder_id);
     folder_task_log().info("Finish processing folder files ID: {}", folder_id);
     return Json{{"folder_id", folder_id}, {"summary", std::move(summary)}};
 }

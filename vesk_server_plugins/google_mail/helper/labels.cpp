@@ -156,6 +156,9 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
     } catch (const std::exception& error) {
         cache_service.delete_key(context.cache_key());
         logger->error("[Label Stats] Background processing failed: {}", error.what());
+    } catch (...) {
+        cache_service.delete_key(context.cache_key());
+        logger->error("[Label Stats] Background processing failed: an unknown error");
     }
 }
 
