@@ -95,8 +95,9 @@ int worker_command(const Words& words) {
     // After the signal mask, so its thread never takes a signal.
     const helpers::MemoryReturner memory_returner;
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
-    tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix),
-                              tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency)));
+    auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
+    options.call_limits = http::ServerSettings::from_config(*config).call_limits;
+    tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);
     worker.run();
     return 0;

@@ -285,7 +285,10 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     }
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
-    outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
+    {
+        const threading::CallBudgetScope within_the_task(std::make_shared<threading::CallBudget>(options_.call_limits));
+        outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
+    }
     // A run cut short by the stop ended nothing: its failure or retry may be the refused
     // outside call's, so the message stays unacknowledged and runs again elsewhere.
     if (outcome.kind != RunOutcome::Kind::Success && abandonment_.abandoned()) {

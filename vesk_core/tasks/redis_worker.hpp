@@ -21,6 +21,7 @@
 #include "vesk_core/tasks/task_message.hpp"
 #include "vesk_core/tasks/task_settings.hpp"
 #include "vesk_core/threading/abandonment.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::tasks {
 
@@ -41,6 +42,9 @@ struct WorkerOptions {
     // outside calls are refused, and a task that did not succeed is left unacknowledged,
     // for another worker to take over once this one's hold lapses.
     std::chrono::milliseconds stop_grace = std::chrono::seconds(5);
+    // What each task may ask of outside services and keep of their answers
+    // (VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES): a budget of its own per task.
+    threading::CallLimits call_limits{};
 
     static WorkerOptions from_settings(const TaskSettings& settings, std::size_t concurrency);
 };
