@@ -46,7 +46,9 @@ TEST(CommandHelp, EveryCommandAnswersHelpWithItsUsage) {
             EXPECT_NE(run.out.find("  --config FILE"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("docs/SETTINGS.md"), std::string::npos) << run.out;
             // A worker opens no store, so its help promises none in its data folder.
-            if (command == "worker") EXPECT_EQ(run.out.find("vesk.db"), std::string::npos) << run.out;
+            if (command == "worker") {
+                EXPECT_EQ(run.out.find("vesk.db"), std::string::npos) << run.out;
+            }
             EXPECT_EQ(run.err, "");
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_fixture.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 

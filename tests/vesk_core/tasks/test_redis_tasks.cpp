@@ -154,7 +154,7 @@ TEST_F(RedisTasks, AWorkerLogsTheTasksItTakesEndsAndTakesOverWithoutTheirArgumen
     logger->set_level(level);
 
     const std::string text = log.text();
-    for (const std::string expected :
+    for (const std::string& expected :
          {"taking over task " + std::string(t::kEcho) + "[" + orphan + "] from a silent worker",
           "task " + std::string(t::kEcho) + "[" + orphan + "] succeeded in ",
           "took task " + std::string(t::kEcho) + "[" + echo + "]",

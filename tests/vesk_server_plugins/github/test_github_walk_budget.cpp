@@ -48,7 +48,7 @@ TEST_F(GithubWalkBudget, FullPagesWithoutEndStopAtTheBytesACallMayHoldOverHttpAn
     const std::size_t over_http = host.github.requests_to(path).size();
     EXPECT_LE(over_http, 3u) << "a page of about 250 kB of tree: the second passes 256 kB";
 
-    const Json result = host.mcp_call("github", "github_list_issues_comments", Json{{"request", request}}, kMasterKey);
+    const Json result = host.mcp_call("github", "github_list_issues_comments", Json{{"request", request}}, github_test::kMasterKey);
     EXPECT_TRUE(result.value("isError", false)) << result.dump().substr(0, 300);
     EXPECT_NE(result.dump().find(kBytesRefused), std::string::npos);
     EXPECT_EQ(host.github.requests_to(path).size(), 2 * over_http);

@@ -181,6 +181,7 @@ TEST_F(LabelStatisticsBounds, ALabelListOfAnotherShapeFailsTheRunNamingRecordAnd
 namespace mail_failed_run_test {
 
 using vesk_core::Json;
+namespace mail_helper = vesk_server_plugins::google_mail::helper;
 using namespace std::chrono_literals;
 
 class FailedLabelStatistics : public mail_bounds_test::MailBounds {};
@@ -191,7 +192,7 @@ TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
     const std::string key = "mail::label_stats_ada@example.com";
     const Json processing{{"message", "Label statistics are being processed in the background."}};
     Json too_many = Json::array();
-    for (std::size_t i = 0; i <= helper::LABEL_STATS_MAX_LABELS; ++i) too_many.push_back(Json{{"id", "L" + std::to_string(i)}});
+    for (std::size_t i = 0; i <= mail_helper::LABEL_STATS_MAX_LABELS; ++i) too_many.push_back(Json{{"id", "L" + std::to_string(i)}});
     const struct {
         const char* fault;
         std::function<void()> arm;
