@@ -83,9 +83,10 @@ std::string body_table(const Json& body) {
         }
         return false;
     };
+    const Json properties = body.value("properties", Json::object());
     std::string out = "| field | type | required or default |\n|---|---|---|\n";
     for (const bool wanted : {true, false}) {
-        for (const auto& [name, schema] : body.value("properties", Json::object()).items()) {
+        for (const auto& [name, schema] : properties.items()) {
             if (is_required(name) != wanted) continue;
             const std::string need = wanted ? "required" : schema.contains("default") ? "`" + schema["default"].dump() + "`" : "optional";
             out += "| `" + name + "` | " + cell(type_text(schema, defs)) + " | " + cell(need) + " |\n";

@@ -67,7 +67,8 @@ bool count_tree(dom::element element, std::size_t& bytes, std::size_t max_bytes)
     switch (element.type()) {
         case dom::element_type::OBJECT: {
             std::size_t members = 0;
-            for (const dom::key_value_pair member : element.get_object().value_unsafe()) {
+            const dom::object object = element.get_object().value_unsafe();  // held: the result is a temporary
+            for (const dom::key_value_pair member : object) {
                 ++members;
                 if (!add(text_bytes(member.key.size())) || !count_tree(member.value, bytes, max_bytes)) return false;
             }
@@ -75,7 +76,8 @@ bool count_tree(dom::element element, std::size_t& bytes, std::size_t max_bytes)
         }
         case dom::element_type::ARRAY: {
             std::size_t items = 0;
-            for (const dom::element item : element.get_array().value_unsafe()) {
+            const dom::array array = element.get_array().value_unsafe();
+            for (const dom::element item : array) {
                 ++items;
                 if (!count_tree(item, bytes, max_bytes)) return false;
             }

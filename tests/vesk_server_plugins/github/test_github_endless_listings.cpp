@@ -181,12 +181,12 @@ TEST_F(GithubEndlessListings, TheContributorSearchesOwnCapOfAHundredPagesHolds) 
                                                             {"repositories", {"hello"}},
                                                             {"since", "2024-01-01"},
                                                             {"until", "2024-12-31"}});
-    // Failed searches count as none, as before; each stopped at its cap.
-    ASSERT_EQ(answer.status, 200) << answer.body.dump();
-    EXPECT_EQ(answer.body["data"]["total_issues_created"], 0);
-    // Two capped searches (pull requests, issues), and at most one total.
-    EXPECT_GE(calls_to("/search/issues"), 200u);
-    EXPECT_LE(calls_to("/search/issues"), 201u);
+    // A search stopped at its cap is GitHub's fault, not a count of none: the first one
+    // ends the call.
+    ASSERT_EQ(answer.status, 502) << answer.body.dump();
+    EXPECT_NE(answer.body["detail"].get<std::string>().find(stopped_at(100)), std::string::npos) << answer.body.dump();
+    EXPECT_GE(calls_to("/search/issues"), 100u);
+    EXPECT_LE(calls_to("/search/issues"), 101u);
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ TEST_F(GithubUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderI
         expect_502(kReleases, [&] { host.github.script("GET", kReleases.answered_path, 200, items); }, detail);
     }
 
-    host.github.answer_hostile_json(kReleases.answered_path, "/0/body", HostileJson::kLongText);
-    const auto answer = post(kReleases.route, kReleases.body);
+    host.github.answer_hostile_json("/graphql", "/data/repository/issue/body", HostileJson::kLongText);
+    const auto answer = post(kIssue.route, kIssue.body);
     EXPECT_EQ(answer.status, 200) << answer.body.dump().substr(0, 300);
 }
 

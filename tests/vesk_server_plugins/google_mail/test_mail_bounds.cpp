@@ -210,7 +210,7 @@ TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
             EXPECT_EQ(answer.status, 200) << answer.body.dump();
             return answer.body["data"];
         }
-        const Json result = host.tool("total_email_perlabel");
+        const Json result = host.tool("label_stats");
         EXPECT_FALSE(result.value("isError", false)) << result.dump();
         return result.at("structuredContent").value("data", Json());
     };
