@@ -11,6 +11,7 @@
 #include "drive_host.hpp"
 #include "support/answer_tree_limit.hpp"
 #include "support/child_processes.hpp"
+#include "support/failed_background_run.hpp"
 #include "support/log_capture.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -192,24 +193,15 @@ TEST_F(DriveBounds, AWholeDriveCountThatFailsEndsAndTheNextCallStartsAgain) {
         EXPECT_FALSE(result.value("isError", false)) << result.dump();
         return result.at("structuredContent").value("data", Json());
     };
-    const auto settled = [&] {
-        return vesk_test::wait_until([&] { return host.cache->get(key) != "processing"; }, std::chrono::seconds(10));
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const vesk_test::LogCapture log({vesk_core::log::get("vesk_core.http")});
         c.arm();
         EXPECT_EQ(ask(c.over_mcp), processing);
-        ASSERT_TRUE(settled()) << "the failed count left its marker";
-        EXPECT_EQ(host.cache->get(key), std::nullopt);
-        const std::string text = log.text();
-        const auto first = text.find("Background task failed: ");
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_EQ(text.find("Background task failed: ", first + 1), std::string::npos) << text;
-
-        host.drive().set_endless_pages(Endless::Off);
-        EXPECT_EQ(ask(c.over_mcp), processing) << "the next call started no count";
-        ASSERT_TRUE(settled());
+        const vesk_test::BackgroundRun run{[&] { return ask(c.over_mcp); }, [&] { return host.cache->get(key); },
+                                           processing, "Background task failed: "};
+        vesk_test::expect_failed_run_ended(run, [&] { return log.text(); },
+                                           [&] { host.drive().set_endless_pages(Endless::Off); });
         EXPECT_EQ(ask(c.over_mcp).value("total_all_files", Json()), (Json{{"documents", 1}}));
         host.cache->delete_key(key);
     }

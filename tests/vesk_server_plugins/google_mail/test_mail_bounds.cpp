@@ -13,6 +13,7 @@
 #include "mail_fixture.hpp"
 #include "mail_host.hpp"
 #include "support/child_processes.hpp"
+#include "support/failed_background_run.hpp"
 #include "support/log_capture.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/http/background_tasks.hpp"
@@ -214,22 +215,14 @@ TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
         EXPECT_FALSE(result.value("isError", false)) << result.dump();
         return result.at("structuredContent").value("data", Json());
     };
-    const auto settled = [&] { return vesk_test::wait_until([&] { return host.cache->get(key) != "processing"; }, 10s); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const vesk_test::LogCapture log({vesk_core::log::get("google_mail.helper.labels")});
         c.arm();
         EXPECT_EQ(ask(c.over_mcp), processing);
-        ASSERT_TRUE(settled()) << "the failed run left its marker";
-        EXPECT_EQ(host.cache->get(key), std::nullopt);
-        const std::string text = log.text();
-        const auto first = text.find("[Label Stats] Background processing failed: ");
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_EQ(text.find("[Label Stats] Background processing failed: ", first + 1), std::string::npos) << text;
-
-        EXPECT_EQ(ask(c.over_mcp), processing) << "the next call started no run";
-        ASSERT_TRUE(settled());
-        ASSERT_TRUE(host.cache->get(key).has_value()) << "the new run stored nothing";
+        const vesk_test::BackgroundRun run{[&] { return ask(c.over_mcp); }, [&] { return host.cache->get(key); },
+                                           processing, "[Label Stats] Background processing failed: "};
+        vesk_test::expect_failed_run_ended(run, [&] { return log.text(); });
         EXPECT_TRUE(ask(c.over_mcp).contains("0")) << "the statistics of the new run are answered";
         host.cache->delete_key(key);
     }
