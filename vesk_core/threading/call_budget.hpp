@@ -27,14 +27,13 @@ struct CallLimits {
 class CallBudget {
 public:
     explicit CallBudget(CallLimits limits = {}) noexcept : limits_(limits) {}
-    virtual ~CallBudget() = default;
     CallBudget(const CallBudget&) = delete;
     CallBudget& operator=(const CallBudget&) = delete;
 
     // One outside request to `service` ("" when the caller does not know it).
-    virtual void charge_request(std::string_view service);
+    void charge_request(std::string_view service);
     // Bytes the call keeps: records and texts carried across pages, an answer built.
-    virtual void keep(std::size_t bytes, std::string_view service);
+    void keep(std::size_t bytes, std::string_view service);
     // Bytes the heap grew by for the call (trees read, texts written), not limited: read
     // when the call ends, to hand memory back after large work only.
     void grew(std::size_t bytes) noexcept { grown_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -44,7 +43,7 @@ public:
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
     std::size_t grown_bytes() const noexcept { return grown_.load(std::memory_order_relaxed); }
 
-protected:
+private:
     CallLimits limits_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
