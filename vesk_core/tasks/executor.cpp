@@ -81,6 +81,17 @@ RunOutcome run_message(TaskApp& app, const TaskMessage& message, Json args, Json
     return outcome;
 }
 
+void run_given_up(TaskApp& app, const TaskMessage& message) {
+    try {
+        const TaskDefinition& definition = definition_of(app, message.task);
+        if (!definition.on_given_up) return;
+        definition.on_given_up(app, bind_arguments(definition, message.args, message.kwargs));
+    } catch (...) {
+        task_log().error("Task {}[{}] could not clean up after being given up: {}", message.task, message.id,
+                         describe_exception(std::current_exception()));
+    }
+}
+
 Json apply_locally(TaskApp& app, const Signature& signature) {
     const TaskDefinition& definition = definition_of(app, signature.task);
     TaskMessage message = TaskMessage::from_signature(signature);

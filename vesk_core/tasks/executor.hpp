@@ -31,6 +31,10 @@ RunOutcome run_message(TaskApp& app, const TaskMessage& message);
 // chord callbacks carry megabytes of results); only the name and id of `message` are read.
 RunOutcome run_message(TaskApp& app, const TaskMessage& message, Json args, Json kwargs);
 
+// A message failed without its body running: calls the task's on_given_up, if it has
+// one. Never throws; an error of the hook is logged.
+void run_given_up(TaskApp& app, const TaskMessage& message);
+
 // The local apply: runs the task in the calling thread and returns its value. A retry
 // request runs it again at once (a request thread does not sleep through countdowns);
 // when the retries are used up the error that caused them is rethrown, so the caller

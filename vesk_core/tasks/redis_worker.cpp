@@ -259,6 +259,7 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
             RunOutcome outcome;
             outcome.error = "delivered " + std::to_string(delivered) + " times without finishing; given up";
             worker_log()->error("Task {}[{}] {}", message.task, message.id, outcome.error);
+            run_given_up(app_, message);
             end_with(connection, entry.id, message, outcome);
             release();
             return;

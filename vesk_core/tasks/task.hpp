@@ -42,11 +42,17 @@ class Task;
 // task's result (null for "nothing").
 using TaskBody = std::function<Json(Task& task, const Json& arguments)>;
 
+// Runs in place of the body when a queue gives a message up without running it (it kept
+// killing its workers): what a run would have cleaned up on failure, such as a marker
+// that callers wait on, is cleaned up here instead. Gets the bound arguments.
+using TaskGivenUp = std::function<void(TaskApp& app, const Json& arguments)>;
+
 struct TaskDefinition {
     std::string name;
     std::vector<Parameter> parameters;
     TaskOptions options;
     TaskBody body;
+    TaskGivenUp on_given_up = {};
 };
 
 // Thrown by Task::retry; carries the pause and the error that caused it. It is not a

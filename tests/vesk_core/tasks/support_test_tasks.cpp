@@ -85,6 +85,13 @@ const TaskRegistrar slow_task{{.name = kSlow,
                                    record(task, args["tag"].get<std::string>(), Json{{"started", getpid()}});
                                    std::this_thread::sleep_for(std::chrono::milliseconds(args["ms"].get<long long>()));
                                    return getpid();
+                               },
+                               .on_given_up = [](vesk_core::tasks::TaskApp& app, const Json& args) {
+                                   const auto prefix =
+                                       app.config_service()->get_string("VESK_TASK_PREFIX", "vesk:tasks");
+                                   app.cache_service()->append_unique(
+                                       effect_key(prefix, args["tag"].get<std::string>()),
+                                       {Json{{"given_up", args["ms"]}}.dump()});
                                }}};
 
 const TaskRegistrar square_task{{.name = kSquare,

@@ -19,7 +19,8 @@ inline constexpr const char* kEcho = "tests.tasks.echo";            // (value, e
 inline constexpr const char* kRecord = "tests.tasks.record";        // (tag, value) -> value; records value
 inline constexpr const char* kFlaky = "tests.tasks.flaky";          // (tag, failures, countdown_ms) -> retries
 inline constexpr const char* kFail = "tests.tasks.fail";            // (message) raises it
-inline constexpr const char* kSlow = "tests.tasks.slow";            // (tag, ms) -> pid; records pid at start
+inline constexpr const char* kSlow = "tests.tasks.slow";            // (tag, ms) -> pid; records pid at start,
+                                                                    // {"given_up": ms} when given up
 inline constexpr const char* kSquare = "tests.tasks.square";        // (i, ms=0, tag=null) -> i * i; records {i, pid}
 inline constexpr const char* kCollect = "tests.tasks.collect";      // chord callback (results, tag, failures=0):
                                                                     // records {results, id, retries}, retries `failures` times

@@ -166,6 +166,28 @@ TEST_F(RedisTasks, AWorkerLogsTheTasksItTakesEndsAndTakesOverWithoutTheirArgumen
     EXPECT_EQ(text.find(secret), std::string::npos) << text;
 }
 
+// A message that kept killing the workers that took it is failed without running again,
+// and its task's clean-up runs in place of the body.
+TEST_F(RedisTasks, AMessageDeliveredTooOftenIsGivenUpWithItsTasksCleanUp) {
+    queue_->command({"XGROUP", "CREATE", queue_->keys().stream(), queue_->keys().group(), "0", "MKSTREAM"});
+    const std::string id = queue_->app().send(signature(t::kSlow, Json::array({"doomed", 5})));
+    const auto taken = queue_->command({"XREADGROUP", "GROUP", queue_->keys().group(), "gone-worker", "COUNT", "1",
+                                        "STREAMS", queue_->keys().stream(), ">"});
+    ASSERT_EQ(taken.elements.size(), 1u);
+    const std::string entry = taken.elements[0].elements[1].elements[0].elements[0].str;
+    // As ten killed workers leave it: delivered ten times, never acknowledged.
+    queue_->command({"XCLAIM", queue_->keys().stream(), queue_->keys().group(), "gone-worker", "0", entry,
+                     "RETRYCOUNT", "10"});
+    queue_->start_worker(1);
+    const auto result = wait_result(id);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->succeeded);
+    EXPECT_EQ(result->error, "delivered 11 times without finishing; given up");
+    const std::vector<Json> effects{Json{{"given_up", 5}}};
+    EXPECT_EQ(queue_->effects("doomed"), effects);
+    EXPECT_TRUE(vesk_test::wait_until([&] { return queue_->pending() == 0; }, 5s));
+}
+
 // A server that accepts connections and never answers: the worker check must still
 // come back within its bound instead of holding the request.
 TEST(RedisPing, StaysWithinItsBoundWhenRedisDoesNotAnswer) {

@@ -11,9 +11,14 @@
 #include "fakes/callback_receiver.hpp"
 #include "support/child_processes.hpp"
 #include "support/services_env.hpp"
+#include "vesk_core/redis/redis_client.hpp"
+#include "vesk_core/tasks/redis_task_keys.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_message.hpp"
+#include "vesk_server_plugins/common/cache.hpp"
+#include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
 #include "vesk_server_plugins/google_drive/helper/summarize_folder_files.hpp"
+#include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
 #include "support/redis_tasks.hpp"
 
 namespace drive_counts_test {
@@ -82,6 +87,61 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     for (const auto& id : {top, sub}) {
         cache_->delete_key("google_drive_summarize_folder_total_files_ada@example.com_" + id);
     }
+    cache_->delete_key("google_drive::auth:ada@example.com");
+}
+
+// A count whose message kept killing the workers that took it is given up without a walk,
+// and its marker goes with it: the next call starts a count again instead of reading
+// "is_processing" until the marker's hour is over.
+TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
+    std::string redis_url;
+    VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
+    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
+    const std::string prefix = redis_side.prefix;
+    cache_ = std::move(redis_side.cache);
+    app_ = std::move(redis_side.app);
+    const std::string top = "doomed-" + prefix;
+    folder(top, "root");
+    file("text/csv", top);
+
+    vesk_core::redis::RedisConnection redis(vesk_core::redis::RedisUrl::parse(redis_url), 5s);
+    const vesk_core::tasks::RedisTaskKeys keys(prefix);
+    redis.command({"XGROUP", "CREATE", keys.stream(), keys.group(), "0", "MKSTREAM"});
+    vesk_server_plugins::google_drive::requests::GetFolderTotalFileByTypeSummaryRequest body;
+    body.folder_id = top;
+    const auto count = [&] {
+        return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
+    };
+    const Json processing{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}};
+    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+    // A count queued as the route queues it, with its marker, and then taken by ten workers
+    // that were killed: delivered ten times, never ended.
+    cache_->set(key, vesk_server_plugins::common::serialize_cache_data(Json(std::string(
+                         vesk_server_plugins::google_drive::constants::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_PROCESSING_VALUE))),
+                vesk_server_plugins::google_drive::constants::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
+    app_->send(vesk_core::tasks::signature(
+        std::string(vesk_server_plugins::google_drive::utils::SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
+        Json::array({top, "ada@example.com"})));
+    EXPECT_EQ(count(), processing);
+    const auto taken = redis.command(
+        {"XREADGROUP", "GROUP", keys.group(), "gone-worker", "COUNT", "1", "STREAMS", keys.stream(), ">"});
+    ASSERT_EQ(taken.elements.size(), 1u);
+    const std::string entry = taken.elements[0].elements[1].elements[0].elements[0].str;
+    redis.command({"XCLAIM", keys.stream(), keys.group(), "gone-worker", "0", entry, "RETRYCOUNT", "10"});
+    std::map<std::string, std::string> env = google_.settings();
+    env["VESK_REDIS_URL"] = redis_url;
+    env["VESK_TASK_PREFIX"] = prefix;
+    env["VESK_TASK_VISIBILITY_TIMEOUT"] = "1";
+    vesk_test::TempDir logs;
+    vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--data-dir", data_.path}, env, logs.str() + "/worker.log");
+    ASSERT_TRUE(vesk_test::wait_until([&] { return !cache_->get(key); }, 30s)) << "the given-up count kept its marker";
+    EXPECT_TRUE(drive_requests().empty());
+
+    // The next call counts again, on the worker.
+    EXPECT_EQ(count(), processing);
+    const Json finished{{"folder_id", top}, {"summary", {{"spreadsheets", 1}}}};
+    ASSERT_TRUE(vesk_test::wait_until([&] { return count() == finished; }, 30s));
+    cache_->delete_key(key);
     cache_->delete_key("google_drive::auth:ada@example.com");
 }
 

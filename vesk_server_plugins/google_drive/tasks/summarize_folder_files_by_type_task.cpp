@@ -267,6 +267,15 @@ Json summarize_folder_files_by_type_task(vesk_core::tasks::Task& task, const Jso
     return Json{{"folder_id", folder_id}, {"summary", std::move(summary)}};
 }
 
+void forget_folder_count(vesk_core::tasks::TaskApp& app, const Json& arguments) {
+    const auto& cache = *app.cache_service();
+    const std::string key = utils::get_summarize_files_cache_key(arguments.at("email").get<std::string>(),
+                                                                 arguments.at("folder_id").get<std::string>());
+    // Only the marker goes: a summary stored meanwhile (by another count) stays.
+    const auto cached = cache.get(key);
+    if (cached && is_folder_marker(common::deserialize_cache_data(*cached))) cache.delete_key(key);
+}
+
 Json return_folder_summary(vesk_core::tasks::Task& task, const Json& arguments) {
     const auto deliver = common::with_callbacks(&folder_summary_payload);
     return deliver(task, arguments.at("email").get<std::string>(), arguments.at("folder_id").get<std::string>(),
@@ -280,7 +289,8 @@ const vesk_core::tasks::TaskRegistrar summarize_folder_task_registrar{
      .parameters = {"folder_id", "email"},
      .options = {.max_retries = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TASK_MAX_RETRY,
                  .default_retry_delay = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS},
-     .body = &summarize_folder_files_by_type_task}};
+     .body = &summarize_folder_files_by_type_task,
+     .on_given_up = &forget_folder_count}};
 
 const vesk_core::tasks::TaskRegistrar return_folder_summary_registrar{
     {.name = std::string(RETURN_FOLDER_SUMMARY_TASK),
