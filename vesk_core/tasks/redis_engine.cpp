@@ -2,6 +2,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/tasks/redis_call_budget.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
 
 namespace vesk_core::tasks {
@@ -114,6 +115,15 @@ std::optional<TaskResult> RedisEngine::result(const std::string& id) {
     const Json json = Json::parse(reply.str, nullptr, false);
     if (json.is_discarded()) return TaskResult::failure("unreadable result");
     return TaskResult::from_json(json);
+}
+
+std::optional<std::string> RedisEngine::share_call_budget() {
+    try {
+        return share_current_budget(pool_, keys_, result_ttl_);
+    } catch (const redis::RedisError& error) {
+        log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
+        throw ServiceUnavailable("Task queue unavailable", error.what());
+    }
 }
 
 std::string RedisEngine::describe() const {

@@ -21,6 +21,7 @@ public:
     // whole ping stays within `timeout` even when Redis does not answer.
     std::vector<Json> ping(std::chrono::milliseconds timeout) override;
     std::optional<TaskResult> result(const std::string& id) override;
+    std::optional<std::string> share_call_budget() override;
     std::string describe() const override;
 
     const RedisTaskKeys& keys() const noexcept { return keys_; }

@@ -8,6 +8,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/chord_plan.hpp"
 #include "vesk_core/tasks/executor.hpp"
+#include "vesk_core/tasks/redis_call_budget.hpp"
 #include "vesk_core/tasks/redis_engine.hpp"
 #include "vesk_core/tasks/redis_task_scripts.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -61,7 +62,9 @@ RedisWorker::RedisWorker(TaskApp& app, redis::RedisUrl url, RedisTaskKeys keys, 
       url_(std::move(url)),
       keys_(std::move(keys)),
       options_(options),
-      id_(host_name() + "-" + std::to_string(getpid()) + "-" + new_task_id().substr(0, 8)) {
+      id_(host_name() + "-" + std::to_string(getpid()) + "-" + new_task_id().substr(0, 8)),
+      budget_pool_(std::make_shared<redis::RedisPool>(redis::RedisPool::Token{}, url_, options_.concurrency + 1,
+                                                      std::chrono::seconds(5))) {
     heartbeat_ = Json{{"ok", "pong"},
                       {"worker", id_},
                       {"hostname", host_name()},
@@ -287,7 +290,8 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
     {
-        const threading::CallBudgetScope within_the_task(std::make_shared<threading::CallBudget>(options_.call_limits));
+        const threading::CallBudgetScope within_the_task(
+            budget_for_task(message, options_.call_limits, budget_pool_, keys_, options_.result_ttl));
         outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
     }
     // A run cut short by the stop ended nothing: its failure or retry may be the refused

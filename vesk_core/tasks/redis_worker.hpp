@@ -43,7 +43,8 @@ struct WorkerOptions {
     // for another worker to take over once this one's hold lapses.
     std::chrono::milliseconds stop_grace = std::chrono::seconds(5);
     // What each task may ask of outside services and keep of their answers
-    // (VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES): a budget of its own per task.
+    // (VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES): spent with the call that queued the
+    // task (counted in Redis), or a budget of its own for a task queued outside any call.
     threading::CallLimits call_limits{};
 
     static WorkerOptions from_settings(const TaskSettings& settings, std::size_t concurrency);
@@ -98,6 +99,9 @@ private:
     const RedisTaskKeys keys_;
     const WorkerOptions options_;
     const std::string id_;
+    // For the budgets of the calls whose tasks run here (counted in Redis while the tasks
+    // spend them, on the tasks' own threads).
+    const std::shared_ptr<redis::RedisPool> budget_pool_;
     std::string heartbeat_;
 
     std::atomic<bool> stopping_{false};

@@ -34,6 +34,7 @@ TaskMessage TaskApp::checked_message(const Signature& signature, std::size_t lea
     for (const auto& arg : message.args) args.push_back(arg);
     bind_arguments(*definition, std::move(args), message.kwargs);
     dump_json(message.to_json());  // refuses text that is not UTF-8 before anything is queued
+    message.budget = engine_->share_call_budget();
     return message;
 }
 

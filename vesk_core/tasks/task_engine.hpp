@@ -30,6 +30,10 @@ public:
     virtual std::vector<Json> ping(std::chrono::milliseconds timeout) = 0;
     // The recorded end of a sent task, or nullopt while it has none (or it was dropped).
     virtual std::optional<TaskResult> result(const std::string& id) = 0;
+    // The id under which tasks queued now spend the calling thread's budget in other
+    // processes, or none where no other process runs them (the in-process engine's tasks
+    // hold the budget itself).
+    virtual std::optional<std::string> share_call_budget() { return std::nullopt; }
     // Stops the engine's own threads; the application calls it before it goes.
     virtual void shutdown() {}
     // "in-process" or the broker's address without credentials.

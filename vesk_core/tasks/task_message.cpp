@@ -26,6 +26,7 @@ Json TaskMessage::to_json() const {
     Json json = {{"id", id}, {"task", task}, {"args", args}, {"kwargs", kwargs}, {"retries", retries}};
     if (chord) json["chord"] = {{"id", chord->chord_id}, {"index", chord->index}};
     if (results_of) json["results_of"] = {{"id", results_of->chord_id}, {"size", results_of->size}};
+    if (budget) json["budget"] = *budget;
     return json;
 }
 
@@ -75,6 +76,12 @@ TaskMessage TaskMessage::from_json(Json json) {
     if (const auto it = json.find("results_of"); it != json.end() && !it->is_null()) {
         const auto [id, size] = chord_reference(*it, "size", "chord results link");
         message.results_of = ChordResultsLink{id, size};
+    }
+    if (const auto it = json.find("budget"); it != json.end() && !it->is_null()) {
+        if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+            throw std::invalid_argument("task message has a malformed budget");
+        }
+        message.budget = it->get<std::string>();
     }
     return message;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What travels to whoever runs a task: the call, its identity, its retry count and,
-// for a chord member, the chord and the member's place in it.
+// What travels to whoever runs a task: the call, its identity, its retry count, for a
+// chord member the chord and the member's place in it, and the shared budget of the
+// call that queued it.
 #include <optional>
 #include <string>
 
@@ -30,6 +31,9 @@ struct TaskMessage {
     int retries = 0;
     std::optional<ChordLink> chord;
     std::optional<ChordResultsLink> results_of;
+    // The id of the budget this task spends with the call that queued it (counted in
+    // Redis); none when it was queued outside any call, so it starts a budget of its own.
+    std::optional<std::string> budget;
 
     static TaskMessage from_signature(const Signature& signature);
     Json to_json() const;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/log.hpp"
 
 namespace vesk_core::threading {
 namespace {
@@ -19,8 +20,38 @@ std::string service_or_outside(std::string_view service) {
 
 }  // namespace
 
+CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts)
+    : limits_(limits), shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
+
+std::string CallBudget::share(const SharedBudgetOpener& open) {
+    std::lock_guard lock(share_mutex_);
+    if (!shared_owner_) {
+        auto [id, counts] = open(requests(), kept_bytes());
+        shared_id_ = std::move(id);
+        shared_owner_ = std::move(counts);
+        shared_.store(shared_owner_.get(), std::memory_order_release);
+    }
+    return shared_id_;
+}
+
+std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool requests) {
+    SharedBudgetCounts* counts = shared_.load(std::memory_order_acquire);
+    if (counts == nullptr || shared_failed_.load(std::memory_order_relaxed)) return local;
+    try {
+        return requests ? counts->add_requests(amount) : counts->add_kept(amount);
+    } catch (const std::exception& error) {
+        // The queue's store is down: the call goes on, held to what this process counts.
+        if (!shared_failed_.exchange(true)) {
+            log::get("vesk_core.threading")
+                ->warn("The shared budget {} could not be counted ({}); counting in this process only", shared_id_,
+                          error.what());
+        }
+        return local;
+    }
+}
+
 void CallBudget::charge_request(std::string_view service) {
-    const std::size_t made = requests_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const std::size_t made = shared_total(requests_.fetch_add(1, std::memory_order_relaxed) + 1, 1, true);
     if (made > limits_.max_requests) {
         throw OutsideAnswerError(service_or_outside(service) + " was asked more than " +
                                  std::to_string(limits_.max_requests) +
@@ -29,7 +60,7 @@ void CallBudget::charge_request(std::string_view service) {
 }
 
 void CallBudget::keep(std::size_t bytes, std::string_view service) {
-    const std::size_t kept = kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    const std::size_t kept = shared_total(kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes, bytes, false);
     if (kept > limits_.max_kept_bytes) {
         throw OutsideAnswerError(service_or_outside(service) + " answered more than " +
                                  std::to_string(limits_.max_kept_bytes) +

@@ -10,7 +10,10 @@
 // nothing is counted.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace vesk_core::threading {
@@ -24,9 +27,26 @@ struct CallLimits {
     std::size_t max_kept_bytes = kDefaultMaxWalkBytes;   // VESK_MAX_WALK_BYTES
 };
 
+// Where a budget spent by several processes is counted (the task queue's Redis road): the
+// call's totals, which every process adds its own spending to.
+class SharedBudgetCounts {
+public:
+    virtual ~SharedBudgetCounts() = default;
+    // Adds to the shared totals and returns the new total; throws when they cannot be reached.
+    virtual std::size_t add_requests(std::size_t count) = 0;
+    virtual std::size_t add_kept(std::size_t bytes) = 0;
+};
+
+// Opens the shared counts of a budget, seeded with what it has spent so far; returns
+// their id (carried with the tasks) and the counts.
+using SharedBudgetOpener =
+    std::function<std::pair<std::string, std::shared_ptr<SharedBudgetCounts>>(std::size_t requests, std::size_t kept)>;
+
 class CallBudget {
 public:
     explicit CallBudget(CallLimits limits = {}) noexcept : limits_(limits) {}
+    // A budget another process began: every charge goes to the shared counts `id`.
+    CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts);
     CallBudget(const CallBudget&) = delete;
     CallBudget& operator=(const CallBudget&) = delete;
 
@@ -38,16 +58,31 @@ public:
     // when the call ends, to hand memory back after large work only.
     void grew(std::size_t bytes) noexcept { grown_.fetch_add(bytes, std::memory_order_relaxed); }
 
+    // The id under which other processes spend this budget: on the first call the counts
+    // are opened with what was spent so far, and from then on every charge here goes to
+    // them too. Later calls return the same id.
+    std::string share(const SharedBudgetOpener& open);
+
     const CallLimits& limits() const noexcept { return limits_; }
+    // What this process has spent of it.
     std::size_t requests() const noexcept { return requests_.load(std::memory_order_relaxed); }
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
     std::size_t grown_bytes() const noexcept { return grown_.load(std::memory_order_relaxed); }
 
 private:
+    // The total to hold against a limit: the shared one when the budget is shared and its
+    // counts answer, else this process's.
+    std::size_t shared_total(std::size_t local, std::size_t amount, bool requests);
+
     CallLimits limits_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};
+    std::mutex share_mutex_;
+    std::string shared_id_;
+    std::shared_ptr<SharedBudgetCounts> shared_owner_;
+    std::atomic<SharedBudgetCounts*> shared_{nullptr};  // set once, owned by shared_owner_
+    std::atomic<bool> shared_failed_{false};           // the counts failed once: counted here from then on
 };
 
 // Makes `budget` the calling thread's for the scope's length; the one it replaces comes

@@ -48,11 +48,12 @@ std::map<std::string, std::string> RedisQueue::worker_env() const {
             {"VESK_TASK_VISIBILITY_TIMEOUT", std::to_string(visibility_seconds_)}};
 }
 
-void RedisQueue::start_worker(std::size_t concurrency) {
+void RedisQueue::start_worker(std::size_t concurrency, vesk_core::threading::CallLimits limits) {
     const auto settings = vesk_core::tasks::TaskSettings::from_config(*config_);
-    workers_.push_back(std::make_unique<vesk_core::tasks::RedisWorker>(
-        *app_, vesk_core::redis::RedisUrl::parse(url_), keys_,
-        vesk_core::tasks::WorkerOptions::from_settings(settings, concurrency)));
+    auto options = vesk_core::tasks::WorkerOptions::from_settings(settings, concurrency);
+    options.call_limits = limits;
+    workers_.push_back(std::make_unique<vesk_core::tasks::RedisWorker>(*app_, vesk_core::redis::RedisUrl::parse(url_),
+                                                                       keys_, options));
     auto* worker = workers_.back().get();
     threads_.emplace_back([worker] { worker->run(); });
 }

@@ -32,7 +32,7 @@ public:
     std::map<std::string, std::string> worker_env() const;
 
     // A worker running on a thread of this process until stop_workers().
-    void start_worker(std::size_t concurrency = 2);
+    void start_worker(std::size_t concurrency = 2, vesk_core::threading::CallLimits limits = {});
     void stop_workers();
 
     vesk_core::redis::RedisReply command(const std::vector<std::string>& argv) const;

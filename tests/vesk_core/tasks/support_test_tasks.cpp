@@ -11,6 +11,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_test::tasks {
 namespace {
@@ -124,6 +125,22 @@ const TaskRegistrar chord_failed_task{{.name = kChordFailed,
                                            record(task, args["tag"].get<std::string>(), args["failure"]);
                                            return nullptr;
                                        }}};
+
+const TaskRegistrar spend_task{{.name = kSpend,
+                                .parameters = {"tag", "requests"},
+                                .options = {},
+                                .body = [](Task& task, const Json& args) -> Json {
+                                    long long charged = 0;
+                                    try {
+                                        for (; charged < args["requests"].get<long long>(); ++charged) {
+                                            vesk_core::threading::charge_outside_request("Spender");
+                                        }
+                                    } catch (...) {
+                                        record(task, args["tag"].get<std::string>(), Json{{"charged", charged}});
+                                        throw;
+                                    }
+                                    return charged;
+                                }}};
 
 const TaskRegistrar post_task{{.name = kPost,
                                .parameters = {"tag", "url"},

@@ -25,6 +25,8 @@ inline constexpr const char* kSquare = "tests.tasks.square";        // (i, ms=0,
 inline constexpr const char* kCollect = "tests.tasks.collect";      // chord callback (results, tag, failures=0):
                                                                     // records {results, id, retries}, retries `failures` times
 inline constexpr const char* kChordFailed = "tests.tasks.chord_failed";  // error hook (failure, tag)
+inline constexpr const char* kSpend = "tests.tasks.spend";          // (tag, requests) -> requests charged;
+                                                                    // records {"charged"} when the budget ends them
 inline constexpr const char* kPost = "tests.tasks.post";            // (tag, url) -> pid once the POST got
                                                                     // a status; records pid at start
 

@@ -14,6 +14,7 @@
 #include "support_test_tasks.hpp"
 #include "vesk_core/tasks/redis_engine.hpp"
 #include "vesk_core/tasks/task_message.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace {
 
@@ -186,6 +187,48 @@ TEST_F(RedisTasks, AMessageDeliveredTooOftenIsGivenUpWithItsTasksCleanUp) {
     const std::vector<Json> effects{Json{{"given_up", 5}}};
     EXPECT_EQ(queue_->effects("doomed"), effects);
     EXPECT_TRUE(vesk_test::wait_until([&] { return queue_->pending() == 0; }, 5s));
+}
+
+// The tasks a call queues spend its budget in the worker processes: the call's own spending,
+// theirs and what the call spends after queueing them add up in one count.
+TEST_F(RedisTasks, TasksQueuedByACallSpendItsBudgetWhereverTheyRun) {
+    namespace th = vesk_core::threading;
+    const th::CallLimits limits{10, 1 << 20};
+    queue_->start_worker(1, limits);  // one at a time, so which task is stopped is known
+    auto budget = std::make_shared<th::CallBudget>(limits);
+    std::string first;
+    std::string second;
+    {
+        const th::CallBudgetScope call(budget);
+        for (int i = 0; i < 3; ++i) th::charge_outside_request("Spender");
+        first = queue_->app().send(signature(t::kSpend, Json::array({"shared", 5})));
+        second = queue_->app().send(signature(t::kSpend, Json::array({"shared", 5})));
+    }
+    const auto a = wait_result(first);
+    const auto b = wait_result(second);
+    ASSERT_TRUE(a && b);
+    // 3 + 5 + 5 asked of a budget of 10: the first task finishes, the second is stopped after 2.
+    ASSERT_TRUE(a->succeeded) << a->error;
+    ASSERT_FALSE(b->succeeded);
+    EXPECT_EQ(b->error, "Spender was asked more than 10 times for one call, the limit set by "
+                            "VESK_MAX_CALL_REQUESTS; the call was stopped.");
+    const std::vector<Json> stopped_after{Json{{"charged", 2}}};
+    EXPECT_EQ(queue_->effects("shared"), stopped_after);
+    {
+        // The call itself is held to the shared count from then on.
+        const th::CallBudgetScope call(budget);
+        EXPECT_THROW(th::charge_outside_request("Spender"), vesk_core::OutsideAnswerError);
+    }
+    const auto keys = queue_->command({"KEYS", queue_->prefix() + ":budget:*"});
+    ASSERT_EQ(keys.elements.size(), 1u);
+    // 3 + 5 + 3 (the refused one counted) + 1, the call's own refused request.
+    EXPECT_EQ(queue_->command({"HGET", keys.elements[0].str, "requests"}).str, "12");
+    EXPECT_GT(queue_->command({"PTTL", keys.elements[0].str}).integer, 0);
+
+    // A task queued outside any call has a budget of its own.
+    const auto alone = wait_result(queue_->app().send(signature(t::kSpend, Json::array({"alone", 5}))));
+    ASSERT_TRUE(alone && alone->succeeded) << (alone ? alone->error : "");
+    EXPECT_EQ(alone->value, 5);
 }
 
 // A server that accepts connections and never answers: the worker check must still
