@@ -53,6 +53,7 @@ std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool
 void CallBudget::charge_request(std::string_view service) {
     const std::size_t made = shared_total(requests_.fetch_add(1, std::memory_order_relaxed) + 1, 1, true);
     if (made > limits_.max_requests) {
+        stopped_.store(true, std::memory_order_relaxed);
         throw OutsideAnswerError(service_or_outside(service) + " was asked more than " +
                                  std::to_string(limits_.max_requests) +
                                  " times for one call, the limit set by VESK_MAX_CALL_REQUESTS; the call was stopped.");
@@ -62,10 +63,15 @@ void CallBudget::charge_request(std::string_view service) {
 void CallBudget::keep(std::size_t bytes, std::string_view service) {
     const std::size_t kept = shared_total(kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes, bytes, false);
     if (kept > limits_.max_kept_bytes) {
+        stopped_.store(true, std::memory_order_relaxed);
         throw OutsideAnswerError(service_or_outside(service) + " answered more than " +
                                  std::to_string(limits_.max_kept_bytes) +
                                  " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.");
     }
+}
+
+void CallBudget::keep_answer(std::size_t bytes) {
+    if (!stopped()) keep(bytes, "");
 }
 
 CallBudgetScope::CallBudgetScope(std::shared_ptr<CallBudget> budget) noexcept
@@ -85,6 +91,10 @@ void charge_outside_request(std::string_view service) {
 
 void keep_call_bytes(std::size_t bytes, std::string_view service) {
     if (CallBudget* budget = budget_of_this_thread()) budget->keep(bytes, service);
+}
+
+void keep_answer_bytes(std::size_t bytes) {
+    if (CallBudget* budget = budget_of_this_thread()) budget->keep_answer(bytes);
 }
 
 void note_heap_growth(std::size_t bytes) noexcept {

@@ -54,6 +54,11 @@ public:
     void charge_request(std::string_view service);
     // Bytes the call keeps: records and texts carried across pages, an answer built.
     void keep(std::size_t bytes, std::string_view service);
+    // The bytes of the call's answer, held with what its walks kept; nothing once a limit
+    // stopped the call, whose answer (its error, or the road's partial answer) holds no
+    // more than was kept before.
+    void keep_answer(std::size_t bytes);
+    bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
     // Bytes the heap grew by for the call (trees read, texts written), not limited: read
     // when the call ends, to hand memory back after large work only.
     void grew(std::size_t bytes) noexcept { grown_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -78,6 +83,7 @@ private:
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};
+    std::atomic<bool> stopped_{false};
     std::mutex share_mutex_;
     std::string shared_id_;
     std::shared_ptr<SharedBudgetCounts> shared_owner_;
@@ -107,6 +113,7 @@ std::shared_ptr<CallBudget> shared_call_budget();
 // The calling thread's budget, when it has one: charge_request / keep / grew.
 void charge_outside_request(std::string_view service);
 void keep_call_bytes(std::size_t bytes, std::string_view service);
+void keep_answer_bytes(std::size_t bytes);
 void note_heap_growth(std::size_t bytes) noexcept;
 
 }  // namespace vesk_core::threading

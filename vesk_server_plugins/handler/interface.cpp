@@ -4,6 +4,7 @@
 
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_server_plugins::handler {
 
@@ -87,8 +88,13 @@ RouteAnswer WrappedHandler::answer(CallArguments& arguments) const {
 vesk_core::http::Response WrappedHandler::operator()(CallArguments& arguments) const {
     RouteAnswer routed = answer(arguments);
     if (routed.passthrough) return std::move(*routed.passthrough);
-    if (routed.envelope_text) return vesk_core::http::Response::json_text(std::move(*routed.envelope_text), routed.status);
-    return vesk_core::http::Response::json(routed.envelope, routed.status);
+    vesk_core::http::Response response =
+        routed.envelope_text ? vesk_core::http::Response::json_text(std::move(*routed.envelope_text), routed.status)
+                             : vesk_core::http::Response::json(routed.envelope, routed.status);
+    // The answer is held for the call as the records of its walks are, so it counts
+    // against the same bytes; past them the call is 502 instead.
+    vesk_core::threading::keep_answer_bytes(response.body().size());
+    return response;
 }
 
 HttpHandler::HttpHandler(std::string base_api_prefix, std::shared_ptr<const auth::AuthenticationSchema> authentication_schema)

@@ -22,7 +22,9 @@ inline constexpr const char* kMailBase = "/connectors/google_mail";
 
 class MailHost : public google_test::FakeGoogleHolder, public vesk_test::PluginTestHost {
 public:
-    MailHost() : vesk_test::PluginTestHost(options(google)) {
+    // `settings` add to the fake Google's (limits a test sets, for example).
+    explicit MailHost(const std::map<std::string, std::string>& settings = {})
+        : vesk_test::PluginTestHost(options(google, settings)) {
         config->set_override("VESK_API_URL", base_url());
         google.add_account(Json{{"id", "1001"}, {"email", "ada@example.com"}, {"verified_email", true}});
         google.add_account(Json{{"id", "1002"}, {"email", "grace@example.com"}, {"verified_email", true}});
@@ -85,11 +87,13 @@ public:
     }
 
 private:
-    static vesk_test::PluginHostOptions options(const vesk_test::FakeGoogleServer& google) {
+    static vesk_test::PluginHostOptions options(const vesk_test::FakeGoogleServer& google,
+                                                const std::map<std::string, std::string>& settings) {
         vesk_test::PluginHostOptions out;
         out.plugins = {"google", "google_mail"};
         out.whitelisted_keys = kMailMasterKey;
         out.settings = google.settings();
+        for (const auto& [name, value] : settings) out.settings[name] = value;
         return out;
     }
 };

@@ -95,6 +95,42 @@ TEST_F(MailBounds, GmailsErrorTextIsCutInTheAnswer) {
     EXPECT_EQ(tool_error(host.tool("get_email_details", Json{{"email_id", "m1"}})), cut);
 }
 
+// An answer is held for the call as the records of its walks are: a thread of about 600 kB
+// passes a budget of 1 MiB over HTTP, where it is written once, but not over MCP, whose
+// answer holds it twice (its text and its structured content).
+TEST(MailAnswerBudget, AThreadsAnswerCountsAgainstTheBytesOfOneCallBothCopiesOverMcp) {
+    struct Case {
+        const char* budget;
+        int status;
+        bool tool_fails;
+    };
+    for (const Case& c : {Case{"524288", 502, true}, Case{"1048576", 200, true}, Case{"4194304", 200, false}}) {
+        SCOPED_TRACE(c.budget);
+        mail_plugin_test::MailHost host(std::map<std::string, std::string>{{"VESK_MAX_WALK_BYTES", c.budget}});
+        ASSERT_EQ(host.link(), 307);
+        const std::string raw = "Content-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\nTo: ada@example.com\n"
+                                "From: bob@example.com\nSubject: long\n\n" +
+                                std::string(600'000, 'a') + "\n";
+        const std::string id = host.google.gmail().add_message("ada@example.com", raw, {"INBOX"});
+        const Json request{{"thread_id", host.google.gmail().message("ada@example.com", id)->at("threadId")}};
+        const std::string refused = "An outside service answered more than " + std::string(c.budget) +
+                                    " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was "
+                                    "stopped.";
+
+        const auto answer = host.post("/thread_details", request);
+        EXPECT_EQ(answer.status, c.status) << answer.body.dump().substr(0, 300);
+        if (c.status == 502) {
+            EXPECT_EQ(answer.body["detail"], refused);
+        }
+        const Json result = host.tool("thread_details", request);
+        if (c.tool_fails) {
+            EXPECT_EQ(tool_error(result), refused);
+        } else {
+            EXPECT_FALSE(result.value("isError", true)) << result.dump().substr(0, 300);
+        }
+    }
+}
+
 TEST_F(MailBounds, AProfileWithoutATextAddressIsNamedInGmailsWordsNotTheLibrarys) {
     const std::string detail = "An error occurred: Gmail answered the profile without a text 'emailAddress'.";
     for (const Json& address : {Json(5), Json::array({"ada@example.com"}), Json(nullptr)}) {

@@ -52,12 +52,7 @@ void hand_over(vesk_core::http::BackgroundTasks& tasks, const protocol::CallCont
 
 }  // namespace
 
-protocol::ToolResult error_result(std::string message) {
-    protocol::ToolResult result;
-    result.structured = Json{{"error", std::move(message)}};
-    result.is_error = true;
-    return result;
-}
+protocol::ToolResult error_result(std::string message) { return protocol::ToolResult::error(std::move(message)); }
 
 protocol::ToolResult execute_and_process_response(const std::string& tool_name, const WrappedHandler& wrapped,
                                                   CallArguments& arguments) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
@@ -83,7 +84,13 @@ std::optional<std::string> Dispatcher::handle_text(const Message& message, const
         });
         if (!outcome) return write_message(error, raw_id);
         if (outcome->failure) return write_message(make_result(message.id, render_tool_failure(*outcome->failure)), raw_id);
-        return write_tool_answer(message.id, raw_id, outcome->result);
+        try {
+            return write_tool_answer(message.id, raw_id, outcome->result);
+        } catch (const vesk_core::OutsideAnswerError& refused) {
+            // As a tool whose walk passed the budget answers: the error as its result (a
+            // stopped call's answer is not charged again).
+            return write_tool_answer(message.id, raw_id, ToolResult::error(refused.message()));
+        }
     }
     const auto answer = handle(message, context);
     if (!answer) return std::nullopt;

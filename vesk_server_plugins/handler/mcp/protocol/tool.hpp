@@ -32,6 +32,14 @@ struct ToolResult {
     // content and `structured` is not read.
     std::optional<std::string> structured_text;
     bool is_error = false;
+
+    // A failed call's result: {"error": message}, marked as an error.
+    static ToolResult error(std::string message) {
+        ToolResult result;
+        result.structured = Json{{"error", std::move(message)}};
+        result.is_error = true;
+        return result;
+    }
 };
 
 using ToolFunction = std::function<ToolResult(const Json& arguments, const CallContext& context)>;

@@ -1,6 +1,7 @@
 #include "vesk_server_plugins/handler/mcp/protocol/tool_answer_text.hpp"
 
 #include "vesk_core/helpers/json_text_write.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_server_plugins::handler::mcp::protocol {
 
@@ -8,6 +9,9 @@ std::string write_tool_answer(const Json& id, std::string_view raw_id, const Too
     std::string written;
     if (!result.structured_text) written = vesk_core::helpers::json_text(result.structured);
     const std::string& structured = result.structured_text ? *result.structured_text : written;
+    // Both copies (the text content and the structured one) are held for the call, with
+    // what its walks keep: counted before the answer grows to hold them.
+    vesk_core::threading::keep_answer_bytes(2 * structured.size());
     std::string answer = R"({"jsonrpc":"2.0","id":)";
     if (!raw_id.empty() && id.is_number()) answer += raw_id;
     else vesk_core::helpers::append_json_text(answer, id);

@@ -4,6 +4,9 @@
 // answer) is those same bytes escaped as a JSON string. The bytes are those of
 //   write_message(make_result(id, render_tool_result(result)), raw_id)
 // without the copies of the result and the second serialisation that road makes.
+//
+// The two copies are charged to the call's budget of kept bytes (keep_answer_bytes); past
+// it OutsideAnswerError is thrown before they are written.
 #include <string>
 #include <string_view>
 
