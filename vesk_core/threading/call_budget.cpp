@@ -97,6 +97,11 @@ void keep_answer_bytes(std::size_t bytes) {
     if (CallBudget* budget = budget_of_this_thread()) budget->keep_answer(bytes);
 }
 
+bool call_stopped() noexcept {
+    const CallBudget* budget = budget_of_this_thread();
+    return budget != nullptr && budget->stopped();
+}
+
 void note_heap_growth(std::size_t bytes) noexcept {
     if (CallBudget* budget = budget_of_this_thread()) budget->grew(bytes);
 }

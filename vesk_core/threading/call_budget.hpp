@@ -114,6 +114,9 @@ std::shared_ptr<CallBudget> shared_call_budget();
 void charge_outside_request(std::string_view service);
 void keep_call_bytes(std::size_t bytes, std::string_view service);
 void keep_answer_bytes(std::size_t bytes);
+// Whether a limit has stopped the calling thread's call: a road that goes on past one
+// item's failure does not go on past this one.
+bool call_stopped() noexcept;
 void note_heap_growth(std::size_t bytes) noexcept;
 
 }  // namespace vesk_core::threading

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fakes/github_fake_commits.hpp"
 #include "fakes/github_fake_hostile.hpp"
 #include "github_host.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -65,6 +66,31 @@ TEST_F(GithubWalkBudget, AListingThatNeverEndsStopsAtTheRequestsOfOneCall) {
               "An outside service was asked more than 40 times for one call, the limit set by VESK_MAX_CALL_REQUESTS; "
               "the call was stopped.");
     EXPECT_LE(host.github.requests_to("/orgs/octo-org/members").size(), 40u);
+}
+
+// The commits of every pull request a commit search walks are held until the search ends:
+// they count against the call's bytes too, and the budget ends the walk of every later
+// pull request instead of each failing on its own.
+TEST_F(GithubWalkBudget, PullRequestCommitsHeldAcrossPullRequestsStopAtTheBytesOfTheCall) {
+    host.github.add_repository("octo", "alpha");
+    for (int pr = 1; pr <= 10; ++pr) {
+        std::vector<Json> commits;
+        for (int i = 0; i < 100; ++i) {
+            commits.push_back(vesk_test::FakeGithubPullCommits::commit_item(
+                "sha-" + std::to_string(pr) + "-" + std::to_string(i), "alice", "Alice A", "2024-03-02T10:00:00Z",
+                std::string(1000, 'm')));
+        }
+        host.github.pull_commits().add_pull_request("octo/alpha", pr, "open", "alice", "2024-03-02", std::move(commits));
+    }
+    const auto answer = host.call("POST", "/connectors/github/search_commits", GithubHost::master(),
+                                  Json{{"repositories", {"octo/alpha"}}});
+    const std::string text = answer.body.dump();
+    EXPECT_NE(text.find(kBytesRefused), std::string::npos) << answer.status << " " << text.substr(0, 400);
+    std::size_t commit_pages = 0;
+    for (int pr = 1; pr <= 10; ++pr) {
+        commit_pages += host.github.requests_to("/repos/octo/alpha/pulls/" + std::to_string(pr) + "/commits").size();
+    }
+    EXPECT_LT(commit_pages, 10u) << "pull requests after the budget ran out were still walked";
 }
 
 }  // namespace

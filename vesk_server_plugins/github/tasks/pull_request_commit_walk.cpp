@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
@@ -117,6 +119,7 @@ private:
             commit_task_log().debug("Processing {} PR #{} in {}", state, number, context_.repository);
             http::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
+            if (vesk_core::threading::call_stopped()) throw;  // the call's budget ends every PR's walk
             commit_task_log().error("Error processing PR: {}", error.what());
             return;
         }
@@ -125,6 +128,7 @@ private:
                        std::numeric_limits<std::int64_t>::max(), constant::MAX_PULL_REQUEST_COMMIT_PAGES,
                        [&](const Json& commit) { take_commit(commit, number, state); });
         } catch (const std::exception& error) {
+            if (vesk_core::threading::call_stopped()) throw;
             commit_task_log().error("Error getting commits from PR #{}: {}", number, error.what());
         }
     }
@@ -140,6 +144,8 @@ private:
         record["pr_number"] = number;
         record["pr_state"] = state;
         record["repository"] = context_.repository;
+        // Held until the whole search ends, page after page of every PR.
+        vesk_core::threading::keep_call_bytes(vesk_core::helpers::json_tree_bytes(record), "GitHub");
         context_.processed_commits.push_back(std::move(record));
         context_.commit_sha_set.insert(sha_key);
         ++commit_count_;
