@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/google_server.hpp"
+#include "support/redis_tasks.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -47,6 +48,14 @@ protected:
 
     // The process's task application on the in-process engine: no worker answers.
     void use_local_task_app() { app_ = vesk_core::tasks::make_task_app(config_, cache_); }
+    // The cache and the task application on Redis, under a task prefix of this run's own
+    // (the database is shared with other tests); the prefix.
+    std::string use_redis_task_app(const std::string& redis_url) {
+        auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
+        cache_ = std::move(redis_side.cache);
+        app_ = std::move(redis_side.app);
+        return redis_side.prefix;
+    }
 
     vesk_test::FakeDriveStore& drive() { return google_.drive(); }
     // "root" is the caller's My Drive, under the id Drive gives it.

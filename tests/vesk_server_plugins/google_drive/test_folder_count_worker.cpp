@@ -19,7 +19,6 @@
 #include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
 #include "vesk_server_plugins/google_drive/helper/summarize_folder_files.hpp"
 #include "vesk_server_plugins/google_drive/utils/summarize_folder_files.hpp"
-#include "support/redis_tasks.hpp"
 
 namespace drive_counts_test {
 
@@ -28,10 +27,7 @@ using namespace std::chrono_literals;
 TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
-    const std::string prefix = redis_side.prefix;
-    cache_ = std::move(redis_side.cache);
-    app_ = std::move(redis_side.app);
+    const std::string prefix = use_redis_task_app(redis_url);
 
     // Ids of this run only: the Redis database is shared with other tests.
     const std::string top = "top-" + prefix;
@@ -96,10 +92,7 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
 TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
     std::string redis_url;
     VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
-    auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
-    const std::string prefix = redis_side.prefix;
-    cache_ = std::move(redis_side.cache);
-    app_ = std::move(redis_side.app);
+    const std::string prefix = use_redis_task_app(redis_url);
     const std::string top = "doomed-" + prefix;
     folder(top, "root");
     file("text/csv", top);
