@@ -6,7 +6,6 @@
 #include "app/plugin_handlers.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/store_options.hpp"
-#include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/host/start_files.hpp"
@@ -34,7 +33,6 @@ int serve_command(const vesk_core::cli::Words& words) {
     // the same way `vesk worker` finds it.
     config->set_override("VESK_DATA_DIR", data_dir);
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) vesk_core::log::configure(*level);
-    vesk_core::helpers::configure_answer_tree_limit(*config);
     auto& log = vesk_core::log::root();
 
     // Before any thread exists, so the signals reach only the waiter. The lock keeps a

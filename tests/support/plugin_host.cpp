@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_test {
@@ -25,8 +24,6 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
     data_dir = pattern;
     config = std::make_shared<vesk_core::ConfigService>();
     for (const auto& [name, value] : options.settings) config->set_override(name, value);
-    // As `vesk serve` does at start; the next host starts from its own settings again.
-    vesk_core::helpers::configure_answer_tree_limit(*config);
     store = vesk_core::host::build_store_services(*config, data_dir);
     cache = options.cache ? options.cache : vesk_core::cache::CacheService::in_memory();
 
@@ -65,7 +62,6 @@ PluginTestHost::~PluginTestHost() {
     app->stop();
     lifespan.reset();
     ::unsetenv("VESK_WHITELISTED_KEYS");
-    vesk_core::helpers::set_max_answer_tree_bytes(vesk_core::helpers::kDefaultMaxAnswerTreeBytes);
     std::error_code ignored;
     std::filesystem::remove_all(data_dir, ignored);
 }

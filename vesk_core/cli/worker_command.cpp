@@ -15,7 +15,6 @@
 #include "vesk_core/cli/commands.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
-#include "vesk_core/helpers/answer_tree_limit.hpp"
 #include "vesk_core/http/server_settings.hpp"
 #include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/log/log.hpp"
@@ -81,7 +80,8 @@ int worker_command(const Words& words) {
     // generated secret key) the way the server does.
     config->set_override("VESK_DATA_DIR", data_dir_of(arguments));
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) log::configure(*level);
-    helpers::configure_answer_tree_limit(*config);
+    // Read before anything starts, so a bad limit refuses the start at once.
+    const auto call_limits = http::ServerSettings::from_config(*config).call_limits;
 
     const auto settings = tasks::TaskSettings::from_config(*config);
     if (!settings.redis_url) {
@@ -96,7 +96,7 @@ int worker_command(const Words& words) {
     const helpers::MemoryReturner memory_returner;
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
-    options.call_limits = http::ServerSettings::from_config(*config).call_limits;
+    options.call_limits = call_limits;
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);
     worker.run();

@@ -6,22 +6,18 @@
 // memory, while an answer of real records (a few times its text) or of long texts (about
 // its text) always fits under the outbound client's 64 MiB of text.
 //
-// One value for the process, set from its settings when a command starts, as the log level
-// is: every client of every plug-in and task reads its answers through the one reader.
+// The limit is the calling thread's call's (CallLimits::max_answer_tree_bytes, from
+// VESK_MAX_ANSWER_TREE_BYTES through the server's and the worker's settings); outside any
+// call (a command, a plug-in's load) it is the default.
 #include <cstddef>
 
-#include "vesk_core/host_fwd.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::helpers {
 
 inline constexpr const char* kMaxAnswerTreeBytesSetting = "VESK_MAX_ANSWER_TREE_BYTES";
-inline constexpr std::size_t kDefaultMaxAnswerTreeBytes = std::size_t{512} << 20;
+inline constexpr std::size_t kDefaultMaxAnswerTreeBytes = threading::kDefaultMaxAnswerTreeBytes;
 
 std::size_t max_answer_tree_bytes() noexcept;
-void set_max_answer_tree_bytes(std::size_t bytes) noexcept;
-
-// Reads VESK_MAX_ANSWER_TREE_BYTES (at least 1024); a value out of range throws
-// std::runtime_error naming the key.
-void configure_answer_tree_limit(const ConfigService& config);
 
 }  // namespace vesk_core::helpers

@@ -71,6 +71,8 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
         read_size(config, "VESK_MAX_CALL_REQUESTS", d.call_limits.max_requests, 1, 1LL << 40);
     s.call_limits.max_kept_bytes =
         read_size(config, "VESK_MAX_WALK_BYTES", d.call_limits.max_kept_bytes, 1024, 1LL << 50);
+    s.call_limits.max_answer_tree_bytes =
+        read_size(config, "VESK_MAX_ANSWER_TREE_BYTES", d.call_limits.max_answer_tree_bytes, 1024, 1LL << 40);
     s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
     return s;
 }

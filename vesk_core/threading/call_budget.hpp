@@ -21,10 +21,13 @@ namespace vesk_core::threading {
 // Defaults far above real use: GitHub lets one token make 5,000 REST requests an hour.
 inline constexpr std::size_t kDefaultMaxCallRequests = 20'000;
 inline constexpr std::size_t kDefaultMaxWalkBytes = std::size_t{256} << 20;
+// Every real answer of every service fits: the outbound client holds at most 64 MiB of text.
+inline constexpr std::size_t kDefaultMaxAnswerTreeBytes = std::size_t{512} << 20;
 
 struct CallLimits {
-    std::size_t max_requests = kDefaultMaxCallRequests;  // VESK_MAX_CALL_REQUESTS
-    std::size_t max_kept_bytes = kDefaultMaxWalkBytes;   // VESK_MAX_WALK_BYTES
+    std::size_t max_requests = kDefaultMaxCallRequests;                // VESK_MAX_CALL_REQUESTS
+    std::size_t max_kept_bytes = kDefaultMaxWalkBytes;                 // VESK_MAX_WALK_BYTES
+    std::size_t max_answer_tree_bytes = kDefaultMaxAnswerTreeBytes;    // VESK_MAX_ANSWER_TREE_BYTES, per answer
 };
 
 // Where a budget spent by several processes is counted (the task queue's Redis road): the

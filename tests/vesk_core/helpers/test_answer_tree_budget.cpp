@@ -13,6 +13,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
+#include "vesk_core/http/server_settings.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 
 namespace answer_tree_budget_test {
@@ -89,16 +90,20 @@ TEST(AnswerTreeBudget, ATreeOneBytePastTheLimitIsRefusedNamingTheLimitAndTheSett
     }
 }
 
-TEST(AnswerTreeBudget, TheLimitIsReadFromItsSetting) {
-    const AnswerTreeLimit restored(helpers::kDefaultMaxAnswerTreeBytes);
-    vesk_core::ConfigService config;
-    helpers::configure_answer_tree_limit(config);
+TEST(AnswerTreeBudget, TheLimitIsTheCallsFromItsSettingAndTheDefaultOutsideACall) {
     EXPECT_EQ(helpers::max_answer_tree_bytes(), std::size_t{512} << 20);
+    vesk_core::ConfigService config;
+    EXPECT_EQ(vesk_core::http::ServerSettings::from_config(config).call_limits.max_answer_tree_bytes,
+              std::size_t{512} << 20);
     config.set_override("VESK_MAX_ANSWER_TREE_BYTES", "2048");
-    helpers::configure_answer_tree_limit(config);
-    EXPECT_EQ(helpers::max_answer_tree_bytes(), 2048u);
+    const auto limits = vesk_core::http::ServerSettings::from_config(config).call_limits;
+    {
+        const vesk_core::threading::CallBudgetScope call(std::make_shared<vesk_core::threading::CallBudget>(limits));
+        EXPECT_EQ(helpers::max_answer_tree_bytes(), 2048u);
+    }
+    EXPECT_EQ(helpers::max_answer_tree_bytes(), std::size_t{512} << 20);
     config.set_override("VESK_MAX_ANSWER_TREE_BYTES", "1023");
-    EXPECT_THROW(helpers::configure_answer_tree_limit(config), std::runtime_error);
+    EXPECT_THROW(vesk_core::http::ServerSettings::from_config(config), std::runtime_error);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST(AcidevUnreadableAnswers, AnExecutionsAnswerIs502OverHttpAndMcp) {
 }
 
 TEST(AcidevUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
+    const vesk_test::AnswerTreeSetting limit;
     AcidevHost host;
-    const vesk_test::AnswerTreeLimit limit;
     ASSERT_EQ(host.link_github(host.user()).status, 307);
     const std::string detail = std::string("The tool hub's answer could not be read: ") + vesk_test::kTestAnswerTooLarge;
 

@@ -120,8 +120,10 @@ TEST_F(GithubUnreadableAnswers, AnAnswerThatIsNoJsonOrNoObjectIs502Too) {
                std::string(kUnreadable) + "not an object at the top level");
 }
 
-TEST_F(GithubUnreadableAnswers, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
-    const vesk_test::AnswerTreeLimit limit;
+// Its host's calls read answers within kTestAnswerTreeBytes.
+class GithubTreeBounds : private vesk_test::AnswerTreeSetting, public GithubUnreadableAnswers {};
+
+TEST_F(GithubTreeBounds, AnAnswerPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
     const std::string detail = kUnreadable + std::string(vesk_test::kTestAnswerTooLarge);
     expect_502(kIssue,
                [&] { host.github.answer_hostile_json("/graphql", "/data/repository/issue/body", HostileJson::kTinyItems); },

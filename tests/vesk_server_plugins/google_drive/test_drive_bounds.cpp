@@ -67,8 +67,10 @@ TEST_F(DriveBounds, AListingThatNeverEndsIs502NamingDriveAndTheCap) {
               "Google Drive named a page it had already given; the listing was stopped.");
 }
 
-TEST_F(DriveBounds, AListingPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
-    const vesk_test::AnswerTreeLimit limit;
+// Its host's calls read answers within kTestAnswerTreeBytes.
+class DriveTreeBounds : private vesk_test::AnswerTreeSetting, public DriveBounds {};
+
+TEST_F(DriveTreeBounds, AListingPastTheTreeBudgetIs502AndLongTextsUnderItPass) {
     const std::string detail = std::string("Google's drive API answer could not be read: ") + vesk_test::kTestAnswerTooLarge;
     host.google.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kTinyItems);
     const auto answer = host.post("/list_recent_files_from_yesterday");

@@ -50,8 +50,8 @@ TEST(XUnreadableAnswers, TheFaultAndTheMemberAreNamedOnTheRouteAndTheTool) {
 }
 
 TEST(XUnreadableAnswers, AnAnswerPastTheTreeBudgetFailsTheCallAndLongTextsUnderItPass) {
+    const vesk_test::AnswerTreeSetting limit;
     XHost host;
-    const vesk_test::AnswerTreeLimit limit;
     ASSERT_EQ(host.link("ada").status, 307);
     host.x.add_tweet(Json{{"id", "1"}, {"text", "hello world"}, {"author_id", "11"}});
     const Json request{{"query", "hello"}};
