@@ -50,23 +50,37 @@ std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool
     }
 }
 
+void CallBudget::stop(std::string reason) {
+    {
+        std::lock_guard lock(stop_mutex_);
+        if (stop_reason_.empty()) stop_reason_ = std::move(reason);
+        stopped_.store(true, std::memory_order_release);
+    }
+    throw_stopped();
+}
+
+void CallBudget::throw_stopped() const {
+    std::lock_guard lock(stop_mutex_);
+    throw OutsideAnswerError(stop_reason_);
+}
+
 void CallBudget::charge_request(std::string_view service) {
+    // A stopped call asks nothing more of anyone: the road that goes on past one item's
+    // failure meets the same refusal at once, without a request.
+    if (stopped()) throw_stopped();
     const std::size_t made = shared_total(requests_.fetch_add(1, std::memory_order_relaxed) + 1, 1, true);
     if (made > limits_.max_requests) {
-        stopped_.store(true, std::memory_order_relaxed);
-        throw OutsideAnswerError(service_or_outside(service) + " was asked more than " +
-                                 std::to_string(limits_.max_requests) +
-                                 " times for one call, the limit set by VESK_MAX_CALL_REQUESTS; the call was stopped.");
+        stop(service_or_outside(service) + " was asked more than " + std::to_string(limits_.max_requests) +
+             " times for one call, the limit set by VESK_MAX_CALL_REQUESTS; the call was stopped.");
     }
 }
 
 void CallBudget::keep(std::size_t bytes, std::string_view service) {
+    if (stopped()) throw_stopped();
     const std::size_t kept = shared_total(kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes, bytes, false);
     if (kept > limits_.max_kept_bytes) {
-        stopped_.store(true, std::memory_order_relaxed);
-        throw OutsideAnswerError(service_or_outside(service) + " answered more than " +
-                                 std::to_string(limits_.max_kept_bytes) +
-                                 " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.");
+        stop(service_or_outside(service) + " answered more than " + std::to_string(limits_.max_kept_bytes) +
+             " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.");
     }
 }
 

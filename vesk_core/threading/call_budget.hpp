@@ -53,7 +53,8 @@ public:
     CallBudget(const CallBudget&) = delete;
     CallBudget& operator=(const CallBudget&) = delete;
 
-    // One outside request to `service` ("" when the caller does not know it).
+    // One outside request to `service` ("" when the caller does not know it). Once a limit
+    // has stopped the call, this and keep throw the refusal that stopped it.
     void charge_request(std::string_view service);
     // Bytes the call keeps: records and texts carried across pages, an answer built.
     void keep(std::size_t bytes, std::string_view service);
@@ -81,12 +82,16 @@ private:
     // The total to hold against a limit: the shared one when the budget is shared and its
     // counts answer, else this process's.
     std::size_t shared_total(std::size_t local, std::size_t amount, bool requests);
+    [[noreturn]] void stop(std::string reason);
+    [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};
     std::atomic<bool> stopped_{false};
+    mutable std::mutex stop_mutex_;
+    std::string stop_reason_;  // the first refusal, given again to every later charge
     std::mutex share_mutex_;
     std::string shared_id_;
     std::shared_ptr<SharedBudgetCounts> shared_owner_;

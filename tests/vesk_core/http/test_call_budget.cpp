@@ -94,6 +94,28 @@ TEST(CallBudgetScopes, NothingIsCountedOutsideACallAndAScopeGivesBackTheOneItRep
     EXPECT_THROW(walk.keep(1), vesk_core::OutsideAnswerError);
 }
 
+// Roads that go on past one item's failure (a search over many repositories) meet the
+// refusal that stopped the call at once, and ask no outside service anything more.
+TEST(StoppedCallBudgets, RefuseEveryLaterRequestWithTheReasonTheCallStopped) {
+    th::CallBudget call(th::CallLimits{5, 100});
+    call.charge_request("GitHub");
+    EXPECT_THROW(call.keep(101, "Google Drive"), vesk_core::OutsideAnswerError);
+    const std::string reason =
+        "Google Drive answered more than 100 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call "
+        "was stopped.";
+    for (int i = 0; i < 3; ++i) {
+        try {
+            call.charge_request("GitHub");
+            ADD_FAILURE() << "a stopped call made a request";
+        } catch (const vesk_core::OutsideAnswerError& refused) {
+            EXPECT_EQ(refused.message(), reason);
+        }
+    }
+    EXPECT_EQ(call.requests(), 1u);
+    call.keep_answer(1000);  // its answer (an error, a partial answer) is not charged again
+    EXPECT_TRUE(call.stopped());
+}
+
 // Counts another process shares, kept here; they can be made to fail as a lost Redis would.
 class HeldCounts final : public th::SharedBudgetCounts {
 public:
