@@ -62,9 +62,9 @@ struct ServerSettings {
     // limit is built. A caller whose headers carry no valid API key gets at most
     // kKeylessMaxJsonBytes (json_limits.hpp).
     std::size_t max_json_bytes = kDefaultMaxJsonBytes;
-    // VESK_MAX_CALL_REQUESTS and VESK_MAX_WALK_BYTES: what one call, with the background
-    // tasks it queues, may ask of outside services and keep of their answers
-    // (threading/call_budget.hpp); past either the call ends with a 502.
+    // VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES and VESK_MAX_ANSWER_TREE_BYTES: what one
+    // call, with the background tasks it queues, may ask of outside services and keep of
+    // their answers, and what one answer may take once read (threading/call_budget.hpp).
     threading::CallLimits call_limits{};
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;

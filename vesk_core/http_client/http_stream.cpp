@@ -181,9 +181,9 @@ HttpResponse HttpStream::into_response(std::size_t limit) {
 }
 
 HttpStream open_stream(const HttpRequest& request) {
-    threading::charge_outside_request({});
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
+    threading::charge_outside_request({});
     auto transfer = std::make_unique<HttpStream::Transfer>(request);
     HttpStream::Transfer& t = *transfer;
     t.pump([&t] { return t.head_done; });

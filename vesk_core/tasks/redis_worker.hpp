@@ -43,8 +43,9 @@ struct WorkerOptions {
     // for another worker to take over once this one's hold lapses.
     std::chrono::milliseconds stop_grace = std::chrono::seconds(5);
     // What each task may ask of outside services and keep of their answers
-    // (VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES): spent with the call that queued the
-    // task (counted in Redis), or a budget of its own for a task queued outside any call.
+    // (VESK_MAX_CALL_REQUESTS, VESK_MAX_WALK_BYTES, VESK_MAX_ANSWER_TREE_BYTES): spent with
+    // the call that queued the task (counted in Redis), or a budget of its own for a task
+    // queued outside any call.
     threading::CallLimits call_limits{};
 
     static WorkerOptions from_settings(const TaskSettings& settings, std::size_t concurrency);
