@@ -88,17 +88,22 @@ bool count_tree(dom::element element, std::size_t& bytes, std::size_t max_bytes)
     }
 }
 
+// Answers whose tree is bounded by this little are not counted value by value.
+constexpr std::size_t kBoundHeldAsItIs = std::size_t{4} << 20;
+
 // The bytes the tree of the parsed text takes, or at most a few MiB more; throws kTooLarge
 // when it would pass `max_bytes`. The tape's length bounds the tree from above, so only a
 // tape whose bound is large is counted value by value.
 std::size_t tree_bytes_of(const dom::parser& parser, dom::element root, std::size_t text_size, std::size_t max_bytes) {
-    // Close enough to hold for the call as it is: the answers of the busiest roads.
-    constexpr std::size_t kBoundHeldAsItIs = std::size_t{4} << 20;
+    // The bound is held as it is while it is small beside what the call may still hold
+    // (the busiest roads' answers, far from their limits), so only answers that could
+    // matter are counted value by value.
+    const std::size_t room = threading::call_bytes_room();
     // The root's first word holds the index of its last (simdjson's tape layout).
     const std::size_t words = (parser.doc.tape[0] & simdjson::internal::JSON_VALUE_MASK) + 1;
     if (words <= max_bytes / kMostBytesOfTapeWord) {
         const std::size_t bound = words * kMostBytesOfTapeWord + kMostCharacterBytesPerTextByte * text_size;
-        if (bound <= std::min(max_bytes, kBoundHeldAsItIs)) return bound;
+        if (bound <= std::min({max_bytes, room / 4, kBoundHeldAsItIs})) return bound;
     }
     std::size_t bytes = 0;
     if (!count_tree(root, bytes, max_bytes)) throw UnreadableJson::too_large(max_bytes);

@@ -250,6 +250,14 @@ void hold_growing_text_in_hand(std::size_t& held, std::size_t total) {
     held += more;
 }
 
+std::size_t call_bytes_room() noexcept {
+    const CallBudget* budget = budget_of_this_thread();
+    if (budget == nullptr) return static_cast<std::size_t>(-1);
+    const std::size_t used = budget->kept_bytes() + budget->held_bytes();
+    const std::size_t limit = budget->limits().max_kept_bytes;
+    return used >= limit ? 0 : limit - used;
+}
+
 bool call_stopped() noexcept {
     const CallBudget* budget = budget_of_this_thread();
     return budget != nullptr && budget->stopped();

@@ -205,6 +205,9 @@ void hold_growing_text_in_hand(std::size_t& held, std::size_t total);
 // Whether a limit has stopped the calling thread's call: a road that goes on past one
 // item's failure does not go on past this one.
 bool call_stopped() noexcept;
+// What the calling thread's call may still keep and hold of VESK_MAX_WALK_BYTES (no limit
+// outside any call).
+std::size_t call_bytes_room() noexcept;
 void note_heap_growth(std::size_t bytes) noexcept;
 
 }  // namespace vesk_core::threading

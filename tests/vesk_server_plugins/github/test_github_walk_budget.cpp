@@ -16,9 +16,11 @@ namespace {
 using vesk_core::Json;
 using github_test::GithubHost;
 
+// The page whose tree would pass the bytes is refused before its tree is built, by the
+// reader, which does not know the service: as the request limit's refusal, it names none.
 const std::string kBytesRefused =
-    "GitHub answered more than 262144 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was "
-    "stopped.";
+    "An outside service answered more than 262144 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the "
+    "call was stopped.";
 
 class GithubWalkBudget : public ::testing::Test {
 protected:

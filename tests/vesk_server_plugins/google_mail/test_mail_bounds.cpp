@@ -95,16 +95,17 @@ TEST_F(MailBounds, GmailsErrorTextIsCutInTheAnswer) {
     EXPECT_EQ(tool_error(host.tool("get_email_details", Json{{"email_id", "m1"}})), cut);
 }
 
-// An answer is held for the call as the records of its walks are: a thread of about 600 kB
-// passes a budget of 1 MiB over HTTP, where it is written once, but not over MCP, whose
-// answer holds it twice (its text and its structured content).
+// An answer is held for the call as the records of its walks are, with the tree of
+// Gmail's answer it was made from: a thread of about 600 kB (800 kB of answer) passes a
+// budget of 3 MiB over HTTP, where it is written once, but not over MCP, whose answer holds
+// it twice (its text and its structured content).
 TEST(MailAnswerBudget, AThreadsAnswerCountsAgainstTheBytesOfOneCallBothCopiesOverMcp) {
     struct Case {
         const char* budget;
         int status;
         bool tool_fails;
     };
-    for (const Case& c : {Case{"524288", 502, true}, Case{"1048576", 200, true}, Case{"4194304", 200, false}}) {
+    for (const Case& c : {Case{"1048576", 502, true}, Case{"3145728", 200, true}, Case{"6291456", 200, false}}) {
         SCOPED_TRACE(c.budget);
         mail_plugin_test::MailHost host(std::map<std::string, std::string>{{"VESK_MAX_WALK_BYTES", c.budget}});
         ASSERT_EQ(host.link(), 307);
