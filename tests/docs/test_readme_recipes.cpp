@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,31 +107,47 @@ std::vector<std::string> shown_output(const std::string& block) {
     return shown;
 }
 
-std::regex shown_pattern(const std::string& shown) {
-    std::string pattern;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown.compare(i, 3, "...") == 0) {
-            pattern += "[^\\n]*?";
-            i += 2;
-        } else if (std::string("\\^$.|?*+()[]{}").find(shown[i]) != std::string::npos) {
-            pattern += std::string("\\") + shown[i];
-        } else {
-            pattern += shown[i];
-        }
+std::vector<std::string> pieces_of(const std::string& shown) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (auto at = shown.find("..."); at != std::string::npos; at = shown.find("...", from)) {
+        pieces.push_back(shown.substr(from, at - from));
+        from = at + 3;
     }
-    return std::regex(pattern);
+    pieces.push_back(shown.substr(from));
+    return pieces;
+}
+
+// Where a match of `shown` in `printed` at or after `from` ends ("..." standing for any text
+// within one line), or npos. Each piece is taken at its first place, which leaves the most
+// room for the pieces after it.
+std::size_t find_shown(const std::string& printed, std::size_t from, const std::string& shown) {
+    auto pieces = pieces_of(shown);
+    if (pieces.front().empty()) pieces.erase(pieces.begin());
+    for (auto start = printed.find(pieces.front(), from); start != std::string::npos;
+         start = printed.find(pieces.front(), start + 1)) {
+        std::size_t at = start + pieces.front().size();
+        bool whole = true;
+        for (std::size_t i = 1; i < pieces.size() && whole; ++i) {
+            const auto next = pieces[i].empty() ? at : printed.find(pieces[i], at);
+            whole = next != std::string::npos && printed.find('\n', at) >= next;
+            if (whole) at = next + pieces[i].size();
+        }
+        if (whole) return at;
+    }
+    return std::string::npos;
 }
 
 // Where in `printed` each shown line is missing, in order; empty when all are there.
 std::string missing_output(const std::string& block, const std::string& printed) {
     std::string missing;
-    auto from = printed.cbegin();
+    std::size_t from = 0;
     for (const auto& shown : shown_output(block)) {
-        std::smatch match;
-        if (std::regex_search(from, printed.cend(), match, shown_pattern(shown))) {
-            from = match[0].second;
-        } else {
+        const auto end = find_shown(printed, from, shown);
+        if (end == std::string::npos) {
             missing += "  " + shown + "\n";
+        } else {
+            from = end;
         }
     }
     return missing;
@@ -326,11 +341,13 @@ TEST(ReadmeToolNames, EveryToolIsNamedAfterItsPluginAndItsRoutesHandler) {
     }
     EXPECT_GE(tools, 1);
     // "`/tweet_search` is `twitter_search`": the plug-in is the tool's first word that names one.
-    const std::regex example("`(/[a-z_]+)` is `([a-z_]+)`");
     int examples = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), example); it != std::sregex_iterator(); ++it) {
-        const std::string path = (*it)[1];
-        const std::string tool = (*it)[2];
+    for (auto is = text.find("` is `"); is != std::string::npos; is = text.find("` is `", is + 1)) {
+        const auto open = text.rfind('`', is - 1);
+        const auto close = text.find('`', is + 6);
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+        const std::string path = text.substr(open + 1, is - open - 1);
+        const std::string tool = text.substr(is + 6, close - is - 6);
         bool found = false;
         for (const auto& [route, route_tool] : tool_of_path) {
             if (route_tool == tool && route.size() > path.size() && route.compare(route.size() - path.size(), path.size(), path) == 0) {
