@@ -319,7 +319,11 @@ TEST(ReadmeSeveralProcesses, TheOneMachineRecipeRunsAsPastedAndItsWorkersAnswer)
 // The README's rule: a tool is named after its plug-in and its route's handler, and the
 // examples it gives of a handler named otherwise than its path hold.
 TEST(ReadmeToolNames, EveryToolIsNamedAfterItsPluginAndItsRoutesHandler) {
-    const std::string text = section(readme(), "## Quick start: a first answer");
+    // The prose as one line: a sentence may wrap anywhere.
+    std::string text;
+    for (const auto& line : lines_of(section(readme(), "## Quick start: a first answer"))) {
+        text += (text.empty() ? "" : " ") + line.substr(indent_of(line));
+    }
     ASSERT_NE(text.find("`<plug-in>_<handler>`"), std::string::npos);
     std::map<std::string, std::string> tool_of_path;  // "/connectors/<plug-in>/<route>" -> its tool
     vesk_server_plugins::initialize();
