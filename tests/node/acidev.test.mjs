@@ -5,10 +5,9 @@
 // such as GITHUB, would be skipped: the name is taken.)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { acidevProgram, startFakeAcidev } from './acidev_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const CALLBACK = 'https://app.example/linked';
 
@@ -17,7 +16,7 @@ let server;
 
 const http = (method, path, body) => userHttp(server, method, path, body);
 
-describe('the tool-hub plug-ins over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(acidevProgram()) }, () => {
+describe('the tool-hub plug-ins over HTTP and MCP', { skip: skipUnless(binary, acidevProgram()) }, () => {
   before(async () => {
     hub = await startFakeAcidev();
     await hub.addApp('LINEAR', ['oauth2']);

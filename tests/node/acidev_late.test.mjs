@@ -4,18 +4,17 @@
 // segment are skipped.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { acidevProgram, startFakeAcidev } from './acidev_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 let hub;
 let server;
 
 const http = (method, path, body) => userHttp(server, method, path, body);
 
-describe('a tool hub that answers late', { skip: !existsSync(binary) || !existsSync(acidevProgram()) }, () => {
+describe('a tool hub that answers late', { skip: skipUnless(binary, acidevProgram()) }, () => {
   before(async () => {
     hub = await startFakeAcidev();  // no app yet: the start-up listing comes back empty
     const port = await freePort();

@@ -4,11 +4,10 @@
 // coming back as artifacts, and the error result of a refused key.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { API_KEY, e2bProgram, startFakeE2B } from './e2b_fake.mjs';
-import { binary, startServer } from './vesk_serve.mjs';
+import { binary, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-ci-master';
 const SERVER_SANDBOX_KEY = 'e2b_node_server_key';
@@ -35,7 +34,7 @@ async function http(method, path, body, headers = { 'X-Api-Key': server.key, Aut
   return { status: answer.status, body: await answer.json() };
 }
 
-describe('the code interpreter plug-in over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(e2bProgram()) }, () => {
+describe('the code interpreter plug-in over HTTP and MCP', { skip: skipUnless(binary, e2bProgram()) }, () => {
   before(async () => {
     e2b = await startFakeE2B();
     await e2b.addKey(SERVER_SANDBOX_KEY);

@@ -4,11 +4,10 @@
 // Markdown (real pandoc) and their comments summarised.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const DOCS = '/connectors/google_docs';
 
@@ -29,7 +28,7 @@ async function post(route, body) {
 
 const tool = (name, request) => client.callTool({ name: `google_docs_${name}`, arguments: { request } });
 
-describe('the Docs plug-in over MCP and HTTP', { skip: !existsSync(binary) || !existsSync(fakeGoogleProgram()) }, () => {
+describe('the Docs plug-in over MCP and HTTP', { skip: skipUnless(binary, fakeGoogleProgram()) }, () => {
   before(async () => {
     google = await startCppFakeGoogle();
     const port = await freePort();

@@ -3,11 +3,10 @@
 // plug-in, the tool catalogue, file, folder and permission tools, uploads over HTTP.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const DRIVE = '/connectors/google_drive';
 
@@ -31,7 +30,7 @@ async function tool(name, request) {
   return result;
 }
 
-describe('the Drive plug-in over MCP and HTTP', { skip: !existsSync(binary) || !existsSync(fakeGoogleProgram()) }, () => {
+describe('the Drive plug-in over MCP and HTTP', { skip: skipUnless(binary, fakeGoogleProgram()) }, () => {
   before(async () => {
     google = await startCppFakeGoogle();
     const port = await freePort();

@@ -3,10 +3,9 @@
 // then the admin revocation over MCP, refused for a user's key and done for a master key.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { CLIENT_ID, githubProgram, linkAccount, startFakeGithub } from './github_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-github-master';
 const CALLBACK = 'https://app.example/linked';
@@ -27,7 +26,7 @@ async function link(login) {
 
 const revocations = async () => (await github.seen()).filter((sent) => sent.method === 'DELETE');
 
-describe('the GitHub plug-in over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(githubProgram()) }, () => {
+describe('the GitHub plug-in over HTTP and MCP', { skip: skipUnless(binary, githubProgram()) }, () => {
   before(async () => {
     github = await startFakeGithub();
     await github.addUser('octocat', 583231);

@@ -4,10 +4,9 @@
 // as written, and a body refused before GitHub is asked.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { githubProgram, startFakeGithub } from './github_fake.mjs';
 import { mcpClient } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-github-routes-master';
 
@@ -21,7 +20,7 @@ const data = (result) => {
 };
 const listings = async (path) => (await github.seen()).filter((sent) => sent.path === path).length;
 
-describe('the GitHub resource tools over MCP', { skip: !existsSync(binary) || !existsSync(githubProgram()) }, () => {
+describe('the GitHub resource tools over MCP', { skip: skipUnless(binary, githubProgram()) }, () => {
   before(async () => {
     github = await startFakeGithub();
     await github.addUser('vesk-server', 1);

@@ -11,11 +11,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { schema, validate } from '@octokit/graphql-schema';
 import { buildSchema, parse, validate as validateAgainst } from 'graphql';
-import { binary } from './vesk_serve.mjs';
+import { binary, skipUnless } from './vesk_serve.mjs';
 
 const program = process.env.VESK_GITHUB_DOCUMENTS_BINARY
   ?? path.join(path.resolve(path.dirname(binary), '..'), 'tests', 'vesk_test_github_documents');
@@ -27,7 +26,7 @@ const GAPS_OF_THE_JSON = [
 
 const documents = () => JSON.parse(execFileSync(program, { encoding: 'utf8' }));
 
-test('every GitHub document passes the published schema', { skip: !existsSync(program) }, () => {
+test('every GitHub document passes the published schema', { skip: skipUnless(program) }, () => {
   // The schema text defines a few enterprise fields twice; nothing we ask touches them.
   const published = buildSchema(schema.idl, { assumeValidSDL: true });
   const all = documents();

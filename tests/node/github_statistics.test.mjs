@@ -3,17 +3,16 @@
 // statistics keyed by login; bodies the request model or the route refuses.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { githubProgram, linkAccount, startFakeGithub } from './github_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 let github;
 let server;
 
 const http = (method, path, body) => userHttp(server, method, path, body);
 
-describe('the GitHub statistics over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(githubProgram()) }, () => {
+describe('the GitHub statistics over HTTP and MCP', { skip: skipUnless(binary, githubProgram()) }, () => {
   before(async () => {
     github = await startFakeGithub();
     await github.addUser('OctoCat', 583231);

@@ -3,10 +3,9 @@
 // a refreshed token, the directory groups with the service account, removal.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { GROUPS_SCOPE, startFakeGoogle } from './google_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-google-master';
 const CALLBACK = 'https://app.example/linked';
@@ -28,7 +27,7 @@ async function link(email) {
   return fetch(consent.headers.get('location'), { redirect: 'manual' });
 }
 
-describe('the Google plug-ins over HTTP and MCP', { skip: !existsSync(binary) }, () => {
+describe('the Google plug-ins over HTTP and MCP', { skip: skipUnless(binary) }, () => {
   before(async () => {
     google = await startFakeGoogle();
     google.addAccount({ id: '7', email: 'ada@example.com', verified_email: true, givenName: 'Ada' });

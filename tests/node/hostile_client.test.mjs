@@ -4,9 +4,8 @@
 // sockets, since fetch would merge doubled fields into one.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import net from 'node:net';
-import { binary, startServer } from './vesk_serve.mjs';
+import { binary, startServer, skipUnless } from './vesk_serve.mjs';
 
 let server;
 let port;
@@ -65,7 +64,7 @@ function toolCall(argumentsText) {
   return `{"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"sql_query","arguments":${argumentsText}}}`;
 }
 
-describe('hostile clients of vesk serve', { skip: !existsSync(binary) }, () => {
+describe('hostile clients of vesk serve', { skip: skipUnless(binary) }, () => {
   before(async () => {
     server = await startServer({ name: 'node-hostile' });
     port = Number(new URL(server.base).port);

@@ -4,10 +4,9 @@
 // callers racing, the default credential of master keys, and removal.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { CLIENT_ID, ketariProgram, startFakeKetari } from './ketari_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MASTER_KEY = 'node-ketari-master';
 const CALLBACK = 'https://app.example/linked';
@@ -29,7 +28,7 @@ const http = (method, path, body) => userHttp(server, method, path, body);
 
 const refreshes = async () => (await ketari.seen()).refreshes;
 
-describe('the ketari plug-in over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(ketariProgram()) }, () => {
+describe('the ketari plug-in over HTTP and MCP', { skip: skipUnless(binary, ketariProgram()) }, () => {
   before(async () => {
     ketari = await startFakeKetari();
     await ketari.addUser('acme', ADA);

@@ -5,11 +5,10 @@
 // downloaded byte for byte.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { simpleParser } from 'mailparser';
 import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const MAIL = '/connectors/google_mail';
 
@@ -39,7 +38,7 @@ async function sendWithTwoFiles() {
   return { status: answer.status, body: await answer.json() };
 }
 
-describe('the Gmail plug-in over MCP and HTTP', { skip: !existsSync(binary) || !existsSync(fakeGoogleProgram()) }, () => {
+describe('the Gmail plug-in over MCP and HTTP', { skip: skipUnless(binary, fakeGoogleProgram()) }, () => {
   before(async () => {
     google = await startCppFakeGoogle();
     const port = await freePort();

@@ -2,10 +2,9 @@
 // against the real PostgreSQL and MariaDB servers that scripts/test starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { binary, startServer } from './vesk_serve.mjs';
+import { binary, startServer, skipUnless } from './vesk_serve.mjs';
 
 const databases = [
   ['PostgreSQL', process.env.VESK_TEST_POSTGRES_URL],
@@ -32,7 +31,7 @@ async function connect() {
   return client;
 }
 
-describe('the SQL plug-in over MCP', { skip: databases.length === 0 || !existsSync(binary) }, () => {
+describe('the SQL plug-in over MCP', { skip: skipUnless([databases.length > 0, 'VESK_TEST_POSTGRES_URL and VESK_TEST_MYSQL_URL are unset'], binary) }, () => {
   before(async () => {
     server = await startServer({ name: 'node-sql' });
   });

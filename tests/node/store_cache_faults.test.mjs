@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 // The immutable flag binds root too (the mode bits do not), and an open mapping of the file.
 function chattrWorks() {
@@ -43,7 +43,7 @@ function assertUnavailable(answer, detail) {
   assert.deepEqual(answer.body, { detail });
 }
 
-describe('a store that cannot be written', { skip: !existsSync(binary) || !chattrWorks() }, () => {
+describe('a store that cannot be written', { skip: skipUnless(binary, [chattrWorks(), 'chattr +i does not work here (it needs root and a file system with attributes)']) }, () => {
   let server;
   const register = (name) =>
     call(server, 'POST', '/connectors/code_interpreter/integrations', {
@@ -110,7 +110,7 @@ async function redisUp(port) {
   throw new Error(`redis-server did not start on ${port}`);
 }
 
-describe('a Redis that goes down and restarts', { skip: !existsSync(binary) || !hasProgram('redis-server') }, () => {
+describe('a Redis that goes down and restarts', { skip: skipUnless(binary, [hasProgram('redis-server'), 'redis-server is not installed']) }, () => {
   let server;
   let redis;
   let port;

@@ -3,10 +3,9 @@
 // and a user lookup for the linked account.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { CLIENT_ID, startFakeX, xProgram } from './x_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const CALLBACK = 'https://app.example/linked';
 
@@ -17,7 +16,7 @@ const connect = () => mcpClient(server, 'twitter', `${server.key}:${server.token
 
 const http = (method, path, body) => userHttp(server, method, path, body);
 
-describe('the X plug-in over HTTP and MCP', { skip: !existsSync(binary) || !existsSync(xProgram()) }, () => {
+describe('the X plug-in over HTTP and MCP', { skip: skipUnless(binary, xProgram()) }, () => {
   before(async () => {
     x = await startFakeX();
     await x.addUser({ id: '11', name: 'Ada Lovelace', username: 'ada', location: 'London' });

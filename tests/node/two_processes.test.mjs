@@ -5,12 +5,11 @@
 // call answers. The store cache of each process is on, so the renewal must read past it.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { fakeGoogleProgram, linkThroughFakeGoogle, startCppFakeGoogle } from './fake_google.mjs';
 import { ketariProgram, startFakeKetari } from './ketari_fake.mjs';
 import { startFakeX, xProgram } from './x_fake.mjs';
 import { mcpClient, userHttp } from './vesk_clients.mjs';
-import { binary, freePort, startServer } from './vesk_serve.mjs';
+import { binary, freePort, startServer, skipUnless } from './vesk_serve.mjs';
 
 const REDIS = process.env.VESK_TEST_REDIS_URL;
 const POSTGRES = process.env.VESK_TEST_POSTGRES_URL;
@@ -59,9 +58,9 @@ async function burst(servers, plugin, path, body, tool, args) {
   }
 }
 
-const ready = existsSync(binary) && REDIS && POSTGRES;
+const needs = [binary, [REDIS, 'VESK_TEST_REDIS_URL is unset'], [POSTGRES, 'VESK_TEST_POSTGRES_URL is unset']];
 
-describe('two processes renew an account once: ketari', { skip: !ready || !existsSync(ketariProgram()) }, () => {
+describe('two processes renew an account once: ketari', { skip: skipUnless(...needs, ketariProgram()) }, () => {
   let ketari;
   let servers = [];
   before(async () => {
@@ -97,7 +96,7 @@ describe('two processes renew an account once: ketari', { skip: !ready || !exist
   });
 });
 
-describe('two processes renew an account once: X', { skip: !ready || !existsSync(xProgram()) }, () => {
+describe('two processes renew an account once: X', { skip: skipUnless(...needs, xProgram()) }, () => {
   let x;
   let servers = [];
   before(async () => {
@@ -134,7 +133,7 @@ describe('two processes renew an account once: X', { skip: !ready || !existsSync
   });
 });
 
-describe('two processes renew an account once: Drive', { skip: !ready || !existsSync(fakeGoogleProgram()) }, () => {
+describe('two processes renew an account once: Drive', { skip: skipUnless(...needs, fakeGoogleProgram()) }, () => {
   let google;
   let servers = [];
   before(async () => {

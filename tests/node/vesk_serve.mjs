@@ -1,7 +1,7 @@
 // `vesk serve` in a child process for the Node tests: a fresh data folder with one client
 // and one user token made by the CLI, on a loopback port, stopped with SIGTERM.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -9,6 +9,19 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const binary = process.env.VESK_BINARY ?? path.resolve(here, '..', '..', 'build', 'test', 'app', 'vesk');
+
+// A suite's `skip` option that says why it is skipped: the reason of the first unmet need
+// (a [holds, reason] pair, or a program's path that must exist), false when all are met.
+export function skipUnless(...needs) {
+  for (const need of needs) {
+    if (typeof need === 'string') {
+      if (!existsSync(need)) return `${path.basename(need)} is not built (${need})`;
+    } else if (!need[0]) {
+      return need[1];
+    }
+  }
+  return false;
+}
 
 // A loopback port that was free a moment ago, for a server that must know its own address.
 export async function freePort() {

@@ -81,8 +81,15 @@ TEST_P(CallbackUrlCache, ConcurrentSavesLoseNoUrl) {
     EXPECT_EQ(std::count(urls.begin(), urls.end(), "http://h/shared"), 1);
 }
 
-TEST_P(CallbackUrlCache, ListsGetALifetime) {
-    if (GetParam() != Backend::Redis) GTEST_SKIP() << "the lifetime is read back from Redis";
+INSTANTIATE_TEST_SUITE_P(Backends, CallbackUrlCache, ::testing::Values(Backend::Memory, Backend::Redis),
+                         [](const auto& info) { return info.param == Backend::Memory ? "Memory" : "Redis"; });
+
+// The lifetime is read back from Redis itself, so this one runs on Redis only.
+TEST(CallbackUrlCacheOnRedis, ListsGetALifetime) {
+    std::string redis_url;
+    VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
+    const auto cache = CacheService::redis(redis_url);
+    const std::string key = "work-" + vesk_core::crypto::random_token(8);
     save_callback_urls(*cache, key, {"http://a/1"}, std::chrono::seconds(3600));
     vesk_core::redis::RedisConnection connection(vesk_core::redis::RedisUrl::parse(redis_url), std::chrono::seconds(2));
     const auto ttl = connection.command({"TTL", "CALLBACK_URLS:" + key});
@@ -90,9 +97,6 @@ TEST_P(CallbackUrlCache, ListsGetALifetime) {
     EXPECT_LE(ttl.integer, 3600);
     connection.command({"DEL", "CALLBACK_URLS:" + key});
 }
-
-INSTANTIATE_TEST_SUITE_P(Backends, CallbackUrlCache, ::testing::Values(Backend::Memory, Backend::Redis),
-                         [](const auto& info) { return info.param == Backend::Memory ? "Memory" : "Redis"; });
 
 TEST(CallbackUrlCacheKey, PrefixAndLifetimeSetting) {
     EXPECT_EQ(generate_callback_cache_key("abc"), "CALLBACK_URLS:abc");
