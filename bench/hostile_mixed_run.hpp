@@ -270,6 +270,7 @@ private:
 };
 
 inline std::string mixed_mib(long kb) {
+    if (kb < 0) return "-";  // the process is gone
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(kb) / 1024.0);
     return text;
@@ -369,7 +370,8 @@ inline int run_mixed(const HostileOptions& options) {
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
     const Memory later = memory_of(server.pid());
     const bool alive = !capped && server.running();
-    const long peak_kb = std::max(after.hwm_kb, later.hwm_kb);
+    // A killed server has no /proc entry left: its peak is then the largest sample.
+    const long peak_kb = std::max({after.hwm_kb, later.hwm_kb, max_sampled_kb});
 
     // One JSON line, then the tables.
     vesk_core::Json line{{"concurrent", options.concurrent_calls},
@@ -421,6 +423,7 @@ inline int run_mixed(const HostileOptions& options) {
         return text;
     };
     for (const auto& [name, tally] : tallies) {
+        if (tally.http_calls + tally.mcp_calls == 0) continue;  // fewer calls than cases
         std::printf("| %s | %d/%d | %d | %d | %d | %d | %.1f | %s |\n", name.c_str(), tally.http_calls, tally.mcp_calls,
                     tally.count("200"), tally.count("502"), tally.count("503"), tally.others(), tally.slowest,
                     said(tally).c_str());
