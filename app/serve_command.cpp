@@ -57,6 +57,7 @@ int serve_command(const vesk_core::cli::Words& words) {
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
     // Connections wait in the backlog until the application runs.
     const int bound = app.bind(host, port);
+    vesk_core::http::log_server_budget(log, app.settings());
 
     const auto version = vesk_server_plugins::initialize();
     const auto& services = host_services.emplace(vesk_core::host::build_host_services(config, data_dir));

@@ -63,6 +63,19 @@ private:
     std::string cause_;
 };
 
+// The process holds as much for its calls as VESK_MAX_SERVER_BYTES allows, and no call
+// gave bytes back in time: this call is stopped with 503, and the caller is told when to
+// try again (Retry-After), as a busy server tells it.
+class ServerBusy : public VeskException {
+public:
+    ServerBusy(std::string message, unsigned retry_after_seconds)
+        : VeskException(std::move(message), 503), retry_after_seconds_(retry_after_seconds) {}
+    unsigned retry_after_seconds() const noexcept { return retry_after_seconds_; }
+
+private:
+    unsigned retry_after_seconds_;
+};
+
 // An outside service's answer this server cannot use: unreadable, deeper than the reader
 // allows, a number out of range, a listing that never ends. 502, because the fault lies
 // beyond this server; the text names the service (and the record and member where known).

@@ -81,7 +81,8 @@ int worker_command(const Words& words) {
     config->set_override("VESK_DATA_DIR", data_dir_of(arguments));
     if (const auto level = config->get_string("VESK_LOG_LEVEL")) log::configure(*level);
     // Read before anything starts, so a bad limit refuses the start at once.
-    const auto call_limits = http::ServerSettings::from_config(*config).call_limits;
+    const auto server_settings = http::ServerSettings::from_config(*config);
+    const auto& call_limits = server_settings.call_limits;
 
     const auto settings = tasks::TaskSettings::from_config(*config);
     if (!settings.redis_url) {
@@ -97,6 +98,7 @@ int worker_command(const Words& words) {
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
     options.call_limits = call_limits;
+    http::log_server_budget(log::root(), server_settings);
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);
     worker.run();

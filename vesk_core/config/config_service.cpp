@@ -1,6 +1,7 @@
 #include "vesk_core/config/config_service.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -69,6 +70,44 @@ long long ConfigService::get_int_in_range(const std::string& key, long long defa
                                  std::to_string(max) + ", got " + std::to_string(value));
     }
     return value;
+}
+
+std::size_t ConfigService::get_bytes_in_range(const std::string& key, std::size_t default_value, std::size_t min,
+                                              std::size_t max) const {
+    const auto value = get_string(key);
+    if (!value || trim(*value).empty()) return default_value;
+    const std::string text = trim(*value);
+    const auto refuse = [&]() -> std::size_t {
+        throw std::runtime_error("Setting " + key + " must be a number of bytes (such as 1073741824 or 2GiB), got '" +
+                                 *value + "'");
+    };
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0 || digits > 18) return refuse();
+    const unsigned long long number = std::stoull(text.substr(0, digits));
+    std::string unit = trim(text.substr(digits));
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
+    int shift = 0;
+    if (unit.empty() || unit == "b") {
+        shift = 0;
+    } else if (unit == "k" || unit == "kib") {
+        shift = 10;
+    } else if (unit == "m" || unit == "mib") {
+        shift = 20;
+    } else if (unit == "g" || unit == "gib") {
+        shift = 30;
+    } else if (unit == "t" || unit == "tib") {
+        shift = 40;
+    } else {
+        return refuse();
+    }
+    if (number > (~0ULL >> shift)) return refuse();
+    const unsigned long long bytes = number << shift;
+    if (bytes < min || bytes > max) {
+        throw std::runtime_error("Setting " + key + " must be between " + std::to_string(min) + " and " +
+                                 std::to_string(max) + " bytes, got '" + *value + "'");
+    }
+    return static_cast<std::size_t>(bytes);
 }
 
 bool ConfigService::get_bool(const std::string& key, bool default_value) const {

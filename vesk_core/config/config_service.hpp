@@ -2,6 +2,7 @@
 // Settings by key: the process environment first, then an optional env-style file
 // (KEY=VALUE lines, '#' comments, optional quotes), so an operator can override a file
 // value from the shell without editing it.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ public:
     // get_int that also refuses a value outside [min, max], naming the key and the bounds.
     long long get_int_in_range(const std::string& key, long long default_value, long long min, long long max) const;
     bool get_bool(const std::string& key, bool default_value) const;
+    // A size in bytes: a whole number, optionally followed by a binary unit (KiB, MiB, GiB,
+    // TiB, or K, M, G, T), such as "2GiB"; refused outside [min, max] as get_int_in_range.
+    std::size_t get_bytes_in_range(const std::string& key, std::size_t default_value, std::size_t min,
+                                   std::size_t max) const;
 
     // For tests and the CLI: a value that wins over the environment and the file.
     void set_override(const std::string& key, std::string value);

@@ -88,18 +88,39 @@ bool count_tree(dom::element element, std::size_t& bytes, std::size_t max_bytes)
     }
 }
 
-// Throws kTooLarge when the tree of the parsed text would pass `max_bytes`. The tape's
-// length bounds the tree from above, so only a tape that long is counted value by value.
-void refuse_past_budget(const dom::parser& parser, dom::element root, std::size_t text_size, std::size_t max_bytes) {
+// The bytes the tree of the parsed text takes, or at most a few MiB more; throws kTooLarge
+// when it would pass `max_bytes`. The tape's length bounds the tree from above, so only a
+// tape whose bound is large is counted value by value.
+std::size_t tree_bytes_of(const dom::parser& parser, dom::element root, std::size_t text_size, std::size_t max_bytes) {
+    // Close enough to hold for the call as it is: the answers of the busiest roads.
+    constexpr std::size_t kBoundHeldAsItIs = std::size_t{4} << 20;
     // The root's first word holds the index of its last (simdjson's tape layout).
     const std::size_t words = (parser.doc.tape[0] & simdjson::internal::JSON_VALUE_MASK) + 1;
-    if (words <= max_bytes / kMostBytesOfTapeWord &&
-        words * kMostBytesOfTapeWord + kMostCharacterBytesPerTextByte * text_size <= max_bytes) {
-        return;
+    if (words <= max_bytes / kMostBytesOfTapeWord) {
+        const std::size_t bound = words * kMostBytesOfTapeWord + kMostCharacterBytesPerTextByte * text_size;
+        if (bound <= std::min(max_bytes, kBoundHeldAsItIs)) return bound;
     }
     std::size_t bytes = 0;
     if (!count_tree(root, bytes, max_bytes)) throw UnreadableJson::too_large(max_bytes);
+    return bytes;
 }
+
+// What simdjson's parser writes for a text while it is read (its index of structural
+// characters, 4 bytes each, and its tape, 8 bytes a value: at most about 10 bytes per byte
+// of text, for a text of nothing but tiny values), held in the process's budget for the
+// length of the read; a small text's is not worth the count.
+constexpr std::size_t kParserBytesPerTextByte = 10;
+constexpr std::size_t kParserHeldFromTextBytes = 64 * 1024;
+
+class HeldParser {
+public:
+    explicit HeldParser(std::size_t text_size) {
+        if (text_size >= kParserHeldFromTextBytes) held_.add(kParserBytesPerTextByte * text_size, {});
+    }
+
+private:
+    threading::HeldBytes held_{threading::CallBudget::Holding::kProcess};
+};
 
 // json_of_element, adding the tree's bytes to `bytes`.
 Json tree_of(dom::element element, std::size_t& bytes) {
@@ -249,12 +270,14 @@ bool parse_root(dom::parser& parser, std::string_view text, dom::element& root) 
 
 bool read_tape(std::string_view text, const std::function<void(dom::element)>& read) {
     const std::size_t max_bytes = max_answer_tree_bytes();
+    const HeldParser parser_held(text.size());
     ParserTurn turn(text.size());
     dom::element root;
     if (!parse_root(turn.parser(), text, root)) return false;
     // A tape whose tree would not fit is refused on this road too, before its records are
-    // read, so no reader sizes a list by what the answer holds without its memory counted.
-    refuse_past_budget(turn.parser(), root, text.size(), max_bytes);
+    // read, so no reader sizes a list by what the answer holds without its memory counted;
+    // what they take is held for the call before they are made.
+    threading::hold_in_hand(tree_bytes_of(turn.parser(), root, text.size(), max_bytes), {});
     RecordTally tally(max_bytes);
     try {
         read(root);
@@ -277,10 +300,12 @@ Json read_json_text(std::string_view text) {
     const std::size_t max_bytes = max_answer_tree_bytes();
     std::size_t bytes = 0;
     {
+        const HeldParser parser_held(text.size());
         ParserTurn turn(text.size());
         dom::element root;
         if (parse_root(turn.parser(), text, root)) {
-            refuse_past_budget(turn.parser(), root, text.size(), max_bytes);
+            // The tree is held for the call before it is built.
+            threading::hold_in_hand(tree_bytes_of(turn.parser(), root, text.size(), max_bytes), {});
             try {
                 Json tree = tree_of(root, bytes);
                 threading::note_heap_growth(bytes);
@@ -291,6 +316,7 @@ Json read_json_text(std::string_view text) {
         }
     }
     Json tree = read_json_text_by_sax(text, max_bytes, bytes);
+    threading::hold_in_hand(bytes, {});
     threading::note_heap_growth(bytes);
     return tree;
 }

@@ -88,6 +88,10 @@ Response error_response(std::exception_ptr error) {
         return Response::json(Json{{"detail", e.errors()}}, 422);
     } catch (const InternalError& e) {
         return internal_error(e.cause());
+    } catch (const ServerBusy& e) {
+        Response response = vesk_error(e);
+        response.set_header("Retry-After", std::to_string(e.retry_after_seconds()));
+        return response;
     } catch (const VeskException& e) {
         try {
             return vesk_error(e);

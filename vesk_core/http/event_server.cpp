@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -36,6 +37,7 @@
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/server_budget.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/short_slice.hpp"
 #include "vesk_core/log/log.hpp"
@@ -149,6 +151,38 @@ struct EventServer::Engine {
 
 namespace {
 
+// The bytes of a request body being read, held in the process's budget (VESK_MAX_SERVER_BYTES)
+// as they arrive, before any worker or call budget exists: many large bodies at once are
+// refused 503 on the I/O thread instead of filling the memory. Never waits (the I/O threads
+// may not block); given back when a worker takes the request (its call then holds the body)
+// or the connection ends.
+class ReadingBodyBytes {
+public:
+    explicit ReadingBodyBytes(std::shared_ptr<threading::ServerBudget> server) : server_(std::move(server)) {}
+    ~ReadingBodyBytes() { give_back(); }
+    ReadingBodyBytes(const ReadingBodyBytes&) = delete;
+    ReadingBodyBytes& operator=(const ReadingBodyBytes&) = delete;
+
+    // False when the process has no room for a body of `size` bytes.
+    bool grow_to(std::size_t size) noexcept {
+        constexpr std::size_t kStep = 256 * 1024;
+        if (!server_ || size <= held_) return true;
+        const std::size_t more = std::max(size - held_, kStep);
+        if (!server_->try_take(more, held_ + more)) return false;
+        held_ += more;
+        return true;
+    }
+    void give_back() noexcept {
+        if (server_) server_->give_back(std::exchange(held_, 0));
+    }
+    unsigned retry_after_seconds() const noexcept { return server_ ? server_->retry_after_seconds() : 1; }
+    std::size_t limit() const noexcept { return server_ ? server_->limit() : 0; }
+
+private:
+    std::shared_ptr<threading::ServerBudget> server_;
+    std::size_t held_ = 0;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(EventServer::Engine& engine, Lane& lane, Socket socket)
@@ -156,7 +190,8 @@ public:
           lane_(lane),
           socket_(std::move(socket)),
           parser_(engine.limits),
-          next_wait_(std::chrono::microseconds(engine.settings.next_request_wait_microseconds)) {}
+          next_wait_(std::chrono::microseconds(engine.settings.next_request_wait_microseconds)),
+          body_bytes_(engine.settings.call_limits.server) {}
     ~Session() { engine_.connection_closed(); }
 
     // On the lane's thread, once.
@@ -240,6 +275,11 @@ private:
         const bool was_started = parser_.started();
         const bool was_in_body = parser_.awaiting_body();
         const std::size_t used = parser_.feed(bytes);
+        if ((parser_.state() == RequestParser::State::Body || parser_.state() == RequestParser::State::Complete) &&
+            !body_bytes_.grow_to(parser_.request().body.size())) {
+            refuse_for_room();
+            return Next::Closed;
+        }
         switch (parser_.state()) {
             case RequestParser::State::Complete:
                 pending_.assign(bytes.substr(used));  // the next pipelined request, if any
@@ -314,6 +354,7 @@ private:
         for (;;) {
             WireRequest wire = std::move(parser_.request());
             parser_.reset();
+            body_bytes_.give_back();  // the call holds the body from here
             ++served_;
             const int minor = wire.minor_version;
             const bool head_only = wire.method == "HEAD";
@@ -324,11 +365,15 @@ private:
             // services and keep of their answers.
             const threading::CallBudgetScope for_this_call(
                 std::make_shared<threading::CallBudget>(engine_.settings.call_limits));
+            // The body is the call's to hold until it is answered.
+            threading::HeldBytes body_held{threading::CallBudget::Holding::kProcess};
             Request request;
             Response response;
             if (const auto refusal = fill_request(std::move(wire), request)) {
                 response = detail_response(refusal->status, refusal->detail);
                 keep_alive = false;
+            } else if (auto no_room = hold_body(body_held, request.body().size())) {
+                response = std::move(*no_room);
             } else {
                 request.set_remote(remote_addr_, remote_port_);
                 response = engine_.dispatch(request);
@@ -367,6 +412,16 @@ private:
                 hand_to_worker();
                 return;
             }
+        }
+    }
+
+    // Worker: the call's answer when its budget has no room for the body it sent.
+    static std::optional<Response> hold_body(threading::HeldBytes& held, std::size_t bytes) {
+        try {
+            held.add(bytes, {});
+            return std::nullopt;
+        } catch (...) {
+            return error_response(std::current_exception());
         }
     }
 
@@ -584,6 +639,21 @@ private:
         }
     }
 
+    // Owner: the process has no room for the body being read; the caller may try again.
+    void refuse_for_room() {
+        Response answer = detail_response(
+            503, "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
+                     std::to_string(body_bytes_.limit()) + " bytes); the request was refused. Try again shortly.");
+        answer.set_header("Retry-After", std::to_string(body_bytes_.retry_after_seconds()));
+        body_bytes_.give_back();
+        std::vector<BackgroundTask> none;
+        switch (send_whole(answer, false, false, 1, none)) {
+            case Sent::Done: linger_on_lane(); break;
+            case Sent::Deferred: break;
+            case Sent::Broken: close_on_lane(); break;
+        }
+    }
+
     void linger_on_lane() {
         asio::dispatch(lane_.context, [self = shared_from_this()] { self->linger(); });
     }
@@ -658,6 +728,8 @@ private:
     std::vector<BackgroundTask> after_write_;
     bool close_after_write_ = false;
     std::size_t drained_ = 0;
+    // What the body being read holds of the process's budget until a worker takes it.
+    ReadingBodyBytes body_bytes_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "vesk_core/http/json_body.hpp"
 
+#include "vesk_core/threading/call_budget.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -225,6 +227,9 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
     parsed.tree_bytes = builder.tree_bytes();
     if (whole) {
         parsed.value = std::move(value);
+        // Held for the call while it works on the body (the process's budget included),
+        // like an outside answer's tree.
+        threading::hold_in_hand(parsed.tree_bytes, {});
         return parsed;
     }
     parsed.fault = builder.fault();

@@ -3,12 +3,16 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/cpu_quota.hpp"
+#include "vesk_core/http/memory_quota.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -74,7 +78,24 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.call_limits.max_answer_tree_bytes =
         read_size(config, "VESK_MAX_ANSWER_TREE_BYTES", d.call_limits.max_answer_tree_bytes, 1024, 1LL << 40);
     s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
+    s.max_server_bytes = config.get_bytes_in_range(
+        "VESK_MAX_SERVER_BYTES", default_max_server_bytes(cgroup_memory_limit(), machine_memory_bytes()), 1 << 20,
+        std::size_t{1} << 50);
+    s.server_bytes_wait = std::chrono::seconds(read_seconds(config, "VESK_SERVER_BYTES_WAIT_SECONDS", 5, 0));
+    s.call_limits.server = std::make_shared<threading::ServerBudget>(s.max_server_bytes, s.server_bytes_wait);
     return s;
+}
+
+void log_server_budget(spdlog::logger& log, const ServerSettings& settings) {
+    const auto cgroup = cgroup_memory_limit();
+    const std::size_t machine = machine_memory_bytes();
+    const bool derived = settings.max_server_bytes == default_max_server_bytes(cgroup, machine);
+    const std::string source =
+        !derived ? std::string("as set")
+                 : (cgroup && *cgroup < machine ? "half the cgroup's memory limit of " + std::to_string(*cgroup >> 20) + " MiB"
+                                                : "half the machine's " + std::to_string(machine >> 20) + " MiB");
+    log.info("Calls in flight may hold {} MiB at once ({}), the limit set by VESK_MAX_SERVER_BYTES",
+             settings.max_server_bytes >> 20, source);
 }
 
 }  // namespace vesk_core::http

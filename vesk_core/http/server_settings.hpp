@@ -6,12 +6,17 @@
 // worker bound is generous: workers are made as requests need them, and only that many
 // handlers run at once (further requests wait in order for a free worker). Fewer of them
 // run on the CPU at once: a handler waiting on the outside makes room for the next.
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_core/http/json_limits.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+
+namespace spdlog {
+class logger;
+}
 
 namespace vesk_core::http {
 
@@ -66,6 +71,13 @@ struct ServerSettings {
     // call, with the background tasks it queues, may ask of outside services and keep of
     // their answers, and what one answer may take once read (threading/call_budget.hpp).
     threading::CallLimits call_limits{};
+    // VESK_MAX_SERVER_BYTES: what all calls and tasks of the process may hold at once
+    // (threading/server_budget.hpp); default half of the memory the process may use
+    // (memory_quota.hpp). VESK_SERVER_BYTES_WAIT_SECONDS: how long a call waits for room
+    // before it is stopped with 503. from_config makes the process's budget and puts it in
+    // call_limits.server; a default ServerSettings has none.
+    std::size_t max_server_bytes = 0;
+    std::chrono::milliseconds server_bytes_wait{std::chrono::seconds(5)};
     // VESK_BACKGROUND_THREADS: threads that run requests' background tasks.
     std::size_t background_threads = 4;
 
@@ -83,5 +95,8 @@ struct ServerSettings {
     // the key.
     static ServerSettings from_config(const ConfigService& config);
 };
+
+// Says at start what the calls of the process may hold at once, and where the figure came from.
+void log_server_budget(spdlog::logger& log, const ServerSettings& settings);
 
 }  // namespace vesk_core::http

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -111,14 +112,25 @@ struct Collected {
     HttpResponse response;
     std::size_t limit = 0;
     bool overflow = false;
+    std::size_t held = 0;
+    std::exception_ptr refused;  // the call's budget refused the text's bytes
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* collected = static_cast<Collected*>(user);
     const size_t bytes = size * count;
-    if (collected->response.body.size() + bytes > collected->limit) {
+    const size_t total = collected->response.body.size() + bytes;
+    if (total > collected->limit) {
         collected->overflow = true;
         return 0;  // makes curl stop with a write error
+    }
+    // The text is held for the call as it arrives, until the call's next outside request
+    // or its end; a refusal cannot cross curl, so it waits for curl to stop.
+    try {
+        threading::hold_growing_text_in_hand(collected->held, total);
+    } catch (...) {
+        collected->refused = std::current_exception();
+        return 0;
     }
     collected->response.body.append(data, bytes);
     return bytes;
@@ -208,6 +220,8 @@ Json HttpResponse::json() const {
 HttpResponse send(const HttpRequest& request) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
+    // The answer in hand before this one is done with.
+    threading::put_down_in_hand();
     threading::charge_outside_request({});
     CURL* curl = thread_handle();
     Collected collected;
@@ -234,6 +248,7 @@ HttpResponse send(const HttpRequest& request) {
         const threading::BlockingRegion waiting;
         code = curl_easy_perform(curl);
     }
+    if (collected.refused) std::rethrow_exception(collected.refused);
     if (collected.overflow) {
         throw HttpClientError("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
     }

@@ -164,10 +164,13 @@ std::string_view HttpStream::next() {
 
 std::string HttpStream::read_all(std::size_t limit) {
     std::string out;
+    std::size_t held = 0;
     for (auto piece = next(); !piece.empty(); piece = next()) {
         if (out.size() + piece.size() > limit) {
             throw HttpClientError("The response is larger than " + std::to_string(limit) + " bytes");
         }
+        // Held for the call as a sent request's answer is (http_client.cpp).
+        threading::hold_growing_text_in_hand(held, out.size() + piece.size());
         out.append(piece);
     }
     return out;
@@ -183,6 +186,7 @@ HttpResponse HttpStream::into_response(std::size_t limit) {
 HttpStream open_stream(const HttpRequest& request) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
+    threading::put_down_in_hand();
     threading::charge_outside_request({});
     auto transfer = std::make_unique<HttpStream::Transfer>(request);
     HttpStream::Transfer& t = *transfer;

@@ -1,5 +1,6 @@
 #include "vesk_core/threading/call_budget.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,19 +10,32 @@
 namespace vesk_core::threading {
 namespace {
 
-// The scope's own share: a task queued under it takes a copy, so the budget outlives the call.
-thread_local const std::shared_ptr<CallBudget>* current_share = nullptr;
+// The thread's scope: a task queued under it takes a copy of its budget, so the budget
+// outlives the call.
+thread_local CallBudgetScope* current_scope = nullptr;
 
-CallBudget* budget_of_this_thread() noexcept { return current_share == nullptr ? nullptr : current_share->get(); }
+CallBudget* budget_of_this_thread() noexcept;
 
 std::string service_or_outside(std::string_view service) {
     return service.empty() ? std::string("An outside service") : std::string(service);
 }
 
+std::string kept_bytes_refusal(std::string_view service, std::size_t limit) {
+    return service_or_outside(service) + " answered more than " + std::to_string(limit) +
+           " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.";
+}
+
+// A stopped call's error answer, which must always go out.
+constexpr std::size_t kStoppedAnswerFreeBytes = 64 * 1024;
+
 }  // namespace
 
 CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts)
-    : limits_(limits), shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
+    : limits_(std::move(limits)), shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
+
+CallBudget::~CallBudget() {
+    if (limits_.server) limits_.server->give_back(server_held_.load(std::memory_order_relaxed));
+}
 
 std::string CallBudget::share(const SharedBudgetOpener& open) {
     std::lock_guard lock(share_mutex_);
@@ -50,10 +64,14 @@ std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool
     }
 }
 
-void CallBudget::stop(std::string reason) {
+void CallBudget::stop(std::string reason, int status) {
     {
         std::lock_guard lock(stop_mutex_);
-        if (stop_reason_.empty()) stop_reason_ = std::move(reason);
+        if (stop_reason_.empty()) {
+            stop_reason_ = std::move(reason);
+            stop_status_.store(status, std::memory_order_release);
+            if (limits_.server) retry_after_seconds_ = limits_.server->retry_after_seconds();
+        }
         stopped_.store(true, std::memory_order_release);
     }
     throw_stopped();
@@ -61,7 +79,20 @@ void CallBudget::stop(std::string reason) {
 
 void CallBudget::throw_stopped() const {
     std::lock_guard lock(stop_mutex_);
+    if (stop_status_.load(std::memory_order_relaxed) == 503) throw ServerBusy(stop_reason_, retry_after_seconds_);
     throw OutsideAnswerError(stop_reason_);
+}
+
+void CallBudget::take_from_server(std::size_t bytes) {
+    ServerBudget* server = limits_.server.get();
+    if (server == nullptr || bytes == 0) return;
+    const std::size_t after = server_held_.load(std::memory_order_relaxed) + bytes;
+    if (!server->take(bytes, after)) {
+        stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
+                 std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",
+             503);
+    }
+    server_held_.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 void CallBudget::charge_request(std::string_view service) {
@@ -78,25 +109,113 @@ void CallBudget::charge_request(std::string_view service) {
 void CallBudget::keep(std::size_t bytes, std::string_view service) {
     if (stopped()) throw_stopped();
     const std::size_t kept = shared_total(kept_.fetch_add(bytes, std::memory_order_relaxed) + bytes, bytes, false);
-    if (kept > limits_.max_kept_bytes) {
-        stop(service_or_outside(service) + " answered more than " + std::to_string(limits_.max_kept_bytes) +
-             " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.");
-    }
+    if (kept + held_bytes() > limits_.max_kept_bytes) stop(kept_bytes_refusal(service, limits_.max_kept_bytes));
+    take_from_server(bytes);
 }
 
 void CallBudget::keep_answer(std::size_t bytes) {
-    if (!stopped()) keep(bytes, "");
+    if (!stopped()) {
+        keep(bytes, "");
+        return;
+    }
+    // A stopped call's partial answer gets one more allowance of the kept bytes, in the
+    // process's budget too; past either it is the stop's refusal after all. The refusal
+    // itself is small and passes uncounted.
+    if (bytes <= kStoppedAnswerFreeBytes) return;
+    // A call the process had no room for gives up its answer at once.
+    if (stop_status_.load(std::memory_order_acquire) == 503) throw_stopped();
+    const std::size_t answered = answered_after_stop_.load(std::memory_order_relaxed);
+    if (bytes > limits_.max_kept_bytes - std::min(answered, limits_.max_kept_bytes)) throw_stopped();
+    ServerBudget* server = limits_.server.get();
+    if (server != nullptr && bytes > 0) {
+        if (!server->take(bytes, server_held_.load(std::memory_order_relaxed) + bytes)) throw_stopped();
+        server_held_.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    answered_after_stop_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void CallBudget::keep_in_process(std::size_t bytes) {
+    if (stopped()) throw_stopped();
+    take_from_server(bytes);
+}
+
+void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holding) {
+    if (bytes == 0) return;
+    if (stopped()) throw_stopped();
+    const bool for_call = holding == Holding::kCall;
+    if (for_call) {
+        const std::size_t held = held_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        if (held + kept_bytes() > limits_.max_kept_bytes) {
+            held_.fetch_sub(bytes, std::memory_order_relaxed);
+            stop(kept_bytes_refusal(service, limits_.max_kept_bytes));
+        }
+    }
+    try {
+        take_from_server(bytes);
+    } catch (...) {
+        if (for_call) held_.fetch_sub(bytes, std::memory_order_relaxed);
+        throw;
+    }
+}
+
+void CallBudget::release(std::size_t bytes, Holding holding) noexcept {
+    if (bytes == 0) return;
+    if (holding == Holding::kCall) held_.fetch_sub(bytes, std::memory_order_relaxed);
+    if (limits_.server) {
+        server_held_.fetch_sub(bytes, std::memory_order_relaxed);
+        limits_.server->give_back(bytes);
+    }
+}
+
+void HeldBytes::add(std::size_t bytes, std::string_view service) {
+    if (bytes == 0) return;
+    if (!budget_) {
+        budget_ = shared_call_budget();
+        if (!budget_) return;
+    }
+    budget_->hold(bytes, service, holding_);
+    bytes_ += bytes;
+}
+
+void HeldBytes::reset() noexcept {
+    if (budget_) budget_->release(std::exchange(bytes_, 0), holding_);
+    budget_.reset();
 }
 
 CallBudgetScope::CallBudgetScope(std::shared_ptr<CallBudget> budget) noexcept
-    : budget_(std::move(budget)), previous_(std::exchange(current_share, &budget_)) {}
+    : budget_(std::move(budget)), previous_(std::exchange(current_scope, this)) {}
 
-CallBudgetScope::~CallBudgetScope() { current_share = previous_; }
+CallBudgetScope::~CallBudgetScope() {
+    put_down();
+    current_scope = previous_;
+}
+
+CallBudgetScope* CallBudgetScope::current() noexcept { return current_scope; }
+
+void CallBudgetScope::hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding) {
+    if (!budget_ || bytes == 0) return;
+    budget_->hold(bytes, service, holding);
+    (holding == CallBudget::Holding::kCall ? in_hand_for_call_ : in_hand_for_process_) += bytes;
+}
+
+void CallBudgetScope::put_down() noexcept {
+    if (!budget_) return;
+    budget_->release(std::exchange(in_hand_for_call_, 0), CallBudget::Holding::kCall);
+    budget_->release(std::exchange(in_hand_for_process_, 0), CallBudget::Holding::kProcess);
+}
+
+namespace {
+
+CallBudget* budget_of_this_thread() noexcept {
+    return current_scope == nullptr ? nullptr : current_scope->budget_of_scope();
+}
+
+}  // namespace
 
 CallBudget* current_call_budget() noexcept { return budget_of_this_thread(); }
 
 std::shared_ptr<CallBudget> shared_call_budget() {
-    return current_share == nullptr ? nullptr : *current_share;
+    return current_scope == nullptr ? nullptr : current_scope->shared_budget();
 }
 
 void charge_outside_request(std::string_view service) {
@@ -109,6 +228,26 @@ void keep_call_bytes(std::size_t bytes, std::string_view service) {
 
 void keep_answer_bytes(std::size_t bytes) {
     if (CallBudget* budget = budget_of_this_thread()) budget->keep_answer(bytes);
+}
+
+void keep_process_bytes(std::size_t bytes) {
+    if (CallBudget* budget = budget_of_this_thread()) budget->keep_in_process(bytes);
+}
+
+void hold_in_hand(std::size_t bytes, std::string_view service) {
+    if (current_scope != nullptr) current_scope->hold_in_hand(bytes, service, CallBudget::Holding::kCall);
+}
+
+void put_down_in_hand() noexcept {
+    if (current_scope != nullptr) current_scope->put_down();
+}
+
+void hold_growing_text_in_hand(std::size_t& held, std::size_t total) {
+    constexpr std::size_t kStep = 64 * 1024;
+    if (total <= held || current_scope == nullptr) return;
+    const std::size_t more = std::max(total - held, kStep);
+    current_scope->hold_in_hand(more, {}, CallBudget::Holding::kProcess);
+    held += more;
 }
 
 bool call_stopped() noexcept {

@@ -6,8 +6,11 @@
 // PageWalk charges what a walk keeps, without code of their own in between.
 //
 // Past a limit the charge throws OutsideAnswerError (502) naming the service and the
-// setting, as a walk stops at its page cap. Outside any scope (a command, a unit test)
-// nothing is counted.
+// setting, as a walk stops at its page cap. Every byte a call holds is taken from its
+// process's ServerBudget too (server_budget.hpp), and given back when the budget ends;
+// a call the process has no room for is stopped with ServerBusy (503). Outside any scope
+// (a command, a unit test) nothing is counted.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -15,6 +18,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "vesk_core/threading/server_budget.hpp"
 
 namespace vesk_core::threading {
 
@@ -28,6 +34,9 @@ struct CallLimits {
     std::size_t max_requests = kDefaultMaxCallRequests;                // VESK_MAX_CALL_REQUESTS
     std::size_t max_kept_bytes = kDefaultMaxWalkBytes;                 // VESK_MAX_WALK_BYTES
     std::size_t max_answer_tree_bytes = kDefaultMaxAnswerTreeBytes;    // VESK_MAX_ANSWER_TREE_BYTES, per answer
+    // The process's budget (VESK_MAX_SERVER_BYTES) every call of it also holds its bytes
+    // in; none: only the call's own limits hold.
+    std::shared_ptr<ServerBudget> server{};
 };
 
 // Where a budget spent by several processes is counted (the task queue's Redis road): the
@@ -47,9 +56,11 @@ using SharedBudgetOpener =
 
 class CallBudget {
 public:
-    explicit CallBudget(CallLimits limits = {}) noexcept : limits_(limits) {}
+    explicit CallBudget(CallLimits limits = {}) noexcept : limits_(std::move(limits)) {}
     // A budget another process began: every charge goes to the shared counts `id`.
     CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts);
+    // Gives back to the process what the call and its tasks held.
+    ~CallBudget();
     CallBudget(const CallBudget&) = delete;
     CallBudget& operator=(const CallBudget&) = delete;
 
@@ -58,10 +69,22 @@ public:
     void charge_request(std::string_view service);
     // Bytes the call keeps: records and texts carried across pages, an answer built.
     void keep(std::size_t bytes, std::string_view service);
-    // The bytes of the call's answer, held with what its walks kept; nothing once a limit
-    // stopped the call, whose answer (its error, or the road's partial answer) holds no
-    // more than was kept before.
+    // The bytes of the call's answer, held with what its walks kept. Once a limit stopped
+    // the call, its answer (the road's partial answer; its error is small) is held in
+    // the process's budget and within a second allowance of the call's kept bytes, past
+    // which the stop's own refusal is thrown again.
     void keep_answer(std::size_t bytes);
+    // Bytes held only while the call works on them, until released. kCall: what the call
+    // builds of them (the tree read from an answer or a body, a result being written),
+    // counted with the kept bytes against VESK_MAX_WALK_BYTES and in the process's budget.
+    // kProcess: what only passes through (an answer's text, the parser's buffers for it),
+    // which other limits bound for the call, in the process's budget only.
+    enum class Holding { kCall, kProcess };
+    void hold(std::size_t bytes, std::string_view service, Holding holding = Holding::kCall);
+    void release(std::size_t bytes, Holding holding = Holding::kCall) noexcept;
+    // Bytes the call keeps that a limit of their own bounds (a code run's file data, under
+    // CODE_INTERPRETER_MAX_RUN_BYTES): held in the process's budget only, until the call ends.
+    void keep_in_process(std::size_t bytes);
     bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
     // Bytes the heap grew by for the call (trees read, texts written), not limited: read
     // when the call ends, to hand memory back after large work only.
@@ -77,21 +100,31 @@ public:
     std::size_t requests() const noexcept { return requests_.load(std::memory_order_relaxed); }
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
     std::size_t grown_bytes() const noexcept { return grown_.load(std::memory_order_relaxed); }
+    std::size_t held_bytes() const noexcept { return held_.load(std::memory_order_relaxed); }
+    // What the call holds in the process's budget now.
+    std::size_t server_bytes() const noexcept { return server_held_.load(std::memory_order_relaxed); }
 
 private:
     // The total to hold against a limit: the shared one when the budget is shared and its
     // counts answer, else this process's.
     std::size_t shared_total(std::size_t local, std::size_t amount, bool requests);
-    [[noreturn]] void stop(std::string reason);
+    // Takes `bytes` from the process's budget; stops the call with 503 when it has no room.
+    void take_from_server(std::size_t bytes);
+    [[noreturn]] void stop(std::string reason, int status = 502);
     [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};
+    std::atomic<std::size_t> held_{0};         // held for now for the call (hold / release, kCall)
+    std::atomic<std::size_t> server_held_{0};  // taken from limits_.server
+    std::atomic<std::size_t> answered_after_stop_{0};
     std::atomic<bool> stopped_{false};
     mutable std::mutex stop_mutex_;
     std::string stop_reason_;  // the first refusal, given again to every later charge
+    std::atomic<int> stop_status_{502};
+    unsigned retry_after_seconds_ = 0;
     std::mutex share_mutex_;
     std::string shared_id_;
     std::shared_ptr<SharedBudgetCounts> shared_owner_;
@@ -100,7 +133,8 @@ private:
 };
 
 // Makes `budget` the calling thread's for the scope's length; the one it replaces comes
-// back at its end. A null budget counts nothing.
+// back at its end. A null budget counts nothing. What the thread holds in hand for the
+// call (hold_in_hand) is released at the scope's end.
 class CallBudgetScope {
 public:
     explicit CallBudgetScope(std::shared_ptr<CallBudget> budget) noexcept;
@@ -108,9 +142,44 @@ public:
     CallBudgetScope(const CallBudgetScope&) = delete;
     CallBudgetScope& operator=(const CallBudgetScope&) = delete;
 
+    // The thread's scope, or null outside any.
+    static CallBudgetScope* current() noexcept;
+    CallBudget* budget_of_scope() const noexcept { return budget_.get(); }
+    const std::shared_ptr<CallBudget>& shared_budget() const noexcept { return budget_; }
+    void hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding);
+    void put_down() noexcept;
+
 private:
     std::shared_ptr<CallBudget> budget_;
-    const std::shared_ptr<CallBudget>* previous_;
+    CallBudgetScope* previous_;
+    std::size_t in_hand_for_call_ = 0;
+    std::size_t in_hand_for_process_ = 0;
+};
+
+// Bytes the calling thread's call holds for this object's length (a request body being
+// read and parsed, a result being written): charged as they grow, given back at the end.
+// Outside any call nothing is counted.
+class HeldBytes {
+public:
+    explicit HeldBytes(CallBudget::Holding holding = CallBudget::Holding::kCall) noexcept : holding_(holding) {}
+    ~HeldBytes() { reset(); }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+    // Holds `bytes` more for the call; throws the call's refusal past its limits.
+    void add(std::size_t bytes, std::string_view service);
+    // Holds enough more that `total` bytes are held, in steps of `step`, so a text that
+    // grows a little at a time is charged a few times, not at every append.
+    void grow_to(std::size_t total, std::size_t step, std::string_view service) {
+        if (total > bytes_) add(std::max(total - bytes_, step), service);
+    }
+    void reset() noexcept;
+    std::size_t bytes() const noexcept { return bytes_; }
+
+private:
+    CallBudget::Holding holding_;
+    std::shared_ptr<CallBudget> budget_;
+    std::size_t bytes_ = 0;
 };
 
 // The budget of the call the calling thread serves now, or null outside any scope; a task
@@ -122,6 +191,17 @@ std::shared_ptr<CallBudget> shared_call_budget();
 void charge_outside_request(std::string_view service);
 void keep_call_bytes(std::size_t bytes, std::string_view service);
 void keep_answer_bytes(std::size_t bytes);
+void keep_process_bytes(std::size_t bytes);
+// The outside answer (or body) the calling thread works on for its call now: the tree read
+// from it (CallBudget::hold, kCall) held until the thread's next outside request puts it
+// down (put_down_in_hand), or the scope ends. A walk keeps what it carries to the next
+// page with keep_call_bytes.
+void hold_in_hand(std::size_t bytes, std::string_view service);
+void put_down_in_hand() noexcept;
+// Holds in hand, for the process (kProcess), what an answer's text that grew to `total`
+// bytes needs beyond the `held` bytes it holds already (updated), a step of 64 KiB at
+// least, so an answer that arrives in pieces is charged a few times, not at every piece.
+void hold_growing_text_in_hand(std::size_t& held, std::size_t total);
 // Whether a limit has stopped the calling thread's call: a road that goes on past one
 // item's failure does not go on past this one.
 bool call_stopped() noexcept;

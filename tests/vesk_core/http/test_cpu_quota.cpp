@@ -8,37 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cgroup_files.hpp"
 #include "vesk_core/http/cpu_quota.hpp"
 
 namespace cpu_quota_tests {
 
-namespace fs = std::filesystem;
+using vesk_test::CgroupFiles;
 using vesk_core::http::cpu_quota_cores;
-
-// A /proc/self/cgroup text and the files of a cgroup mount, in a folder of their own.
-class CgroupFiles {
-public:
-    CgroupFiles(const std::string& proc_text, const std::map<std::string, std::string>& files)
-        : folder_(fs::temp_directory_path() / ("vesk-cgroup-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
-        fs::create_directories(folder_ / "mount");
-        write(folder_ / "proc_cgroup", proc_text);
-        for (const auto& [path, text] : files) {
-            const fs::path file = folder_ / "mount" / path;
-            fs::create_directories(file.parent_path());
-            write(file, text);
-        }
-    }
-    ~CgroupFiles() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    std::optional<std::size_t> cores() const { return cpu_quota_cores(folder_ / "proc_cgroup", folder_ / "mount"); }
-
-private:
-    static void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-    static inline int made_ = 0;
-    fs::path folder_;
-};
 
 TEST(CpuQuota, ReadsTheQuotaOfCgroupV2AndV1) {
     struct Case {
@@ -70,7 +46,7 @@ TEST(CpuQuota, ReadsTheQuotaOfCgroupV2AndV1) {
     };
     for (const auto& c : cases) {
         const CgroupFiles files(c.proc, c.files);
-        EXPECT_EQ(files.cores(), c.cores) << c.name;
+        EXPECT_EQ(cpu_quota_cores(files.proc_cgroup(), files.mount()), c.cores) << c.name;
     }
 }
 

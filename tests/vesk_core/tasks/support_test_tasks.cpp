@@ -126,6 +126,16 @@ const TaskRegistrar chord_failed_task{{.name = kChordFailed,
                                            return nullptr;
                                        }}};
 
+const TaskRegistrar hold_task{{.name = kHold,
+                               .parameters = {"mib", "ms"},
+                               .options = {},
+                               .body = [](Task&, const Json& args) -> Json {
+                                   const auto mib = args["mib"].get<std::size_t>();
+                                   vesk_core::threading::keep_call_bytes(mib << 20, "Holder");
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(args["ms"].get<int>()));
+                                   return mib;
+                               }}};
+
 const TaskRegistrar spend_task{{.name = kSpend,
                                 .parameters = {"tag", "requests"},
                                 .options = {},

@@ -231,6 +231,26 @@ TEST_F(RedisTasks, TasksQueuedByACallSpendItsBudgetWhereverTheyRun) {
     EXPECT_EQ(alone->value, 5);
 }
 
+TEST_F(RedisTasks, AWorkersTasksHoldTheirBytesInTheWorkersOwnBudget) {
+    namespace th = vesk_core::threading;
+    auto process = std::make_shared<th::ServerBudget>(std::size_t{16} << 20, std::chrono::milliseconds(0));
+    queue_->start_worker(2, th::CallLimits{10, std::size_t{64} << 20, std::size_t{64} << 20, process});
+    const std::string first = queue_->app().send(signature(t::kHold, Json::array({12, 600})));
+    const std::string second = queue_->app().send(signature(t::kHold, Json::array({12, 600})));
+    const auto a = wait_result(first);
+    const auto b = wait_result(second);
+    ASSERT_TRUE(a && b);
+    // Two tasks of 12 MiB at once in a worker of 16 MiB: one runs, the other is failed as
+    // a task stopped by its budget is, and nothing stays held.
+    EXPECT_NE(a->succeeded, b->succeeded);
+    const auto& refused = a->succeeded ? *b : *a;
+    EXPECT_EQ(refused.error, "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES "
+                             "allows (16777216 bytes); the call was stopped. Try again shortly.");
+    EXPECT_TRUE(vesk_test::wait_until([&] { return process->held() == 0; }, 5s));
+    const auto later = wait_result(queue_->app().send(signature(t::kHold, Json::array({12, 0}))));
+    ASSERT_TRUE(later && later->succeeded) << "the bytes came back: " << (later ? later->error : "");
+}
+
 // A server that accepts connections and never answers: the worker check must still
 // come back within its bound instead of holding the request.
 TEST(RedisPing, StaysWithinItsBoundWhenRedisDoesNotAnswer) {

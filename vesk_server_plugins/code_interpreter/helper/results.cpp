@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/file_types.hpp"
 
 namespace vesk_server_plugins::code_interpreter::helper {
@@ -72,13 +74,19 @@ DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox&
             const std::size_t allowance = (limit - held) / 4 * 3;
             auto artifact = allowance == 0 ? std::nullopt : download_and_create_artifact(sandbox, path, allowance);
             if (artifact) {
-                held += artifact->at("data").get_ref<const std::string&>().size();
+                const std::size_t data_bytes = artifact->at("data").get_ref<const std::string&>().size();
+                // The answer holds it from now on, in the process's budget (the run's own
+                // limit bounds it for the call).
+                vesk_core::threading::keep_process_bytes(data_bytes);
+                held += data_bytes;
                 out.artifacts.push_back(std::move(*artifact));
             } else if (allowance < sandbox.max_file_bytes()) {
                 // Not within what the run had left, so no further file is fetched.
                 out.past_run_limit = 1;
             }
         }
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // the process has no room for this call: it ends, as any call it stops
     } catch (const std::exception& error) {
         vesk_core::log::root().error("Error creating artifacts from files: {}", error.what());
     }

@@ -12,6 +12,12 @@
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
 namespace vesk_server_plugins::sql::database {
+namespace {
+
+// A result's text is charged to the call a step at a time, not at every row.
+constexpr std::size_t kRowTextHoldStep = 256 * 1024;
+
+}  // namespace
 
 short wait_socket(int fd, short events, Clock::time_point deadline) {
     for (;;) {
@@ -83,17 +89,19 @@ bool RowText::end_row() {
         vesk_core::helpers::append_json_text(text_, value);
     }
     text_ += '}';
+    held_.grow_to(text_.size(), kRowTextHoldStep, "The database");
     return bytes() <= max_bytes_;
 }
 
 std::string RowText::take() {
     text_ += ']';
     std::string out = std::exchange(text_, "[");
-    clear();
+    clear();  // the answer holds the text from here (its body is kept when written)
     return out;
 }
 
 void RowText::clear() {
+    held_.reset();
     text_ = "[";
     rows_ = 0;
     members_.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/sql/database/connection.hpp"
 
 namespace vesk_server_plugins::sql::database {
@@ -63,6 +64,8 @@ private:
     std::vector<vesk_core::Json> cells_;
     std::string text_ = "[";
     std::size_t rows_ = 0;
+    // The text written so far, held for the call (and the process) as it grows.
+    vesk_core::threading::HeldBytes held_;
 };
 
 // Keeps the answer of a text: the last result that returns rows, or else the last count.

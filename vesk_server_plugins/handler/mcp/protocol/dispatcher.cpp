@@ -88,7 +88,9 @@ std::optional<std::string> Dispatcher::handle_text(const Message& message, const
             return write_tool_answer(message.id, raw_id, outcome->result);
         } catch (const vesk_core::OutsideAnswerError& refused) {
             // As a tool whose walk passed the budget answers: the error as its result (a
-            // stopped call's answer is not charged again).
+            // stopped call's small error passes the budget).
+            return write_tool_answer(message.id, raw_id, ToolResult::error(refused.message()));
+        } catch (const vesk_core::ServerBusy& refused) {
             return write_tool_answer(message.id, raw_id, ToolResult::error(refused.message()));
         }
     }

@@ -1,0 +1,163 @@
+// One budget for every call of a process: what each call holds is taken from it and given
+// back when the call ends; a call with no room waits, then is stopped with 503, while a
+// call holding little may still draw on the reserve.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vesk_core/exception.hpp"
+#include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/server_budget.hpp"
+
+namespace server_budget_test {
+
+namespace th = vesk_core::threading;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+TEST(ServerBudget, TheLastEighthIsForCallsThatHoldLittle) {
+    th::ServerBudget budget(128 * kMiB, 0ms);  // reserve 16 MiB, a small call holds at most 1 MiB
+    ASSERT_EQ(budget.reserve(), 16 * kMiB);
+    ASSERT_EQ(budget.small_call_bytes(), kMiB);
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t call_bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a large call fills the open part", 112 * kMiB, 112 * kMiB, true},
+        {"a large call is refused the reserve", kMiB, 113 * kMiB, false},
+        {"a small call draws on it", kMiB / 2, kMiB / 2, true},
+        {"and may hold up to its share", kMiB / 2, kMiB, true},
+        {"but no more than that", 1, kMiB + 1, false},
+        {"nor more than the budget in all", 15 * kMiB, 15 * kMiB, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(budget.take(c.bytes, c.call_bytes), c.taken) << c.what;
+    EXPECT_EQ(budget.held(), 113 * kMiB);
+    budget.give_back(113 * kMiB);
+    EXPECT_EQ(budget.held(), 0u);
+}
+
+TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {
+    th::ServerBudget budget(64 * kMiB, 2s);
+    ASSERT_TRUE(budget.take(56 * kMiB, 56 * kMiB));
+    auto waiting = std::async(std::launch::async, [&] { return budget.take(8 * kMiB, 16 * kMiB); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "it waits for room";
+    budget.give_back(8 * kMiB);
+    EXPECT_TRUE(waiting.get()) << "bytes given back let it on";
+
+    th::ServerBudget short_wait(64 * kMiB, 200ms);
+    ASSERT_TRUE(short_wait.take(56 * kMiB, 56 * kMiB));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(short_wait.take(8 * kMiB, 8 * kMiB + 1));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 190ms);
+    EXPECT_LT(waited, 2s);
+    EXPECT_EQ(short_wait.held(), 56 * kMiB) << "a refusal takes nothing";
+}
+
+TEST(ServerBudget, ManyCallsAtOnceNeverHoldMoreThanTheBudgetAndGiveAllBack) {
+    auto server = std::make_shared<th::ServerBudget>(32 * kMiB, 1ms);
+    std::atomic<std::size_t> most{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> calls;
+    for (int c = 0; c < 16; ++c) {
+        calls.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                const auto budget = std::make_shared<th::CallBudget>(th::CallLimits{1000, 64 * kMiB, 64 * kMiB, server});
+                const th::CallBudgetScope scope(budget);
+                try {
+                    for (int i = 0; i < 8; ++i) th::keep_call_bytes(kMiB, "GitHub");
+                    th::hold_in_hand(2 * kMiB, "GitHub");
+                    std::this_thread::sleep_for(2ms);  // holding it, as a call at work does
+                } catch (const vesk_core::ServerBusy&) {
+                    ++refused;
+                }
+                std::size_t seen = server->held();
+                std::size_t before = most.load();
+                while (seen > before && !most.compare_exchange_weak(before, seen)) {
+                }
+            }
+        });
+    }
+    for (auto& call : calls) call.join();
+    EXPECT_LE(most.load(), 32 * kMiB);
+    EXPECT_GT(refused.load(), 0) << "16 calls of 10 MiB cannot all fit in 32 MiB";
+    EXPECT_EQ(server->held(), 0u) << "every call gave back what it held";
+}
+
+TEST(ServerBudget, ACallStoppedForRoomAnswers503AndEveryLaterChargeIsRefusedTheSame) {
+    auto server = std::make_shared<th::ServerBudget>(16 * kMiB, 0ms);
+    auto hog = std::make_shared<th::CallBudget>(th::CallLimits{10, 64 * kMiB, 64 * kMiB, server});
+    hog->keep(14 * kMiB, "Google Drive");
+    th::CallBudget call(th::CallLimits{10, 64 * kMiB, 64 * kMiB, server});
+    try {
+        call.keep(2 * kMiB, "Google Drive");
+        FAIL() << "no room was left";
+    } catch (const vesk_core::ServerBusy& busy) {
+        EXPECT_EQ(busy.status_code(), 503);
+        EXPECT_EQ(busy.retry_after_seconds(), 1u);
+        EXPECT_EQ(std::string(busy.message()),
+                  "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (16777216 "
+                  "bytes); the call was stopped. Try again shortly.");
+    }
+    EXPECT_TRUE(call.stopped());
+    EXPECT_THROW(call.charge_request("Google Drive"), vesk_core::ServerBusy);
+    EXPECT_THROW(call.keep_answer(1 * kMiB), vesk_core::ServerBusy) << "a refused call gives up its answer";
+    EXPECT_NO_THROW(call.keep_answer(200)) << "its error goes out";
+    hog.reset();
+    EXPECT_EQ(server->held(), 0u);
+}
+
+TEST(ServerBudget, HeldBytesCountForTheCallOrTheProcessAndComeBackAtTheirEnd) {
+    auto server = std::make_shared<th::ServerBudget>(64 * kMiB, 0ms);
+    auto budget = std::make_shared<th::CallBudget>(th::CallLimits{10, 4 * kMiB, 64 * kMiB, server});
+    {
+        const th::CallBudgetScope scope(budget);
+        std::size_t text_held = 0;
+        th::hold_growing_text_in_hand(text_held, 6 * kMiB);  // an answer's text: the process's alone
+        EXPECT_EQ(text_held, 6 * kMiB);
+        EXPECT_EQ(budget->held_bytes(), 0u);
+        th::hold_in_hand(3 * kMiB, "GitHub");  // its tree: the call's too
+        EXPECT_EQ(budget->held_bytes(), 3 * kMiB);
+        EXPECT_EQ(server->held(), 9 * kMiB);
+        {
+            th::HeldBytes result;
+            result.grow_to(100, 256 * 1024, "The database");
+            EXPECT_EQ(result.bytes(), 256u * 1024u) << "a step at a time";
+            EXPECT_EQ(server->held(), 9 * kMiB + 256 * 1024);
+        }
+        EXPECT_EQ(server->held(), 9 * kMiB);
+        th::put_down_in_hand();  // the next outside request
+        EXPECT_EQ(server->held(), 0u);
+        EXPECT_EQ(budget->held_bytes(), 0u);
+        th::hold_in_hand(3 * kMiB, "GitHub");
+        budget->keep(kMiB / 2, "GitHub");
+        EXPECT_THROW(th::hold_in_hand(kMiB, "GitHub"), vesk_core::OutsideAnswerError)
+            << "a tree in hand counts against VESK_MAX_WALK_BYTES with what is kept";
+    }
+    EXPECT_EQ(server->held(), kMiB / 2) << "the scope's end puts down what was in hand; the kept bytes stay";
+    budget.reset();
+    EXPECT_EQ(server->held(), 0u);
+}
+
+TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) {
+    auto server = std::make_shared<th::ServerBudget>(64 * kMiB, 0ms);
+    th::CallBudget call(th::CallLimits{10, 4 * kMiB, 64 * kMiB, server});
+    call.keep(3 * kMiB, "GitHub");
+    EXPECT_THROW(call.keep(2 * kMiB, "GitHub"), vesk_core::OutsideAnswerError);
+    EXPECT_NO_THROW(call.keep_answer(3 * kMiB)) << "the road's partial answer";
+    EXPECT_EQ(server->held(), 6 * kMiB) << "the refused keep took nothing";
+    EXPECT_THROW(call.keep_answer(2 * kMiB), vesk_core::OutsideAnswerError) << "past its allowance";
+    EXPECT_NO_THROW(call.keep_answer(100)) << "the error itself";
+}
+
+}  // namespace server_budget_test

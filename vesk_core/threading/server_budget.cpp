@@ -1,0 +1,58 @@
+#include "vesk_core/threading/server_budget.hpp"
+
+#include <algorithm>
+
+#include "vesk_core/threading/blocking_region.hpp"
+
+namespace vesk_core::threading {
+namespace {
+
+constexpr std::size_t kReserveShare = 8;       // the reserve: an eighth of the budget
+constexpr std::size_t kSmallCallsInReserve = 16;  // a small call holds at most a sixteenth of it
+
+}  // namespace
+
+ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait) noexcept
+    : limit_(limit),
+      open_limit_(limit - limit / kReserveShare),
+      small_call_bytes_(limit / kReserveShare / kSmallCallsInReserve),
+      wait_(wait) {}
+
+bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept {
+    const std::size_t ceiling = call_bytes <= small_call_bytes_ ? limit_ : open_limit_;
+    std::size_t held = held_.load(std::memory_order_relaxed);
+    do {
+        if (bytes > ceiling || held > ceiling - bytes) return false;
+    } while (!held_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+bool ServerBudget::take(std::size_t bytes, std::size_t call_bytes) {
+    if (try_take(bytes, call_bytes)) return true;
+    if (wait_.count() <= 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    const BlockingRegion waiting;
+    std::unique_lock lock(mutex_);
+    // Counted before the next try, so a return between the try and the wait notifies.
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
+    const bool taken =
+        returned_.wait_until(lock, deadline, [&] { return try_take(bytes, call_bytes); });
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
+    return taken;
+}
+
+void ServerBudget::give_back(std::size_t bytes) noexcept {
+    if (bytes == 0) return;
+    held_.fetch_sub(bytes, std::memory_order_seq_cst);
+    if (waiters_.load(std::memory_order_seq_cst) == 0) return;
+    // Under the lock, so a waiter between its try and its wait cannot miss it.
+    { const std::lock_guard lock(mutex_); }
+    returned_.notify_all();
+}
+
+unsigned ServerBudget::retry_after_seconds() const noexcept {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
+    return static_cast<unsigned>(std::clamp<long long>(seconds, 1, 60));
+}
+
+}  // namespace vesk_core::threading

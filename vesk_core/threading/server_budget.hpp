@@ -1,0 +1,55 @@
+#pragma once
+// The bytes that all calls and tasks of one process may hold at once (VESK_MAX_SERVER_BYTES).
+// Every call's budget (call_budget.hpp) takes what it charges from here as well and gives
+// it back when the call ends, so the process's memory is bounded by one figure however
+// many calls are in flight, instead of by the number of calls times their own budgets.
+//
+// Admission: a charge that does not fit waits a bounded time for other calls to give
+// bytes back, and is then refused (the call answers 503 and may try again). The last
+// eighth of the budget is a reserve that only a call holding little may draw on, so that
+// while hostile calls hold all the rest, ordinary calls (a listing of 30 issues, a
+// one-row query) still answer at once: the calls that hold most are the ones that wait.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+namespace vesk_core::threading {
+
+class ServerBudget {
+public:
+    // `limit` bytes in all (at least 1 MiB is sensible; smaller limits are taken as given);
+    // a charge that does not fit waits up to `wait` for bytes to come back.
+    ServerBudget(std::size_t limit, std::chrono::milliseconds wait) noexcept;
+    ServerBudget(const ServerBudget&) = delete;
+    ServerBudget& operator=(const ServerBudget&) = delete;
+
+    // Takes `bytes` for a call that then holds `call_bytes` in all (these bytes included),
+    // waiting up to the wait for room; false when there was none, with nothing taken.
+    bool take(std::size_t bytes, std::size_t call_bytes);
+    // The same without waiting (for the I/O threads, which may not block).
+    bool try_take(std::size_t bytes, std::size_t call_bytes) noexcept;
+    void give_back(std::size_t bytes) noexcept;
+
+    std::size_t limit() const noexcept { return limit_; }
+    std::size_t held() const noexcept { return held_.load(std::memory_order_relaxed); }
+    std::chrono::milliseconds wait() const noexcept { return wait_; }
+    // The share only a small call may use, and the most such a call may hold.
+    std::size_t reserve() const noexcept { return limit_ - open_limit_; }
+    std::size_t small_call_bytes() const noexcept { return small_call_bytes_; }
+    // How long a refused caller is told to wait before trying again (Retry-After).
+    unsigned retry_after_seconds() const noexcept;
+
+private:
+    const std::size_t limit_;
+    const std::size_t open_limit_;        // what any call may fill the budget up to
+    const std::size_t small_call_bytes_;  // a call holding at most this may fill it to limit_
+    const std::chrono::milliseconds wait_;
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::size_t> waiters_{0};
+    std::mutex mutex_;
+    std::condition_variable returned_;
+};
+
+}  // namespace vesk_core::threading
