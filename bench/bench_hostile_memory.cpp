@@ -12,6 +12,7 @@
 //                             each one's issues (100 of about 2 kB a page) without end
 //   drive_search_30mb         Drive search_files whose files listing is 30 MB of {}
 //   drive_search_60mb         the same, 60 MB
+//   drive_search_10mb         the same, 10 MB (accepted: 200)
 //   drive_recent_30mb         Drive list_recent_files_from_yesterday, its first listing
 //                             30 MB of {}
 //   github_releases_30mb      GitHub list_releases answered 30 MB of {}
@@ -20,10 +21,19 @@
 //   code_run_large_files      a code run whose sandbox reports 1,000 created files of
 //                             64 MiB (only the first three exist: the run limit stops the
 //                             downloads at the third)
+//   sql_result_60mib          SQL on a linked PostgreSQL (--postgres-url, else
+//                             VESK_TEST_POSTGRES_URL) whose rows are about 60 MiB of JSON,
+//                             under the result limit (accepted: 200)
 //
-// Usage: bench_hostile_memory [--settle-seconds N] [--vesk PATH] [--keep] [--keep-alive] [--calls N] [CASE...]
+// Usage: bench_hostile_memory [--settle-seconds N] [--vesk PATH] [--keep] [--keep-alive] [--calls N]
+//          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]
+//        bench_hostile_memory --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S]
+//          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 // (default: every case, 60 s, the `vesk` of this tree beside bench/). One line per case
-// as it ends, then a table. --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
+// as it ends, then a table. --setting passes a setting to the server as given (over the
+// case's own); --server-cpus pins the server (taskset -c LIST). --concurrent N is the
+// mixed mode (bench/hostile_mixed_run.hpp): N hostile calls at once on one server, with
+// ordinary calls alongside. --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
 // data folder, the server's log, the answer). The caller's connection is closed once the
 // answer is in, unless --keep-alive keeps it open while the server settles. --calls N makes
 // the case's call N times in a row on one server (the figures after the last), to see
@@ -32,7 +42,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,142 +50,29 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/hostile_mixed_run.hpp"
+#include "bench/hostile_outside.hpp"
+#include "bench/hostile_serve_process.hpp"
 #include "fakes/e2b_server.hpp"
 #include "fakes/github_server.hpp"
 #include "fakes/google_server.hpp"
-#include "support/child_processes.hpp"
-#include "support/free_port.hpp"
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_core/http_client/http_client.hpp"
 
 namespace {
 
 using vesk_core::Json;
-using Settings = std::map<std::string, std::string>;
-
-struct Options {
-    int settle_seconds = 60;
-    bool keep_files = false;
-    int calls_per_case = 1;          // --calls N: the same call N times in a row, measured after the last
-    bool keep_alive_client = false;  // --keep-alive: the connection stays open through the settling
-    std::string vesk_binary;
-};
-
-// --- the server process ---------------------------------------------------------------
-
-struct Memory {
-    long hwm_kb = -1;
-    long rss_kb = -1;
-};
-
-Memory memory_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    Memory out;
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) out.hwm_kb = std::stol(line.substr(6));
-        if (line.rfind("VmRSS:", 0) == 0) out.rss_kb = std::stol(line.substr(6));
-    }
-    return out;
-}
-
-// The children get this program's environment plus their settings: with only the path,
-// home, temporary folder and language left in it, no setting of the caller's shell
-// changes a default.
-void keep_only_basic_environment() {
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const char* name : {"PATH", "HOME", "TMPDIR", "LANG"}) {
-        if (const char* value = std::getenv(name)) kept.emplace_back(name, value);
-    }
-    ::clearenv();
-    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// `vesk serve` on a data folder of its own, with one client and one end user made by the
-// CLI first.
-class ServeProcess {
-public:
-    ServeProcess(const Options& options, Settings settings) : options_(options), settings_(std::move(settings)) {
-        char pattern[] = "/tmp/vesk-hostile-memory-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        log_ = dir_ + "/serve.log";
-        const std::string data = "--data-dir=" + dir_ + "/data";
-        std::filesystem::create_directories(dir_ + "/data");
-        key_ = first_line(cli({"client", "create", "bench", data}));
-        const std::string issued = cli({"user", "create", "ada@example.com", "--client-key", key_, data});
-        const auto at = issued.find("token=");
-        if (key_.empty() || at == std::string::npos) throw std::runtime_error("the CLI made no client or user: " + issued);
-        token_ = first_line(issued.substr(at + 6));
-
-        port_ = vesk_test::unused_loopback_port();
-        settings_["VESK_API_URL"] = base_url();
-        settings_.emplace("VESK_LOG_LEVEL", "info");
-        serve_ = std::make_unique<vesk_test::ChildProcess>(
-            options_.vesk_binary,
-            std::vector<std::string>{"serve", "--host", "127.0.0.1", "--port", std::to_string(port_), data}, settings_,
-            log_);
-        const std::string listening = " on http://127.0.0.1:" + std::to_string(port_);
-        const bool up = vesk_test::wait_until(
-            [&] { return read_file(log_).find(listening) != std::string::npos || !serve_->running(); },
-            std::chrono::seconds(60));
-        if (!serve_->running()) throw std::runtime_error("vesk serve exited: " + read_file(log_).substr(0, 2000));
-        if (!up) throw std::runtime_error("vesk serve did not start");
-    }
-    ~ServeProcess() {
-        // SIGTERM first, for a clean end; what still runs after that gets the child's SIGKILL.
-        serve_->kill(SIGTERM);
-        serve_->wait(std::chrono::seconds(30));
-        serve_.reset();
-        if (!options_.keep_files) std::filesystem::remove_all(dir_);
-    }
-    ServeProcess(const ServeProcess&) = delete;
-    ServeProcess& operator=(const ServeProcess&) = delete;
-
-    pid_t pid() const noexcept { return serve_->pid(); }
-    int port() const noexcept { return port_; }
-    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    const std::string& dir() const noexcept { return dir_; }
-    httplib::Headers user() const { return {{"X-Api-Key", key_}, {"Authorization", "Bearer " + token_}}; }
-
-private:
-    static std::string first_line(const std::string& text) {
-        std::string line = text.substr(0, text.find('\n'));
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        return line;
-    }
-    // What `vesk <words>` writes on standard output. The shell sends its standard error,
-    // where the CLI talks to a person, to a file of its own, so the output is the key and
-    // token lines alone.
-    std::string cli(const std::vector<std::string>& words) {
-        const std::string errors = dir_ + "/cli.log";
-        std::vector<std::string> args{"-c", "exec \"$@\" 2>>\"$0\"", errors, options_.vesk_binary};
-        args.insert(args.end(), words.begin(), words.end());
-        const auto run = vesk_test::run_program("/bin/sh", args, settings_, std::chrono::seconds(120));
-        if (run.status != 0) throw std::runtime_error("vesk " + words.front() + " failed: " + read_file(errors));
-        return run.output;
-    }
-
-    const Options& options_;
-    Settings settings_;
-    std::string dir_;
-    std::string log_;
-    std::string key_;
-    std::string token_;
-    int port_ = 0;
-    std::unique_ptr<vesk_test::ChildProcess> serve_;
-};
+using vesk_bench::Memory;
+using vesk_bench::memory_of;
+using vesk_bench::ServeProcess;
+using vesk_bench::Settings;
+using Options = vesk_bench::HostileOptions;
 
 // --- one measured call ----------------------------------------------------------------
 
@@ -281,92 +177,35 @@ Row measure(const std::string& name, const Options& options, const ServeProcess&
 
 // --- hostile answers ------------------------------------------------------------------
 
-// `open` + "{},{},...{}" + `close`, about `bytes` long.
-std::string tiny_items(std::size_t bytes, const std::string& open, const std::string& close) {
-    std::string out = open;
-    out.reserve(bytes + 16);
-    while (out.size() + 3 + close.size() < bytes) out += "{},";
-    out += "{}" + close;
-    return out;
-}
+using vesk_bench::tiny_items;
 
 std::string count_of(const std::string& what, std::size_t count) { return what + " " + std::to_string(count); }
 
-constexpr const char* kMasterKey = "hostile-memory-master";
-
-Settings github_settings(vesk_test::FakeGithubServer& github) {
-    github.add_user("vesk-server", 1);
-    Settings settings = github.settings();
-    settings["GITHUB_API_KEY"] = github.issue_token("vesk-server");
-    settings["VESK_WHITELISTED_KEYS"] = kMasterKey;
-    return settings;
-}
-
-httplib::Headers master() { return {{"X-Api-Key", kMasterKey}}; }
-
-vesk_test::FakeGithubOptions github_options() {
-    vesk_test::FakeGithubOptions options;
-    options.keep_alive = true;  // as GitHub does; the server's client reuses connections
-    return options;
-}
+httplib::Headers master() { return {{"X-Api-Key", vesk_bench::kHostileMasterKey}}; }
 
 Row github_comments_forever(const std::string& name, const Options& options) {
-    vesk_test::FakeGithubServer github(github_options());
-    const Settings settings = github_settings(github);
-    Json page = Json::array();
-    for (int i = 1; i <= 100; ++i) {
-        Json comment = vesk_test::FakeGithubResources::comment_example(i, "2024-05-01T08:00:00Z", "2024-05-01T08:00:00Z");
-        comment["body"] = std::string(1000, 'c');
-        page.push_back(std::move(comment));
-    }
-    const std::string path = "/repos/octo/hello/issues/5/comments";
-    const std::size_t page_bytes = page.dump().size();
-    github.hostile().page_rest_forever(path, std::move(page));
+    vesk_test::FakeGithubServer github(vesk_bench::hostile_github_options());
+    const Settings settings = vesk_bench::hostile_github_settings(github);
+    const auto [path, page_bytes] = vesk_bench::arm_comments_forever(github);
     ServeProcess server(options, settings);
     const Json body{{"owner", "octo"}, {"repo", "hello"}, {"issue_number", 5}};
     const Call call{"POST", "/connectors/github/list_issues_comments", master(), body.dump(), nullptr};
-    return measure(name, options, server, call, [&] {
+    return measure(name, options, server, call, [&, path = path, page_bytes = page_bytes] {
         return count_of("pages", github.requests_to(path).size()) + " of " + std::to_string(page_bytes) + " B";
     });
 }
 
 Row github_search_forever(const std::string& name, const Options& options) {
-    vesk_test::FakeGithubServer github(github_options());
-    const Settings settings = github_settings(github);
-    const std::string owner = "QELT-ADMIN";
-    Json repositories = Json::array();
-    Json issues = Json::array();
-    for (int n = 0; n < 100; ++n) {
-        const std::string repo = "repo-" + std::to_string(n);
-        const std::string full_name = owner + "/" + repo;
-        repositories.push_back(Json{{"id", 1000 + n},
-                                    {"node_id", "R_" + std::to_string(n)},
-                                    {"name", repo},
-                                    {"full_name", full_name},
-                                    {"private", false},
-                                    {"owner", Json{{"login", owner}, {"id", 1}, {"type", "Organization"}}},
-                                    {"html_url", "https://github.com/" + full_name},
-                                    {"description", "A repository of the organisation"},
-                                    {"fork", false},
-                                    {"url", "https://api.github.com/repos/" + full_name}});
-    }
-    for (int i = 1; i <= 100; ++i) {
-        Json issue = vesk_test::FakeGithubListings::issue_object(owner + "/repo-0", i, "octocat", "2024-03-01T10:00:00Z");
-        issue["body"] = std::string(1700, 'b');
-        issues.push_back(std::move(issue));
-    }
-    const std::size_t issue_bytes = issues.dump().size() / 100;
-    github.hostile().page_rest_forever("/orgs/" + owner + "/repos", repositories);
-    for (int n = 0; n < 100; ++n) {
-        github.add_repository(owner, "repo-" + std::to_string(n));  // each one's lookup answers
-        github.hostile().page_rest_forever("/repos/" + owner + "/repo-" + std::to_string(n) + "/issues", issues);
-    }
+    vesk_test::FakeGithubServer github(vesk_bench::hostile_github_options());
+    const Settings settings = vesk_bench::hostile_github_settings(github);
+    const std::size_t issue_bytes = vesk_bench::arm_search_forever(github);
     ServeProcess server(options, settings);
     const Call call{"POST", "/connectors/github/search_issues", master(), "{}", nullptr};
     return measure(name, options, server, call, [&] {
+        const std::string org_path = std::string("/orgs/") + vesk_bench::kHostileSearchOwner + "/repos";
         std::size_t org = 0, issue_pages = 0, graphql = 0, other = 0;
         for (const auto& request : github.requests()) {
-            if (request.path == "/orgs/" + owner + "/repos") {
+            if (request.path == org_path) {
                 ++org;
             } else if (request.path.size() > 7 && request.path.substr(request.path.size() - 7) == "/issues") {
                 ++issue_pages;
@@ -390,23 +229,7 @@ struct LinkedDrive {
     explicit LinkedDrive(const Options& options) {
         google.add_account(Json{{"id", "1001"}, {"email", "ada@example.com"}, {"verified_email", true}});
         server = std::make_unique<ServeProcess>(options, google.settings());
-        httplib::Client client("127.0.0.1", server->port());
-        auto headers = server->user();
-        const auto started = client.Post("/connectors/google_drive/integrations", headers,
-                                         Json{{"callback_url", "https://app.example/linked"}}.dump(), "application/json");
-        if (!started || started->status != 200) throw std::runtime_error("POST /integrations failed");
-        const std::string url = Json::parse(started->body)["data"]["url"].get<std::string>();
-        httplib::Params query;
-        httplib::detail::parse_query_text(url.substr(url.find('?') + 1), query);
-        const std::string redirect_uri = query.find("redirect_uri")->second;
-        const std::string code = google.issue_code("ada@example.com", redirect_uri);
-        const std::string back = vesk_core::http_client::with_query(
-            "/connectors/google_drive/success-authorize-callback",
-            {{"state", query.find("state")->second}, {"code", code}, {"scope", "openid email"}});
-        const auto arrived = client.Get(back, headers);
-        if (!arrived || arrived->status != 307) {
-            throw std::runtime_error("the consent callback answered " + std::to_string(arrived ? arrived->status : 0));
-        }
+        vesk_bench::link_drive(google, *server);
     }
 };
 
@@ -424,9 +247,17 @@ Row drive_tiny_listing(const std::string& name, const Options& options, const st
     });
 }
 
+Row sql_result_60mib(const std::string& name, const Options& options) {
+    ServeProcess server(options, {});
+    vesk_bench::link_sql(server, options.postgres_url);
+    const Json body{{"query", vesk_bench::kSqlLargeResult}};
+    const Call call{"POST", "/connectors/sql/query", server.user(), body.dump(), nullptr};
+    return measure(name, options, server, call, [] { return std::string(vesk_bench::kSqlLargeResult); });
+}
+
 Row github_releases(const std::string& name, const Options& options, std::string answer) {
-    vesk_test::FakeGithubServer github(github_options());
-    const Settings settings = github_settings(github);
+    vesk_test::FakeGithubServer github(vesk_bench::hostile_github_options());
+    const Settings settings = vesk_bench::hostile_github_settings(github);
     const std::string path = "/repos/octo/hello/releases";
     const std::size_t bytes = answer.size();
     const auto arm = [&] { github.script("GET", path, 200, answer, {{"Content-Type", "application/json; charset=utf-8"}}); };
@@ -466,32 +297,15 @@ std::string real_releases(std::size_t bytes) {
 
 Row code_run_large_files(const std::string& name, const Options& options) {
     vesk_test::FakeE2BServer e2b(true);
-    const std::string sandbox_key = "e2b_hostile_memory_key";
-    e2b.add_api_key(sandbox_key);
-    Settings settings = e2b.settings();
-    settings["VESK_WHITELISTED_KEYS"] = kMasterKey;
-    settings["CODE_INTERPRETER_MASTER_KEY"] = sandbox_key;
-    constexpr std::size_t kFiles = 1000;
-    constexpr std::size_t kStored = 3;  // 2 x 64 MiB fill 256 MiB of base64 but for 8 bytes: the third ends it
-    constexpr std::size_t kFileBytes = std::size_t{64} << 20;
-    vesk_test::E2BScript script;
-    for (std::size_t n = 0; n < kFiles; ++n) {
-        const std::string path = "/out/f" + std::to_string(n);
-        if (n < kStored) {
-            script.files.emplace_back(path, std::string(kFileBytes, static_cast<char>('a' + n)));
-        } else {
-            script.events.emplace_back(path, "EVENT_TYPE_CREATE");
-        }
-    }
-    e2b.script("many()", std::move(script));
+    const Settings settings = vesk_bench::arm_large_files_run(e2b);
     ServeProcess server(options, settings);
     const Json body{{"code", "many()"}, {"output_dirs", {"/out"}}};
     const Call call{"POST", "/connectors/code_interpreter/execute_code", master(), body.dump(), nullptr};
     return measure(name, options, server, call, [&] {
         std::size_t downloads = 0;
         for (const auto& seen : e2b.requests_to("/files")) downloads += seen.request.method == "GET";
-        return count_of("files reported", kFiles) + " (" + std::to_string(kStored) + " of 64 MiB exist), " +
-               count_of("downloads", downloads);
+        return count_of("files reported", vesk_bench::kHostileRunFiles) + " (" +
+               std::to_string(vesk_bench::kHostileRunStored) + " of 64 MiB exist), " + count_of("downloads", downloads);
     });
 }
 
@@ -507,6 +321,8 @@ const std::vector<std::pair<std::string, Case>>& cases() {
          [](const std::string& n, const Options& o) { return drive_tiny_listing(n, o, "search_files", 30'000'000); }},
         {"drive_search_60mb",
          [](const std::string& n, const Options& o) { return drive_tiny_listing(n, o, "search_files", 60'000'000); }},
+        {"drive_search_10mb",
+         [](const std::string& n, const Options& o) { return drive_tiny_listing(n, o, "search_files", 10'000'000); }},
         {"drive_recent_30mb",
          [](const std::string& n, const Options& o) {
              return drive_tiny_listing(n, o, "list_recent_files_from_yesterday", 30'000'000);
@@ -516,6 +332,7 @@ const std::vector<std::pair<std::string, Case>>& cases() {
         {"github_releases_30mb_real",
          [](const std::string& n, const Options& o) { return github_releases(n, o, real_releases(30'000'000)); }},
         {"code_run_large_files", code_run_large_files},
+        {"sql_result_60mib", sql_result_60mib},
     };
     return all;
 }
@@ -545,29 +362,75 @@ void print_line(const Row& row) {
     std::fflush(stdout);
 }
 
+std::vector<std::string> split_commas(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream list(text);
+    for (std::string part; std::getline(list, part, ',');) {
+        if (!part.empty()) out.push_back(part);
+    }
+    return out;
+}
+
+void print_usage(const char* program) {
+    std::printf(
+        "usage: %s [--settle-seconds N] [--vesk PATH] [--keep] [--keep-alive] [--calls N]\n"
+        "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]\n"
+        "       %s --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S] [--settle-seconds N]\n"
+        "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
+        "cases:",
+        program, program);
+    for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
+    std::printf("\nmixed cases (--mix, default all):");
+    for (const auto& name : vesk_bench::mixed_case_names()) std::printf(" %s", name.c_str());
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    keep_only_basic_environment();
     Options options;
+    if (const char* url = std::getenv("VESK_TEST_POSTGRES_URL")) options.postgres_url = url;
+    vesk_bench::keep_only_basic_environment();
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--settle-seconds" && i + 1 < argc) {
+        const bool has_value = i + 1 < argc;
+        if (arg == "--settle-seconds" && has_value) {
             options.settle_seconds = std::stoi(argv[++i]);
-        } else if (arg == "--vesk" && i + 1 < argc) {
+        } else if (arg == "--vesk" && has_value) {
             options.vesk_binary = argv[++i];
-        } else if (arg == "--calls" && i + 1 < argc) {
+        } else if (arg == "--calls" && has_value) {
             options.calls_per_case = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--keep-alive") {
             options.keep_alive_client = true;
         } else if (arg == "--keep") {
             options.keep_files = true;
+        } else if (arg == "--setting" && has_value) {
+            const std::string setting = argv[++i];
+            const auto equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "--setting wants KEY=VALUE, not %s\n", setting.c_str());
+                return 2;
+            }
+            options.settings[setting.substr(0, equals)] = setting.substr(equals + 1);
+        } else if (arg == "--server-cpus" && has_value) {
+            options.server_cpus = argv[++i];
+        } else if (arg == "--postgres-url" && has_value) {
+            options.postgres_url = argv[++i];
+        } else if (arg == "--concurrent" && has_value) {
+            options.concurrent_calls = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--mix" && has_value) {
+            options.mix = split_commas(argv[++i]);
+        } else if (arg == "--rss-cap-mb" && has_value) {
+            options.rss_cap_mb = std::stol(argv[++i]);
+        } else if (arg == "--call-timeout" && has_value) {
+            options.call_timeout_seconds = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: %s [--settle-seconds N] [--vesk PATH] [--keep] [--keep-alive] [--calls N] [CASE...]\ncases:", argv[0]);
-            for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
-            std::printf("\n");
+            print_usage(argv[0]);
             return 0;
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "unknown option %s (or its value is missing); --help lists them\n", arg.c_str());
+            return 2;
         } else {
             wanted.push_back(arg);
         }
@@ -580,6 +443,13 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(options.vesk_binary)) {
         std::fprintf(stderr, "no vesk program at %s (give --vesk PATH)\n", options.vesk_binary.c_str());
         return 2;
+    }
+    if (options.concurrent_calls > 0) {
+        if (!wanted.empty()) {
+            std::fprintf(stderr, "--concurrent takes its cases from --mix\n");
+            return 2;
+        }
+        return vesk_bench::run_mixed(options);
     }
     for (const auto& name : wanted) {
         bool known = false;

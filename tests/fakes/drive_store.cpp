@@ -403,6 +403,15 @@ void FakeDriveStore::fail_after(std::size_t skip, int status, std::string body) 
     failure_skip_ = skip;
 }
 
+void FakeDriveStore::answer_listings_matching(const std::string& query_part, std::shared_ptr<const std::string> body) {
+    std::lock_guard lock(mutex_);
+    if (body) {
+        listings_matching_[query_part] = std::move(body);
+    } else {
+        listings_matching_.erase(query_part);
+    }
+}
+
 std::optional<Json> FakeDriveStore::file(const std::string& id) const {
     std::lock_guard lock(mutex_);
     const auto it = files_.find(id);
@@ -682,6 +691,15 @@ void FakeDriveStore::install_files(httplib::Server& server) {
             return invalid_value(res, "q");
         }
         ++list_calls_;
+        for (const auto& [part, body] : listings_matching_) {
+            if (param(req, "q").find(part) == std::string::npos) continue;
+            res.status = 200;
+            res.set_content_provider(body->size(), "application/json; charset=UTF-8",
+                                     [body = body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return sink.write(body->data() + offset, std::min<std::size_t>(length, 256 * 1024));
+                                     });
+            return;
+        }
         if (auto grown = endless_folders_locked(param(req, "q"))) {
             Json body{{"kind", "drive#fileList"}, {"incompleteSearch", false}, {"files", std::move(*grown)}};
             return void(answer_selected(req, res, body, "kind,files(kind,id,name,mimeType)"));

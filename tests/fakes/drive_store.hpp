@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,6 +78,11 @@ public:
     // "'<id>' in parents" answers, in one page, `children` new folders whose parent is
     // that folder, in place of what the store holds.
     void set_endless_folders(std::size_t children);
+    // Every files.list whose q holds `query_part` is answered 200 with `body` (a JSON
+    // text), whatever else it asks, until cleared with a null body: a hostile listing
+    // that holds for many calls in flight at once. The text is shared by the answers,
+    // not copied into each.
+    void answer_listings_matching(const std::string& query_part, std::shared_ptr<const std::string> body);
     // files.list answers so far.
     std::size_t list_calls() const;
 
@@ -143,6 +149,7 @@ private:
     std::size_t endless_folders_ = 0;
     std::uint64_t endless_counter_ = 0;
     std::size_t list_calls_ = 0;
+    std::map<std::string, std::shared_ptr<const std::string>> listings_matching_;  // q part -> body
     // The nextPageToken the endless mode puts on the next page, or none.
     std::optional<std::string> endless_token_locked();
     // The new folders the endless-folders mode answers for a query, or none.

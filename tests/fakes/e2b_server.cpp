@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -40,6 +41,22 @@ std::string e2b_envelope(const Json& message, unsigned char flags = 0) {
     const auto size = static_cast<std::uint32_t>(payload.size());
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((size >> shift) & 0xFF));
     return out + payload;
+}
+
+// A generated file's bytes ('g' + offset % 23), written a piece at a time from one
+// pattern, as fast as a real service sends them.
+void e2b_send_generated(httplib::Response& response, std::size_t size) {
+    static constexpr std::size_t kPeriod = 23;
+    static constexpr std::size_t kPiece = 256 * 1024;
+    static const std::string pattern = [] {
+        std::string out(kPeriod + kPiece, '\0');
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>('g' + i % kPeriod);
+        return out;
+    }();
+    response.set_content_provider(size, "application/octet-stream",
+                                  [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      return sink.write(pattern.data() + offset % kPeriod, std::min(length, kPiece));
+                                  });
 }
 
 }  // namespace
@@ -366,6 +383,12 @@ void FakeE2BServer::install_service_routes() {
         const std::lock_guard lock(mutex_);
         for (auto& [id, sandbox] : sandboxes_) {
             if (sandbox.killed || signature_of(path, sandbox.access_token) != signature) continue;
+            if (const auto generated = sandbox.generated_files.find(absolute(path));
+                generated != sandbox.generated_files.end()) {
+                response.status = 200;
+                e2b_send_generated(response, generated->second);
+                return;
+            }
             const auto found = sandbox.files.find(absolute(path));
             if (found == sandbox.files.end()) {
                 e2b_answer_json(response, 404, Json{{"code", 404}, {"message", "file not found: " + path}});
@@ -399,6 +422,11 @@ void FakeE2BServer::install_service_routes() {
             const std::lock_guard lock(mutex_);
             for (auto& [path, bytes] : script.files) write_locked(*sandbox, path, bytes);
             for (const auto& [path, type] : script.events) emit_locked(sandbox->id, path, type);
+            for (const auto& [path, size] : script.generated_files) {
+                sandbox->generated_files[absolute(path)] = size;
+                emit_locked(sandbox->id, path, "EVENT_TYPE_CREATE");
+                emit_locked(sandbox->id, path, "EVENT_TYPE_WRITE");
+            }
         }
         for (const auto& chunk : script.stdout_chunks) {
             lines += Json{{"type", "stdout"}, {"text", chunk}, {"timestamp", 1}}.dump() + "\n";

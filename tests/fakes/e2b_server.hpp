@@ -50,6 +50,10 @@ struct E2BScript {
     std::vector<std::pair<std::string, std::string>> files;
     // Further events (path, wire type such as "EVENT_TYPE_REMOVE"), after the files'.
     std::vector<std::pair<std::string, std::string>> events;
+    // Files the run writes (path, size) whose bytes are generated as a download reads
+    // them, never held: many runs of large files cost the fake nothing. A CREATE and a
+    // WRITE event each, after the events above.
+    std::vector<std::pair<std::string, std::size_t>> generated_files;
     std::chrono::milliseconds delay{0};
 
     static E2BScript from_json(const vesk_core::Json& value);
@@ -68,6 +72,7 @@ struct E2BSandboxRecord {
     std::vector<std::string> commands;  // the bash -c texts of Process/Start
     std::vector<std::string> codes;     // every code text run, in order
     std::map<std::string, std::string> files;  // path -> bytes
+    std::map<std::string, std::size_t> generated_files;  // path -> size (E2BScript::generated_files)
     std::set<std::string> dirs;
 };
 
