@@ -93,13 +93,6 @@ const std::string GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY =
   }
 })";
 
-GQLIssueOrderBy parse_issue_order_by(const std::string& text) {
-    for (const auto member : {GQLIssueOrderBy::CREATED_AT, GQLIssueOrderBy::UPDATED_AT, GQLIssueOrderBy::COMMENTS}) {
-        if (to_string(member) == text) return member;
-    }
-    throw vesk_core::ValueError("'" + text + "' is not a valid GQLIssueOrderBy");
-}
-
 Json GQLIssueFilter::to_dict() const {
     const Json all = handler::model::model_to_json(*this);
     Json out = Json::object();
@@ -123,20 +116,10 @@ std::optional<GQLIssue> issue_of_answer(Json data) {
     return from_dict<GQLIssue>(take(require_object(data, {"repository"}, "Issue"), "issue"));
 }
 
-Json list_issues_variables(const ListIssuesParams& params) {
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
-    const GQLIssueOrderBy order_by = params.order_by && !params.order_by->empty()
-                                         ? parse_issue_order_by(*params.order_by)
-                                         : GQLIssueOrderBy::UPDATED_AT;
-    GQLIssueOrder order{order_by, params.direction && !params.direction->empty()
-                                      ? *params.direction
-                                      : std::string(to_string(GQLDirection::DESC))};
-    Json variables{{"owner", params.owner},
-                   {"repo", params.repo},
-                   {"orderBy", handler::model::model_to_json(order)},
-                   {"filterBy", params.filter_by ? params.filter_by->to_dict() : Json(nullptr)}};
-    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
-    return variables;
+Json issue_order_variable(const std::optional<GQLIssueOrderBy>& order_by, const std::optional<GQLDirection>& direction) {
+    const GQLIssueOrder order{order_by.value_or(GQLIssueOrderBy::UPDATED_AT),
+                              std::string(to_string(direction.value_or(GQLDirection::DESC)))};
+    return handler::model::model_to_json(order);
 }
 
 IssuePage issue_page_of(Json data, std::int64_t per_page) {
@@ -150,12 +133,9 @@ IssuePage issue_page_of(Json data, std::int64_t per_page) {
     return page;
 }
 
-std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListIssuesParams& params) {
-    const Json variables = list_issues_variables(params);
+IssueListAnswer list_issue_page(const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+                                const Json& variables, std::int64_t per_page) {
     const auto response = http::send_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     std::optional<IssuePage> page = read_issue_page(response, per_page);
     if (!page) page = issue_page_of(gql_data_of(response), per_page);
     return {std::move(page->issues), std::move(page->meta)};

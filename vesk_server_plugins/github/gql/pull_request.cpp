@@ -27,10 +27,6 @@ std::string pull_request_document(const std::string& operation) {
     return document + operation;
 }
 
-Json text_or_default(const std::optional<std::string>& value, std::string_view fallback) {
-    return value && !value->empty() ? Json(*value) : Json(std::string(fallback));
-}
-
 }  // namespace
 
 const std::string GQL_GET_PULL_REQUEST_QUERY =
@@ -93,24 +89,11 @@ std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
         fragments::take(require_object(data, {"repository"}, "PullRequest"), "pullRequest"));
 }
 
-Json list_pull_requests_variables(const ListPullRequestsParams& params) {
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
-    Json states = nullptr;
-    if (params.states) {
-        states = Json::array();
-        for (const auto state : *params.states) states.push_back(handler::model::ValueTraits<GQLPullRequestState>::to_json(state));
-    }
-    Json variables{
-        {"owner", params.owner},
-        {"repo", params.repo},
-        {"orderBy", Json{{"field", text_or_default(params.order_by, to_string(GQLIssueOrderBy::UPDATED_AT))},
-                         {"direction", text_or_default(params.direction, to_string(GQLDirection::DESC))}}},
-        {"states", std::move(states)},
-        {"labels", params.labels ? Json(*params.labels) : Json(nullptr)},
-        {"headRefName", params.head ? Json(*params.head) : Json(nullptr)},
-        {"baseRefName", params.base ? Json(*params.base) : Json(nullptr)}};
-    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
-    return variables;
+Json pull_request_states_variable(const std::optional<std::vector<GQLPullRequestState>>& states) {
+    if (!states) return nullptr;
+    Json out = Json::array();
+    for (const auto state : *states) out.push_back(handler::model::ValueTraits<GQLPullRequestState>::to_json(state));
+    return out;
 }
 
 PullRequestPage pull_request_page_of(Json data, std::int64_t per_page) {
@@ -124,12 +107,10 @@ PullRequestPage pull_request_page_of(Json data, std::int64_t per_page) {
     return page;
 }
 
-std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListPullRequestsParams& params) {
-    const auto response =
-        http::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
+PullRequestListAnswer list_pull_request_page(const auth::AuthenticationScheme& auth_scheme,
+                                             const http::GithubAddresses& addresses, const Json& variables,
+                                             std::int64_t per_page) {
+    const auto response = http::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, variables, addresses);
     std::optional<PullRequestPage> page = read_pull_request_page(response, per_page);
     if (!page) page = pull_request_page_of(gql_data_of(response), per_page);
     return {std::move(page->pull_requests), std::move(page->meta)};
