@@ -4,6 +4,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/connection_selection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/fragments/milestone.hpp"
 #include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
@@ -62,36 +63,14 @@ const std::string GQL_GET_ISSUE_QUERY = issue_document(R"(query Issue($owner: St
 const std::string GQL_GET_LIST_ISSUE_QUERY = issue_document(
     std::string("query Issues($owner: String!, $repo: String!, $orderBy: IssueOrder!, $filterBy: IssueFilters, ") +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
-    PAGE_CONNECTION_ARGUMENTS + R"(, orderBy: $orderBy, filterBy: $filterBy) {
-      totalCount
-      nodes {
-        ...Issue
-      }
-      pageInfo {
-        hasNextPage
-        hasPreviousPage
-        startCursor
-        endCursor
-      }
-    }
-  }
-})");
+    PAGE_CONNECTION_ARGUMENTS +
+    ", orderBy: $orderBy, filterBy: $filterBy) {\n" VESK_GITHUB_LIST_PAGE_SELECTION("Issue") "    }\n  }\n}");
 
 const std::string GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY =
     std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
     ISSUE_PROJECT_DETAILS_FRAGMENT + "\n\n" + "query IssueProjectDetails($owner: String!, $repo: String!, " +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
-    PAGE_CONNECTION_ARGUMENTS + R"() {
-      nodes {
-        ...IssueProjectDetails
-      }
-      pageInfo {
-        hasNextPage
-        endCursor
-      }
-    }
-  }
-})";
+    PAGE_CONNECTION_ARGUMENTS + ") {\n" VESK_GITHUB_SWEEP_PAGE_SELECTION("IssueProjectDetails") "    }\n  }\n}";
 
 Json GQLIssueFilter::to_dict() const {
     const Json all = handler::model::model_to_json(*this);

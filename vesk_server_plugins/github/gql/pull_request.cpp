@@ -3,6 +3,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/connection_selection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
@@ -43,36 +44,15 @@ const std::string GQL_LIST_PULL_REQUESTS_QUERY = pull_request_document(
                 "$states: [PullRequestState!], $headRefName: String, $baseRefName: String, $labels: [String!], ") +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" +
     PAGE_CONNECTION_ARGUMENTS +
-    R"(, orderBy: $orderBy, states: $states, headRefName: $headRefName, baseRefName: $baseRefName, labels: $labels) {
-      totalCount
-      nodes {
-        ...PullRequestFragment
-      }
-      pageInfo {
-        hasNextPage
-        hasPreviousPage
-        startCursor
-        endCursor
-      }
-    }
-  }
-})");
+    ", orderBy: $orderBy, states: $states, headRefName: $headRefName, baseRefName: $baseRefName, labels: $labels) {\n"
+    VESK_GITHUB_LIST_PAGE_SELECTION("PullRequestFragment") "    }\n  }\n}");
 
 const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY =
     std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
     fragments::PULL_REQUEST_PROJECT_DETAILS_FRAGMENT + "\n\n" +
     "query PullRequestProjectDetails($owner: String!, $repo: String!, " + PAGE_VARIABLE_DEFINITIONS +
-    ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" + PAGE_CONNECTION_ARGUMENTS + R"() {
-      nodes {
-        ...PullRequestProjectDetails
-      }
-      pageInfo {
-        hasNextPage
-        endCursor
-      }
-    }
-  }
-})";
+    ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" + PAGE_CONNECTION_ARGUMENTS + ") {\n"
+    VESK_GITHUB_SWEEP_PAGE_SELECTION("PullRequestProjectDetails") "    }\n  }\n}";
 
 std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
                                                    const http::GithubAddresses& addresses, const std::string& owner,
