@@ -4,7 +4,8 @@
 // relative to the file) and fails naming, for each cycle of sub-folders, its folders and
 // one include of each of its steps. The plug-in's own root files (its plugin, its router,
 // its constants) take part as one layer each, named by the file's stem, so a sub-folder
-// that includes the router which includes it is a cycle too.
+// that includes the router which includes it is a cycle too; includes between root files
+// are no step, since a package without sub-folders (auth/, common/) is all root files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,8 @@ Steps steps_of(const fs::path& plugin, const std::string& name) {
                 included = inside;
             }
             const std::string to = layer_of(included);
-            if (to == from) continue;
+            // Root files of one folder are modules side by side (auth/, common/), not layers.
+            if (to == from || (!relative.has_parent_path() && !included.has_parent_path())) continue;
             steps[from][to].push_back(Include{relative.string(), number, target});
         }
     }
