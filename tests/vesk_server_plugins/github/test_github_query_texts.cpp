@@ -1,6 +1,6 @@
 // Every GraphQL text the plug-in sends (fragments, documents, and the documents made per
 // call for a few page arguments and contribution kinds) against
-// tests/snapshots/github_graphql/texts.graphql, byte for byte: how a text is put together
+// tests/snapshots/github_graphql/texts.txt, byte for byte: how a text is put together
 // may change, what GitHub receives may not without a reviewed diff.
 // VESK_UPDATE_SNAPSHOTS=1 rewrites the file.
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ namespace fr = vesk_server_plugins::github::gql::fragments;
 using gql::FragmentTypes;
 
 const std::filesystem::path kTextsFile =
-    std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/github_graphql/texts.graphql";
+    std::filesystem::path(VESK_SOURCE_DIR) / "tests/snapshots/github_graphql/texts.txt";
 
 std::vector<std::pair<std::string, std::string>> every_text() {
     std::vector<std::pair<std::string, std::string>> texts{
