@@ -2,8 +2,10 @@
 // layers below it, so no chain of includes leads from a sub-folder back to itself. The
 // scan reads the includes of every folder of vesk_server_plugins (by full path or
 // relative to the file) and fails naming, for each cycle of sub-folders, its folders and
-// one include of each of its steps. The plug-in's own root files (its plugin and router)
-// stand above every sub-folder and are left out.
+// one include of each of its steps. The plug-in's own root files (its plugin, its router,
+// its constants) take part as one layer each, named by the file's stem, so a sub-folder
+// that includes the router which includes it is a cycle too; includes between root files
+// are no step, since a package without sub-folders (auth/, common/) is all root files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,12 +29,13 @@ struct Include {
     std::string target;
 };
 
-// From one sub-folder to another, the includes that make that step.
+// From one layer to another, the includes that make that step.
 using Steps = std::map<std::string, std::map<std::string, std::vector<Include>>>;
 
-// The sub-folder a path of the plug-in lies in; empty for the plug-in's root files.
-std::string sub_folder_of(const fs::path& relative) {
-    if (!relative.has_parent_path()) return {};
+// The layer a path of the plug-in lies in: its sub-folder, or for a root file its stem
+// ("router" for router.hpp and router.cpp), marked so that it never reads as a folder.
+std::string layer_of(const fs::path& relative) {
+    if (!relative.has_parent_path()) return relative.stem().string() + " (root file)";
     return relative.begin()->string();
 }
 
@@ -55,8 +58,7 @@ Steps steps_of(const fs::path& plugin, const std::string& name) {
         const auto extension = entry.path().extension();
         if (!entry.is_regular_file() || (extension != ".hpp" && extension != ".cpp" && extension != ".h")) continue;
         const fs::path relative = entry.path().lexically_relative(plugin);
-        const std::string from = sub_folder_of(relative);
-        if (from.empty()) continue;
+        const std::string from = layer_of(relative);
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
@@ -71,8 +73,9 @@ Steps steps_of(const fs::path& plugin, const std::string& name) {
                 if (inside.empty() || *inside.begin() == ".." || !fs::exists(beside)) continue;
                 included = inside;
             }
-            const std::string to = sub_folder_of(included);
-            if (to.empty() || to == from) continue;
+            const std::string to = layer_of(included);
+            // Root files of one folder are modules side by side (auth/, common/), not layers.
+            if (to == from || (!relative.has_parent_path() && !included.has_parent_path())) continue;
             steps[from][to].push_back(Include{relative.string(), number, target});
         }
     }
@@ -161,8 +164,17 @@ void write(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// The demo plug-in under `plugin` holds exactly one cycle, of these layers, described so.
+void expect_one_cycle(const fs::path& plugin, const std::set<std::string>& layers, const std::string& description) {
+    const Steps steps = steps_of(plugin, "demo");
+    const auto cycles = cycles_of(steps);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles.front(), layers);
+    EXPECT_EQ(describe(steps, cycles.front()), description);
+}
+
 // The scan finds a cycle made by a full path one way and a relative path the other, and
-// leaves out a folder that only includes into it and the plug-in's root files.
+// leaves out a folder and a root file that only include into it.
 TEST(PluginLayers, ACycleIsFoundWhicheverWayItsIncludesAreWritten) {
     vesk_test::TempDir dir;
     const fs::path plugin = dir.path() / "vesk_server_plugins" / "demo";
@@ -172,13 +184,27 @@ TEST(PluginLayers, ACycleIsFoundWhicheverWayItsIncludesAreWritten) {
     write(plugin / "top" / "route.cpp", "#include \"vesk_server_plugins/demo/upper/use.hpp\"\n");
     write(plugin / "plugin.cpp", "#include \"vesk_server_plugins/demo/top/route.hpp\"\n");
 
-    const Steps steps = steps_of(plugin, "demo");
-    const auto cycles = cycles_of(steps);
-    ASSERT_EQ(cycles.size(), 1u);
-    EXPECT_EQ(cycles.front(), (std::set<std::string>{"lower", "upper"}));
-    EXPECT_EQ(describe(steps, cycles.front()),
-              "\n  lower -> upper: lower/value.hpp:4 includes ../upper/use.hpp"
-              "\n  upper -> lower: upper/use.hpp:2 includes vesk_server_plugins/demo/lower/value.hpp");
+    expect_one_cycle(plugin, {"lower", "upper"},
+                     "\n  lower -> upper: lower/value.hpp:4 includes ../upper/use.hpp"
+                     "\n  upper -> lower: upper/use.hpp:2 includes vesk_server_plugins/demo/lower/value.hpp");
+}
+
+// A sub-folder that includes a root file which includes that sub-folder is a cycle: the
+// router that registers the routes stands above them.
+TEST(PluginLayers, ARootFileIncludedFromBelowMakesACycle) {
+    vesk_test::TempDir dir;
+    const fs::path plugin = dir.path() / "vesk_server_plugins" / "demo";
+    write(plugin / "routes" / "group.hpp", "#pragma once\n#include \"vesk_server_plugins/demo/router.hpp\"\n");
+    write(plugin / "router.hpp", "#pragma once\n#include \"vesk_server_plugins/demo/constant.hpp\"\n");
+    write(plugin / "router.cpp", "#include \"vesk_server_plugins/demo/router.hpp\"\n"
+                                 "#include \"vesk_server_plugins/demo/routes/group.hpp\"\n");
+    write(plugin / "constant.hpp", "#pragma once\n");
+    write(plugin / "helper" / "use.cpp", "#include \"vesk_server_plugins/demo/constant.hpp\"\n");
+
+    expect_one_cycle(
+        plugin, {"router (root file)", "routes"},
+        "\n  router (root file) -> routes: router.cpp:2 includes vesk_server_plugins/demo/routes/group.hpp"
+        "\n  routes -> router (root file): routes/group.hpp:2 includes vesk_server_plugins/demo/router.hpp");
 }
 
 }  // namespace plugin_layers_tests

@@ -22,13 +22,13 @@
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/helper/header.hpp"
 #include "vesk_server_plugins/common/helper/master_key_policy.hpp"
+#include "vesk_server_plugins/github/routes/auth_scheme_getter.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 
 namespace vesk_server_plugins::github {
 
-using AuthScheme = std::shared_ptr<const vesk_server_plugins::auth::AuthenticationScheme>;
-// The credential of one request, as route groups take it.
-using GetAuthScheme = std::function<AuthScheme(const handler::ExposedDefaultHeaders& headers)>;
+using routes::AuthScheme;
+using routes::GetAuthScheme;
 
 class GithubApiRoutes : public std::enable_shared_from_this<GithubApiRoutes> {
 public:

@@ -254,17 +254,22 @@ TEST_F(GithubAccess, RepositoriesResolveByFullNameAndTheOrganisationIsListedAHun
 
 TEST_F(GithubAccess, TheSearchSendsItsParametersInOrderWithTheSanitisedPage) {
     github.set_search_items(Json::array({Json{{"number", 1}}, Json{{"number", 2}}}));
-    const auto answer = helper::github_search("is:open label:bug", helper::SearchType::IS_PR, credential, addresses);
+    vesk_server_plugins::github::requests::GithubSearchIssuePrRequest search;
+    search.query = "is:open label:bug";
+    search.order = std::nullopt;
+    search.page = std::nullopt;
+    search.per_page = std::nullopt;
+    const auto answer = helper::github_search(search, helper::SearchType::IS_PR, credential, addresses);
     EXPECT_EQ(answer.data["total_count"], 2);
     EXPECT_EQ(github.requests().back().raw_query,
               "q=%28is:open+label:bug%29+AND+is:pr&page=1&per_page=30&advanced_search=true");
 
-    helper::SearchOptions options;
-    options.sort = "reactions-+1";
-    options.order = "desc";
-    options.page = -3;
-    options.per_page = 500;
-    helper::github_search("(a OR b) AND c", helper::SearchType::IS_ISSUE, credential, addresses, options);
+    search.query = "(a OR b) AND c";
+    search.sort = vesk_server_plugins::github::requests::SearchSortOptions::REACTIONS_PLUS_ONE;
+    search.order = vesk_server_plugins::github::requests::SearchOrder::DESC;
+    search.page = -3;
+    search.per_page = 500;
+    helper::github_search(search, helper::SearchType::IS_ISSUE, credential, addresses);
     const auto request = github.requests().back();
     EXPECT_EQ(request.query_param("q"), "((a OR b) AND c) AND is:issue");
     EXPECT_EQ(request.raw_query.substr(request.raw_query.find("&sort")),

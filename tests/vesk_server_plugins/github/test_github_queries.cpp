@@ -13,12 +13,14 @@
 #include "vesk_server_plugins/github/gql/project.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
+#include "vesk_server_plugins/github/requests/pull_requests.hpp"
 
 namespace github_queries_test {
 namespace {
 
 using vesk_core::Json;
 namespace gql = vesk_server_plugins::github::gql;
+namespace requests = vesk_server_plugins::github::requests;
 
 class GithubQueries : public ::testing::Test {
 protected:
@@ -39,10 +41,10 @@ protected:
 };
 
 TEST_F(GithubQueries, TheIssueListSendsItsDefaultsAndRefusesAnUnknownOrderBeforeAnyRequest) {
-    gql::ListIssuesParams params;
+    requests::GQLListIssuesRequest params;
     params.owner = "acme";
     params.repo = "api";
-    EXPECT_EQ(gql::list_issues_variables(params),
+    EXPECT_EQ(gql::list_issues_variables(params, 30),
               (Json{{"owner", "acme"}, {"repo", "api"}, {"orderBy", Json{{"field", "UPDATED_AT"}, {"direction", "DESC"}}},
                     {"filterBy", nullptr}, {"first", 30}}));
     params.filter_by = gql::GQLIssueFilter{};
@@ -51,12 +53,16 @@ TEST_F(GithubQueries, TheIssueListSendsItsDefaultsAndRefusesAnUnknownOrderBefore
     params.filter_by->states = std::vector{gql::GQLIssueState::OPEN};
     params.from_last = true;
     params.cursor = "c";
-    const Json variables = gql::list_issues_variables(params);
+    const Json variables = gql::list_issues_variables(params, 30);
     EXPECT_EQ(variables["filterBy"], (Json{{"createdBy", "u1"}, {"milestoneNumber", "3"}, {"states", {"OPEN"}}}));
     EXPECT_EQ(variables["before"], "c");
     EXPECT_FALSE(variables.contains("first"));
-    params.order_by = "NAME";
-    EXPECT_THROW(gql::gql_list_issues(credential, addresses, params), vesk_core::ValueError);
+    // The order stays a GQLIssueOrderBy from the body on: an unknown one is the body's fault.
+    requests::GQLListIssuesRequest unknown_order;
+    vesk_server_plugins::handler::model::ValidationContext context;
+    vesk_server_plugins::handler::model::parse_model(Json{{"owner", "acme"}, {"repo", "api"}, {"order_by", "NAME"}},
+                                                     unknown_order, context);
+    EXPECT_TRUE(context.has_errors());
     EXPECT_TRUE(github.requests_to("/graphql").empty());
 }
 
@@ -150,12 +156,12 @@ TEST_F(GithubQueries, SweepsReadSeededRepositoriesAHundredAPage) {
 
 TEST_F(GithubQueries, ListPagesFollowTheirCursorsBothWays) {
     github.graphql().add_issues("acme", "api", 70);
-    gql::ListIssuesParams params;
+    requests::GQLListIssuesRequest params;
     params.owner = "acme";
     params.repo = "api";
     params.per_page = 20;
-    params.order_by = "CREATED_AT";
-    params.direction = "ASC";
+    params.order_by = gql::GQLIssueOrderBy::CREATED_AT;
+    params.direction = gql::GQLDirection::ASC;
     params.filter_by = gql::GQLIssueFilter{};
     params.filter_by->states = std::vector{gql::GQLIssueState::OPEN};
     const auto [first, meta] = gql::gql_list_issues(credential, addresses, params);
@@ -185,7 +191,7 @@ TEST_F(GithubQueries, ListPagesFollowTheirCursorsBothWays) {
     EXPECT_THROW(gql::gql_get_issue(credential, addresses, "acme", "api", 999), std::exception);
 
     github.graphql().add_pull_requests("acme", "api", 9);
-    gql::ListPullRequestsParams pulls;
+    requests::GQLListPullRequestsRequest pulls;
     pulls.owner = "acme";
     pulls.repo = "api";
     pulls.states = std::vector{gql::GQLPullRequestState::MERGED};

@@ -4,6 +4,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/connection_selection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/fragments/milestone.hpp"
 #include "vesk_server_plugins/github/gql/issue_page_tape.hpp"
@@ -62,43 +63,14 @@ const std::string GQL_GET_ISSUE_QUERY = issue_document(R"(query Issue($owner: St
 const std::string GQL_GET_LIST_ISSUE_QUERY = issue_document(
     std::string("query Issues($owner: String!, $repo: String!, $orderBy: IssueOrder!, $filterBy: IssueFilters, ") +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
-    PAGE_CONNECTION_ARGUMENTS + R"(, orderBy: $orderBy, filterBy: $filterBy) {
-      totalCount
-      nodes {
-        ...Issue
-      }
-      pageInfo {
-        hasNextPage
-        hasPreviousPage
-        startCursor
-        endCursor
-      }
-    }
-  }
-})");
+    PAGE_CONNECTION_ARGUMENTS +
+    ", orderBy: $orderBy, filterBy: $filterBy) {\n" VESK_GITHUB_LIST_PAGE_SELECTION("Issue") "    }\n  }\n}");
 
 const std::string GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY =
     std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
     ISSUE_PROJECT_DETAILS_FRAGMENT + "\n\n" + "query IssueProjectDetails($owner: String!, $repo: String!, " +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    issues(" +
-    PAGE_CONNECTION_ARGUMENTS + R"() {
-      nodes {
-        ...IssueProjectDetails
-      }
-      pageInfo {
-        hasNextPage
-        endCursor
-      }
-    }
-  }
-})";
-
-GQLIssueOrderBy parse_issue_order_by(const std::string& text) {
-    for (const auto member : {GQLIssueOrderBy::CREATED_AT, GQLIssueOrderBy::UPDATED_AT, GQLIssueOrderBy::COMMENTS}) {
-        if (to_string(member) == text) return member;
-    }
-    throw vesk_core::ValueError("'" + text + "' is not a valid GQLIssueOrderBy");
-}
+    PAGE_CONNECTION_ARGUMENTS + ") {\n" VESK_GITHUB_SWEEP_PAGE_SELECTION("IssueProjectDetails") "    }\n  }\n}";
 
 Json GQLIssueFilter::to_dict() const {
     const Json all = handler::model::model_to_json(*this);
@@ -123,20 +95,10 @@ std::optional<GQLIssue> issue_of_answer(Json data) {
     return from_dict<GQLIssue>(take(require_object(data, {"repository"}, "Issue"), "issue"));
 }
 
-Json list_issues_variables(const ListIssuesParams& params) {
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
-    const GQLIssueOrderBy order_by = params.order_by && !params.order_by->empty()
-                                         ? parse_issue_order_by(*params.order_by)
-                                         : GQLIssueOrderBy::UPDATED_AT;
-    GQLIssueOrder order{order_by, params.direction && !params.direction->empty()
-                                      ? *params.direction
-                                      : std::string(to_string(GQLDirection::DESC))};
-    Json variables{{"owner", params.owner},
-                   {"repo", params.repo},
-                   {"orderBy", handler::model::model_to_json(order)},
-                   {"filterBy", params.filter_by ? params.filter_by->to_dict() : Json(nullptr)}};
-    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
-    return variables;
+Json issue_order_variable(const std::optional<GQLIssueOrderBy>& order_by, const std::optional<GQLDirection>& direction) {
+    const GQLIssueOrder order{order_by.value_or(GQLIssueOrderBy::UPDATED_AT),
+                              std::string(to_string(direction.value_or(GQLDirection::DESC)))};
+    return handler::model::model_to_json(order);
 }
 
 IssuePage issue_page_of(Json data, std::int64_t per_page) {
@@ -150,12 +112,9 @@ IssuePage issue_page_of(Json data, std::int64_t per_page) {
     return page;
 }
 
-std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListIssuesParams& params) {
-    const Json variables = list_issues_variables(params);
+IssueListAnswer list_issue_page(const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+                                const Json& variables, std::int64_t per_page) {
     const auto response = http::send_github_gql(auth_scheme, GQL_GET_LIST_ISSUE_QUERY, variables, addresses);
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
     std::optional<IssuePage> page = read_issue_page(response, per_page);
     if (!page) page = issue_page_of(gql_data_of(response), per_page);
     return {std::move(page->issues), std::move(page->meta)};

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
+#include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/common.hpp"
 #include "vesk_server_plugins/github/gql/fragments/issue.hpp"
 #include "vesk_server_plugins/github/gql/fragments/issue_project_details.hpp"
+#include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/http/cursor_meta.hpp"
 
@@ -38,9 +40,6 @@ constexpr auto describe_enum(GQLDirection) {
                                                      handler::model::value(GQLDirection::DESC, "DESC"))
         .description("Direction for ordering results.");
 }
-
-// The member of GQLIssueOrderBy named by `text`; vesk_core::ValueError for any other.
-GQLIssueOrderBy parse_issue_order_by(const std::string& text);
 
 struct GQLIssueFilter {
     std::optional<std::string> assignee;
@@ -85,17 +84,6 @@ extern const std::string GQL_GET_ISSUE_QUERY;
 extern const std::string GQL_GET_LIST_ISSUE_QUERY;
 extern const std::string GQL_GET_REPOSITORY_ISSUE_PROJECT_DETAILS_QUERY;
 
-struct ListIssuesParams {
-    std::string owner;
-    std::string repo;
-    std::optional<std::string> order_by;   // a GQLIssueOrderBy text; UPDATED_AT when absent or empty
-    std::optional<std::string> direction;  // sent as given; DESC when absent or empty
-    std::optional<std::int64_t> per_page;
-    std::optional<std::string> cursor;
-    bool from_last = false;
-    std::optional<GQLIssueFilter> filter_by;
-};
-
 // An issue by its number; nothing when the repository has none of that number. GitHub's
 // answer is read straight into the record (issue_page_tape.hpp) when it can be, else as a
 // tree (issue_of_answer); both give the same issue.
@@ -103,12 +91,40 @@ std::optional<GQLIssue> gql_get_issue(const auth::AuthenticationScheme& auth_sch
                                       const http::GithubAddresses& addresses, const std::string& owner,
                                       const std::string& repo, std::int64_t issue_id);
 
+using IssueListAnswer = std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta>;
+
+// The orderBy variable: UPDATED_AT and DESC where the request leaves them out.
+vesk_core::Json issue_order_variable(const std::optional<GQLIssueOrderBy>& order_by,
+                                     const std::optional<GQLDirection>& direction);
+
+// The variables of one list page as `request` asks for it, its page size bounded.
+// `request` is the route's request model (requests::GQLListIssuesRequest: owner, repo,
+// order_by, direction, per_page, cursor, from_last, filter_by), read here member by
+// member: the models stand above the queries, so the query takes its model as a type
+// parameter and a new parameter is one field and one line here.
+template <class ListIssuesRequest>
+vesk_core::Json list_issues_variables(const ListIssuesRequest& request, std::int64_t per_page) {
+    vesk_core::Json variables{{"owner", request.owner},
+                              {"repo", request.repo},
+                              {"orderBy", issue_order_variable(request.order_by, request.direction)},
+                              {"filterBy", request.filter_by ? request.filter_by->to_dict() : vesk_core::Json(nullptr)}};
+    add_page_variables(variables, decide_page_arguments(request.from_last.value_or(false), per_page, request.cursor));
+    return variables;
+}
+
+// One list page with these variables, `per_page` the bounded size they ask for.
+IssueListAnswer list_issue_page(const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+                                const vesk_core::Json& variables, std::int64_t per_page);
+
 // One page: an entry per node in the answer's order (an empty node an absent entry).
 // GitHub's answer is read straight into the records (issue_page_tape.hpp) when it can
 // be, else as a tree (issue_page_of); both give the same page.
-std::pair<std::vector<std::optional<GQLIssue>>, http::GithubApiCursorMeta> gql_list_issues(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListIssuesParams& params);
+template <class ListIssuesRequest>
+IssueListAnswer gql_list_issues(const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
+                                const ListIssuesRequest& request) {
+    const std::int64_t per_page = base::get_sanitized_per_page(request.per_page);
+    return list_issue_page(auth_scheme, addresses, list_issues_variables(request, per_page), per_page);
+}
 
 struct IssuePage {
     std::vector<std::optional<GQLIssue>> issues;
@@ -122,9 +138,6 @@ IssuePage issue_page_of(vesk_core::Json data, std::int64_t per_page);
 // The issue in the data of the one-issue answer, read as a tree (GithubAnswerError for a
 // record that cannot be read, and for an answer without its repository).
 std::optional<GQLIssue> issue_of_answer(vesk_core::Json data);
-
-// The variables gql_list_issues sends (ValueError for an unknown order_by).
-vesk_core::Json list_issues_variables(const ListIssuesParams& params);
 
 std::vector<std::optional<GQLIssueProjectDetails>> gql_get_all_issues_project_details(
     const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses, const std::string& owner,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_server_plugins/github/gql/connection_selection.hpp"
 #include "vesk_server_plugins/github/http/cursor_meta.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
@@ -212,14 +213,7 @@ inline constexpr const char* GQL_PROJECT_LIST_QUERY =
     R"(query GetProjectList($org: String!, $query: String, $minPermissionLevel: ProjectV2PermissionLevel, $orderBy: ProjectV2Order) {
   organization(login: $org) {
     projectsV2(query: $query, minPermissionLevel: $minPermissionLevel, orderBy: $orderBy{page_query}) {
-      pageInfo {
-        hasNextPage
-        hasPreviousPage
-        startCursor
-        endCursor
-      }
-      totalCount
-      nodes {
+)" VESK_GITHUB_PAGE_INFO_SELECTION VESK_GITHUB_TOTAL_COUNT_SELECTION R"(      nodes {
         number
         title
         shortDescription

@@ -7,6 +7,22 @@
 
 #include "vesk_server_plugins/github/gql/project.hpp"
 
+// What every issue and pull request fragment selects for its project details (read from
+// the node beside the record's own members): ten project items and ten projects.
+#define VESK_GITHUB_PROJECT_ITEMS_SELECTION \
+    "  projectItems(first: 10) {\n"         \
+    "    nodes {\n"                         \
+    "      ...ProjectItemFragment\n"        \
+    "    }\n"                               \
+    "  }\n"
+#define VESK_GITHUB_PROJECTS_V2_SELECTION \
+    "  projectsV2(first: 10) {\n"         \
+    "    nodes {\n"                       \
+    "      ...ProjectFragment\n"          \
+    "    }\n"                             \
+    "  }\n"
+#define VESK_GITHUB_PROJECT_DETAILS_SELECTION VESK_GITHUB_PROJECT_ITEMS_SELECTION VESK_GITHUB_PROJECTS_V2_SELECTION
+
 namespace vesk_server_plugins::github::gql {
 
 struct GQLProjectDetails {

@@ -3,6 +3,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/github/base/page_bounds.hpp"
 #include "vesk_server_plugins/github/gql/connection.hpp"
+#include "vesk_server_plugins/github/gql/connection_selection.hpp"
 #include "vesk_server_plugins/github/gql/fragments/label.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
@@ -27,10 +28,6 @@ std::string pull_request_document(const std::string& operation) {
     return document + operation;
 }
 
-Json text_or_default(const std::optional<std::string>& value, std::string_view fallback) {
-    return value && !value->empty() ? Json(*value) : Json(std::string(fallback));
-}
-
 }  // namespace
 
 const std::string GQL_GET_PULL_REQUEST_QUERY =
@@ -47,36 +44,15 @@ const std::string GQL_LIST_PULL_REQUESTS_QUERY = pull_request_document(
                 "$states: [PullRequestState!], $headRefName: String, $baseRefName: String, $labels: [String!], ") +
     PAGE_VARIABLE_DEFINITIONS + ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" +
     PAGE_CONNECTION_ARGUMENTS +
-    R"(, orderBy: $orderBy, states: $states, headRefName: $headRefName, baseRefName: $baseRefName, labels: $labels) {
-      totalCount
-      nodes {
-        ...PullRequestFragment
-      }
-      pageInfo {
-        hasNextPage
-        hasPreviousPage
-        startCursor
-        endCursor
-      }
-    }
-  }
-})");
+    ", orderBy: $orderBy, states: $states, headRefName: $headRefName, baseRefName: $baseRefName, labels: $labels) {\n"
+    VESK_GITHUB_LIST_PAGE_SELECTION("PullRequestFragment") "    }\n  }\n}");
 
 const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY =
     std::string(CONTENTLESS_PROJECT_ITEM_FRAGMENT) + "\n\n" + PROJECT_FRAGMENT + "\n\n" +
     fragments::PULL_REQUEST_PROJECT_DETAILS_FRAGMENT + "\n\n" +
     "query PullRequestProjectDetails($owner: String!, $repo: String!, " + PAGE_VARIABLE_DEFINITIONS +
-    ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" + PAGE_CONNECTION_ARGUMENTS + R"() {
-      nodes {
-        ...PullRequestProjectDetails
-      }
-      pageInfo {
-        hasNextPage
-        endCursor
-      }
-    }
-  }
-})";
+    ") {\n  repository(owner: $owner, name: $repo) {\n    pullRequests(" + PAGE_CONNECTION_ARGUMENTS + ") {\n"
+    VESK_GITHUB_SWEEP_PAGE_SELECTION("PullRequestProjectDetails") "    }\n  }\n}";
 
 std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationScheme& auth_scheme,
                                                    const http::GithubAddresses& addresses, const std::string& owner,
@@ -93,24 +69,11 @@ std::optional<GQLPullRequest> pull_request_of_answer(Json data) {
         fragments::take(require_object(data, {"repository"}, "PullRequest"), "pullRequest"));
 }
 
-Json list_pull_requests_variables(const ListPullRequestsParams& params) {
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
-    Json states = nullptr;
-    if (params.states) {
-        states = Json::array();
-        for (const auto state : *params.states) states.push_back(handler::model::ValueTraits<GQLPullRequestState>::to_json(state));
-    }
-    Json variables{
-        {"owner", params.owner},
-        {"repo", params.repo},
-        {"orderBy", Json{{"field", text_or_default(params.order_by, to_string(GQLIssueOrderBy::UPDATED_AT))},
-                         {"direction", text_or_default(params.direction, to_string(GQLDirection::DESC))}}},
-        {"states", std::move(states)},
-        {"labels", params.labels ? Json(*params.labels) : Json(nullptr)},
-        {"headRefName", params.head ? Json(*params.head) : Json(nullptr)},
-        {"baseRefName", params.base ? Json(*params.base) : Json(nullptr)}};
-    add_page_variables(variables, decide_page_arguments(params.from_last, per_page, params.cursor));
-    return variables;
+Json pull_request_states_variable(const std::optional<std::vector<GQLPullRequestState>>& states) {
+    if (!states) return nullptr;
+    Json out = Json::array();
+    for (const auto state : *states) out.push_back(handler::model::ValueTraits<GQLPullRequestState>::to_json(state));
+    return out;
 }
 
 PullRequestPage pull_request_page_of(Json data, std::int64_t per_page) {
@@ -124,12 +87,10 @@ PullRequestPage pull_request_page_of(Json data, std::int64_t per_page) {
     return page;
 }
 
-std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListPullRequestsParams& params) {
-    const auto response =
-        http::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, list_pull_requests_variables(params), addresses);
-    const std::int64_t per_page = base::get_sanitized_per_page(params.per_page);
+PullRequestListAnswer list_pull_request_page(const auth::AuthenticationScheme& auth_scheme,
+                                             const http::GithubAddresses& addresses, const Json& variables,
+                                             std::int64_t per_page) {
+    const auto response = http::send_github_gql(auth_scheme, GQL_LIST_PULL_REQUESTS_QUERY, variables, addresses);
     std::optional<PullRequestPage> page = read_pull_request_page(response, per_page);
     if (!page) page = pull_request_page_of(gql_data_of(response), per_page);
     return {std::move(page->pull_requests), std::move(page->meta)};

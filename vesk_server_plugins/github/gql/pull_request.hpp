@@ -30,20 +30,6 @@ extern const std::string GQL_GET_PULL_REQUEST_QUERY;
 extern const std::string GQL_LIST_PULL_REQUESTS_QUERY;
 extern const std::string GQL_GET_REPOSITORY_PULL_REQUEST_PROJECT_DETAILS_QUERY;
 
-struct ListPullRequestsParams {
-    std::string owner;
-    std::string repo;
-    std::optional<std::vector<GQLPullRequestState>> states;
-    std::optional<std::vector<std::string>> labels;
-    std::optional<std::string> head;
-    std::optional<std::string> base;
-    std::optional<std::int64_t> per_page;
-    std::optional<std::string> cursor;
-    bool from_last = false;
-    std::optional<std::string> order_by;   // placed as given; UPDATED_AT when absent or empty
-    std::optional<std::string> direction;  // placed as given; DESC when absent or empty
-};
-
 // A pull request by its number; nothing when the repository has none of that number.
 // GitHub's answer is read straight into the record (pull_request_page_tape.hpp) when it can
 // be, else as a tree (pull_request_of_answer); both give the same pull request.
@@ -51,14 +37,44 @@ std::optional<GQLPullRequest> gql_get_pull_request(const auth::AuthenticationSch
                                                    const http::GithubAddresses& addresses, const std::string& owner,
                                                    const std::string& repo, std::int64_t pull_request_id);
 
-vesk_core::Json list_pull_requests_variables(const ListPullRequestsParams& params);
+using PullRequestListAnswer = std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta>;
+
+// The states variable: null when the request names none.
+vesk_core::Json pull_request_states_variable(const std::optional<std::vector<GQLPullRequestState>>& states);
+
+// The variables of one list page as `request` asks for it, its page size bounded: all
+// seven filters and orders always sent, nulls included. `request` is the route's
+// request model (requests::GQLListPullRequestsRequest), read member by member as
+// gql_list_issues reads its own.
+template <class ListPullRequestsRequest>
+vesk_core::Json list_pull_requests_variables(const ListPullRequestsRequest& request, std::int64_t per_page) {
+    using vesk_core::Json;
+    Json variables{{"owner", request.owner},
+                   {"repo", request.repo},
+                   {"orderBy", issue_order_variable(request.order_by, request.direction)},
+                   {"states", pull_request_states_variable(request.states)},
+                   {"labels", request.labels ? Json(*request.labels) : Json(nullptr)},
+                   {"headRefName", request.head ? Json(*request.head) : Json(nullptr)},
+                   {"baseRefName", request.base ? Json(*request.base) : Json(nullptr)}};
+    add_page_variables(variables, decide_page_arguments(request.from_last.value_or(false), per_page, request.cursor));
+    return variables;
+}
+
+// One list page with these variables, `per_page` the bounded size they ask for.
+PullRequestListAnswer list_pull_request_page(const auth::AuthenticationScheme& auth_scheme,
+                                             const http::GithubAddresses& addresses, const vesk_core::Json& variables,
+                                             std::int64_t per_page);
 
 // One page: an entry per node in the answer's order (an empty node an absent entry).
 // GitHub's answer is read straight into the records (pull_request_page_tape.hpp) when it
 // can be, else as a tree (pull_request_page_of); both give the same page.
-std::pair<std::vector<std::optional<GQLPullRequest>>, http::GithubApiCursorMeta> gql_list_pull_requests(
-    const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses,
-    const ListPullRequestsParams& params);
+template <class ListPullRequestsRequest>
+PullRequestListAnswer gql_list_pull_requests(const auth::AuthenticationScheme& auth_scheme,
+                                             const http::GithubAddresses& addresses,
+                                             const ListPullRequestsRequest& request) {
+    const std::int64_t per_page = base::get_sanitized_per_page(request.per_page);
+    return list_pull_request_page(auth_scheme, addresses, list_pull_requests_variables(request, per_page), per_page);
+}
 
 struct PullRequestPage {
     std::vector<std::optional<GQLPullRequest>> pull_requests;

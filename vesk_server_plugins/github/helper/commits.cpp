@@ -46,18 +46,31 @@ std::pair<Json, std::vector<std::string>> complete(const vesk_core::cache::Cache
     return {std::move(pair[0]), pair[1].get<std::vector<std::string>>()};
 }
 
+// The field names the records hold: the chosen fields, else the response_fields as
+// given; nothing selects every field.
+std::optional<std::vector<std::string>> commit_field_names(const requests::SearchCommitsRequest& request) {
+    if (request.fields_ && !request.fields_->empty()) {
+        std::vector<std::string> names;
+        for (const auto field : *request.fields_) names.emplace_back(handler::model::enum_text(field));
+        return names;
+    }
+    if (request.response_fields && !request.response_fields->empty()) return *request.response_fields;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::AuthenticationScheme& auth_scheme,
                                                                     const vesk_core::cache::CacheService& cache,
                                                                     const vesk_core::ConfigService& config,
-                                                                    const CommitSearchRequest& request) {
+                                                                    const requests::SearchCommitsRequest& request) {
     common::validate_optional_callback_urls(request.callback_urls);
     entities::SearchFilters filters;
     filters.author = request.author;
     filters.since_date = convert_to_datetime(request.since);
     filters.until_date = convert_to_datetime(request.until);
-    filters.fields_ = request.fields;
+    filters.fields_ = commit_field_names(request);
+    const bool summarize = request.summarize.value_or(false);
 
     std::vector<std::string> names;
     if (request.repositories && !request.repositories->empty()) {
@@ -86,13 +99,13 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
 
     const auto [processing, cached] = github::utils::get_all_cached_data(cache, digest, repositories, filters);
     if (processing) return in_progress(repositories, {});
-    if (cached) return complete(cache, digest, repositories, filters, request.summarize, *cached, {});
+    if (cached) return complete(cache, digest, repositories, filters, summarize, *cached, {});
 
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
     const Json filters_json = commits_task::filters_to_json(filters);
     if (background_task::is_worker_available(*app)) {
         common::dispatch_with_hand_off(cache, constant::auth_cache_key(context_id), [&] {
-            app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, request.summarize));
+            app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, summarize));
         });
         return in_progress(repositories, {});
     }
@@ -125,7 +138,7 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
         return in_progress(repositories, std::move(errors));
     }
     commits_logger()->info("Processing commits - returning cached results");
-    return complete(cache, digest, repositories, filters, request.summarize, records, errors);
+    return complete(cache, digest, repositories, filters, summarize, records, errors);
 }
 
 }  // namespace vesk_server_plugins::github::helper

@@ -20,21 +20,15 @@
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
+#include "vesk_server_plugins/github/requests/commits.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
-struct CommitSearchRequest {
-    std::optional<std::vector<std::string>> repositories;
-    std::optional<std::string> since, until, author;
-    std::optional<std::vector<std::string>> fields;
-    bool summarize = false;
-    std::optional<std::vector<std::string>> callback_urls;
-};
-
 // (answer mapping, error texts); the mapping holds "is_processing": true while the
-// search runs.
+// search runs. The records hold the request's `fields`, else what its response_fields
+// name, else every field.
 std::pair<vesk_core::Json, std::vector<std::string>> search_repository_commits(
     const auth::AuthenticationScheme& auth_scheme, const vesk_core::cache::CacheService& cache,
-    const vesk_core::ConfigService& config, const CommitSearchRequest& request);
+    const vesk_core::ConfigService& config, const requests::SearchCommitsRequest& request);
 
 }  // namespace vesk_server_plugins::github::helper

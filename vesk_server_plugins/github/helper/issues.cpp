@@ -78,13 +78,15 @@ std::pair<std::vector<entities::Issue>, Json> get_issues(const std::string& owne
     return list_rest_page<entities::Issue>(auth_scheme, addresses, repository_path(owner, repo, "/issues"), query);
 }
 
-Json create_issue(const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
-                  const NewIssue& issue, const http::GithubAddresses& addresses) {
-    Json body{{"title", issue.title}};
-    put_if(body, "body", issue.body);
-    put_if(body, "assignees", issue.assignees);
-    put_if(body, "labels", issue.labels);
-    put_if(body, "milestone", issue.milestone);
+Json create_issue(const requests::CreateIssueRequest& request, const auth::AuthenticationScheme& auth_scheme,
+                  const http::GithubAddresses& addresses) {
+    const std::string& owner = request.owner;
+    const std::string& repo = request.repo;
+    Json body{{"title", request.title}};
+    put_if(body, "body", request.body);
+    put_if(body, "assignees", request.assignees);
+    put_if(body, "labels", request.labels);
+    put_if(body, "milestone", request.milestone);
     RestOptions options;
     options.method = HttpMethod::POST;
     auto answer = send_request_to_github(auth_scheme, repository_path(owner, repo, "/issues"), Json::object(), body,
@@ -111,16 +113,19 @@ bool is_issue_comments_date_field_range_on(const std::string& field, const Json&
     return true;
 }
 
-std::pair<Json, Json> get_issue_comments(const std::string& owner, const std::string& repo, std::int64_t issue_number,
+std::pair<Json, Json> get_issue_comments(const requests::GetIssueCommentsRequest& request,
                                          const auth::AuthenticationScheme& auth_scheme,
                                          const vesk_core::cache::CacheService& cache_service,
-                                         const http::GithubAddresses& addresses, const CommentQuery& query) {
-    const std::int64_t per_page = get_sanitized_per_page(query.per_page);
-    const std::int64_t page = get_sanitized_page(query.page);
+                                         const http::GithubAddresses& addresses) {
+    const std::string& owner = request.owner;
+    const std::string& repo = request.repo;
+    const std::int64_t issue_number = request.issue_number;
+    const std::int64_t per_page = get_sanitized_per_page(request.per_page);
+    const std::int64_t page = get_sanitized_page(request.page);
     const std::string key = vesk_core::cache::CacheService::build_key(
         GITHUB_ISSUE_COMMENT_CACHE_KEY, owner + "/" + repo + "/" + std::to_string(issue_number), token_digest(auth_scheme));
     Json comments;
-    if (!query.force_new) {
+    if (!request.force_new) {
         if (auto cached = cache_service.get(key); cached && !cached->empty()) {
             comments = Json::parse(*cached);
             if (!comments.is_array() || comments.empty()) {
@@ -137,8 +142,8 @@ std::pair<Json, Json> get_issue_comments(const std::string& owner, const std::st
     Json kept = Json::array();
     for (const auto& comment : comments) {
         if (!comment.is_object()) throw vesk_core::ValueError("An issue comment is not an object");
-        if (is_issue_comments_date_field_range_on("created_at", comment, query.created_at_from, query.created_at_to) &&
-            is_issue_comments_date_field_range_on("updated_at", comment, query.updated_at_from, query.updated_at_to)) {
+        if (is_issue_comments_date_field_range_on("created_at", comment, request.created_at_from, request.created_at_to) &&
+            is_issue_comments_date_field_range_on("updated_at", comment, request.updated_at_from, request.updated_at_to)) {
             kept.push_back(comment);
         }
     }

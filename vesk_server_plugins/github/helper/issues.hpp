@@ -20,6 +20,7 @@
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/entities/issue.hpp"
 #include "vesk_server_plugins/github/http/addresses_fwd.hpp"
+#include "vesk_server_plugins/github/requests/issue.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -42,33 +43,17 @@ std::pair<std::vector<entities::Issue>, vesk_core::Json> get_issues(const std::s
                                                                     const http::GithubAddresses& addresses,
                                                                     const IssueListFilters& filters = {});
 
-struct NewIssue {
-    std::string title;
-    std::optional<std::string> body;
-    std::optional<std::vector<std::string>> assignees;
-    std::optional<std::vector<std::string>> labels;
-    std::optional<std::int64_t> milestone;
-};
-
-// GitHub's answer as the Issue record; GitHub's own object (logged) when the record
-// cannot be built from it, since the issue exists by then and a retry would make a
-// second one.
-vesk_core::Json create_issue(const std::string& owner, const std::string& repo,
-                             const auth::AuthenticationScheme& auth_scheme, const NewIssue& issue,
+// The request's issue in its repository (body members title, body, assignees, labels,
+// milestone; absent ones left out). GitHub's answer as the Issue record; GitHub's own
+// object (logged) when the record cannot be built from it, since the issue exists by
+// then and a retry would make a second one.
+vesk_core::Json create_issue(const requests::CreateIssueRequest& request, const auth::AuthenticationScheme& auth_scheme,
                              const http::GithubAddresses& addresses);
 
-struct CommentQuery {
-    bool force_new = false;
-    std::optional<std::string> created_at_from, created_at_to, updated_at_from, updated_at_to;
-    std::optional<std::int64_t> per_page, page;
-};
-
-std::pair<vesk_core::Json, vesk_core::Json> get_issue_comments(const std::string& owner, const std::string& repo,
-                                                               std::int64_t issue_number,
+std::pair<vesk_core::Json, vesk_core::Json> get_issue_comments(const requests::GetIssueCommentsRequest& request,
                                                                const auth::AuthenticationScheme& auth_scheme,
                                                                const vesk_core::cache::CacheService& cache_service,
-                                                               const http::GithubAddresses& addresses,
-                                                               const CommentQuery& query = {});
+                                                               const http::GithubAddresses& addresses);
 
 // Whether `comment`'s `field` lies in [from_date, to_date] as texts.
 bool is_issue_comments_date_field_range_on(const std::string& field, const vesk_core::Json& comment,

@@ -48,17 +48,16 @@ StatisticsAnswer get_weekly_commit_count(const std::string& owner, const std::st
     return statistics(owner, repo, "/stats/participation", auth_scheme, addresses);
 }
 
-std::pair<Json, Json> get_repository_contributors(const std::string& owner, const std::string& repo,
+std::pair<Json, Json> get_repository_contributors(const requests::GetContributorsRequest& request,
                                                   const auth::AuthenticationScheme& auth_scheme,
-                                                  const http::GithubAddresses& addresses,
-                                                  const ContributorsOptions& options) {
-    const auto per_page = get_sanitized_per_page(options.per_page);
-    const auto page = get_sanitized_page(options.page);
+                                                  const http::GithubAddresses& addresses) {
+    const auto per_page = get_sanitized_per_page(request.per_page);
+    const auto page = get_sanitized_page(request.page);
     Json params = Json::object();
-    if (options.anon) params["anon"] = *options.anon;
+    if (request.anon.value_or(false)) params["anon"] = "true";
     params["per_page"] = per_page;
     params["page"] = page;
-    const std::string path = repository_path(owner, repo) + "/contributors";
+    const std::string path = repository_path(request.owner, request.repo) + "/contributors";
     auto response = send_request_to_github(auth_scheme, path, params, nullptr, addresses);
     const auto count = response.data.is_array() ? static_cast<std::int64_t>(response.data.size()) : 0;
     Json meta = create_github_pagination_meta(response.pages, per_page, page, count, path, params, auth_scheme, addresses);

@@ -15,6 +15,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
+#include "vesk_server_plugins/github/requests/repositories.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 
 namespace vesk_server_plugins::github::helper {
@@ -34,17 +35,11 @@ StatisticsAnswer get_weekly_commit_count(const std::string& owner, const std::st
                                          const auth::AuthenticationScheme& auth_scheme,
                                          const http::GithubAddresses& addresses);
 
-struct ContributorsOptions {
-    std::optional<std::string> anon;
-    std::optional<std::int64_t> per_page;
-    std::optional<std::int64_t> page;
-};
-
-// (GitHub's contributor objects, page meta).
-std::pair<vesk_core::Json, vesk_core::Json> get_repository_contributors(const std::string& owner, const std::string& repo,
+// (GitHub's contributor objects, page meta). GitHub reads any anon value as true: a
+// true `anon` is sent as "true", false as no value at all.
+std::pair<vesk_core::Json, vesk_core::Json> get_repository_contributors(const requests::GetContributorsRequest& request,
                                                                         const auth::AuthenticationScheme& auth_scheme,
-                                                                        const http::GithubAddresses& addresses,
-                                                                        const ContributorsOptions& options = {});
+                                                                        const http::GithubAddresses& addresses);
 
 // "repos/<owner>/<repo>", each part one path segment (everything outside RFC 3986's
 // unreserved characters percent-encoded; empty, "." and ".." refused, 422 naming "owner"

@@ -31,12 +31,20 @@ std::shared_ptr<spdlog::logger> projects_logger() {
 
 std::string text_or_none(const std::optional<std::string>& value) { return value ? *value : "None"; }
 
-std::string list_cache_key(const std::string& organization, const ProjectListQuery& q, std::int64_t per_page,
+// An enumeration member as GitHub names it, or nothing.
+template <class E>
+std::optional<std::string> member_text(const std::optional<E>& value) {
+    if (!value) return std::nullopt;
+    return std::string(handler::model::enum_text(*value));
+}
+
+std::string list_cache_key(const requests::GithubListProjectsRequest& q, std::int64_t per_page,
                            const std::string& digest) {
-    const std::string parameters = organization + ":" + q.query.value_or("") + ":" + text_or_none(q.cursor) + ":" +
-                                   (q.from_last ? "True" : "False") + ":" + std::to_string(per_page) + ":" +
-                                   text_or_none(q.order_by) + ":" + text_or_none(q.direction) + ":" +
-                                   text_or_none(q.min_permission_level);
+    const std::string parameters = q.organization + ":" + q.query.value_or("") + ":" + text_or_none(q.cursor) + ":" +
+                                   (q.from_last.value_or(false) ? "True" : "False") + ":" + std::to_string(per_page) +
+                                   ":" + text_or_none(member_text(q.order_by)) + ":" +
+                                   text_or_none(member_text(q.direction)) + ":" +
+                                   text_or_none(member_text(q.min_permission_level));
     return vesk_core::cache::CacheService::build_key(constant::GITHUB_PROJECTS_CACHE_KEY, "list", parameters, digest);
 }
 
@@ -64,20 +72,25 @@ void cache_projects(const vesk_core::cache::CacheService& cache, const std::stri
 }  // namespace
 
 std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from_project(
-    const std::string& organization, std::int64_t number, const auth::AuthenticationScheme& auth_scheme,
-    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config,
-    const ProjectItemsQuery& query) {
+    const requests::GithubListProjectCardsRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config) {
     namespace items_task = tasks::get_list_project_items_task;
-    const std::int64_t page = get_sanitized_page(query.page);
-    const std::int64_t per_page = get_sanitized_per_page(query.per_page);
+    const std::string& organization = request.organization;
+    const std::int64_t number = request.number;
+    const std::int64_t page = get_sanitized_page(request.page);
+    const std::int64_t per_page = get_sanitized_per_page(request.per_page);
     if (organization.empty() || number == 0) throw vesk_core::ValueError("Organization and number must be provided");
-    common::validate_optional_callback_urls(query.parameter.callback_urls);
+    const items_task::GetItemsFromProjectParameter parameter{
+        request.status,          request.type,          request.created_at_from, request.created_at_to,
+        request.updated_at_from, request.updated_at_to, request.filters,         request.summarize.value_or(false),
+        request.callback_urls};
+    common::validate_optional_callback_urls(parameter.callback_urls);
     const std::string token = auth_scheme.get_token();
     const std::string digest = token_digest(token);
     const std::string board_key = vesk_core::cache::CacheService::build_key(
         constant::GITHUB_PROJECTS_CACHE_KEY, "item", organization, std::to_string(number), digest);
     std::optional<Json> board;
-    if (query.force_new) {
+    if (request.force_new.value_or(false)) {
         cache_service.delete_key(board_key);
     } else if (auto stored = cache_service.get(board_key); stored && !stored->empty()) {
         board = Json::parse(*stored);
@@ -85,7 +98,7 @@ std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from
     if (board && board->is_array()) {
         std::vector<entities::ProjectItem> items;
         for (const auto& item : *board) items.push_back(entities::ProjectItem::from_dict(item));
-        return items_task::process_items_from_project_request(items, query.parameter, page, per_page);
+        return items_task::process_items_from_project_request(items, parameter, page, per_page);
     }
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
     if (background_task::is_worker_available(*app)) {
@@ -94,34 +107,35 @@ std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from
                                                       std::to_string(number), digest, vesk_core::crypto::random_uuid());
         items_task::save_project_items_token(cache_service, config, auth_key, token);
         common::dispatch_with_hand_off(cache_service, auth_key, [&] {
-            app->send(items_task::project_items_signature(organization, number, auth_key, board_key, query.parameter,
+            app->send(items_task::project_items_signature(organization, number, auth_key, board_key, parameter,
                                                           page, per_page));
         });
         return std::nullopt;
     }
     const auto items = items_task::get_items_from_project_process(
         organization, number, auth_scheme, http::GithubAddresses::from_config(config), cache_service, board_key);
-    return items_task::process_items_from_project_request(items, query.parameter, page, per_page);
+    return items_task::process_items_from_project_request(items, parameter, page, per_page);
 }
 
-Json project_list_variables(const std::string& organization, const ProjectListQuery& q) {
-    Json variables{{"org", organization},
+Json project_list_variables(const requests::GithubListProjectsRequest& q) {
+    const auto min_permission_level = member_text(q.min_permission_level);
+    Json variables{{"org", q.organization},
                    {"query", q.query ? Json(*q.query) : Json(nullptr)},
-                   {"minPermissionLevel", q.min_permission_level ? Json(*q.min_permission_level) : Json(nullptr)}};
+                   {"minPermissionLevel", min_permission_level ? Json(*min_permission_level) : Json(nullptr)}};
     if (q.order_by || q.direction) {
-        variables["orderBy"] = Json{{"field", q.order_by.value_or("NUMBER")}, {"direction", q.direction.value_or("ASC")}};
+        variables["orderBy"] = Json{{"field", member_text(q.order_by).value_or("NUMBER")},
+                                    {"direction", member_text(q.direction).value_or("ASC")}};
     }
     variables["cursor"] = q.cursor ? Json(*q.cursor) : Json(nullptr);
     return variables;
 }
 
 std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects_list(
-    const auth::AuthenticationScheme& auth_scheme, const std::string& organization,
-    const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses,
-    const ProjectListQuery& list_query, bool force_new) {
-    const std::int64_t per_page = get_sanitized_per_page(list_query.per_page);
+    const auth::AuthenticationScheme& auth_scheme, const requests::GithubListProjectsRequest& request,
+    const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses, bool force_new) {
+    const std::int64_t per_page = get_sanitized_per_page(request.per_page);
     try {
-        const std::string key = list_cache_key(organization, list_query, per_page, token_digest(auth_scheme));
+        const std::string key = list_cache_key(request, per_page, token_digest(auth_scheme));
         if (!force_new && cache_service != nullptr) {
             if (auto cached = cached_projects(*cache_service, key); cached && !cached->empty()) {
                 auto page = gql::GQLProjectListResponse::from_dict(*cached, per_page);
@@ -129,8 +143,8 @@ std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects
             }
         }
         const auto data = query_github_gql(auth_scheme,
-                                           gql::get_project_list_query(per_page, list_query.cursor, list_query.from_last),
-                                           project_list_variables(organization, list_query), addresses);
+                                           gql::get_project_list_query(per_page, request.cursor, request.from_last),
+                                           project_list_variables(request), addresses);
         auto page = gql::GQLProjectListResponse::from_dict(data, per_page);
         if (cache_service != nullptr) cache_projects(*cache_service, key, data);
         return {std::move(page.data), std::move(page.meta)};

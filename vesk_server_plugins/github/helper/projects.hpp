@@ -15,24 +15,15 @@
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/gql/project.hpp"
 #include "vesk_server_plugins/github/http/addresses_fwd.hpp"
+#include "vesk_server_plugins/github/requests/projects.hpp"
 #include "vesk_server_plugins/github/tasks/project_items_payload.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
-struct ProjectListQuery {
-    std::optional<std::string> query;
-    std::optional<std::string> min_permission_level;
-    std::optional<std::string> order_by;
-    std::optional<std::string> direction;
-    std::optional<std::int64_t> per_page;
-    std::optional<std::string> cursor;
-    bool from_last = false;
-};
-
 std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects_list(
-    const auth::AuthenticationScheme& auth_scheme, const std::string& organization,
+    const auth::AuthenticationScheme& auth_scheme, const requests::GithubListProjectsRequest& request,
     const vesk_core::cache::CacheService* cache_service, const http::GithubAddresses& addresses,
-    const ProjectListQuery& list_query = {}, bool force_new = false);
+    bool force_new = false);
 
 // The items of one board, filtered, then a page or the summary; nothing when the load
 // went to a worker. The board lives under build_key("github::projects", "item",
@@ -40,19 +31,13 @@ std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects
 // force_new drops it first. On the worker road the token is sealed for the task under
 // "item_auth" with a fresh id as last part, so two loads never share (and the first
 // delete) one hand-off. "Organization and number must be provided" (400) before
-// anything is read.
-struct ProjectItemsQuery {
-    bool force_new = false;
-    std::optional<std::int64_t> page, per_page;
-    tasks::get_list_project_items_task::GetItemsFromProjectParameter parameter;
-};
-
+// anything is read. The request's filters, summary and callback URLs travel to the
+// processing (and to a worker) as the task's GetItemsFromProjectParameter.
 std::optional<tasks::get_list_project_items_task::ProcessedItems> get_items_from_project(
-    const std::string& organization, std::int64_t number, const auth::AuthenticationScheme& auth_scheme,
-    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config,
-    const ProjectItemsQuery& query);
+    const requests::GithubListProjectCardsRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const vesk_core::cache::CacheService& cache_service, const vesk_core::ConfigService& config);
 
 // The GraphQL variables of one page.
-vesk_core::Json project_list_variables(const std::string& organization, const ProjectListQuery& list_query);
+vesk_core::Json project_list_variables(const requests::GithubListProjectsRequest& request);
 
 }  // namespace vesk_server_plugins::github::helper

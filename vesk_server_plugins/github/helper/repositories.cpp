@@ -28,44 +28,41 @@ void put_page(Json& query, std::optional<std::int64_t> per_page, std::optional<s
 
 }  // namespace
 
-std::pair<std::vector<entities::Commit>, Json> get_repository_commits(const std::string& owner, const std::string& repo,
+std::pair<std::vector<entities::Commit>, Json> get_repository_commits(const requests::GetCommitsRequest& request,
                                                                       const auth::AuthenticationScheme& auth_scheme,
-                                                                      const http::GithubAddresses& addresses,
-                                                                      const CommitListFilters& filters) {
+                                                                      const http::GithubAddresses& addresses) {
     Json query = Json::object();
     const auto put = [&](const char* name, const std::optional<std::string>& value) {
         if (value) query[name] = *value;
     };
-    put("sha", filters.sha);
-    put("path", filters.path);
-    put("author", filters.author);
-    put("since", filters.since);
-    put("until", filters.until);
-    put_page(query, filters.per_page, filters.page);
-    return list_rest_page<entities::Commit>(auth_scheme, addresses, repository_path(owner, repo, "/commits"), query);
+    put("sha", request.sha);
+    put("path", request.path);
+    put("author", request.author);
+    put("since", request.since);
+    put("until", request.until);
+    put_page(query, request.per_page, request.page);
+    return list_rest_page<entities::Commit>(auth_scheme, addresses,
+                                            repository_path(request.owner, request.repo, "/commits"), query);
 }
 
 std::pair<std::vector<entities::Collaborator>, Json> get_repository_collaborators(
-    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
-    const http::GithubAddresses& addresses, std::optional<GithubCollaboratorAffiliation> affiliation,
-    std::optional<GithubCollaboratorPermission> permission, std::optional<std::int64_t> per_page,
-    std::optional<std::int64_t> page) {
+    const requests::GetCollaboratorsRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses) {
     Json query = Json::object();
-    if (affiliation) query["affiliation"] = std::string(handler::model::enum_text(*affiliation));
-    if (permission) query["permission"] = std::string(handler::model::enum_text(*permission));
-    put_page(query, per_page, page);
+    if (request.affiliation) query["affiliation"] = std::string(handler::model::enum_text(*request.affiliation));
+    if (request.permission) query["permission"] = std::string(handler::model::enum_text(*request.permission));
+    put_page(query, request.per_page, request.page);
     return list_rest_page<entities::Collaborator>(auth_scheme, addresses,
-                                                        repository_path(owner, repo, "/collaborators"), query);
+                                                  repository_path(request.owner, request.repo, "/collaborators"), query);
 }
 
-std::pair<std::vector<entities::Release>, Json> get_repository_releases(const std::string& owner, const std::string& repo,
+std::pair<std::vector<entities::Release>, Json> get_repository_releases(const requests::GetReleasesRequest& request,
                                                                         const auth::AuthenticationScheme& auth_scheme,
-                                                                        const http::GithubAddresses& addresses,
-                                                                        std::optional<std::int64_t> per_page,
-                                                                        std::optional<std::int64_t> page) {
+                                                                        const http::GithubAddresses& addresses) {
     Json query = Json::object();
-    put_page(query, per_page, page);
-    return list_rest_page<entities::Release>(auth_scheme, addresses, repository_path(owner, repo, "/releases"), query);
+    put_page(query, request.per_page, request.page);
+    return list_rest_page<entities::Release>(auth_scheme, addresses,
+                                             repository_path(request.owner, request.repo, "/releases"), query);
 }
 
 Json get_repository_languages(const std::string& owner, const std::string& repo,

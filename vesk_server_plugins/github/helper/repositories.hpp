@@ -29,6 +29,8 @@
 #include "vesk_server_plugins/github/entities/release.hpp"
 #include "vesk_server_plugins/github/entities/user.hpp"
 #include "vesk_server_plugins/github/http/addresses_fwd.hpp"
+#include "vesk_server_plugins/github/requests/commits.hpp"
+#include "vesk_server_plugins/github/requests/repositories.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
@@ -42,25 +44,19 @@ using base::GithubCollaboratorPermission;
 // "repos/<owner>/<repo>" + suffix, owner and repository one encoded segment each.
 std::string repository_path(const std::string& owner, const std::string& repo, const std::string& suffix);
 
-struct CommitListFilters {
-    std::optional<std::string> sha, path, author, since, until;
-    std::optional<std::int64_t> per_page, page;
-};
-
+// Filters sha, path, author, since, until (the request's committer filters nothing:
+// GitHub's listing has no such filter).
 std::pair<std::vector<entities::Commit>, vesk_core::Json> get_repository_commits(
-    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
-    const http::GithubAddresses& addresses, const CommitListFilters& filters = {});
+    const requests::GetCommitsRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses);
 
 std::pair<std::vector<entities::Collaborator>, vesk_core::Json> get_repository_collaborators(
-    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
-    const http::GithubAddresses& addresses, std::optional<GithubCollaboratorAffiliation> affiliation = std::nullopt,
-    std::optional<GithubCollaboratorPermission> permission = std::nullopt,
-    std::optional<std::int64_t> per_page = std::nullopt, std::optional<std::int64_t> page = std::nullopt);
+    const requests::GetCollaboratorsRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses);
 
 std::pair<std::vector<entities::Release>, vesk_core::Json> get_repository_releases(
-    const std::string& owner, const std::string& repo, const auth::AuthenticationScheme& auth_scheme,
-    const http::GithubAddresses& addresses, std::optional<std::int64_t> per_page = std::nullopt,
-    std::optional<std::int64_t> page = std::nullopt);
+    const requests::GetReleasesRequest& request, const auth::AuthenticationScheme& auth_scheme,
+    const http::GithubAddresses& addresses);
 
 // GitHub's mapping of language name to bytes, unchanged.
 vesk_core::Json get_repository_languages(const std::string& owner, const std::string& repo,

@@ -10,6 +10,7 @@
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/entities/response.hpp"
 #include "vesk_server_plugins/github/http/addresses_fwd.hpp"
+#include "vesk_server_plugins/github/requests/issue.hpp"
 
 namespace vesk_server_plugins::github::helper {
 
@@ -17,15 +18,8 @@ namespace vesk_server_plugins::github::helper {
 enum class SearchType { IS_ISSUE, IS_PR };
 constexpr std::string_view to_string(SearchType type) noexcept { return type == SearchType::IS_ISSUE ? "is:issue" : "is:pr"; }
 
-struct SearchOptions {
-    std::optional<std::string> sort;
-    std::optional<std::string> order;
-    std::optional<std::int64_t> page;
-    std::optional<std::int64_t> per_page;
-};
-
-entities::GithubAPIResponse github_search(const std::string& query, SearchType search_type,
+entities::GithubAPIResponse github_search(const requests::GithubSearchIssuePrRequest& request, SearchType search_type,
                                           const auth::AuthenticationScheme& auth_scheme,
-                                          const http::GithubAddresses& addresses, const SearchOptions& options = {});
+                                          const http::GithubAddresses& addresses);
 
 }  // namespace vesk_server_plugins::github::helper

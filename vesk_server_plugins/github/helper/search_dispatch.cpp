@@ -85,6 +85,18 @@ std::pair<Json, Json> payload_pair(Json payload) {
     return {std::move(data), std::move(meta)};
 }
 
+// The search fields the caller chose: `fields`, else those its response_fields name.
+template <class Field>
+std::optional<std::vector<Field>> chosen_search_fields(const std::optional<std::vector<Field>>& fields,
+                                                       const std::optional<std::vector<std::string>>& response_fields) {
+    if ((fields && !fields->empty()) || !response_fields || response_fields->empty()) return fields;
+    std::vector<Field> named;
+    for (const auto& name : *response_fields) {
+        if (const auto field = handler::model::enum_from_text<Field>(name)) named.push_back(*field);
+    }
+    return named;
+}
+
 // A fresh key for each call: two calls in one microsecond must not share (and the first
 // finisher delete) one hand-off entry.
 std::string dispatch_moment() { return tasks::dispatch_time_text() + "." + vesk_core::crypto::random_uuid(); }
@@ -109,7 +121,7 @@ std::vector<pulls_task::PullRequestFields> resolve_search_pull_request_fields(
 }
 
 SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const vesk_core::cache::CacheService& cache,
-                           const vesk_core::ConfigService& config, const IssueSearchRequest& request) {
+                           const vesk_core::ConfigService& config, const requests::SearchIssuesRequest& request) {
     common::validate_optional_callback_urls(request.callback_urls);
     const std::string token = auth_scheme.get_token();
     const std::string digest = token_digest(token);
@@ -126,7 +138,7 @@ SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const 
     parameters.assignee = request.assignee;
     parameters.milestone = request.milestone;
     const Json github_query = issues_task::build_search_issue_parameters(parameters);
-    const auto fields = resolve_search_issues_fields(request.fields);
+    const auto fields = resolve_search_issues_fields(chosen_search_fields(request.fields_, request.response_fields));
     const bool project_details =
         std::find(fields.begin(), fields.end(), issues_task::IssueFields::PROJECT_DETAILS) != fields.end();
     const Json fields_json = issues_task::issue_fields_json(fields);
@@ -162,7 +174,7 @@ SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const 
 
 SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
                                   const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
-                                  const PullRequestSearchRequest& request) {
+                                  const requests::SearchPullRequestsRequest& request) {
     // The aggregation would refuse it only after the fetches ran (or on a worker, where
     // nobody hears of it): refuse before anything is written or queued.
     common::validate_optional_callback_urls(request.callback_urls);
@@ -185,11 +197,13 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
     parameters.sort = request.merged.value_or(false) ? std::optional(pulls_task::PrOrderBy::UPDATED) : request.sort;
     parameters.direction = request.direction.value_or(model::Direction::DESC);
     const Json search_parameters = pulls_task::build_search_pull_request_parameters(parameters);
-    const auto fields = resolve_search_pull_request_fields(request.fields);
+    const auto fields =
+        resolve_search_pull_request_fields(chosen_search_fields(request.fields_, request.response_fields));
     const bool project_details =
         std::find(fields.begin(), fields.end(), pulls_task::PullRequestFields::PROJECT_DETAILS) != fields.end();
     const Json fields_json = pulls_task::pull_request_fields_json(fields);
     const Json callback_urls = optional_list(request.callback_urls);
+    const bool summarize = request.summarize.value_or(false);
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
 
     if (const auto cached = cached_results(
@@ -201,7 +215,7 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
                 return pulls_task::create_search_pull_request_project_details_key(digest, repository);
             })) {
         return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
-            *cached, fields_json, search_parameters, request.summarize, callback_urls)));
+            *cached, fields_json, search_parameters, summarize, callback_urls)));
     }
     const std::string auth_key = pulls_task::create_search_pr_auth_key(digest, dispatch_moment());
     tasks::save_search_token(cache, config, auth_key, token,
@@ -214,7 +228,7 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
     if (background_task::is_worker_available(*app)) {
         common::dispatch_with_hand_off(cache, auth_key, [&] {
             app->chord(fetches,
-                       pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, request.summarize,
+                       pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, summarize,
                                                                         callback_urls),
                        pulls_task::report_search_pull_requests_failure_signature(repositories, fields_json, callback_urls));
         });
@@ -223,7 +237,7 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
     Json results = Json::array();
     for (const auto& fetch : fetches) results.push_back(app->apply(fetch));
     return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
-        results, fields_json, search_parameters, request.summarize, callback_urls)));
+        results, fields_json, search_parameters, summarize, callback_urls)));
 }
 
 }  // namespace vesk_server_plugins::github::helper

@@ -16,6 +16,9 @@
 // Issues: sort "updated" and direction "desc" when not given; fields all CORE_FIELDS
 // when none, else a copy with "url" appended. Pull requests: a true `merged` sorts by
 // "updated"; direction "desc" when not given; fields number, title, url when none.
+// A search without `fields` whose response_fields name search fields selects those, in
+// their order, so the records hold what the caller asked to see, also those the
+// callbacks receive (dotted paths name no field and drop out).
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +28,8 @@
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/helper/model/common.hpp"
+#include "vesk_server_plugins/github/requests/issue.hpp"
+#include "vesk_server_plugins/github/requests/pull_requests.hpp"
 #include "vesk_server_plugins/github/tasks/search_issue_vocabulary.hpp"
 #include "vesk_server_plugins/github/tasks/search_pull_request_vocabulary.hpp"
 
@@ -32,41 +37,12 @@ namespace vesk_server_plugins::github::helper {
 
 using SearchAnswer = std::optional<std::pair<vesk_core::Json, vesk_core::Json>>;
 
-struct IssueSearchRequest {
-    std::optional<std::vector<std::string>> repositories;
-    std::optional<std::string> since, until;
-    std::optional<tasks::search_issues_task::IssueState> state;
-    std::optional<std::string> creator;
-    std::optional<std::vector<tasks::search_issues_task::IssueFields>> fields;
-    bool summarize = false;
-    std::optional<tasks::search_issues_task::IssueOrderBy> sort;
-    std::optional<model::Direction> direction;
-    std::optional<std::vector<std::string>> labels;
-    std::optional<std::string> assignee;
-    std::optional<std::int64_t> milestone;
-    std::optional<std::vector<std::string>> callback_urls;
-};
-
-struct PullRequestSearchRequest {
-    std::optional<std::vector<std::string>> repositories;
-    std::optional<bool> merged, draft;
-    std::optional<std::string> author;
-    std::optional<std::vector<std::string>> labels;
-    std::optional<std::string> since, until;
-    std::optional<tasks::search_pull_requests_task::PrState> state;
-    std::optional<tasks::search_pull_requests_task::PrOrderBy> sort;
-    std::optional<model::Direction> direction;
-    std::optional<std::vector<tasks::search_pull_requests_task::PullRequestFields>> fields;
-    bool summarize = false;
-    std::optional<std::vector<std::string>> callback_urls;
-};
-
 // Nothing on the worker road.
 SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const vesk_core::cache::CacheService& cache,
-                           const vesk_core::ConfigService& config, const IssueSearchRequest& request);
+                           const vesk_core::ConfigService& config, const requests::SearchIssuesRequest& request);
 SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
                                   const vesk_core::cache::CacheService& cache, const vesk_core::ConfigService& config,
-                                  const PullRequestSearchRequest& request);
+                                  const requests::SearchPullRequestsRequest& request);
 
 std::vector<tasks::search_issues_task::IssueFields> resolve_search_issues_fields(
     const std::optional<std::vector<tasks::search_issues_task::IssueFields>>& fields);

@@ -25,10 +25,8 @@ void register_create_issue(handler::Router& router, const GetAuthScheme& get_aut
         [get_auth_scheme, config](const requests::CreateIssueRequest& request,
                                   const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            const helper::NewIssue issue{request.title, request.body, request.assignees, request.labels,
-                                         request.milestone};
-            return handler::HandlerResult::value(helper::create_issue(request.owner, request.repo, *auth_scheme, issue,
-                                                                      http::GithubAddresses::from_config(*config)));
+            return handler::HandlerResult::value(
+                helper::create_issue(request, *auth_scheme, http::GithubAddresses::from_config(*config)));
         },
         {"request", "http_headers"}));
 }
@@ -54,17 +52,8 @@ void register_list_issues(handler::Router& router, const GetAuthScheme& get_auth
         [get_auth_scheme, config](const requests::GQLListIssuesRequest& request,
                                   const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            gql::ListIssuesParams params;
-            params.owner = request.owner;
-            params.repo = request.repo;
-            if (request.order_by) params.order_by = std::string(handler::model::enum_text(*request.order_by));
-            if (request.direction) params.direction = std::string(handler::model::enum_text(*request.direction));
-            params.per_page = request.per_page;
-            params.cursor = request.cursor;
-            params.from_last = request.from_last.value_or(false);
-            params.filter_by = request.filter_by;
             return handler::to_handler_result(
-                gql::gql_list_issues(*auth_scheme, http::GithubAddresses::from_config(*config), params));
+                gql::gql_list_issues(*auth_scheme, http::GithubAddresses::from_config(*config), request));
         },
         {"request", "http_headers"})));
 }
@@ -76,17 +65,8 @@ void register_list_issues_comments(handler::Router& router, const GetAuthScheme&
         [get_auth_scheme, cache, config](const requests::GetIssueCommentsRequest& request,
                                          const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::CommentQuery query;
-            query.force_new = request.force_new;
-            query.created_at_from = request.created_at_from;
-            query.created_at_to = request.created_at_to;
-            query.updated_at_from = request.updated_at_from;
-            query.updated_at_to = request.updated_at_to;
-            query.per_page = request.per_page;
-            query.page = request.page;
             auto [comments, meta] =
-                helper::get_issue_comments(request.owner, request.repo, request.issue_number, *auth_scheme, *cache,
-                                           http::GithubAddresses::from_config(*config), query);
+                helper::get_issue_comments(request, *auth_scheme, *cache, http::GithubAddresses::from_config(*config));
             return handler::HandlerResult::pair(std::move(comments), std::move(meta));
         },
         {"request", "http_headers"});
@@ -100,26 +80,7 @@ void register_search_all_issues(handler::Router& router, const GetAuthScheme& ge
         [get_auth_scheme, cache, config](const requests::SearchIssuesRequest& request,
                                          const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::IssueSearchRequest search;
-            search.repositories = request.repositories;
-            search.since = request.since;
-            search.until = request.until;
-            search.state = request.state;
-            search.creator = request.creator;
-            search.fields = request.fields_;
-            // The caller's selection decides what the records hold, also those the
-            // callbacks receive.
-            if (request.response_fields && !request.response_fields->empty() && (!search.fields || search.fields->empty())) {
-                search.fields = response_field_selection<requests::IssueFields>(*request.response_fields);
-            }
-            search.summarize = request.summarize;
-            search.sort = request.sort;
-            search.direction = request.direction;
-            search.labels = request.labels;
-            search.assignee = request.assignee;
-            search.milestone = request.milestone;
-            search.callback_urls = request.callback_urls;
-            return search_answer(helper::search_issues(*auth_scheme, *cache, *config, search));
+            return search_answer(helper::search_issues(*auth_scheme, *cache, *config, request));
         },
         {"request", "http_headers"}));
 }

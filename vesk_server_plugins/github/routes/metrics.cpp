@@ -107,13 +107,11 @@ GithubMetricsRoutes::GithubMetricsRoutes(handler::Router& router, GetAuthScheme 
                                                  const handler::ExposedDefaultHeaders& http_headers) {
             const auto credential = get_auth_scheme(http_headers);
             const auto addresses = http::GithubAddresses::from_config(*config);
-            const helper::contributions::StatisticsQuery query{request.organization, request.username, request.since,
-                                                               request.until, request.statistics};
             const auto members = [&](const std::string& organization) {
                 return helper::get_organization_members(*credential, *cache_service, organization, addresses);
             };
             const auto stats =
-                helper::contributions::get_user_statistics(*credential, *cache_service, addresses, query, members);
+                helper::contributions::get_user_statistics(*credential, *cache_service, addresses, request, members);
             const bool exclude_breakdown = request.exclude_breakdown.value_or(false);
             const bool exclude_detailed = request.exclude_detailed_breakdown.value_or(true);
             Json answer = Json::object();

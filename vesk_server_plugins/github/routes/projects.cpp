@@ -15,12 +15,6 @@ namespace {
 
 using ListProjectsResult = std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta>;
 
-template <class E>
-std::optional<std::string> enum_text_or_none(const std::optional<E>& value) {
-    if (!value) return std::nullopt;
-    return std::string(handler::model::enum_text(*value));
-}
-
 void register_list_project_items(handler::Router& router, const GetAuthScheme& get_auth_scheme,
                                  const std::shared_ptr<vesk_core::cache::CacheService>& cache,
                                  const std::shared_ptr<vesk_core::ConfigService>& config) {
@@ -32,22 +26,7 @@ void register_list_project_items(handler::Router& router, const GetAuthScheme& g
         [get_auth_scheme, cache, config](const requests::GithubListProjectCardsRequest& request,
                                          const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::ProjectItemsQuery query;
-            query.force_new = request.force_new.value_or(false);
-            query.page = request.page;
-            query.per_page = request.per_page;
-            auto& parameter = query.parameter;
-            parameter.status = request.status;
-            parameter.type_ = request.type;
-            parameter.created_at_from = request.created_at_from;
-            parameter.created_at_to = request.created_at_to;
-            parameter.updated_at_from = request.updated_at_from;
-            parameter.updated_at_to = request.updated_at_to;
-            parameter.custom_fields_filter = request.filters;
-            parameter.summarize = request.summarize.value_or(false);
-            parameter.callback_urls = request.callback_urls;
-            const auto result = helper::get_items_from_project(request.organization, request.number, *auth_scheme, *cache,
-                                                               *config, query);
+            const auto result = helper::get_items_from_project(request, *auth_scheme, *cache, *config);
             if (!result) return handler::HandlerResult::value(vesk_core::Json{{"is_processing", true}});
             if (const auto* summary = std::get_if<tasks::get_list_project_items_task::ProjectSummary>(&*result)) {
                 return handler::HandlerResult::value(summary->to_json());
@@ -71,16 +50,8 @@ void register_list_projects(handler::Router& router, const GetAuthScheme& get_au
         [get_auth_scheme, cache, config](const requests::GithubListProjectsRequest& request,
                                          const handler::ExposedDefaultHeaders& http_headers) -> ListProjectsResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::ProjectListQuery query;
-            query.query = request.query;
-            query.min_permission_level = enum_text_or_none(request.min_permission_level);
-            query.order_by = enum_text_or_none(request.order_by);
-            query.direction = enum_text_or_none(request.direction);
-            query.per_page = request.per_page;
-            query.cursor = request.cursor;
-            query.from_last = request.from_last.value_or(false);
-            return helper::get_projects_list(*auth_scheme, request.organization, cache.get(),
-                                             http::GithubAddresses::from_config(*config), query);
+            return helper::get_projects_list(*auth_scheme, request, cache.get(),
+                                             http::GithubAddresses::from_config(*config));
         },
         {"request", "http_headers"}));
 }

@@ -4,7 +4,7 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
-#include "vesk_server_plugins/github/router.hpp"
+#include "vesk_server_plugins/github/routes/auth_scheme_getter.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 
 namespace vesk_server_plugins::github::routes {

@@ -25,20 +25,8 @@ void register_list_pull_requests(handler::Router& router, const GetAuthScheme& g
         [get_auth_scheme, config](const requests::GQLListPullRequestsRequest& request,
                                   const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            gql::ListPullRequestsParams params;
-            params.owner = request.owner;
-            params.repo = request.repo;
-            params.states = request.states;
-            params.labels = request.labels;
-            params.head = request.head;
-            params.base = request.base;
-            params.per_page = request.per_page;
-            params.cursor = request.cursor;
-            params.from_last = request.from_last.value_or(false);
-            if (request.order_by) params.order_by = std::string(handler::model::enum_text(*request.order_by));
-            if (request.direction) params.direction = std::string(handler::model::enum_text(*request.direction));
             return handler::to_handler_result(
-                gql::gql_list_pull_requests(*auth_scheme, http::GithubAddresses::from_config(*config), params));
+                gql::gql_list_pull_requests(*auth_scheme, http::GithubAddresses::from_config(*config), request));
         },
         {"request", "http_headers"})));
 }
@@ -52,24 +40,7 @@ void register_search_pr(handler::Router& router, const GetAuthScheme& get_auth_s
         [get_auth_scheme, cache, config](const requests::SearchPullRequestsRequest& request,
                                          const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::PullRequestSearchRequest search;
-            search.repositories = request.repositories;
-            search.merged = request.merged;
-            search.draft = request.draft;
-            search.author = request.author;
-            search.labels = request.labels;
-            search.since = request.since;
-            search.until = request.until;
-            search.state = request.state;
-            search.sort = request.sort;
-            search.direction = request.direction;
-            search.fields = request.fields_;
-            if (request.response_fields && !request.response_fields->empty() && (!search.fields || search.fields->empty())) {
-                search.fields = response_field_selection<requests::PullRequestFields>(*request.response_fields);
-            }
-            search.summarize = request.summarize.value_or(false);
-            search.callback_urls = request.callback_urls;
-            return search_answer(helper::search_pull_requests(*auth_scheme, *cache, *config, search));
+            return search_answer(helper::search_pull_requests(*auth_scheme, *cache, *config, request));
         },
         {"request", "http_headers"}));
 }

@@ -25,12 +25,8 @@ void register_get_commits(const RepositoryGroupContext& context) {
             const requests::GetCommitsRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            // committer is documented but, as GitHub's listing is asked here, filters nothing.
-            const helper::CommitListFilters filters{request.sha,   request.path,     request.author,
-                                                    request.since, request.until,    request.per_page,
-                                                    request.page};
-            return handler::to_handler_result(helper::get_repository_commits(
-                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config), filters));
+            return handler::to_handler_result(
+                helper::get_repository_commits(request, *auth_scheme, http::GithubAddresses::from_config(*config)));
         },
         {"request", "http_headers"}));
 }
@@ -46,20 +42,7 @@ void register_search_commits(const RepositoryGroupContext& context) {
             const requests::SearchCommitsRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            helper::CommitSearchRequest search;
-            search.repositories = request.repositories;
-            search.since = request.since;
-            search.until = request.until;
-            search.author = request.author;
-            if (request.fields_ && !request.fields_->empty()) {
-                search.fields.emplace();
-                for (const auto field : *request.fields_) search.fields->push_back(std::string(handler::model::enum_text(field)));
-            } else if (request.response_fields && !request.response_fields->empty()) {
-                search.fields = *request.response_fields;
-            }
-            search.summarize = request.summarize.value_or(false);
-            search.callback_urls = request.callback_urls;
-            auto [result, errors] = helper::search_repository_commits(*auth_scheme, *cache, *config, search);
+            auto [result, errors] = helper::search_repository_commits(*auth_scheme, *cache, *config, request);
             const Json repositories = result.value("repositories", Json::array());
             if (result.value("is_processing", false)) {
                 return handler::HandlerResult::value(
@@ -81,9 +64,8 @@ void register_get_collaborators(const RepositoryGroupContext& context) {
             const requests::GetCollaboratorsRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            return handler::to_handler_result(helper::get_repository_collaborators(
-                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config),
-                request.affiliation, request.permission, request.per_page, request.page));
+            return handler::to_handler_result(
+                helper::get_repository_collaborators(request, *auth_scheme, http::GithubAddresses::from_config(*config)));
         },
         {"request", "http_headers"}));
 }
@@ -95,9 +77,8 @@ void register_get_releases(const RepositoryGroupContext& context) {
             const requests::GetReleasesRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            return handler::to_handler_result(helper::get_repository_releases(
-                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config),
-                request.per_page, request.page));
+            return handler::to_handler_result(
+                helper::get_repository_releases(request, *auth_scheme, http::GithubAddresses::from_config(*config)));
         },
         {"request", "http_headers"}));
 }

@@ -18,13 +18,8 @@ void register_list_contributors(const RepositoryGroupContext& context) {
             const requests::GetContributorsRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> handler::HandlerResult {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            // GitHub reads any anon value as true: false is sent as no value at all.
-            helper::ContributorsOptions options;
-            if (request.anon.value_or(false)) options.anon = "true";
-            options.per_page = request.per_page;
-            options.page = request.page;
-            return handler::to_handler_result(helper::get_repository_contributors(
-                request.owner, request.repo, *auth_scheme, http::GithubAddresses::from_config(*config), options));
+            return handler::to_handler_result(
+                helper::get_repository_contributors(request, *auth_scheme, http::GithubAddresses::from_config(*config)));
         },
         {"request", "http_headers"}));
 }
@@ -36,10 +31,8 @@ void register_search_contributions(const RepositoryGroupContext& context) {
             const requests::SearchContributorsRequest& request,
             const handler::ExposedDefaultHeaders& http_headers) -> helper::contributions::ContributionStats {
             const auto auth_scheme = get_auth_scheme(http_headers);
-            return helper::contributions::search_contributors(*auth_scheme,
-                                                              http::GithubAddresses::from_config(*config),
-                                                              request.repositories, request.name, request.since,
-                                                              request.until);
+            return helper::contributions::search_contributors(
+                *auth_scheme, http::GithubAddresses::from_config(*config), request);
         },
         {"request", "http_headers"}));
 }

@@ -21,15 +21,4 @@ handler::HandlerResult github_search_answer(const requests::GithubSearchIssuePrR
 
 handler::HandlerResult search_answer(helper::SearchAnswer answer);
 
-// The response_fields that name a field of the search, in their order: the search
-// then selects what the caller asked to see (dotted paths name no field and drop out).
-template <class Field>
-std::vector<Field> response_field_selection(const std::vector<std::string>& response_fields) {
-    std::vector<Field> out;
-    for (const auto& name : response_fields) {
-        if (const auto field = handler::model::enum_from_text<Field>(name)) out.push_back(*field);
-    }
-    return out;
-}
-
 }  // namespace vesk_server_plugins::github::routes

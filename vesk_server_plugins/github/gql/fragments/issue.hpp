@@ -39,12 +39,7 @@ inline constexpr const char* ISSUE_FRAGMENT = R"(fragment Issue on Issue {
   comments {
     totalCount
   }
-  labels(first: 10) {
-    nodes {
-      ...LabelFragment
-    }
-  }
-  closedByPullRequestsReferences(first: 10) {
+)" VESK_GITHUB_LABELS_SELECTION R"(  closedByPullRequestsReferences(first: 10) {
     nodes {
       ...PullRequestSimpleFragment
     }
@@ -52,17 +47,7 @@ inline constexpr const char* ISSUE_FRAGMENT = R"(fragment Issue on Issue {
   milestone {
     ...MilestoneFragment
   }
-  projectItems(first: 10) {
-    nodes {
-      ...ProjectItemFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-  repository {
+)" VESK_GITHUB_PROJECT_DETAILS_SELECTION R"(  repository {
     ...RepositoryFragment
   }
 })";

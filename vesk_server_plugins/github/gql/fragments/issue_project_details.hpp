@@ -8,19 +8,9 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-inline constexpr const char* ISSUE_PROJECT_DETAILS_FRAGMENT = R"(fragment IssueProjectDetails on Issue {
-  number
-  projectItems(first: 10) {
-    nodes {
-      ...ProjectItemFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-})";
+inline constexpr const char* ISSUE_PROJECT_DETAILS_FRAGMENT =
+    "fragment IssueProjectDetails on Issue {\n"
+    "  number\n" VESK_GITHUB_PROJECT_DETAILS_SELECTION "}";
 
 struct GQLIssueProjectDetails {
     std::int64_t number = 0;

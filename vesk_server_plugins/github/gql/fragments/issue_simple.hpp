@@ -10,24 +10,14 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-inline constexpr const char* ISSUE_SIMPLE_FRAGMENT = R"(fragment IssueSimpleFragment on Issue {
-  id
-  title
-  parent {
-    url
-    number
-  }
-  projectItems(first: 10) {
-    nodes {
-      ...ProjectItemFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-})";
+inline constexpr const char* ISSUE_SIMPLE_FRAGMENT =
+    "fragment IssueSimpleFragment on Issue {\n"
+    "  id\n"
+    "  title\n"
+    "  parent {\n"
+    "    url\n"
+    "    number\n"
+    "  }\n" VESK_GITHUB_PROJECT_DETAILS_SELECTION "}";
 
 struct GQLIssueSimple {
     std::string id;

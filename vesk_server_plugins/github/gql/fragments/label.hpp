@@ -8,6 +8,14 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
+// A node's first ten labels, as the issue and pull request fragments select them.
+#define VESK_GITHUB_LABELS_SELECTION \
+    "  labels(first: 10) {\n"        \
+    "    nodes {\n"                  \
+    "      ...LabelFragment\n"       \
+    "    }\n"                        \
+    "  }\n"
+
 inline constexpr const char* LABEL_FRAGMENT = R"(fragment LabelFragment on Label {
   id
   name

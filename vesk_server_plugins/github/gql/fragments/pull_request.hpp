@@ -11,55 +11,22 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-inline constexpr const char* PULL_REQUEST_FRAGMENT = R"(fragment PullRequestFragment on PullRequest {
-  assignees(first: 10) {
-    nodes {
-      login
-    }
-  }
-  author {
-    login
-  }
-  body
-  bodyHTML
-  bodyText
-  closed
-  isDraft
-  closedAt
-  createdAt
-  updatedAt
-  mergedAt
-  number
-  title
-  url
-  state
-  labels(first: 10) {
-    nodes {
-      ...LabelFragment
-    }
-  }
-  closingIssuesReferences(first: 10) {
-    nodes {
-      ...IssueSimpleFragment
-    }
-  }
-  projectItems(first: 10) {
-    nodes {
-      ...ProjectItemFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-  repository {
-    ...RepositoryFragment
-  }
-  comments {
-    totalCount
-  }
-})";
+// The short pull request's members, then the issues it closes, its project items
+// beside its projects, its repository and its comment count.
+inline constexpr const char* PULL_REQUEST_FRAGMENT = "fragment PullRequestFragment on PullRequest {\n"
+    VESK_GITHUB_PULL_REQUEST_SIMPLE_MEMBERS
+    "  closingIssuesReferences(first: 10) {\n"
+    "    nodes {\n"
+    "      ...IssueSimpleFragment\n"
+    "    }\n"
+    "  }\n" VESK_GITHUB_PROJECT_DETAILS_SELECTION
+    "  repository {\n"
+    "    ...RepositoryFragment\n"
+    "  }\n"
+    "  comments {\n"
+    "    totalCount\n"
+    "  }\n"
+    "}";
 
 struct GQLPullRequest : GQLPullRequestSimple {
     std::vector<GQLIssueSimple> closing_issues_references;

@@ -8,19 +8,9 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-inline constexpr const char* PULL_REQUEST_PROJECT_DETAILS_FRAGMENT = R"(fragment PullRequestProjectDetails on PullRequest {
-  number
-  projectItems(first: 10) {
-    nodes {
-      ...ProjectItemFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-})";
+inline constexpr const char* PULL_REQUEST_PROJECT_DETAILS_FRAGMENT =
+    "fragment PullRequestProjectDetails on PullRequest {\n"
+    "  number\n" VESK_GITHUB_PROJECT_DETAILS_SELECTION "}";
 
 struct GQLPullRequestProjectDetails {
     std::int64_t number = 0;

@@ -12,39 +12,33 @@
 
 namespace vesk_server_plugins::github::gql::fragments {
 
-inline constexpr const char* PULL_REQUEST_SIMPLE_FRAGMENT = R"(fragment PullRequestSimpleFragment on PullRequest {
-  assignees(first: 10) {
-    nodes {
-      login
-    }
-  }
-  author {
-    login
-  }
-  body
-  bodyHTML
-  bodyText
-  closed
-  isDraft
-  closedAt
-  createdAt
-  updatedAt
-  mergedAt
-  number
-  title
-  url
-  state
-  labels(first: 10) {
-    nodes {
-      ...LabelFragment
-    }
-  }
-  projectsV2(first: 10) {
-    nodes {
-      ...ProjectFragment
-    }
-  }
-})";
+// The short pull request's members up to its labels: the complete pull request
+// (pull_request.hpp) selects them too, before its own.
+#define VESK_GITHUB_PULL_REQUEST_SIMPLE_MEMBERS \
+    "  assignees(first: 10) {\n"                \
+    "    nodes {\n"                             \
+    "      login\n"                             \
+    "    }\n"                                   \
+    "  }\n"                                     \
+    "  author {\n"                              \
+    "    login\n"                               \
+    "  }\n"                                     \
+    "  body\n"                                  \
+    "  bodyHTML\n"                              \
+    "  bodyText\n"                              \
+    "  closed\n"                                \
+    "  isDraft\n"                               \
+    "  closedAt\n"                              \
+    "  createdAt\n"                             \
+    "  updatedAt\n"                             \
+    "  mergedAt\n"                              \
+    "  number\n"                                \
+    "  title\n"                                 \
+    "  url\n"                                   \
+    "  state\n" VESK_GITHUB_LABELS_SELECTION
+
+inline constexpr const char* PULL_REQUEST_SIMPLE_FRAGMENT = "fragment PullRequestSimpleFragment on PullRequest {\n"
+    VESK_GITHUB_PULL_REQUEST_SIMPLE_MEMBERS VESK_GITHUB_PROJECTS_V2_SELECTION "}";
 
 struct GQLPullRequestSimple {
     using DateTime = handler::model::DateTime;

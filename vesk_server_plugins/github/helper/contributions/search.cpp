@@ -40,8 +40,11 @@ DateTime period_end(const std::string& text, const char* field) {
 
 ContributionStats search_contributors(const auth::AuthenticationScheme& auth_scheme,
                                       const http::GithubAddresses& addresses,
-                                      const std::optional<std::vector<std::string>>& repositories,
-                                      const std::string& name, const std::string& since, const std::string& until) {
+                                      const requests::SearchContributorsRequest& request) {
+    const auto& repositories = request.repositories;
+    const std::string& name = request.name;
+    const std::string& since = request.since;
+    const std::string& until = request.until;
     auto& log = vesk_core::log::root();
     const GithubRestClient client(auth_scheme, addresses);
     const DateTime since_date = period_end(since, "since");

@@ -56,7 +56,7 @@ UserContributionStats statistics_of(const Json& contributions, const std::vector
 
 UserStatistics get_user_statistics(const auth::AuthenticationScheme& auth_scheme,
                                    const vesk_core::cache::CacheService& cache_service,
-                                   const http::GithubAddresses& addresses, const StatisticsQuery& query,
+                                   const http::GithubAddresses& addresses, const requests::StatisticsRequest& query,
                                    const OrganizationMembers& organization_members) {
     const auto kinds = kinds_of(query.statistics);
     const bool has_organization = !is_empty(query.organization);

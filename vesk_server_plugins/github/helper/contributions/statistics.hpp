@@ -20,26 +20,21 @@
 #include "vesk_server_plugins/github/gql/contributions.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/requests/statistics.hpp"
 
 namespace vesk_server_plugins::github::helper::contributions {
 
-using Usernames = std::variant<std::string, std::vector<std::string>>;
+using requests::Usernames;
 // The member logins of an organisation, in GitHub's order.
 using OrganizationMembers = std::function<std::vector<std::string>(const std::string& organization)>;
 // Login -> statistics, in the order the users were processed.
 using UserStatistics = std::vector<std::pair<std::string, UserContributionStats>>;
 
-struct StatisticsQuery {
-    std::optional<std::string> organization;
-    std::optional<Usernames> username;
-    std::optional<std::string> since;
-    std::optional<std::string> until;
-    std::optional<std::vector<gql::FragmentTypes>> statistics;
-};
-
+// The request's organization, username, since, until and statistics are read; its
+// breakdown switches shape the answer the route gives.
 UserStatistics get_user_statistics(const auth::AuthenticationScheme& auth_scheme,
                                    const vesk_core::cache::CacheService& cache_service,
-                                   const http::GithubAddresses& addresses, const StatisticsQuery& query,
+                                   const http::GithubAddresses& addresses, const requests::StatisticsRequest& query,
                                    const OrganizationMembers& organization_members);
 
 }  // namespace vesk_server_plugins::github::helper::contributions
