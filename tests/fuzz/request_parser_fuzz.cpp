@@ -22,13 +22,7 @@ using vesk_core::http::WireRequest;
 using ParserState = RequestParser::State;
 
 // Small limits, so that short inputs reach every refusal a limit makes.
-ParserLimits fuzzed_parser_limits() {
-    ParserLimits limits;
-    limits.max_head_bytes = 256;
-    limits.max_headers = 8;
-    limits.max_body_bytes = 512;
-    return limits;
-}
+constexpr ParserLimits kFuzzedParserLimits{.max_head_bytes = 256, .max_headers = 8, .max_body_bytes = 512};
 
 struct ParsedRequest {
     WireRequest request;
@@ -46,7 +40,7 @@ struct StreamReading {
 // and the rest of its piece fed on, as the server's connection does.
 template <class NextPiece>
 StreamReading read_stream(std::string_view stream, NextPiece next_piece) {
-    RequestParser parser(fuzzed_parser_limits());
+    RequestParser parser(kFuzzedParserLimits);
     StreamReading reading;
     std::size_t at = 0;
     while (at < stream.size()) {
