@@ -39,6 +39,15 @@ if(VESK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A fuzzing build instruments every object for libFuzzer's coverage; only the fuzz programs
+# link its driver (tests/fuzz/CMakeLists.txt).
+if(VESK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VESK_FUZZ needs clang (libFuzzer); scripts/fuzz configures a tree with it")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # The outside headers nearly every source reads. Targets whose compile options match share
 # one precompiled copy (tests reuse vesk_test_support's).
 set(VESK_PCH_HEADERS

@@ -8,8 +8,8 @@ vesk_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the Debian packages of scripts/packages.txt that are not installed yet.
-vesk_install_packages() {
+# Installs the Debian packages of a list (one per line, # comments) that are not installed yet.
+vesk_install_package_list() {
   local missing=()
   while read -r pkg; do
     [ -z "$pkg" ] && continue
@@ -17,13 +17,18 @@ vesk_install_packages() {
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi
-  done < "$VESK_ROOT/scripts/packages.txt"
+  done < "$1"
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}" >&2
     vesk_wait_for_package_locks
     vesk_sudo apt-get "${VESK_APT_LOCK_WAIT[@]}" update -qq
     vesk_sudo env DEBIAN_FRONTEND=noninteractive apt-get "${VESK_APT_LOCK_WAIT[@]}" install -y -qq "${missing[@]}" >&2
   fi
+}
+
+# Installs the Debian packages of scripts/packages.txt that are not installed yet, and Node.js.
+vesk_install_packages() {
+  vesk_install_package_list "$VESK_ROOT/scripts/packages.txt"
   if ! command -v node >/dev/null 2>&1; then
     echo "Node.js is needed for the MCP client tests; installing Debian's nodejs and npm" >&2
     vesk_wait_for_package_locks

@@ -262,17 +262,27 @@ void convert_keys_to_snake_case_in_place(Json& data) {
 namespace {
 
 // One step of the data-key paths below an object or list; `keep` marks where a path ends.
+// A child is a struct of its own, not a std::pair: clang cannot instantiate a pair holding
+// the node while the node is still being defined.
 struct DataKeyNode {
+    struct Child;
     bool keep = false;
-    std::vector<std::pair<std::string, DataKeyNode>> children;
+    std::vector<Child> children;
 
-    DataKeyNode& child(const std::string& step) {
-        for (auto& [name, node] : children) {
-            if (name == step) return node;
-        }
-        return children.emplace_back(step, DataKeyNode{}).second;
-    }
+    DataKeyNode& child(const std::string& step);
 };
+
+struct DataKeyNode::Child {
+    std::string name;
+    DataKeyNode node;
+};
+
+DataKeyNode& DataKeyNode::child(const std::string& step) {
+    for (auto& [name, node] : children) {
+        if (name == step) return node;
+    }
+    return children.emplace_back(Child{step, DataKeyNode{}}).node;
+}
 
 void convert_marked(Json& data, const DataKeyNode* node);
 
@@ -297,7 +307,7 @@ void convert_member(Json& value, const std::string& key, const DataKeyNode* node
     // Both a named and a "*" path continue here: their union.
     DataKeyNode merged = *named;
     merged.keep = merged.keep || any->keep;
-    for (const auto& [name, child] : any->children) merged.children.emplace_back(name, child);
+    for (const auto& [name, child] : any->children) merged.children.push_back({name, child});
     convert_marked(value, &merged);
 }
 

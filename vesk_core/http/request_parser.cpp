@@ -149,7 +149,10 @@ std::size_t RequestParser::feed_head(std::string_view bytes) {
     }
     if (end_of_head == std::string::npos || end_of_head > limits_.max_head_bytes) {
         scanned_ = head_.size();
-        if (head_.size() > limits_.max_head_bytes) {
+        // Refused only once the room is full: the empty line of a head at the limit may
+        // still come in the last 4 bytes, and a head read whole or in pieces is judged on
+        // the same bytes (which also decide 414 against 431 and a bare line end).
+        if (head_.size() >= limits_.max_head_bytes + 4) {
             if (head_.find("\r\n") == std::string::npos) fail(414, "Request line is too long.");
             else fail(431, "Request header fields are too large.");
         }

@@ -16,7 +16,8 @@
 //   - A header name must be an RFC 9110 token (a blank before the colon, controls,
 //     non-ASCII): 400 "Malformed header field name.".
 // Limits are applied before the bytes they guard are kept: the head's size (431, 414 for
-// a request line that alone is too long), the number of header fields (VESK_MAX_HEADERS:
+// a request line that alone is too long, once the limit and the 4 bytes an empty line at
+// it takes are held without one), the number of header fields (VESK_MAX_HEADERS:
 // 431 "Request Header Fields Too Large") and the body (413 as soon as Content-Length or
 // the chunk sizes pass it). After any refusal the connection must be closed: what
 // follows is not a request.

@@ -151,7 +151,8 @@ void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& c
 void KetariPlugin::remove_integration(const std::string& user_identifier, const handler::ExposedDefaultHeaders& headers) {
     const auto [client, user_id] = header_helper_.get_client_and_user_id_from_http_headers(headers);
     const auto record = integration_helper->get_integration_by_name(user_identifier, client.id, user_id);
-    single_refresh_->exclusive(record, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+    // The bindings named in the capture: clang before 16 cannot capture them by default.
+    single_refresh_->exclusive(record, [&, &client = client, &user_id = user_id](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
         try {
             services().third_party_integration_service->delete_integration(client.id, user_id, name(),
                                                                             current.user_identifier);

@@ -180,7 +180,8 @@ void TwitterApiPlugin::remove_integration(const std::string& user_identifier,
     if (!record) throw common::IntegrationDoesNotExistException(name(), user_identifier);
     // Under the refresh locks: a renewal in flight finishes first and its tokens are the
     // ones revoked; none can store a token back once the record is gone.
-    single_refresh_->exclusive(*record, [&](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
+    // The bindings named in the capture: clang before 16 cannot capture them by default.
+    single_refresh_->exclusive(*record, [&, &client = client, &user_id = user_id](const vesk_core::store::ThirdPartyIntegrationAuth& current) {
         const Json form = auth::parse_stored_form(current.auth_string);
         std::vector<std::pair<std::string, std::string>> tokens;
         for (const char* hint : {"access_token", "refresh_token"}) {

@@ -194,6 +194,42 @@ TEST(RequestParser, HeadLimitsAnswer431And414) {
     }
 }
 
+// A head whose empty line starts at the limit fits it; one a byte later does not. Either
+// way the answer must not depend on how the bytes arrive: a parser that refused once it held
+// one byte past the limit took a head whole that it refused when it came byte by byte.
+TEST(RequestParser, HeadsAtTheLimitReadTheSameWholeOrByteByByte) {
+    struct Case {
+        std::size_t empty_line_at;
+        std::string last_field;
+        State state;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {2046, "X-Pad", State::Complete, 0},
+        {2048, "X-Pad", State::Complete, 0},
+        {2048, "X Pad", State::Failed, 400},  // the head is read, and its field name refused
+        {2049, "X-Pad", State::Failed, 431},
+        {2051, "X-Pad", State::Failed, 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.empty_line_at) + " " + c.last_field);
+        std::string head = "GET / HTTP/1.1\r\n" + kHost + c.last_field + ": ";
+        head += std::string(c.empty_line_at - head.size(), 'a') + "\r\n\r\n";
+        ASSERT_EQ(head.find("\r\n\r\n"), c.empty_line_at);
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "whole" : "byte by byte");
+            RequestParser parser(small_limits());
+            const Fed fed = whole ? feed_whole(parser, head) : feed_bytes(parser, head);
+            EXPECT_EQ(fed.state, c.state);
+            if (c.state == State::Complete) {
+                EXPECT_EQ(fed.used, head.size());
+            } else {
+                EXPECT_EQ(parser.refusal().status, c.status) << parser.refusal().detail;
+            }
+        }
+    }
+}
+
 TEST(RequestParser, PipelinedRequestsAreReadOneAtATime) {
     const std::string first = "POST /1 HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\none";
     const std::string second = "GET /2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
