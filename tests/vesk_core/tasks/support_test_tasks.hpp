@@ -29,6 +29,8 @@ inline constexpr const char* kSpend = "tests.tasks.spend";          // (tag, req
                                                                     // records {"charged"} when the budget ends them
 inline constexpr const char* kPost = "tests.tasks.post";            // (tag, url) -> pid once the POST got
                                                                     // a status; records pid at start
+inline constexpr const char* kPostMany = "tests.tasks.post_many";   // (url, count) -> count, POSTing to url
+                                                                    // that often, or until the budget ends it
 
 // The cache key under which the tasks record effects for `tag`.
 std::string effect_key(const std::string& prefix, const std::string& tag);
