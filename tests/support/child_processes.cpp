@@ -157,6 +157,10 @@ void RedisServer::kill() {
     process_.reset();
 }
 
+void RedisServer::pause() { process_->kill(SIGSTOP); }
+
+void RedisServer::resume() { process_->kill(SIGCONT); }
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {

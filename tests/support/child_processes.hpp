@@ -56,6 +56,9 @@ public:
     const std::string& url() const noexcept { return url_; }
     void kill();   // SIGKILL, no chance to save anything more
     void start();  // again on the same port and folder
+    // SIGSTOP and SIGCONT: connections stay open and nothing is answered meanwhile.
+    void pause();
+    void resume();
 
 private:
     std::string dir_;

@@ -10,6 +10,7 @@ std::size_t RedisBudgetCounts::add(const std::vector<std::pair<std::string, std:
     commands.push_back({"PEXPIRE", key_, std::to_string(ttl_.count())});
     // Not repeated on a closed connection: an increment may have been applied.
     return pool_->run(redis::Repeat::Unsafe, [&](redis::RedisConnection& connection, redis::Attempt) {
+        if (pool_->timeout() > kBudgetCountTimeout) connection.set_timeout(kBudgetCountTimeout);  // the pool's again on release
         const auto replies = connection.pipeline(commands);
         for (const auto& reply : replies) expect_ok(reply, "count a call's budget");
         const long long total = replies[replies.size() - 2].integer;
@@ -29,12 +30,16 @@ std::optional<std::string> share_current_budget(const std::shared_ptr<redis::Red
     });
 }
 
-std::shared_ptr<threading::CallBudget> budget_for_task(const TaskMessage& message, const threading::CallLimits& limits,
-                                                       const std::shared_ptr<redis::RedisPool>& pool,
-                                                       const RedisTaskKeys& keys, std::chrono::milliseconds ttl) {
-    if (!message.budget) return std::make_shared<threading::CallBudget>(limits);
-    return std::make_shared<threading::CallBudget>(
-        limits, *message.budget, std::make_shared<RedisBudgetCounts>(pool, keys.budget(*message.budget), ttl));
+std::shared_ptr<threading::CallBudget> RunningTaskBudgets::for_task(const TaskMessage& message) {
+    if (!message.budget) return std::make_shared<threading::CallBudget>(limits_);
+    const std::lock_guard lock(mutex_);
+    std::erase_if(running_, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = running_[*message.budget];
+    if (auto running = slot.lock()) return running;
+    auto budget = std::make_shared<threading::CallBudget>(
+        limits_, *message.budget, std::make_shared<RedisBudgetCounts>(pool_, keys_.budget(*message.budget), ttl_));
+    slot = budget;
+    return budget;
 }
 
 }  // namespace vesk_core::tasks

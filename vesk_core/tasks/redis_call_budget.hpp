@@ -4,7 +4,9 @@
 // "requests" and "kept"), which the call's own process and every worker add to. The hash
 // lasts as long as a task's result, so retries queued hours later still find it.
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,10 @@
 #include "vesk_core/threading/call_budget.hpp"
 
 namespace vesk_core::tasks {
+
+// How long one count may wait for Redis: a paused or overloaded server holds up a charge
+// this long, after which the budget goes on without the counts for a while.
+inline constexpr std::chrono::milliseconds kBudgetCountTimeout{500};
 
 class RedisBudgetCounts final : public threading::SharedBudgetCounts {
 public:
@@ -37,10 +43,25 @@ private:
 std::optional<std::string> share_current_budget(const std::shared_ptr<redis::RedisPool>& pool,
                                                 const RedisTaskKeys& keys, std::chrono::milliseconds ttl);
 
-// What a task taken from the queue spends: the budget of the call that queued it, or one
-// of its own when it names none.
-std::shared_ptr<threading::CallBudget> budget_for_task(const TaskMessage& message, const threading::CallLimits& limits,
-                                                       const std::shared_ptr<redis::RedisPool>& pool,
-                                                       const RedisTaskKeys& keys, std::chrono::milliseconds ttl);
+// What the tasks taken from the queue in one worker process spend: the budget of the call
+// that queued them, one CallBudget for all of a call's tasks running here at once (so that
+// while Redis cannot be reached the process goes on with what remained of the call once,
+// not once per task), or one of its own for a task that names none.
+class RunningTaskBudgets {
+public:
+    RunningTaskBudgets(std::shared_ptr<redis::RedisPool> pool, RedisTaskKeys keys, std::chrono::milliseconds ttl,
+                       threading::CallLimits limits)
+        : pool_(std::move(pool)), keys_(std::move(keys)), ttl_(ttl), limits_(limits) {}
+
+    std::shared_ptr<threading::CallBudget> for_task(const TaskMessage& message);
+
+private:
+    const std::shared_ptr<redis::RedisPool> pool_;
+    const RedisTaskKeys keys_;
+    const std::chrono::milliseconds ttl_;
+    const threading::CallLimits limits_;
+    std::mutex mutex_;
+    std::map<std::string, std::weak_ptr<threading::CallBudget>> running_;  // by budget id
+};
 
 }  // namespace vesk_core::tasks

@@ -63,8 +63,9 @@ RedisWorker::RedisWorker(TaskApp& app, redis::RedisUrl url, RedisTaskKeys keys, 
       keys_(std::move(keys)),
       options_(options),
       id_(host_name() + "-" + std::to_string(getpid()) + "-" + new_task_id().substr(0, 8)),
-      budget_pool_(std::make_shared<redis::RedisPool>(redis::RedisPool::Token{}, url_, options_.concurrency + 1,
-                                                      std::chrono::seconds(5))) {
+      budgets_(std::make_shared<redis::RedisPool>(redis::RedisPool::Token{}, url_, options_.concurrency + 1,
+                                                  kBudgetCountTimeout),
+               keys_, options_.result_ttl, options_.call_limits) {
     heartbeat_ = Json{{"ok", "pong"},
                       {"worker", id_},
                       {"hostname", host_name()},
@@ -290,8 +291,7 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
     {
-        const threading::CallBudgetScope within_the_task(
-            budget_for_task(message, options_.call_limits, budget_pool_, keys_, options_.result_ttl));
+        const threading::CallBudgetScope within_the_task(budgets_.for_task(message));
         outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
     }
     // A run cut short by the stop ended nothing: its failure or retry may be the refused

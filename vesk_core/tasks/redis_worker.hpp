@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vesk_core/redis/redis_client.hpp"
+#include "vesk_core/tasks/redis_call_budget.hpp"
 #include "vesk_core/tasks/redis_task_keys.hpp"
 #include "vesk_core/tasks/task_message.hpp"
 #include "vesk_core/tasks/task_settings.hpp"
@@ -100,9 +101,9 @@ private:
     const RedisTaskKeys keys_;
     const WorkerOptions options_;
     const std::string id_;
-    // For the budgets of the calls whose tasks run here (counted in Redis while the tasks
-    // spend them, on the tasks' own threads).
-    const std::shared_ptr<redis::RedisPool> budget_pool_;
+    // The budgets of the calls whose tasks run here, counted in Redis on a pool of their
+    // own while the tasks spend them on their own threads.
+    RunningTaskBudgets budgets_;
     std::string heartbeat_;
 
     std::atomic<bool> stopping_{false};

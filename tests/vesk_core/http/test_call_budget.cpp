@@ -4,14 +4,11 @@
 
 #include <future>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "app_fixture.hpp"
 #include "vesk_core/exception.hpp"
-#include "support/log_capture.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
-#include "vesk_core/log/log.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 
 namespace call_budget_test {
@@ -114,59 +111,6 @@ TEST(StoppedCallBudgets, RefuseEveryLaterRequestWithTheReasonTheCallStopped) {
     EXPECT_EQ(call.requests(), 1u);
     call.keep_answer(1000);  // its answer (an error, a partial answer) is not charged again
     EXPECT_TRUE(call.stopped());
-}
-
-// Counts another process shares, kept here; they can be made to fail as a lost Redis would.
-class HeldCounts final : public th::SharedBudgetCounts {
-public:
-    std::size_t add_requests(std::size_t count) override { return add(requests, count); }
-    std::size_t add_kept(std::size_t bytes) override { return add(kept, bytes); }
-    std::size_t requests = 0;
-    std::size_t kept = 0;
-    bool down = false;
-
-private:
-    std::size_t add(std::size_t& total, std::size_t amount) {
-        if (down) throw std::runtime_error("connection refused");
-        return total += amount;
-    }
-};
-
-TEST(SharedCallBudgets, AreSeededWithWhatTheCallSpentAndHeldToTheTotalsOfEveryProcess) {
-    auto counts = std::make_shared<HeldCounts>();
-    th::CallBudget call(th::CallLimits{10, 100});
-    call.charge_request("X");
-    call.keep(40, "X");
-    int opened = 0;
-    const auto open = [&](std::size_t requests, std::size_t kept) {
-        ++opened;
-        counts->requests += requests;
-        counts->kept += kept;
-        return std::pair<std::string, std::shared_ptr<th::SharedBudgetCounts>>("b-1", counts);
-    };
-    EXPECT_EQ(call.share(open), "b-1");
-    EXPECT_EQ(call.share(open), "b-1");
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(counts->requests, 1u);
-    EXPECT_EQ(counts->kept, 40u);
-
-    // A worker's task spends the same totals.
-    th::CallBudget task(th::CallLimits{10, 100}, "b-1", counts);
-    task.keep(50, "X");
-    EXPECT_THROW(call.keep(20, "X"), vesk_core::OutsideAnswerError);  // 110 of 100, though this process kept 60
-    for (int i = 0; i < 9; ++i) task.charge_request("X");
-    EXPECT_THROW(call.charge_request("X"), vesk_core::OutsideAnswerError);
-
-    // Counts that cannot be reached leave each process to its own, with one warning.
-    const auto logger = vesk_core::log::get("vesk_core.threading");
-    vesk_test::LogCapture log({logger});
-    counts->down = true;
-    th::CallBudget other(th::CallLimits{3, 100}, "b-1", counts);
-    for (int i = 0; i < 3; ++i) other.charge_request("X");
-    EXPECT_THROW(other.charge_request("X"), vesk_core::OutsideAnswerError);
-    const std::string text = log.text();
-    EXPECT_NE(text.find("The shared budget b-1 could not be counted (connection refused)"), std::string::npos) << text;
-    EXPECT_EQ(text.find("could not be counted", text.find("could not be counted") + 1), std::string::npos) << text;
 }
 
 }  // namespace call_budget_test

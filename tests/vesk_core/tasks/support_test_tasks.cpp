@@ -165,6 +165,18 @@ const TaskRegistrar post_task{{.name = kPost,
                                    return getpid();
                                }}};
 
+const TaskRegistrar post_many_task{{.name = kPostMany,
+                                    .parameters = {"url", "count"},
+                                    .options = {},
+                                    .body = [](Task&, const Json& args) -> Json {
+                                        vesk_core::http_client::HttpRequest request;
+                                        request.method = "POST";
+                                        request.url = args["url"].get<std::string>();
+                                        const auto count = args["count"].get<long long>();
+                                        for (long long i = 0; i < count; ++i) vesk_core::http_client::send(request);
+                                        return count;
+                                    }}};
+
 }  // namespace
 
 std::string effect_key(const std::string& prefix, const std::string& tag) { return prefix + ":effect:" + tag; }

@@ -31,6 +31,8 @@ inline constexpr const char* kPost = "tests.tasks.post";            // (tag, url
                                                                     // a status; records pid at start
 inline constexpr const char* kHold = "tests.tasks.hold";            // (mib, ms) -> mib once it kept mib MiB
                                                                     // for its call for ms
+inline constexpr const char* kPostMany = "tests.tasks.post_many";   // (url, count) -> count, POSTing to url
+                                                                    // that often, or until the budget ends it
 
 // The cache key under which the tasks record effects for `tag`.
 std::string effect_key(const std::string& prefix, const std::string& tag);

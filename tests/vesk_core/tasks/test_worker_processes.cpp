@@ -4,6 +4,10 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "support/services_env.hpp"
@@ -12,6 +16,7 @@
 #include "fakes/callback_receiver.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace {
 
@@ -201,6 +206,94 @@ TEST(RedisRestart, LosesNoQueuedTask) {
         60s))
         << finished.size() << " of 30 finished";
     EXPECT_TRUE(worker.running());
+}
+
+// A call whose tasks POST without end in two workers stops at its budget when Redis falters
+// mid-call too: paused (every count times out) or killed and started again (every count is
+// refused), each worker goes on with at most what remained of the call when it last counted,
+// and adds what it sent once Redis answers; one warning per worker.
+TEST(SharedBudgetHiccups, HoldTheCallToAtMostTwiceItsRequests) {
+    namespace th = vesk_core::threading;
+    constexpr std::size_t kLimit = 120;
+    vesk_test::TempDir dir;
+    vesk_test::RedisServer server(dir.str());
+    // Messages stay with their worker through the outage: none is taken over and run twice.
+    vesk_test::RedisQueue queue(server.url(), 60);
+    vesk_test::CallbackReceiver service;
+    auto env = queue.worker_env();
+    env["VESK_MAX_CALL_REQUESTS"] = std::to_string(kLimit);
+    std::vector<std::unique_ptr<vesk_test::ChildProcess>> workers;
+    for (const char* name : {"a", "b"}) {
+        workers.push_back(std::make_unique<vesk_test::ChildProcess>(
+            kWorkerProgram, std::vector<std::string>{"worker", "--concurrency", "2"}, env,
+            dir.str() + "/worker-" + name + ".log"));
+    }
+    ASSERT_TRUE(vesk_test::wait_until([&] { return queue.app().ping(3s).size() == 2; }, 20s));
+
+    // The requests the call's four tasks (one per worker thread) sent to `path`.
+    const auto run = [&](const std::string& path, const std::function<void()>& hiccup) {
+        service.hang(path, 40ms);
+        std::vector<std::string> ids;
+        {
+            const th::CallBudgetScope call(std::make_shared<th::CallBudget>(th::CallLimits{kLimit, 1 << 20}));
+            for (int i = 0; i < 4; ++i) {
+                ids.push_back(queue.app().send(signature(t::kPostMany, Json::array({service.url(path), 100000}))));
+            }
+        }
+        if (hiccup) {
+            EXPECT_TRUE(service.wait_for(30, 20s, path));
+            hiccup();
+        }
+        for (const auto& id : ids) {
+            std::optional<vesk_core::tasks::TaskResult> result;
+            EXPECT_TRUE(vesk_test::wait_until(
+                [&] {
+                    try {
+                        return (result = queue.app().result(id)).has_value();
+                    } catch (const vesk_core::ServiceUnavailable&) {
+                        return false;  // Redis starting again
+                    }
+                },
+                60s));
+            if (!result) continue;
+            EXPECT_FALSE(result->succeeded);
+            EXPECT_NE(result->error.find("VESK_MAX_CALL_REQUESTS"), std::string::npos) << result->error;
+        }
+        return service.received(path).size();
+    };
+    const std::size_t steady = run("/steady", nullptr);
+    EXPECT_EQ(steady, kLimit);
+    const std::size_t paused = run("/paused", [&] {
+        server.pause();
+        std::this_thread::sleep_for(2s);
+        server.resume();
+    });
+    const std::size_t restarted = run("/restarted", [&] {
+        server.kill();
+        std::this_thread::sleep_for(1s);
+        server.start();
+    });
+    std::printf("requests of one call: %zu steady, %zu with Redis paused, %zu with Redis restarted\n", steady, paused,
+                restarted);
+    EXPECT_LE(paused, 2 * steady);
+    EXPECT_LE(restarted, 2 * steady);
+
+    // What was sent meanwhile reached the counts once Redis answered.
+    std::size_t counted = 0;
+    for (const auto& key : queue.command({"KEYS", queue.prefix() + ":budget:*"}).elements) {
+        counted += std::stoul(queue.command({"HGET", key.str, "requests"}).str);
+    }
+    EXPECT_GE(counted, steady + paused + restarted);
+    for (const char* name : {"a", "b"}) {
+        std::ifstream log(dir.str() + "/worker-" + name + ".log");
+        const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+        std::size_t warnings = 0;
+        for (auto at = text.find("could not be counted"); at != std::string::npos;
+             at = text.find("could not be counted", at + 1)) {
+            ++warnings;
+        }
+        EXPECT_LE(warnings, 2u) << name << ": one per call at most\n" << text.substr(0, 2000);
+    }
 }
 
 }  // namespace

@@ -95,5 +95,43 @@ TEST_F(GithubWalkBudget, PullRequestCommitsHeldAcrossPullRequestsStopAtTheBytesO
     EXPECT_LT(commit_pages, 10u) << "pull requests after the budget ran out were still walked";
 }
 
+// Each tools/call of a JSON-RPC batch is a call with a budget of its own: thirty listings
+// that never end each make their own requests, and none is refused before it sends one.
+TEST(GithubBatchBudgets, ThirtyEndlessListingsInOneBatchEachMakeTheirOwnRequests) {
+    GithubHost host{{{"VESK_MAX_CALL_REQUESTS", "5"}}};
+    const auto path_of = [](int i) { return "/repos/octo/r" + std::to_string(i) + "/issues/5/comments"; };
+    Json batch = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        host.github.hostile().page_rest_forever(
+            path_of(i), Json::array({vesk_test::FakeGithubResources::comment_example(1, "2024-05-01T08:00:00Z",
+                                                                                     "2024-05-01T08:00:00Z")}));
+        const Json request{{"owner", "octo"}, {"repo", "r" + std::to_string(i)}, {"issue_number", 5}};
+        batch.push_back(Json{{"jsonrpc", "2.0"},
+                             {"id", i},
+                             {"method", "tools/call"},
+                             {"params", {{"name", "github_list_issues_comments"}, {"arguments", {{"request", request}}}}}});
+    }
+    httplib::Client client("127.0.0.1", host.port);
+    client.set_read_timeout(60, 0);
+    const auto reply = client.Post("/github/mcp",
+                                   {{"X-Api-Key", github_test::kMasterKey},
+                                    {"Accept", "application/json, text/event-stream"},
+                                    {"MCP-Protocol-Version", "2025-03-26"}},
+                                   batch.dump(), "application/json");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body.substr(0, 300);
+    const Json answers = Json::parse(reply->body);
+    ASSERT_EQ(answers.size(), 30u);
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        const Json& result = answers[i]["result"];
+        EXPECT_TRUE(result.value("isError", false)) << result.dump().substr(0, 300);
+        EXPECT_NE(result.dump().find("more than 5 times for one call, the limit set by VESK_MAX_CALL_REQUESTS"),
+                  std::string::npos)
+            << result.dump().substr(0, 300);
+        EXPECT_EQ(host.github.requests_to(path_of(i)).size(), 5u);
+    }
+}
+
 }  // namespace
 }  // namespace github_walk_budget_test

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
+#include "vesk_core/http/background_tasks.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 #include "vesk_server_plugins/handler/mcp/server/mcp_server.hpp"
 
@@ -180,6 +184,53 @@ TEST_F(TransportTest, OversizedBodiesAre413) {
     const std::string big = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" + std::string(64, 'x') + "\"}}";
     EXPECT_EQ(small.handle_http({"POST", kClientHeaders, big}).status, 413);
     EXPECT_EQ(small.handle_http({"POST", kClientHeaders, kPing}).status, 200);
+}
+
+// Each call of a batch spends a budget of its own under the request's limits, and so does
+// the work it leaves for after the answer; a call alone spends the request's, as an HTTP
+// route does.
+TEST(McpBatchBudgets, EachCallOfABatchAndTheWorkItLeavesSpendABudgetOfTheirOwn) {
+    namespace th = vesk_core::threading;
+    mcp::server::McpServer server("vesk_budgets", true);
+    std::atomic<int> later{0};
+    server.add_tool({"list", std::nullopt, Json{{"type", "object"}},
+                     [&later](const Json&, const mcp::protocol::CallContext& context) {
+                         for (int i = 0; i < 2; ++i) th::charge_outside_request("Lister");
+                         context.after_response->add_task([&later] {
+                             th::charge_outside_request("Lister");
+                             ++later;
+                         });
+                         mcp::protocol::ToolResult result;
+                         result.structured = Json{{"requests", th::current_call_budget()->requests()}};
+                         return result;
+                     }});
+    auto scope = server.session_manager().run();
+    const auto request = std::make_shared<th::CallBudget>(th::CallLimits{3, 1 << 20});
+    const th::CallBudgetScope for_the_request(request);
+    const auto call = [](int id) {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":"list"}})";
+    };
+
+    vesk_core::http::BackgroundTasks after;
+    std::string batch = "[";
+    for (int id = 1; id <= 5; ++id) batch += (id > 1 ? "," : "") + call(id);
+    const auto reply = server.handle_http({"POST", kClientHeaders, batch + "]", &after});
+    ASSERT_EQ(reply.status, 200);
+    const Json answers = Json::parse(reply.body);
+    ASSERT_EQ(answers.size(), 5u);
+    for (const auto& answer : answers) {
+        EXPECT_FALSE(answer["result"]["isError"].get<bool>()) << answer.dump();
+        EXPECT_EQ(answer["result"]["structuredContent"]["requests"], 2);
+    }
+    auto tasks = after.take();
+    ASSERT_EQ(tasks.size(), 5u);
+    vesk_core::http::BackgroundRunner::run_all(tasks);  // each the third request of its own call
+    EXPECT_EQ(later, 5);
+    EXPECT_EQ(request->requests(), 0u);
+
+    const auto alone = server.handle_http({"POST", kClientHeaders, call(6), &after});
+    EXPECT_EQ(Json::parse(alone.body)["result"]["structuredContent"]["requests"], 2);
+    EXPECT_EQ(request->requests(), 2u);
 }
 
 TEST(McpServerLifecycle, AnswersOnlyWhileRunningAndRunsOnce) {

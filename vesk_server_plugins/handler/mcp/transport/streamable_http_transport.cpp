@@ -1,10 +1,13 @@
 #include "vesk_server_plugins/handler/mcp/transport/streamable_http_transport.hpp"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "vesk_core/helpers/json_text_write.hpp"
+#include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/json_body.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/json_rpc.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
@@ -61,6 +64,13 @@ HttpReply accepted() {
     HttpReply reply;
     reply.status = 202;
     return reply;
+}
+
+// Each message of a batch is a call of its own, under the request's limits: one call's
+// listing cannot spend what the others were given. None when the request has no budget.
+std::shared_ptr<vesk_core::threading::CallBudget> budget_of_batch_member() {
+    const vesk_core::threading::CallBudget* request = vesk_core::threading::current_call_budget();
+    return request == nullptr ? nullptr : std::make_shared<vesk_core::threading::CallBudget>(request->limits());
 }
 
 bool is_initialize(const Json& value) {
@@ -166,11 +176,16 @@ HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, co
     std::vector<std::string_view> element_texts = protocol::array_element_texts(exchange.body);
     if (element_texts.size() != batch.size()) element_texts.clear();  // keep the parsed ids
 
-    const protocol::CallContext context{&exchange.headers, exchange.after_response};
     std::vector<std::string> answers;
     std::size_t answer_bytes = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const std::string_view raw_id = element_texts.empty() ? std::string_view() : protocol::numeric_id_text(element_texts[i]);
+        const auto member_budget = budget_of_batch_member();
+        const vesk_core::threading::CallBudgetScope for_this_member(member_budget);
+        // What the member leaves for after the response spends the member's budget too.
+        vesk_core::http::BackgroundTasks member_tasks;
+        const protocol::CallContext context{&exchange.headers,
+                                            exchange.after_response == nullptr ? nullptr : &member_tasks};
         std::optional<std::string> answer;
         try {
             const auto message = protocol::parse_message(batch[i]);
@@ -190,6 +205,12 @@ HttpReply StreamableHttpTransport::handle_batch(const HttpExchange& exchange, co
             }
         } catch (const JsonRpcError& error) {
             answer = protocol::write_message(protocol::make_error(error), raw_id);
+        }
+        for (auto& task : member_tasks.take()) {
+            exchange.after_response->add_task([task = std::move(task), member_budget] {
+                const vesk_core::threading::CallBudgetScope within_the_member(member_budget);
+                task();
+            });
         }
         if (!answer) continue;
         answers.push_back(std::move(*answer));
