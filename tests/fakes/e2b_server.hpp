@@ -50,11 +50,11 @@ struct E2BScript {
     std::vector<std::pair<std::string, std::string>> files;
     // Further events (path, wire type such as "EVENT_TYPE_REMOVE"), after the files'.
     std::vector<std::pair<std::string, std::string>> events;
+    std::chrono::milliseconds delay{0};
     // Files the run writes (path, size) whose bytes are generated as a download reads
     // them, never held: many runs of large files cost the fake nothing. A CREATE and a
     // WRITE event each, after the events above.
     std::vector<std::pair<std::string, std::size_t>> generated_files;
-    std::chrono::milliseconds delay{0};
 
     static E2BScript from_json(const vesk_core::Json& value);
     // A run that writes one file of each size under `dir`, "<dir>/f0", "<dir>/f1", ...
