@@ -13,6 +13,8 @@
 #include "vesk_core/tasks/redis_task_scripts.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/count_budget.hpp"
 
 namespace vesk_core::tasks {
 namespace {
@@ -290,8 +292,13 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
     {
+        const TaskDefinition* definition = app_.registry().find(message.task);
+        const threading::CallLimits limits =
+            definition != nullptr && definition->options.count_requests > 0
+                ? threading::count_limits(options_.call_limits, definition->options.count_requests)
+                : options_.call_limits;
         const threading::CallBudgetScope within_the_task(
-            budget_for_task(message, options_.call_limits, budget_pool_, keys_, options_.result_ttl));
+            budget_for_task(message, limits, budget_pool_, keys_, options_.result_ttl));
         outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
     }
     // A run cut short by the stop ended nothing: its failure or retry may be the refused
