@@ -13,6 +13,7 @@
 
 namespace drive_kept_failures_test {
 
+using drive_test::Answer;
 using drive_test::DriveHost;
 using drive_test::FakeDriveStore;
 using google_test::tool_error;

@@ -34,7 +34,7 @@ ArtifactDownload download_and_create_artifact(const sandbox::E2BRemoteSandbox& s
         auto download = sandbox.download_file(file_path, max_bytes);
         if (!download.content) {
             log.warn("Failed to download file: {}", file_path);
-            return {.too_large = download.too_large};
+            return {.artifact = std::nullopt, .too_large = download.too_large};
         }
         const std::string filename = extract_filename(file_path);
         const std::string description = "File created during execution: " + file_path;

@@ -131,7 +131,7 @@ E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& fi
         return {.content = std::move(body)};
     } catch (const vesk_core::http_client::ResponseTooLarge& error) {
         log.warn("Failed to download file {}: {}", file_path, error.what());
-        return {.too_large = true};
+        return {.content = std::nullopt, .too_large = true};
     } catch (const std::exception& error) {
         log.warn("Failed to download file {}: {}", file_path, error.what());
         return {};
