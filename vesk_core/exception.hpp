@@ -84,6 +84,14 @@ public:
     explicit OutsideAnswerError(std::string message) : VeskException(std::move(message), 502) {}
 };
 
+// An outside service's answers went past one of this server's bounds on a listing or a
+// walk (a page cap, a folder bound): the same work would meet the bound again, so a
+// background count keeps this failure for a while instead of starting over on every poll.
+class LimitReached : public OutsideAnswerError {
+public:
+    using OutsideAnswerError::OutsideAnswerError;
+};
+
 class NotFoundException : public VeskException {
 public:
     explicit NotFoundException(std::string message = "Not found.") : VeskException(std::move(message), 404) {}

@@ -41,4 +41,20 @@ bool answered_bool(const Json& record, std::string_view member, std::string_view
     return value->get<bool>();
 }
 
+const std::string* answered_optional_text(const Json& record, std::string_view member, std::string_view service,
+                                          std::string_view record_name) {
+    const Json* value = member_of(record, member);
+    if (value == nullptr || value->is_null()) return nullptr;
+    if (!value->is_string()) refuse(service, record_name, "a text", member);
+    return &value->get_ref<const std::string&>();
+}
+
+const Json* answered_optional_list(const Json& record, std::string_view member, std::string_view service,
+                                   std::string_view record_name) {
+    const Json* value = member_of(record, member);
+    if (value == nullptr || value->is_null()) return nullptr;
+    if (!value->is_array()) refuse(service, record_name, "a list", member);
+    return value;
+}
+
 }  // namespace vesk_core::helpers

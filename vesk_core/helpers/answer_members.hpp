@@ -20,4 +20,11 @@ const Json& answered_list(const Json& record, std::string_view member, std::stri
 bool answered_bool(const Json& record, std::string_view member, std::string_view service,
                    std::string_view record_name);
 
+// For a member the service may leave out: none when it is absent or null, the same 502
+// when it holds another type.
+const std::string* answered_optional_text(const Json& record, std::string_view member, std::string_view service,
+                                          std::string_view record_name);
+const Json* answered_optional_list(const Json& record, std::string_view member, std::string_view service,
+                                   std::string_view record_name);
+
 }  // namespace vesk_core::helpers

@@ -250,7 +250,7 @@ HttpResponse send(const HttpRequest& request) {
     }
     if (collected.refused) std::rethrow_exception(collected.refused);
     if (collected.overflow) {
-        throw HttpClientError("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
+        throw ResponseTooLarge("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
     }
     if (!guard.refused.empty() && code != CURLE_OK) {
         throw DestinationRefused("The address " + guard.refused + " is on a network this call may not reach");

@@ -82,6 +82,12 @@ private:
     bool no_connection_ = false;
 };
 
+// The response passed the request's max_response_bytes: nothing of it is kept.
+class ResponseTooLarge : public HttpClientError {
+public:
+    using HttpClientError::HttpClientError;
+};
+
 // A connection was refused by the request's DestinationPolicy: nothing was sent.
 class DestinationRefused : public HttpClientError {
 public:

@@ -16,7 +16,7 @@ void PageWalk::advance(std::string_view next) {
         throw OutsideAnswerError(service_ + " named a page it had already given; the listing was stopped.");
     }
     if (++pages_ > max_pages_) {
-        throw OutsideAnswerError(service_ + " kept answering with more pages; the listing was stopped at " +
+        throw LimitReached(service_ + " kept answering with more pages; the listing was stopped at " +
                                  std::to_string(max_pages_) + " pages.");
     }
 }

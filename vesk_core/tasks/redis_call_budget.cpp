@@ -30,14 +30,15 @@ std::optional<std::string> share_current_budget(const std::shared_ptr<redis::Red
     });
 }
 
-std::shared_ptr<threading::CallBudget> RunningTaskBudgets::for_task(const TaskMessage& message) {
-    if (!message.budget) return std::make_shared<threading::CallBudget>(limits_);
+std::shared_ptr<threading::CallBudget> RunningTaskBudgets::for_task(const TaskMessage& message,
+                                                                     const threading::CallLimits& limits) {
+    if (!message.budget) return std::make_shared<threading::CallBudget>(limits);
     const std::lock_guard lock(mutex_);
     std::erase_if(running_, [](const auto& entry) { return entry.second.expired(); });
     auto& slot = running_[*message.budget];
     if (auto running = slot.lock()) return running;
     auto budget = std::make_shared<threading::CallBudget>(
-        limits_, *message.budget, std::make_shared<RedisBudgetCounts>(pool_, keys_.budget(*message.budget), ttl_));
+        limits, *message.budget, std::make_shared<RedisBudgetCounts>(pool_, keys_.budget(*message.budget), ttl_));
     slot = budget;
     return budget;
 }

@@ -49,17 +49,16 @@ std::optional<std::string> share_current_budget(const std::shared_ptr<redis::Red
 // not once per task), or one of its own for a task that names none.
 class RunningTaskBudgets {
 public:
-    RunningTaskBudgets(std::shared_ptr<redis::RedisPool> pool, RedisTaskKeys keys, std::chrono::milliseconds ttl,
-                       threading::CallLimits limits)
-        : pool_(std::move(pool)), keys_(std::move(keys)), ttl_(ttl), limits_(limits) {}
+    RunningTaskBudgets(std::shared_ptr<redis::RedisPool> pool, RedisTaskKeys keys, std::chrono::milliseconds ttl)
+        : pool_(std::move(pool)), keys_(std::move(keys)), ttl_(ttl) {}
 
-    std::shared_ptr<threading::CallBudget> for_task(const TaskMessage& message);
+    // The budget a task runs within, made with `limits` when none of its call runs here.
+    std::shared_ptr<threading::CallBudget> for_task(const TaskMessage& message, const threading::CallLimits& limits);
 
 private:
     const std::shared_ptr<redis::RedisPool> pool_;
     const RedisTaskKeys keys_;
     const std::chrono::milliseconds ttl_;
-    const threading::CallLimits limits_;
     std::mutex mutex_;
     std::map<std::string, std::weak_ptr<threading::CallBudget>> running_;  // by budget id
 };

@@ -13,6 +13,8 @@
 #include "vesk_core/tasks/redis_task_scripts.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
+#include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/count_budget.hpp"
 
 namespace vesk_core::tasks {
 namespace {
@@ -65,7 +67,7 @@ RedisWorker::RedisWorker(TaskApp& app, redis::RedisUrl url, RedisTaskKeys keys, 
       id_(host_name() + "-" + std::to_string(getpid()) + "-" + new_task_id().substr(0, 8)),
       budgets_(std::make_shared<redis::RedisPool>(redis::RedisPool::Token{}, url_, options_.concurrency + 1,
                                                   kBudgetCountTimeout),
-               keys_, options_.result_ttl, options_.call_limits) {
+               keys_, options_.result_ttl) {
     heartbeat_ = Json{{"ok", "pong"},
                       {"worker", id_},
                       {"hostname", host_name()},
@@ -291,7 +293,12 @@ void RedisWorker::handle(std::unique_ptr<redis::RedisConnection>& connection, co
     // The arguments are handed over, not copied; a retry is queued from the entry as it
     // came (a callback then reads its chord's results again).
     {
-        const threading::CallBudgetScope within_the_task(budgets_.for_task(message));
+        const TaskDefinition* definition = app_.registry().find(message.task);
+        const threading::CallLimits limits =
+            definition != nullptr && definition->options.count_requests > 0
+                ? threading::count_limits(options_.call_limits, definition->options.count_requests)
+                : options_.call_limits;
+        const threading::CallBudgetScope within_the_task(budgets_.for_task(message, limits));
         outcome = run_message(app_, message, std::move(message.args), std::move(message.kwargs));
     }
     // A run cut short by the stop ended nothing: its failure or retry may be the refused

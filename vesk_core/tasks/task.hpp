@@ -3,6 +3,7 @@
 // the body receives first. A body asks for another run with Task::retry; any other
 // exception it lets out fails the run for good.
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ struct TaskOptions {
     std::optional<int> max_retries = 3;
     // Pause before a retry that names no countdown of its own.
     std::chrono::milliseconds default_retry_delay = std::chrono::seconds(180);
+    // A count's need of outside requests at the default call budget: a worker runs it under
+    // a count's limits (threading/count_budget.hpp), not a call's. 0: a call's.
+    std::size_t count_requests = 0;
 };
 
 class Task;

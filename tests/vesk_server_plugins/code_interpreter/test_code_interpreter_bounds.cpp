@@ -99,15 +99,16 @@ std::size_t downloads_made(const vesk_test::FakeE2BServer& e2b) {
 }
 
 // 1,000-byte files are 1,336 bytes of base64: three fit a run limit of 4,096 bytes. The
-// 2,000-byte file passes the per-file limit alone and is skipped as before; the fourth
-// small one still fits, the fifth is tried within the 66 bytes left and ends the downloads.
+// 2,000-byte file passes the per-file limit alone and is left out, named; the fourth small
+// one still fits, the fifth is tried within the 66 bytes left and ends the downloads.
 TEST(CodeInterpreterBounds, ARunsFilesComeDownOnlyUpToTheRunLimitOverHttpAndMcp) {
     CodeInterpreterHost host(std::map<std::string, std::string>{{"CODE_INTERPRETER_MAX_FILE_BYTES", "1500"},
                                                                 {"CODE_INTERPRETER_MAX_RUN_BYTES", "4096"}});
     host.e2b.script("many()", E2BScript::writing_files("/out", {1000, 2000, 1000, 1000, 1000, 1000}));
     const Json body{{"code", "many()"}, {"output_dirs", {"/out"}}};
     const std::string warning =
-        "\nNot downloaded: 2 file(s) past the limit of 4096 bytes of file data per run set by "
+        "\nNot downloaded: 1 file(s) past the limit of 1500 bytes per file set by CODE_INTERPRETER_MAX_FILE_BYTES: "
+        "`/out/f1`.\nNot downloaded: 2 file(s) past the limit of 4096 bytes of file data per run set by "
         "CODE_INTERPRETER_MAX_RUN_BYTES.\n";
     const auto check = [&](const Json& data) {
         ASSERT_EQ(data["artifacts"].size(), 3u) << data.dump();
@@ -137,6 +138,37 @@ TEST(CodeInterpreterBounds, ARunsFilesComeDownOnlyUpToTheRunLimitOverHttpAndMcp)
     const Json two = result_of(host.run_as_master(Json{{"code", "two()"}, {"output_dirs", {"/out"}}}));
     EXPECT_EQ(two["artifacts"].size(), 2u);
     EXPECT_EQ(two["result"].get<std::string>().find("Not downloaded"), std::string::npos);
+}
+
+// A run whose one file is past the per-file limit still answers the summary, naming it.
+TEST(CodeInterpreterBounds, ARunsOneFileOverTheFileLimitIsNamedWithoutDataOverHttpAndMcp) {
+    CodeInterpreterHost host(std::map<std::string, std::string>{{"CODE_INTERPRETER_MAX_FILE_BYTES", "1500"}});
+    const Json body{{"code", "big()"}, {"output_dirs", {"/out"}}};
+    const std::string summary =
+        "Code executed successfully (status: success).\nDownloaded 1 file(s) created during execution:\n\n"
+        "- **f0** (application/octet-stream): `/out/f0`\n\nNot downloaded: 1 file(s) past the limit of 1500 bytes "
+        "per file set by CODE_INTERPRETER_MAX_FILE_BYTES: `/out/f0`.\n";
+    const auto check = [&](const Json& data) {
+        EXPECT_EQ(data.value("result", Json()), summary) << data.dump();
+        EXPECT_EQ(data.value("artifacts", Json()), Json::array());
+        EXPECT_FALSE(data.contains("message"));
+    };
+    host.e2b.script("big()", E2BScript::writing_files("/out", {2000}));
+    check(result_of(host.run_as_master(body)));
+
+    host.e2b.clear();
+    host.e2b.script("big()", E2BScript::writing_files("/out", {2000}));
+    const Json tool = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"request", body}}, kMasterKey);
+    ASSERT_FALSE(tool.value("isError", false)) << tool.dump();
+    check(tool["structuredContent"]["data"]);
+
+    // A file that fails for another reason is no limit's: the answer stays as it was.
+    host.e2b.clear();
+    host.e2b.script("big()", E2BScript::writing_files("/out", {100}));
+    host.e2b.fail_next("/files", 500, "gone");
+    const Json failed = result_of(host.run_as_master(body));
+    EXPECT_FALSE(failed.contains("result")) << failed.dump();
+    EXPECT_FALSE(failed.contains("artifacts"));
 }
 
 }  // namespace

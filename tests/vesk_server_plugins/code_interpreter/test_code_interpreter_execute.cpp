@@ -208,14 +208,18 @@ TEST(CodeInterpreterExecute, AFileThatFailsToComeDownIsLeftOutAndTheOthersStillC
     EXPECT_EQ(data["artifacts"][0]["name"], "1.txt");
     EXPECT_EQ(data["artifacts"][1]["name"], "3.txt");
     EXPECT_NE(data["result"].get<std::string>().find("Downloaded 3 file(s)"), std::string::npos);
+    EXPECT_NE(data["result"].get<std::string>().find("per file set by CODE_INTERPRETER_MAX_FILE_BYTES: `/out/big.bin`."),
+              std::string::npos)
+        << "the file left out is named";
 
-    // None comes down: the result mapping without the no-files message.
+    // None comes down: the summary still names it, beside no artifacts and no no-files message.
     host.e2b.clear();
     host.e2b.script("big()", E2BScript{{}, {}, std::nullopt, {{"/out/big.bin", std::string(4096, 'x')}}, {}, {}});
     const Json none = data_of(host.run_as_master(Json{{"code", "big()"}, {"output_dirs", {"/out"}}}));
     EXPECT_EQ(none["status"], "success");
     EXPECT_FALSE(none.contains("message"));
-    EXPECT_FALSE(none.contains("artifacts"));
+    EXPECT_EQ(none.value("artifacts", Json()), Json::array());
+    EXPECT_NE(none.value("result", "").find("`/out/big.bin`."), std::string::npos) << none.dump();
 }
 
 TEST(CodeInterpreterExecute, ADirectoryThatCannotBeWatchedIsSkippedAndTheOthersStillReport) {

@@ -11,6 +11,7 @@
 #include "fakes/callback_receiver.hpp"
 #include "support/child_processes.hpp"
 #include "support/services_env.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/redis/redis_client.hpp"
 #include "vesk_core/tasks/redis_task_keys.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -134,6 +135,52 @@ TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
     EXPECT_EQ(count(), processing);
     const Json finished{{"folder_id", top}, {"summary", {{"spreadsheets", 1}}}};
     ASSERT_TRUE(vesk_test::wait_until([&] { return count() == finished; }, 30s));
+    cache_->delete_key(key);
+    cache_->delete_key("google_drive::auth:ada@example.com");
+}
+
+// On a worker too a folder count has a count's budget (250 requests where a call may make
+// 50), and a count stopped there is kept: every later call answers its failure, and Drive
+// sees one run's requests however often the caller asks.
+TEST_F(DriveCounts, AWorkerKeepsAFolderCountStoppedAtItsBudget) {
+    std::string redis_url;
+    VESK_REQUIRE_SERVICE("VESK_TEST_REDIS_URL", redis_url);
+    const std::string prefix = use_redis_task_app(redis_url);
+    const std::string top = "endless-" + prefix;
+    folder(top, "root");
+    file("text/csv", top);
+    std::map<std::string, std::string> env = google_.settings();
+    env["VESK_REDIS_URL"] = redis_url;
+    env["VESK_TASK_PREFIX"] = prefix;
+    env["VESK_MAX_CALL_REQUESTS"] = "50";
+    vesk_test::TempDir logs;
+    vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--data-dir", data_.path}, env, logs.str() + "/worker.log");
+    ASSERT_TRUE(vesk_test::wait_until([&] { return !app_->ping(1s).empty(); }, 20s)) << "the worker never answered";
+
+    drive().set_endless_pages(vesk_test::FakeDriveStore::EndlessPages::FreshTokens);
+    vesk_server_plugins::google_drive::requests::GetFolderTotalFileByTypeSummaryRequest body;
+    body.folder_id = top;
+    const auto count = [&] {
+        return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
+    };
+    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+    EXPECT_EQ(count(), (Json{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}}));
+    ASSERT_TRUE(vesk_test::wait_until([&] { return cache_->get(key).value_or("").rfind("failed: ", 0) == 0; }, 30s))
+        << "the count kept no failure: " << cache_->get(key).value_or("(none)");
+    const std::string detail = cache_->get(key)->substr(8);
+    EXPECT_NE(detail.find(" was asked more than 250 times for one call"), std::string::npos) << detail;
+    const std::size_t one_run = drive_requests().size();
+    EXPECT_GT(one_run, 50u);
+    EXPECT_LE(one_run, 250u);
+    for (int poll = 0; poll < 5; ++poll) {
+        try {
+            (void)count();
+            ADD_FAILURE() << "a kept failure was not answered";
+        } catch (const vesk_core::OutsideAnswerError& error) {
+            EXPECT_EQ(error.message(), detail);
+        }
+    }
+    EXPECT_EQ(drive_requests().size(), one_run);
     cache_->delete_key(key);
     cache_->delete_key("google_drive::auth:ada@example.com");
 }

@@ -80,11 +80,11 @@ TEST_F(FolderWalks, FoldersMetTwiceAreListedOnce) {
 
 TEST_F(FolderWalks, AWideTreeThatNeverEndsStopsTheWholeDriveCountAtItsFolderBound) {
     drive().set_endless_folders(5'000);
+    const std::string too_many = "Google Drive kept answering with more folders; the folder walk was stopped at 100000 folders.";
     std::exception_ptr failure;
-    EXPECT_FALSE(count_whole_drive(&failure)) << "no result is kept";
+    EXPECT_EQ(count_whole_drive(&failure), "failed: " + too_many) << "the bound's failure is kept, no result";
     ASSERT_TRUE(failure);
-    EXPECT_EQ(message_of(failure),
-              "Google Drive kept answering with more folders; the folder walk was stopped at 100000 folders.");
+    EXPECT_EQ(message_of(failure), too_many);
     // The root lookup and the listings that met 100,000 folders, 5,000 at a time.
     EXPECT_EQ(drive().list_calls(), 21u);
 }
@@ -93,7 +93,7 @@ TEST_F(FolderWalks, ADeepTreeThatNeverEndsStopsBothWalksAtTheirDepth) {
     const std::string too_deep = "Google Drive nested folders deeper than 1000 levels; the folder walk was stopped.";
     drive().set_endless_folders(1);
     std::exception_ptr failure;
-    EXPECT_FALSE(count_whole_drive(&failure));
+    EXPECT_EQ(count_whole_drive(&failure), "failed: " + too_deep);
     ASSERT_TRUE(failure);
     EXPECT_EQ(message_of(failure), too_deep);
 
@@ -103,8 +103,10 @@ TEST_F(FolderWalks, ADeepTreeThatNeverEndsStopsBothWalksAtTheirDepth) {
     } catch (const vesk_core::OutsideAnswerError& error) {
         EXPECT_EQ(error.message(), too_deep);
     }
-    EXPECT_FALSE(cache_->get("google_drive_summarize_folder_total_files_ada@example.com_start"))
-        << "the failed walk leaves no entry";
+    EXPECT_EQ(cache_->get("google_drive_summarize_folder_total_files_ada@example.com_start"), "failed: " + too_deep)
+        << "the folder asked for keeps the bound's failure";
+    EXPECT_FALSE(cache_->get("google_drive_summarize_folder_total_files_ada@example.com_start-0"))
+        << "the folders inside keep no entry";
 }
 
 TEST_F(FolderWalks, AListedFolderWithoutATextIdFailsBothWalksNamingTheMember) {

@@ -164,7 +164,8 @@ TEST_F(LabelStatisticsBounds, ALabelListPastAnyMailboxFailsTheRunBeforeAnyLabelI
         labels.push_back(Json{{"id", "L" + std::to_string(i)}});
     }
     gmail().answer_next("/labels", Json{{"labels", std::move(labels)}});
-    EXPECT_EQ(run_statistics(), std::nullopt);
+    EXPECT_EQ(run_statistics(), "failed: Gmail listed more than 20000 labels; their statistics were not read.")
+        << "the cap's failure is kept";
     EXPECT_EQ(gmail_calls(), std::vector<std::string>{"GET /gmail/v1/users/me/labels"});
 }
 
@@ -224,13 +225,11 @@ using namespace std::chrono_literals;
 
 class FailedLabelStatistics : public mail_bounds_test::MailBounds {};
 
-// A run that fails in the background, in any way, leaves no marker behind: the next call
-// starts a run of its own, which then answers the statistics.
+// A run that fails in the background other than at a limit leaves no marker behind: the
+// next call starts a run of its own, which then answers the statistics.
 TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
     const std::string key = "mail::label_stats_ada@example.com";
     const Json processing{{"message", "Label statistics are being processed in the background."}};
-    Json too_many = Json::array();
-    for (std::size_t i = 0; i <= mail_helper::LABEL_STATS_MAX_LABELS; ++i) too_many.push_back(Json{{"id", "L" + std::to_string(i)}});
     const struct {
         const char* fault;
         std::function<void()> arm;
@@ -240,7 +239,6 @@ TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
          [&] { host.google.answer_hostile_json("/gmail/v1/users/me/labels", "/labels", vesk_test::HostileJson::kDeep); },
          false},
         {"Gmail's error", [&] { host.google.gmail().fail_next("/labels", 500, "Backend Error"); }, true},
-        {"the label cap", [&] { host.google.gmail().answer_next("/labels", Json{{"labels", too_many}}); }, false},
     };
     const auto ask = [&](bool over_mcp) {
         if (!over_mcp) {
@@ -263,6 +261,27 @@ TEST_F(FailedLabelStatistics, ARunThatFailsEndsAndTheNextCallStartsAgain) {
         EXPECT_TRUE(ask(c.over_mcp).contains("0")) << "the statistics of the new run are answered";
         host.cache->delete_key(key);
     }
+}
+
+// A run stopped at the label cap would stop there again: its failure is answered 502 over
+// both roads, and no poll starts another run until it expires.
+TEST_F(FailedLabelStatistics, ARunStoppedAtTheLabelCapIsKeptAndAnswered502) {
+    const std::string key = "mail::label_stats_ada@example.com";
+    const std::string detail = "Gmail listed more than 20000 labels; their statistics were not read.";
+    Json too_many = Json::array();
+    for (std::size_t i = 0; i <= mail_helper::LABEL_STATS_MAX_LABELS; ++i) too_many.push_back(Json{{"id", "L" + std::to_string(i)}});
+    host.google.gmail().answer_next("/labels", Json{{"labels", std::move(too_many)}});
+    EXPECT_EQ(host.post("/total_email_perlabel").status, 200);
+    ASSERT_TRUE(vesk_test::wait_until([&] { return host.cache->get(key) != std::optional<std::string>("processing"); }, 10s));
+    for (int poll = 0; poll < 3; ++poll) {
+        const auto answer = host.post("/total_email_perlabel");
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_EQ(answer.body.value("detail", ""), detail);
+        EXPECT_EQ(google_test::tool_error(host.tool("label_stats")), detail);
+    }
+    std::size_t lists = 0;
+    for (const auto& request : host.google.requests()) lists += request.path == "/gmail/v1/users/me/labels" ? 1 : 0;
+    EXPECT_EQ(lists, 1u) << "one run, whatever the polls";
 }
 
 }  // namespace mail_failed_run_test

@@ -29,32 +29,46 @@ std::string extract_filename(const std::string& file_path) {
     return name;
 }
 
-std::optional<Json> download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox,
-                                                 const std::string& file_path, std::size_t max_bytes) {
+ArtifactDownload download_and_create_artifact(const sandbox::E2BRemoteSandbox& sandbox, const std::string& file_path,
+                                              std::size_t max_bytes) {
     auto& log = vesk_core::log::root();
     try {
-        const auto content = sandbox.download_file(file_path, max_bytes);
-        if (!content) {
+        auto download = sandbox.download_file(file_path, max_bytes);
+        if (!download.content) {
             log.warn("Failed to download file: {}", file_path);
-            return std::nullopt;
+            return {.artifact = std::nullopt, .too_large = download.too_large};
         }
         const std::string filename = extract_filename(file_path);
         const std::string description = "File created during execution: " + file_path;
         Json artifact{{"name", filename},
                       {"mime_type", get_mime_type_from_filename(filename)},
                       {"description", description},
-                      {"data", vesk_core::crypto::base64_encode(*content)}};
-        log.info("Successfully downloaded newly created file: {} ({} bytes)", file_path, content->size());
-        return artifact;
+                      {"data", vesk_core::crypto::base64_encode(*download.content)}};
+        log.info("Successfully downloaded newly created file: {} ({} bytes)", file_path, download.content->size());
+        return {.artifact = std::move(artifact)};
     } catch (const std::exception& error) {
         log.warn("Failed to download file {}: {}", file_path, error.what());
-        return std::nullopt;
+        return {};
     }
 }
 
 std::string run_limit_warning(std::size_t files, std::size_t max_run_bytes) {
     return "Not downloaded: " + std::to_string(files) + " file(s) past the limit of " + std::to_string(max_run_bytes) +
            " bytes of file data per run set by CODE_INTERPRETER_MAX_RUN_BYTES.";
+}
+
+std::string file_limit_warning(const std::vector<std::string>& paths, std::size_t max_file_bytes) {
+    std::string named;
+    for (const auto& path : paths) named.append(named.empty() ? "`" : ", `").append(path).append("`");
+    return "Not downloaded: " + std::to_string(paths.size()) + " file(s) past the limit of " +
+           std::to_string(max_file_bytes) + " bytes per file set by CODE_INTERPRETER_MAX_FILE_BYTES: " + named + ".";
+}
+
+std::vector<std::string> DownloadedArtifacts::warnings(std::size_t max_file_bytes, std::size_t max_run_bytes) const {
+    std::vector<std::string> out;
+    if (!past_file_limit.empty()) out.push_back(file_limit_warning(past_file_limit, max_file_bytes));
+    if (past_run_limit > 0) out.push_back(run_limit_warning(past_run_limit, max_run_bytes));
+    return out;
 }
 
 DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox& sandbox,
@@ -72,17 +86,19 @@ DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox&
             vesk_core::log::root().debug("Processing newly created file: {}", path);
             // The most bytes whose base64 (4 characters per 3 bytes) still fits.
             const std::size_t allowance = (limit - held) / 4 * 3;
-            auto artifact = allowance == 0 ? std::nullopt : download_and_create_artifact(sandbox, path, allowance);
-            if (artifact) {
-                const std::size_t data_bytes = artifact->at("data").get_ref<const std::string&>().size();
+            auto download = allowance == 0 ? ArtifactDownload{} : download_and_create_artifact(sandbox, path, allowance);
+            if (download.artifact) {
+                const std::size_t data_bytes = download.artifact->at("data").get_ref<const std::string&>().size();
                 // The answer holds it from now on, in the process's budget (the run's own
                 // limit bounds it for the call).
                 vesk_core::threading::keep_process_bytes(data_bytes);
                 held += data_bytes;
-                out.artifacts.push_back(std::move(*artifact));
+                out.artifacts.push_back(std::move(*download.artifact));
             } else if (allowance < sandbox.max_file_bytes()) {
                 // Not within what the run had left, so no further file is fetched.
                 out.past_run_limit = 1;
+            } else if (download.too_large) {
+                out.past_file_limit.push_back(path);
             }
         }
     } catch (const vesk_core::ServerBusy&) {
@@ -90,12 +106,12 @@ DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox&
     } catch (const std::exception& error) {
         vesk_core::log::root().error("Error creating artifacts from files: {}", error.what());
     }
-    if (out.past_run_limit > 0) vesk_core::log::root().warn("{}", run_limit_warning(out.past_run_limit, limit));
+    for (const auto& warning : out.warnings(sandbox.max_file_bytes(), limit)) vesk_core::log::root().warn("{}", warning);
     return out;
 }
 
 std::string create_execution_summary(const Json& result_dict, const std::vector<std::string>& created_files,
-                                     std::size_t past_run_limit, std::size_t max_run_bytes) {
+                                     const std::vector<std::string>& warnings) {
     const std::string status = result_dict.value("status", "");
     std::string summary = status == sandbox::value_of(sandbox::ExecutionStatus::SUCCESS)
                               ? "Code executed successfully (status: " + status + ").\n"
@@ -112,7 +128,8 @@ std::string create_execution_summary(const Json& result_dict, const std::vector<
             summary += "- **" + filename + "** (" + mime_type + "): `" + path + "`\n";
         }
     }
-    if (past_run_limit > 0) summary += "\n" + run_limit_warning(past_run_limit, max_run_bytes) + "\n";
+    if (!warnings.empty()) summary += "\n";
+    for (const auto& warning : warnings) summary += warning + "\n";
     return summary;
 }
 
@@ -124,13 +141,14 @@ Json process_execution_result(const sandbox::E2BRemoteSandbox& sandbox, const sa
         return result_dict;
     }
     auto downloaded = create_artifacts_from_files(sandbox, created_files);
-    if (downloaded.artifacts.empty()) {
+    const auto warnings = downloaded.warnings(sandbox.max_file_bytes(), sandbox.max_run_bytes());
+    // A file a limit left out is named even when none came down.
+    if (downloaded.artifacts.empty() && warnings.empty()) {
         vesk_core::log::root().warn("Files were detected but could not be downloaded");
         return result_dict;
     }
     Json response = result_dict;
-    response["result"] =
-        create_execution_summary(result_dict, created_files, downloaded.past_run_limit, sandbox.max_run_bytes());
+    response["result"] = create_execution_summary(result_dict, created_files, warnings);
     response["artifacts"] = std::move(downloaded.artifacts);
     return response;
 }

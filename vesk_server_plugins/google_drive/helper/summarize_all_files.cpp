@@ -9,6 +9,8 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/helpers/answer_members.hpp"
+#include "vesk_core/threading/count_budget.hpp"
+#include "vesk_server_plugins/common/kept_failure.hpp"
 #include "vesk_server_plugins/common/mimetypes.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
 #include "vesk_server_plugins/google_drive/helper/account_email.hpp"
@@ -27,6 +29,7 @@ constexpr std::string_view kSpreadsheets = "spreadsheets";
 constexpr std::string_view kPresentations = "presentations";
 constexpr std::string_view kFormsAndTemplates = "forms_and_templates";
 constexpr std::string_view kOthers = "others";
+constexpr std::string_view kDrive = "Google Drive";
 
 std::vector<std::pair<std::string_view, std::string_view>> build_file_type_table() {
     const std::pair<const common::MimeType*, std::string_view> rows[] = {
@@ -75,8 +78,8 @@ const std::unordered_map<std::string_view, std::string_view>& file_type_index() 
 // The first parent of the first item at the top of My Drive is the root's id.
 std::optional<std::string> root_folder_id(const services::GoogleDriveFileService& files) {
     const Json page = files.list_files(Json{{"q", "'root' in parents"}, {"spaces", "drive"}, {"fields", "files(parents)"}});
-    const auto listed = page.find("files");
-    if (listed == page.end() || !listed->is_array() || listed->empty()) return std::nullopt;
+    const Json* listed = vesk_core::helpers::answered_optional_list(page, "files", kDrive, "the root lookup");
+    if (listed == nullptr || listed->empty()) return std::nullopt;
     const Json& first = listed->front();
     const auto parents = first.find("parents");
     if (parents == first.end() || !parents->is_array() || parents->empty() || !parents->front().is_string()) {
@@ -96,11 +99,10 @@ void for_each_child_folder(const std::string& folder_id, const services::GoogleD
              {"spaces", "drive"},
              {"fields", "nextPageToken, kind, incompleteSearch, files(id)"}});
     for (const Json& page : pages) {
-        const auto listed = page.find("files");
-        if (listed == page.end() || !listed->is_array()) continue;
+        const Json* listed = vesk_core::helpers::answered_optional_list(page, "files", kDrive, "a page of a folder listing");
+        if (listed == nullptr) continue;
         for (const Json& folder : *listed) {
-            const std::string& id =
-                vesk_core::helpers::answered_text(folder, "id", "Google Drive", "a folder of a folder listing");
+            const std::string& id = vesk_core::helpers::answered_text(folder, "id", kDrive, "a folder of a folder listing");
             pages.keep(sizeof(std::string) + id.size());  // the walk keeps every folder's id
             take(id);
         }
@@ -141,13 +143,12 @@ Json count_files_by_type(const services::GoogleDriveFileService& files) {
                                                {"fields", "nextPageToken, kind, incompleteSearch, files(mimeType, parents)"}},
                                           DRIVE_FILE_COUNT_MAX_PAGES);
     for (const Json& page : pages) {
-        const auto listed = page.find("files");
-        if (listed == page.end() || !listed->is_array()) continue;
+        const Json* listed = vesk_core::helpers::answered_optional_list(page, "files", kDrive, "a page of the file listing");
+        if (listed == nullptr) continue;
         for (const Json& file : *listed) {
-            const auto mime = file.find("mimeType");
-            const std::string_view category =
-                get_file_type_category(mime != file.end() && mime->is_string() ? mime->get_ref<const std::string&>()
-                                                                               : std::string_view{});
+            const std::string* mime =
+                vesk_core::helpers::answered_optional_text(file, "mimeType", kDrive, "a file of the file listing");
+            const std::string_view category = get_file_type_category(mime != nullptr ? *mime : std::string_view{});
             add_file_type_count(all, category);
             const auto parents = file.find("parents");
             const bool mine = parents != file.end() && parents->is_array() && !parents->empty() &&
@@ -169,13 +170,13 @@ Json still_processing_answer() {
 }
 
 void count_in_background(const services::GoogleDriveFileService& files, const vesk_core::cache::CacheService& cache,
-                         const std::string& key) {
+                         const std::string& key, const vesk_core::ConfigService* config) {
     try {
         cache.set(key, count_files_by_type(files).dump(), GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_CACHE_TTL);
     } catch (...) {
-        // No partial result: the next request starts a new count. The error goes on to
-        // the background runner, which logs it.
-        cache.delete_key(key);
+        // No partial result: a limit's failure is kept for a while, any other lets the next
+        // request start a new count. The error goes on to the background runner, which logs it.
+        common::keep_or_forget_count(cache, key, std::current_exception(), config);
         throw;
     }
 }
@@ -209,7 +210,8 @@ std::string_view get_file_type_category(std::string_view mime_type) {
 Json summarize_total_files_by_type(const services::GoogleDriveFileService& file_service,
                                    const google::services::GoogleUserInfoService& user_info_service,
                                    std::shared_ptr<vesk_core::cache::CacheService> cache_service,
-                                   vesk_core::http::BackgroundTasks* background_tasks) {
+                                   vesk_core::http::BackgroundTasks* background_tasks,
+                                   std::shared_ptr<const vesk_core::ConfigService> config) {
     if (!cache_service || background_tasks == nullptr) {
         throw vesk_core::ValueError("cache_service and background_tasks are required");
     }
@@ -218,12 +220,15 @@ Json summarize_total_files_by_type(const services::GoogleDriveFileService& file_
 
     if (const auto cached = cache_service->get(key); cached && !cached->empty()) {
         if (*cached == GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_PROCESSING_VALUE) return still_processing_answer();
+        if (const auto failure = common::kept_failure_of(*cached)) common::answer_kept_failure(*failure);
         return Json::parse(*cached);
     }
     cache_service->set(key, std::string(GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_PROCESSING_VALUE),
                        GOOGLE_DRIVE_SUMMARIZE_TOTAL_FILES_BY_TYPE_CACHE_TTL);
-    background_tasks->add_task([files = file_service, cache = std::move(cache_service), key] {
-        count_in_background(files, *cache, key);
+    background_tasks->add_task([files = file_service, cache = std::move(cache_service), key, config = std::move(config),
+                                budget = vesk_core::threading::count_budget(DRIVE_FILE_COUNT_MAX_REQUESTS)] {
+        const vesk_core::threading::CallBudgetScope within_the_count(budget);
+        count_in_background(files, *cache, key, config.get());
     });
     return still_processing_answer();
 }

@@ -11,10 +11,12 @@
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/count_budget.hpp"
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
+#include "vesk_server_plugins/common/kept_failure.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
@@ -78,8 +80,11 @@ void prepare_background_task(vesk_core::tasks::TaskApp& app, const std::string& 
     const std::string key = utils::get_summarize_files_cache_key(email, request.folder_id);
     utils::save_auth_hand_off(cache, *app.config_service(), email, auth_scheme);
     wait_for_running_count(app, cache, key, callback_urls_of(request));
-    common::dispatch_with_hand_off(cache, utils::auth_hand_off_key(email),
-                                   [&] { app.send(count_task(request.folder_id, email)); });
+    common::dispatch_with_hand_off(cache, utils::auth_hand_off_key(email), [&] {
+        const vesk_core::threading::CallBudgetScope within_the_count(
+            vesk_core::threading::count_budget(utils::FOLDER_COUNT_MAX_REQUESTS));
+        app.send(count_task(request.folder_id, email));
+    });
 }
 
 Json count_in_request(vesk_core::tasks::TaskApp& app, const std::string& email, const std::string& key,
@@ -88,7 +93,11 @@ Json count_in_request(vesk_core::tasks::TaskApp& app, const std::string& email, 
     folder_request_log().info("No worker available, processing folder {} synchronously", request.folder_id);
     try {
         utils::save_auth_hand_off(cache, *app.config_service(), email, auth_scheme);
-        app.apply(count_task(request.folder_id, email));
+        {
+            const vesk_core::threading::CallBudgetScope within_the_count(
+                vesk_core::threading::count_budget(utils::FOLDER_COUNT_MAX_REQUESTS));
+            app.apply(count_task(request.folder_id, email));
+        }
         const auto cached = cache.get(key);
         if (!cached || cached->empty()) {
             throw std::runtime_error("The count of folder " + request.folder_id + " left no result");
@@ -103,7 +112,9 @@ Json count_in_request(vesk_core::tasks::TaskApp& app, const std::string& email, 
     } catch (...) {
         const std::string reason = vesk_core::tasks::describe_exception(std::current_exception());
         try {
-            cache.delete_key(key);
+            // A failure the walk kept stays; anything else it left goes.
+            const auto left = cache.get(key);
+            if (!left || !common::kept_failure_of(*left)) cache.delete_key(key);
         } catch (const std::exception& error) {
             folder_request_log().error("Could not remove the entry of folder {}: {}", request.folder_id, error.what());
         }
@@ -124,6 +135,7 @@ Json summarize_folder_total_files_by_type(const requests::GetFolderTotalFileByTy
     const std::string key = utils::get_summarize_files_cache_key(email, request.folder_id);
 
     if (const auto cached = cache.get(key); cached && !cached->empty()) {
+        if (const auto failure = common::kept_failure_of(*cached)) common::answer_kept_failure(*failure);
         const Json value = common::deserialize_cache_data(*cached);
         if (!is_processing_status(value)) return return_response(value, request.folder_id, callback_urls_of(request));
         wait_for_running_count(*vesk_core::tasks::current_app(), cache, key, callback_urls_of(request));

@@ -7,7 +7,10 @@
 // hour and is answered from there, its caller's callback URLs receiving it too. While a
 // count runs, a request's URLs join the folder's callback list, which the count serves
 // when it finishes. A worker reaches Drive as the caller through the sealed credential
-// hand-off (utils/auth_hand_off.hpp).
+// hand-off (utils/auth_hand_off.hpp). A count that failed at a limit keeps its failure
+// under the folder key (common/kept_failure.hpp), answered 502 until it expires; the count
+// runs under a budget of its own (utils::FOLDER_COUNT_MAX_REQUESTS at the default call
+// budget), on a worker too.
 #include <memory>
 
 #include "vesk_core/helpers/json_types.hpp"

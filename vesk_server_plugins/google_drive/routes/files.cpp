@@ -98,7 +98,7 @@ GoogleDriveFilesRoutes::GoogleDriveFilesRoutes(handler::Router& router, google::
             GoogleDriveFileService file_service(*credentials);
             google::services::GoogleUserInfoService user_info_service(*credentials);
             return HandlerResult::value(helper::summarize_total_files_by_type(
-                std::move(file_service), std::move(user_info_service), cache, &background_tasks));
+                std::move(file_service), std::move(user_info_service), cache, &background_tasks, credentials->config()));
         },
         {"http_headers", "background_tasks"}));
     // The body's only effect is its response_fields.

@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/google_drive/services/pages.hpp"
 
+#include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/google/services/base.hpp"
 
 namespace vesk_server_plugins::google_drive::services {
@@ -27,8 +28,14 @@ std::optional<Json> DrivePages::next() {
         request_.reset();
         return std::nullopt;
     }
-    const auto token = answer.find("nextPageToken");
-    if (token != answer.end() && token->is_string() && !token->get_ref<const std::string&>().empty()) {
+    const std::string* token = nullptr;
+    try {
+        token = vesk_core::helpers::answered_optional_text(answer, "nextPageToken", "Google Drive", "a page of a listing");
+    } catch (...) {
+        request_.reset();
+        throw;
+    }
+    if (token != nullptr && !token->empty()) {
         (*request_)["pageToken"] = *token;
         followed_ = true;
     } else {

@@ -4,8 +4,10 @@
 // Made idle: nothing is read or sent until the first next(). Then the parameters are
 // filtered once and every page is asked with them, the next one with pageToken set to
 // the previous answer's nextPageToken. The sequence ends at an empty answer (not handed
-// out), at an answer without a nextPageToken or with an empty one (after handing it
-// out), or at an error, which surfaces from the next() that met it. It cannot restart.
+// out), at an answer without a nextPageToken or with an empty or null one (after handing
+// it out), or at an error, which surfaces from the next() that met it. It cannot restart.
+// A nextPageToken of another type is 502 "Google Drive answered a page of a listing
+// without a text 'nextPageToken'.", never an end that would pass for a whole listing.
 //
 // The pages are bounded (vesk_core::http_client::PageWalk): a token Drive already gave,
 // or a page past `max_pages`, is OutsideAnswerError (502 naming Google Drive and the

@@ -18,6 +18,7 @@
 #include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
+#include "vesk_server_plugins/common/kept_failure.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google_drive/constants/summarize_folder_files.hpp"
 #include "vesk_server_plugins/google_drive/helper/summarize_all_files.hpp"
@@ -78,9 +79,9 @@ public:
                     add_counts(path_.back().summary, summary);
                     continue;
                 }
-                const auto mime = item->find("mimeType");
-                const std::string_view type =
-                    mime != item->end() && mime->is_string() ? mime->get_ref<const std::string&>() : std::string_view{};
+                const std::string* mime = vesk_core::helpers::answered_optional_text(*item, "mimeType", "Google Drive",
+                                                                                     "a file of a folder listing");
+                const std::string_view type = mime != nullptr ? *mime : std::string_view{};
                 if (type != kDriveFolderMime) {
                     helper::add_file_type_count(path_.back().summary, helper::get_file_type_category(type));
                     continue;
@@ -93,10 +94,18 @@ public:
                 }
             }
         } catch (...) {
-            // Every folder still open, the innermost first, loses its entry.
+            // Every folder still open, the innermost first, loses its entry; when a limit
+            // stopped the walk, the folder it was asked for keeps the failure instead (a
+            // folder inside was only where the walk's bounds ran out).
+            const auto limit = common::limit_failure_text(std::current_exception());
             for (auto folder = path_.rbegin(); folder != path_.rend(); ++folder) {
                 try {
-                    cache_.delete_key(folder->key);
+                    if (limit && std::next(folder) == path_.rend()) {
+                        cache_.set(folder->key, common::kept_failure_value(*limit),
+                                   common::count_failure_ttl(config_.get()));
+                    } else {
+                        cache_.delete_key(folder->key);
+                    }
                 } catch (const std::exception& error) {
                     folder_task_log().error("Could not remove the entry of folder {}: {}", folder->folder_id,
                                             error.what());
@@ -143,10 +152,9 @@ private:
     static const Json* next_item(OpenFolder& folder) {
         while (true) {
             if (folder.page) {
-                const auto listed = folder.page->find("files");
-                if (listed != folder.page->end() && listed->is_array() && folder.next < listed->size()) {
-                    return &(*listed)[folder.next++];
-                }
+                const Json* listed = vesk_core::helpers::answered_optional_list(*folder.page, "files", "Google Drive",
+                                                                               "a page of a folder listing");
+                if (listed != nullptr && folder.next < listed->size()) return &(*listed)[folder.next++];
             }
             folder.page = folder.pages.next();
             folder.next = 0;
@@ -228,6 +236,9 @@ std::pair<Json, std::vector<std::string>> folder_summary_payload(vesk_core::task
     if (!cached || cached->empty()) {
         return {Json{{"folder_id", folder_id}, {"error", "No cached result found"}, {"status", "error"}}, {}};
     }
+    if (const auto failure = common::kept_failure_of(*cached)) {
+        return {Json{{"folder_id", folder_id}, {"error", *failure}, {"status", "error"}}, {}};
+    }
     Json summary = common::deserialize_cache_data(*cached);
     if (is_folder_marker(summary)) {
         // A new count of this folder began after this delivery was queued: its callers
@@ -288,7 +299,8 @@ const vesk_core::tasks::TaskRegistrar summarize_folder_task_registrar{
     {.name = std::string(SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
      .parameters = {"folder_id", "email"},
      .options = {.max_retries = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TASK_MAX_RETRY,
-                 .default_retry_delay = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS},
+                 .default_retry_delay = c::GOOGLE_DRIVE_SUMMARIZE_FOLDER_CACHE_RETRY_DELAY_SECONDS,
+                 .count_requests = utils::FOLDER_COUNT_MAX_REQUESTS},
      .body = &summarize_folder_files_by_type_task,
      .on_given_up = &forget_folder_count}};
 

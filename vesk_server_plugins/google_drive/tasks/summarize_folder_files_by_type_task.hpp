@@ -10,7 +10,9 @@
 // descendant) it adds nothing. The walk is bounded (utils/folder_walk_limits.hpp), as
 // are the pages of each listing. When a folder is done its callback list is taken and
 // handed to return_folder_summary(email, folder_id, callback_urls). A failure removes
-// the entries of the failing folder and of every folder above it, and ends the task.
+// the entries of the failing folder and of every folder above it, and ends the task; a
+// failure at a limit is kept in the entry of the folder the task was asked for instead
+// (common/kept_failure.hpp).
 //
 // Every folder's walk reads the credential hand-off again; a hand-off that holds the
 // refresh token of the previous folder's keeps that folder's credentials object, so a

@@ -5,6 +5,8 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/helpers/answer_members.hpp"
+#include "vesk_core/threading/count_budget.hpp"
+#include "vesk_server_plugins/common/kept_failure.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_mail/helper/common.hpp"
 #include "vesk_server_plugins/handler/model/declare.hpp"
@@ -118,6 +120,7 @@ Json handle_label_stats_request(const LabelStatsConfig& config) {
     const auto stored = config.cache_service->get(key);
     if (stored && !stored->empty()) {
         if (*stored == GMAIL_PR_COMMITS_PROCESSING_VALUE) return processing_answer();
+        if (const auto failure = common::kept_failure_of(*stored)) common::answer_kept_failure(*failure);
         try {
             return Json::parse(*stored);
         } catch (const Json::exception&) {
@@ -126,10 +129,12 @@ Json handle_label_stats_request(const LabelStatsConfig& config) {
     }
     if (stored) config.cache_service->delete_key(key);  // an empty value counts as none
     if (config.cache_service->set_if_absent(key, GMAIL_PR_COMMITS_PROCESSING_VALUE, GMAIL_PR_COMMITS_CACHE_TTL)) {
-        config.background_tasks.add_task(
-            [credentials = config.auth_scheme, context = config.context, cache = config.cache_service] {
-                process_label_stats_background(*credentials, context, *cache);
-            });
+        config.background_tasks.add_task([credentials = config.auth_scheme, context = config.context,
+                                          cache = config.cache_service,
+                                          budget = vesk_core::threading::count_budget(LABEL_STATS_MAX_REQUESTS)] {
+            const vesk_core::threading::CallBudgetScope within_the_count(budget);
+            process_label_stats_background(*credentials, context, *cache);
+        });
     }
     return processing_answer();
 }
@@ -142,7 +147,7 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
         const Json listed = service.labels_service().get(Json::object());
         const Json& labels = vesk_core::helpers::answered_list(listed, "labels", "Gmail", "the label list");
         if (labels.size() > LABEL_STATS_MAX_LABELS) {
-            throw vesk_core::OutsideAnswerError("Gmail listed more than " + std::to_string(LABEL_STATS_MAX_LABELS) +
+            throw vesk_core::LimitReached("Gmail listed more than " + std::to_string(LABEL_STATS_MAX_LABELS) +
                                                 " labels; their statistics were not read.");
         }
         Json result = Json::object();
@@ -154,7 +159,8 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
         }
         cache_service.set(context.cache_key(), result.dump(), GMAIL_PR_COMMITS_CACHE_TTL);
     } catch (const std::exception& error) {
-        cache_service.delete_key(context.cache_key());
+        common::keep_or_forget_count(cache_service, context.cache_key(), std::current_exception(),
+                                     auth_scheme.config().get());
         logger->error("[Label Stats] Background processing failed: {}", error.what());
     } catch (...) {
         cache_service.delete_key(context.cache_key());

@@ -10,7 +10,11 @@
 // request that stored it schedules the background run, so concurrent requests start
 // one run. The run lists the labels, reads each label's details and stores one object
 // ("0", "1", ... after the list order) of thirteen members per label for 3600 s; a
-// failure deletes the key and logs "[Label Stats] Background processing failed: ...".
+// failure deletes the key and logs "[Label Stats] Background processing failed: ...",
+// except a failure at a limit (the label cap, the run's budget), which is kept in place of
+// the marker and answered 502 until it expires (common/kept_failure.hpp). The run has a
+// budget of its own, LABEL_STATS_MAX_REQUESTS at the default call budget
+// (vesk_core/threading/count_budget.hpp), so the label cap ends it first.
 // A read count is total minus unread, null when that difference has no 64-bit value.
 #include <cstddef>
 #include <memory>
@@ -41,6 +45,8 @@ inline constexpr const char* LABEL_STATS_PROCESSING_MESSAGE = "Label statistics 
 // hold (10,000 labels of the user's and Gmail's own few). A longer list fails the run
 // before any call, as any other failure does.
 inline constexpr std::size_t LABEL_STATS_MAX_LABELS = 20'000;
+// The list, each label's details and a token renewal.
+inline constexpr std::size_t LABEL_STATS_MAX_REQUESTS = 1 + LABEL_STATS_MAX_LABELS + 1;
 
 // Context for label statistics. `user_id` must name the linked account: one value per
 // account, never shared (the Gmail alias "me" is no such identifier).
@@ -57,7 +63,8 @@ struct LabelStatsConfig {
     std::shared_ptr<vesk_core::cache::CacheService> cache_service;
 };
 
-// The stored statistics, or {"message": LABEL_STATS_PROCESSING_MESSAGE}.
+// The stored statistics, or {"message": LABEL_STATS_PROCESSING_MESSAGE}; a kept failure
+// is OutsideAnswerError (502) with its text.
 vesk_core::Json handle_label_stats_request(const LabelStatsConfig& config);
 
 // The background run; never throws for a failure of its own work.

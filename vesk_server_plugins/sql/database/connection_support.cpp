@@ -102,7 +102,9 @@ std::string RowText::take() {
 
 void RowText::clear() {
     held_.reset();
-    text_ = "[";
+    // Not `= "["`: at -O3 GCC 12 reads that copy's length as unbounded in some unity batches
+    // (-Wstringop-overflow), a false warning that stops the -Werror build.
+    text_.assign(1, '[');
     rows_ = 0;
     members_.clear();
     cells_.clear();

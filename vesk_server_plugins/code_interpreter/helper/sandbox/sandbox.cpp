@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/utils.hpp"
@@ -113,7 +114,7 @@ ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long lon
     }
 }
 
-std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& file_path, std::size_t max_bytes) const {
+E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& file_path, std::size_t max_bytes) const {
     if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
     auto& log = vesk_core::log::root();
     try {
@@ -124,13 +125,16 @@ std::optional<std::string> E2BRemoteSandbox::download_file(const std::string& fi
         auto body = sandbox_->download(url, kDownloadTimeout, status, max_bytes);
         if (!body) {
             log.warn("URL download failed with status {}", status);
-            return std::nullopt;
+            return {};
         }
         log.info("Successfully downloaded {} bytes via URL", body->size());
-        return body;
+        return {.content = std::move(body)};
+    } catch (const vesk_core::http_client::ResponseTooLarge& error) {
+        log.warn("Failed to download file {}: {}", file_path, error.what());
+        return {.content = std::nullopt, .too_large = true};
     } catch (const std::exception& error) {
         log.warn("Failed to download file {}: {}", file_path, error.what());
-        return std::nullopt;
+        return {};
     }
 }
 

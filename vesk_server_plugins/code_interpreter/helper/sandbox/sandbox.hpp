@@ -51,9 +51,13 @@ public:
                                  const std::optional<std::vector<Attachment>>& files = std::nullopt,
                                  const std::optional<std::vector<std::string>>& output_dirs = std::nullopt);
     std::vector<std::string> get_created_files() const { return file_watcher_.get_created_files(); }
-    // The file's bytes; nothing when the download fails, also for a file past
-    // `max_bytes` or the per-file limit.
-    std::optional<std::string> download_file(const std::string& file_path, std::size_t max_bytes = SIZE_MAX) const;
+    // The file's bytes; none when the download fails, also for a file past `max_bytes`
+    // or the per-file limit, which `too_large` tells apart.
+    struct Download {
+        std::optional<std::string> content;
+        bool too_large = false;
+    };
+    Download download_file(const std::string& file_path, std::size_t max_bytes = SIZE_MAX) const;
     std::size_t max_file_bytes() const noexcept { return max_file_bytes_; }
     std::size_t max_run_bytes() const noexcept { return max_run_bytes_; }
     // Kills the remote sandbox; never raises. A second call logs the shutdown warning.
