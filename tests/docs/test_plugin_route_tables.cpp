@@ -3,6 +3,8 @@
 // what is served. VESK_UPDATE_SNAPSHOTS=1 rewrites the lists (scripts/readme-routes).
 #include <gtest/gtest.h>
 
+#include "read_text.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,12 +29,7 @@ bool updating() {
     return flag != nullptr && std::string(flag) == "1";
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vesk_test::read_text;
 
 // A table cell holds no bar and no line break.
 std::string cell(std::string text) {

@@ -8,6 +8,8 @@
 // what the block printed ("..." standing for any text on the line). The README's rule for
 // MCP tool names is checked against the route catalogue.
 #include <gtest/gtest.h>
+
+#include "read_text.hpp"
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,12 +32,7 @@ namespace readme_recipe_tests {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vesk_test::read_text;
 
 std::string readme() { return read_text(fs::path(VESK_SOURCE_DIR) / "README.md"); }
 

@@ -16,6 +16,8 @@
 //      of a Drive MIME type in its table (`MimeType GOOGLE_DOCS{"GOOGLE_DOCS", ...}`).
 #include <gtest/gtest.h>
 
+#include "read_text.hpp"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +31,7 @@ namespace settings_reference_tests {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vesk_test::read_text;
 
 // One string literal of a source: its text (escapes left as written) and the code before
 // it, comments replaced by a blank, so the context of a literal can be matched.

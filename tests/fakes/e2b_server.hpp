@@ -54,7 +54,7 @@ struct E2BScript {
     // Files the run writes (path, size) whose bytes are generated as a download reads
     // them, never held: many runs of large files cost the fake nothing. A CREATE and a
     // WRITE event each, after the events above.
-    std::vector<std::pair<std::string, std::size_t>> generated_files;
+    std::vector<std::pair<std::string, std::size_t>> generated_files{};
 
     static E2BScript from_json(const vesk_core::Json& value);
     // A run that writes one file of each size under `dir`, "<dir>/f0", "<dir>/f1", ...
