@@ -96,16 +96,16 @@ TEST_F(MailBounds, GmailsErrorTextIsCutInTheAnswer) {
 }
 
 // An answer is held for the call as the records of its walks are, with the tree of
-// Gmail's answer it was made from: a thread of about 600 kB (800 kB of answer) passes a
-// budget of 3 MiB over HTTP, where it is written once, but not over MCP, whose answer holds
-// it twice (its text and its structured content).
+// Gmail's answer it was made from (about 1.7 MB in all): a thread of about 600 kB (800 kB
+// of answer) passes a budget of 2 MiB over HTTP, where it is written once, but not over
+// MCP, whose answer holds it twice (its text and its structured content).
 TEST(MailAnswerBudget, AThreadsAnswerCountsAgainstTheBytesOfOneCallBothCopiesOverMcp) {
     struct Case {
         const char* budget;
         int status;
         bool tool_fails;
     };
-    for (const Case& c : {Case{"1048576", 502, true}, Case{"3145728", 200, true}, Case{"6291456", 200, false}}) {
+    for (const Case& c : {Case{"1048576", 502, true}, Case{"2097152", 200, true}, Case{"4194304", 200, false}}) {
         SCOPED_TRACE(c.budget);
         mail_plugin_test::MailHost host(std::map<std::string, std::string>{{"VESK_MAX_WALK_BYTES", c.budget}});
         ASSERT_EQ(host.link(), 307);
