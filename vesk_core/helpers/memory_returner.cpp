@@ -17,15 +17,21 @@ HeapLook look_at_heap() noexcept {
 #if defined(__GLIBC__)
     look.free_bytes = mallinfo2().fordblks;
 #endif
+    look.resident_bytes = resident_bytes();
+    return look;
+}
+
+std::size_t resident_bytes() noexcept {
+    std::size_t bytes = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
         unsigned long long size = 0;
         unsigned long long resident = 0;
         if (std::fscanf(statm, "%llu %llu", &size, &resident) == 2) {
-            look.resident_bytes = static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            bytes = static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         }
         std::fclose(statm);
     }
-    return look;
+    return bytes;
 }
 
 bool MemoryReturnRule::time_to_return(const HeapLook& now) noexcept {

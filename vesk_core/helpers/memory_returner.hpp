@@ -21,6 +21,8 @@ struct HeapLook {
 
 // glibc's free bytes of all arenas (mallinfo2) and the resident size (/proc/self/statm).
 HeapLook look_at_heap() noexcept;
+// The resident size alone, which costs no walk of the arenas.
+std::size_t resident_bytes() noexcept;
 
 // When to hand memory back, apart from any thread: once the resident size has grown by
 // `large_bytes` past where it was after the last hand-back (or at the start), the heap

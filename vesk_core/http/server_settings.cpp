@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/http/cpu_quota.hpp"
 #include "vesk_core/http/memory_quota.hpp"
 
@@ -82,7 +83,8 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
         "VESK_MAX_SERVER_BYTES", default_max_server_bytes(cgroup_memory_limit(), machine_memory_bytes()), 1 << 20,
         std::size_t{1} << 50);
     s.server_bytes_wait = std::chrono::seconds(read_seconds(config, "VESK_SERVER_BYTES_WAIT_SECONDS", 5, 0));
-    s.call_limits.server = std::make_shared<threading::ServerBudget>(s.max_server_bytes, s.server_bytes_wait);
+    s.call_limits.server = std::make_shared<threading::ServerBudget>(
+        s.max_server_bytes, s.server_bytes_wait, [] { return helpers::resident_bytes(); });
     return s;
 }
 

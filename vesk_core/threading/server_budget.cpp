@@ -9,18 +9,53 @@ namespace {
 
 constexpr std::size_t kReserveShare = 8;       // the reserve: an eighth of the budget
 constexpr std::size_t kSmallCallsInReserve = 16;  // a small call holds at most a sixteenth of it
+// The resident size is read once a quarter of the budget is charged, at most this often.
+constexpr std::size_t kResidentCheckedFromShare = 4;
+constexpr std::int64_t kResidentReadEveryNs = 2'000'000;
+
+std::int64_t steady_ns() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
-ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait) noexcept
+ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident)
     : limit_(limit),
       open_limit_(limit - limit / kReserveShare),
       small_call_bytes_(limit / kReserveShare / kSmallCallsInReserve),
-      wait_(wait) {}
+      wait_(wait),
+      resident_(std::move(resident)) {
+    if (resident_) resident_at_start_ = resident_();
+}
+
+std::size_t ServerBudget::resident_growth() noexcept {
+    if (!resident_) return 0;
+    const std::int64_t now = steady_ns();
+    std::int64_t read_at = resident_read_at_.load(std::memory_order_relaxed);
+    // One thread reads while the others take the last figure.
+    if (now - read_at >= kResidentReadEveryNs &&
+        resident_read_at_.compare_exchange_strong(read_at, now, std::memory_order_relaxed)) {
+        try {
+            const std::size_t resident = resident_();
+            resident_growth_.store(resident > resident_at_start_ ? resident - resident_at_start_ : 0,
+                                   std::memory_order_relaxed);
+        } catch (...) {
+        }
+    }
+    return resident_growth_.load(std::memory_order_relaxed);
+}
 
 bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept {
-    const std::size_t ceiling = call_bytes <= small_call_bytes_ ? limit_ : open_limit_;
+    const bool small = call_bytes <= small_call_bytes_;
+    const std::size_t ceiling = small ? limit_ : open_limit_;
     std::size_t held = held_.load(std::memory_order_relaxed);
+    // A large call is held to what the process really holds too, once that could matter;
+    // a small one only to the charges, so it is not refused for memory no call holds.
+    if (!small && held + bytes > limit_ / kResidentCheckedFromShare) {
+        const std::size_t resident = resident_growth();
+        if (bytes > ceiling || resident > ceiling - bytes) return false;
+    }
     do {
         if (bytes > ceiling || held > ceiling - bytes) return false;
     } while (!held_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));

@@ -9,19 +9,31 @@
 // eighth of the budget is a reserve that only a call holding little may draw on, so that
 // while hostile calls hold all the rest, ordinary calls (a listing of 30 issues, a
 // one-row query) still answer at once: the calls that hold most are the ones that wait.
+//
+// What the charges count is an estimate, and some memory no charge names (the work
+// between reading an answer and writing the next, the allocator's free lists). So once a
+// quarter of the budget is charged, a large call is also held to what the process has
+// resident beyond what it had at the start, read at most every few milliseconds, as
+// a server's memory tracker is corrected by its resident size.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace vesk_core::threading {
 
+// The bytes the process has resident now.
+using ResidentBytes = std::function<std::size_t()>;
+
 class ServerBudget {
 public:
     // `limit` bytes in all (at least 1 MiB is sensible; smaller limits are taken as given);
-    // a charge that does not fit waits up to `wait` for bytes to come back.
-    ServerBudget(std::size_t limit, std::chrono::milliseconds wait) noexcept;
+    // a charge that does not fit waits up to `wait` for bytes to come back. With
+    // `resident`, large calls are held to the resident size too (above).
+    ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident = {});
     ServerBudget(const ServerBudget&) = delete;
     ServerBudget& operator=(const ServerBudget&) = delete;
 
@@ -42,12 +54,19 @@ public:
     unsigned retry_after_seconds() const noexcept;
 
 private:
+    // What the process holds beyond its start as last read (0 without a reader).
+    std::size_t resident_growth() noexcept;
+
     const std::size_t limit_;
     const std::size_t open_limit_;        // what any call may fill the budget up to
     const std::size_t small_call_bytes_;  // a call holding at most this may fill it to limit_
     const std::chrono::milliseconds wait_;
     std::atomic<std::size_t> held_{0};
     std::atomic<std::size_t> waiters_{0};
+    const ResidentBytes resident_;
+    std::size_t resident_at_start_ = 0;
+    std::atomic<std::size_t> resident_growth_{0};
+    std::atomic<std::int64_t> resident_read_at_{0};  // steady clock, nanoseconds
     std::mutex mutex_;
     std::condition_variable returned_;
 };

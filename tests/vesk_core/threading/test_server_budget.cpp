@@ -46,6 +46,20 @@ TEST(ServerBudget, TheLastEighthIsForCallsThatHoldLittle) {
     EXPECT_EQ(budget.held(), 0u);
 }
 
+TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
+    std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
+    th::ServerBudget budget(128 * kMiB, 0ms, [&] { return resident.load(); });
+    ASSERT_TRUE(budget.take(40 * kMiB, 40 * kMiB));
+    resident = 100 * kMiB + 110 * kMiB;  // memory no charge names: 110 MiB beyond the start
+    std::this_thread::sleep_for(5ms);     // past the reader's interval
+    EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass the open 112";
+    EXPECT_TRUE(budget.take(kMiB / 2, kMiB / 2)) << "a small call is held to the charges alone";
+    resident = 100 * kMiB + 60 * kMiB;
+    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(budget.take(8 * kMiB, 48 * kMiB)) << "once the memory is back";
+    EXPECT_EQ(budget.held(), 48 * kMiB + kMiB / 2);
+}
+
 TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {
     th::ServerBudget budget(64 * kMiB, 2s);
     ASSERT_TRUE(budget.take(56 * kMiB, 56 * kMiB));
