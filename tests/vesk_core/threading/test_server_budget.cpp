@@ -52,7 +52,7 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     ASSERT_TRUE(budget.take(40 * kMiB, 40 * kMiB));
     resident = 100 * kMiB + 110 * kMiB;  // memory no charge names: 110 MiB beyond the start
     std::this_thread::sleep_for(5ms);     // past the reader's interval
-    EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass the open 112";
+    EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass three quarters of the budget";
     EXPECT_TRUE(budget.take(kMiB / 2, kMiB / 2)) << "a small call is held to the charges alone";
     resident = 100 * kMiB + 60 * kMiB;
     std::this_thread::sleep_for(5ms);

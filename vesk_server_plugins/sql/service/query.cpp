@@ -49,6 +49,10 @@ database::QueryResult run_sql(database::ConnectionPools& pools, const std::strin
         const Json* values = variables && variables->is_object() && !variables->empty() ? &*variables : nullptr;
         auto lease = pools.acquire(resolved->url, target);
         result = lease->run(statement, values);
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // the process had no room for the result: 503, not the query's fault
+    } catch (const vesk_core::OutsideAnswerError&) {
+        throw;  // the call's own budget stopped it
     } catch (const database::ResultTooLarge& error) {
         std::throw_with_nested(vesk_core::ValueError(error.what()));
     } catch (const database::StatementError& error) {
