@@ -166,7 +166,10 @@ public:
     // False when the process has no room for a body of `size` bytes.
     bool grow_to(std::size_t size) noexcept {
         constexpr std::size_t kStep = 256 * 1024;
-        if (!server_ || size <= held_) return true;
+        // An ordinary body (a tool call, a query) is not worth a charge, and a step of its
+        // own would hold far more than it.
+        constexpr std::size_t kCountedFrom = 64 * 1024;
+        if (!server_ || size <= held_ || size < kCountedFrom) return true;
         const std::size_t more = std::max(size - held_, kStep);
         if (!server_->try_take(more, held_ + more)) return false;
         held_ += more;

@@ -143,11 +143,11 @@ void CallBudget::throw_stopped() const {
     throw OutsideAnswerError(stop_reason_);
 }
 
-void CallBudget::take_from_server(std::size_t bytes) {
+void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     ServerBudget* server = limits_.server.get();
     if (server == nullptr || bytes == 0) return;
     const std::size_t after = server_held_.load(std::memory_order_relaxed) + bytes;
-    if (!server->take(bytes, after)) {
+    if (!(wait ? server->take(bytes, after) : server->try_take(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",
              503);
@@ -199,7 +199,7 @@ void CallBudget::keep_in_process(std::size_t bytes) {
     take_from_server(bytes);
 }
 
-void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holding) {
+void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holding, bool wait) {
     if (bytes == 0) return;
     if (stopped()) throw_stopped();
     const bool for_call = holding == Holding::kCall;
@@ -211,7 +211,7 @@ void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holdi
         }
     }
     try {
-        take_from_server(bytes);
+        take_from_server(bytes, wait);
     } catch (...) {
         if (for_call) held_.fetch_sub(bytes, std::memory_order_relaxed);
         throw;
@@ -233,7 +233,7 @@ void HeldBytes::add(std::size_t bytes, std::string_view service) {
         budget_ = shared_call_budget();
         if (!budget_) return;
     }
-    budget_->hold(bytes, service, holding_);
+    budget_->hold(bytes, service, holding_, wait_);
     bytes_ += bytes;
 }
 

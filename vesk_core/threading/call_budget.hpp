@@ -88,7 +88,9 @@ public:
     // kProcess: what only passes through (an answer's text, the parser's buffers for it),
     // which other limits bound for the call, in the process's budget only.
     enum class Holding { kCall, kProcess };
-    void hold(std::size_t bytes, std::string_view service, Holding holding = Holding::kCall);
+    // Without `wait`, a process with no room refuses at once (a caller holding a scarce
+    // resource, such as a database connection, must not hold it while it waits).
+    void hold(std::size_t bytes, std::string_view service, Holding holding = Holding::kCall, bool wait = true);
     void release(std::size_t bytes, Holding holding = Holding::kCall) noexcept;
     // Bytes the call keeps that a limit of their own bounds (a code run's file data, under
     // CODE_INTERPRETER_MAX_RUN_BYTES): held in the process's budget only, until the call ends.
@@ -131,7 +133,7 @@ private:
     // Adds what was spent here meanwhile to the counts; whether they took all of it.
     bool send_unsent(SharedBudgetCounts& counts);
     // Takes `bytes` from the process's budget; stops the call with 503 when it has no room.
-    void take_from_server(std::size_t bytes);
+    void take_from_server(std::size_t bytes, bool wait = true);
     [[noreturn]] void stop(std::string reason, int status = 502);
     [[noreturn]] void throw_stopped() const;
 
@@ -188,7 +190,8 @@ private:
 // Outside any call nothing is counted.
 class HeldBytes {
 public:
-    explicit HeldBytes(CallBudget::Holding holding = CallBudget::Holding::kCall) noexcept : holding_(holding) {}
+    explicit HeldBytes(CallBudget::Holding holding = CallBudget::Holding::kCall, bool wait = true) noexcept
+        : holding_(holding), wait_(wait) {}
     ~HeldBytes() { reset(); }
     HeldBytes(const HeldBytes&) = delete;
     HeldBytes& operator=(const HeldBytes&) = delete;
@@ -205,6 +208,7 @@ public:
 
 private:
     CallBudget::Holding holding_;
+    bool wait_;
     std::shared_ptr<CallBudget> budget_;
     std::size_t bytes_ = 0;
 };

@@ -38,6 +38,9 @@ ArtifactDownload download_and_create_artifact(const sandbox::E2BRemoteSandbox& s
             log.warn("Failed to download file: {}", file_path);
             return {.artifact = std::nullopt, .too_large = download.too_large};
         }
+        // The base64 text the answer holds from now on, in the process's budget (the run's
+        // own limit bounds it for the call), charged before it is made.
+        vesk_core::threading::keep_process_bytes((download.content->size() + 2) / 3 * 4);
         const std::string filename = extract_filename(file_path);
         const std::string description = "File created during execution: " + file_path;
         Json artifact{{"name", filename},
@@ -46,6 +49,8 @@ ArtifactDownload download_and_create_artifact(const sandbox::E2BRemoteSandbox& s
                       {"data", vesk_core::crypto::base64_encode(*download.content)}};
         log.info("Successfully downloaded newly created file: {} ({} bytes)", file_path, download.content->size());
         return {.artifact = std::move(artifact)};
+    } catch (const vesk_core::ServerBusy&) {
+        throw;
     } catch (const std::exception& error) {
         log.warn("Failed to download file {}: {}", file_path, error.what());
         return {};
@@ -88,11 +93,7 @@ DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox&
             const std::size_t allowance = (limit - held) / 4 * 3;
             auto download = allowance == 0 ? ArtifactDownload{} : download_and_create_artifact(sandbox, path, allowance);
             if (download.artifact) {
-                const std::size_t data_bytes = download.artifact->at("data").get_ref<const std::string&>().size();
-                // The answer holds it from now on, in the process's budget (the run's own
-                // limit bounds it for the call).
-                vesk_core::threading::keep_process_bytes(data_bytes);
-                held += data_bytes;
+                held += download.artifact->at("data").get_ref<const std::string&>().size();
                 out.artifacts.push_back(std::move(*download.artifact));
             } else if (allowance < sandbox.max_file_bytes()) {
                 // Not within what the run had left, so no further file is fetched.

@@ -89,7 +89,7 @@ bool RowText::end_row() {
         vesk_core::helpers::append_json_text(text_, value);
     }
     text_ += '}';
-    held_.grow_to(text_.size(), kRowTextHoldStep, "The database");
+    held_.grow_to(text_.capacity(), kRowTextHoldStep, "The database");
     return bytes() <= max_bytes_;
 }
 

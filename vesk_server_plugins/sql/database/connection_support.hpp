@@ -64,8 +64,9 @@ private:
     std::vector<vesk_core::Json> cells_;
     std::string text_ = "[";
     std::size_t rows_ = 0;
-    // The text written so far, held for the call (and the process) as it grows.
-    vesk_core::threading::HeldBytes held_;
+    // The text written so far (its capacity: what it holds of the heap), held for the call
+    // and the process as it grows, without waiting for room: the connection is held meanwhile.
+    vesk_core::threading::HeldBytes held_{vesk_core::threading::CallBudget::Holding::kCall, false};
 };
 
 // Keeps the answer of a text: the last result that returns rows, or else the last count.
