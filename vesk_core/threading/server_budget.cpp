@@ -54,7 +54,7 @@ bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept 
     // a small one only to the charges, so it is not refused for memory no call holds.
     // Its ceiling there is three quarters of the budget: the rest is left for what was
     // charged and not yet allocated, which the resident size does not show yet.
-    if (!small && held + bytes > limit_ / kResidentCheckedFromShare) {
+    if (resident_ && !small && held + bytes > limit_ / kResidentCheckedFromShare) {
         const std::size_t resident_ceiling = open_limit_ - limit_ / kReserveShare;
         const std::size_t resident = resident_growth();
         if (bytes > resident_ceiling || resident > resident_ceiling - bytes) return false;
