@@ -250,8 +250,6 @@ CallBudgetScope::~CallBudgetScope() {
     current_scope = previous_;
 }
 
-CallBudgetScope* CallBudgetScope::current() noexcept { return current_scope; }
-
 void CallBudgetScope::hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding) {
     if (!budget_ || bytes == 0) return;
     budget_->hold(bytes, service, holding);

@@ -111,8 +111,6 @@ public:
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
     std::size_t grown_bytes() const noexcept { return grown_.load(std::memory_order_relaxed); }
     std::size_t held_bytes() const noexcept { return held_.load(std::memory_order_relaxed); }
-    // What the call holds in the process's budget now.
-    std::size_t server_bytes() const noexcept { return server_held_.load(std::memory_order_relaxed); }
 
 private:
     // The total to hold against a limit: this process's when the budget is not shared; the
@@ -171,8 +169,6 @@ public:
     CallBudgetScope(const CallBudgetScope&) = delete;
     CallBudgetScope& operator=(const CallBudgetScope&) = delete;
 
-    // The thread's scope, or null outside any.
-    static CallBudgetScope* current() noexcept;
     CallBudget* budget_of_scope() const noexcept { return budget_.get(); }
     const std::shared_ptr<CallBudget>& shared_budget() const noexcept { return budget_; }
     void hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding);
