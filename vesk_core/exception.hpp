@@ -63,9 +63,10 @@ private:
     std::string cause_;
 };
 
-// The process holds as much for its calls as VESK_MAX_SERVER_BYTES allows, and no call
-// gave bytes back in time: this call is stopped with 503, and the caller is told when to
-// try again (Retry-After), as a busy server tells it.
+// The process has no room for this call right now: it holds as much for its calls as
+// VESK_MAX_SERVER_BYTES allows and no call gave bytes back in time, or every connection
+// the SQL plug-in may open to the caller's database stayed busy. The call is stopped with
+// 503, and the caller is told when to try again (Retry-After), as a busy server tells it.
 class ServerBusy : public VeskException {
 public:
     ServerBusy(std::string message, unsigned retry_after_seconds)

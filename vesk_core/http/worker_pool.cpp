@@ -8,10 +8,12 @@
 
 namespace vesk_core::http {
 
-WorkerPool::WorkerPool(std::size_t max_threads, std::size_t max_running, std::chrono::milliseconds stall_tick)
+WorkerPool::WorkerPool(std::size_t max_threads, std::size_t max_running, std::chrono::milliseconds stall_tick,
+                       std::chrono::milliseconds idle_exit)
     : max_threads_(std::max<std::size_t>(1, max_threads)),
       max_running_(max_running == 0 ? max_threads_ : std::min(max_running, max_threads_)),
-      stall_tick_(std::max(stall_tick, std::chrono::milliseconds{1})) {
+      stall_tick_(std::max(stall_tick, std::chrono::milliseconds{1})),
+      idle_exit_(std::max(idle_exit, std::chrono::milliseconds{1})) {
     if (max_running_ < max_threads_) watcher_ = std::thread([this] { watch(); });
 }
 
@@ -107,10 +109,28 @@ void WorkerPool::work(Worker& self) {
         }
         if (stopping_ && queue_.empty()) break;
         idle_.push_back(&self);
-        self.wake.wait(lock, [&] { return self.job.has_value() || (stopping_ && queue_.empty()); });
+        const auto woken = [&] { return self.job.has_value() || (stopping_ && queue_.empty()); };
+        // A thread the running limit needs keeps its place in idle_ while it waits on.
+        while (!self.wake.wait_for(lock, idle_exit_, woken)) {
+            if (!stopping_ && workers_.size() > max_running_) {
+                std::thread previous;
+                leave_locked(self, previous);
+                lock.unlock();
+                threading::observe_blocking(nullptr);
+                if (previous.joinable()) previous.join();
+                return;
+            }
+        }
         if (!self.job) std::erase(idle_, &self);
     }
     threading::observe_blocking(nullptr);
+}
+
+void WorkerPool::leave_locked(Worker& self, std::thread& previous) {
+    std::erase(idle_, &self);
+    previous = std::move(left_);
+    left_ = std::move(self.thread);
+    workers_.remove_if([&self](const Worker& worker) { return &worker == &self; });
 }
 
 void WorkerPool::blocking_begins() noexcept {
@@ -176,7 +196,9 @@ void WorkerPool::shutdown() {
         }
         lock.lock();
     }
+    std::thread left = std::move(left_);
     lock.unlock();
+    if (left.joinable()) left.join();  // it joined the one that left before it
     if (watcher_.joinable()) watcher_.join();
 }
 

@@ -9,6 +9,9 @@
 // A job may also wait without saying so (a lock another job holds, a child process): when
 // jobs are queued and none has started for one `stall_tick`, the pool lets more run, twice
 // as many each further tick, until the queue empties.
+// A thread above the running limit that has had no job for `idle_exit` ends, so that what
+// a burst made (stacks, per-thread parsers and handles, each thread's share of the heap)
+// goes back to the system once the burst is over.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,10 +34,12 @@ class WorkerPool : private threading::BlockingObserver {
 public:
     using Job = std::function<void()>;
     static constexpr std::chrono::milliseconds kDefaultStallTick{2};
+    static constexpr std::chrono::milliseconds kDefaultIdleExit{10'000};
 
     // max_running 0 (or not below max_threads): every thread may run at once.
     explicit WorkerPool(std::size_t max_threads, std::size_t max_running = 0,
-                        std::chrono::milliseconds stall_tick = kDefaultStallTick);
+                        std::chrono::milliseconds stall_tick = kDefaultStallTick,
+                        std::chrono::milliseconds idle_exit = kDefaultIdleExit);
     ~WorkerPool();  // shutdown()
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -83,14 +88,19 @@ private:
     // Takes the queue's first job for a thread; the caller has checked the limit.
     Job take_locked();
     void work(Worker& self);
+    // An idle thread above the running limit leaves the pool: its Worker is erased and
+    // its handle kept in left_, which the next thread to leave (or the shutdown) joins.
+    void leave_locked(Worker& self, std::thread& previous);
     void watch();
 
     const std::size_t max_threads_;
     const std::size_t max_running_;
     const std::chrono::milliseconds stall_tick_;
+    const std::chrono::milliseconds idle_exit_;
     mutable std::mutex mutex_;
     std::deque<Job> queue_;
-    std::list<Worker> workers_;    // stable addresses; only appended to before shutdown ends
+    std::list<Worker> workers_;    // stable addresses; only idle threads leave it, before shutdown begins
+    std::thread left_;             // the last thread that left, until it is joined
     std::vector<Worker*> idle_;    // last in, first out: the warmest thread runs next
     // The counts change under mutex_ but are read without it: a job entering or leaving a
     // blocking region (several times a request) takes the lock only when jobs are queued.

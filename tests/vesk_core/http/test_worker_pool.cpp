@@ -185,4 +185,43 @@ TEST(WorkerPool, ShutdownWithJobsQueuedBehindWaitingOnesLetsThemRun) {
     EXPECT_EQ(done.load(), 3);
 }
 
+// A burst of waiting jobs makes a thread each; once it is over, the threads the running
+// limit does not need end (a burst's stacks and per-thread state go back), and the next
+// burst is served by threads made again. Threads that left are joined by the shutdown.
+TEST(WorkerPool, ThreadsAboveTheRunningLimitEndOnceIdle) {
+    WorkerPool pool(16, 2, kNoRescue, 50ms);
+    const auto burst = [&pool](int jobs) {
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> waiting{0};
+        std::atomic<int> done{0};
+        for (int i = 0; i < jobs; ++i) {
+            submit(pool, [&] {
+                {
+                    const BlockingRegion region;
+                    ++waiting;
+                    released.wait();
+                }
+                ++done;
+            });
+        }
+        while (waiting.load() < jobs) std::this_thread::sleep_for(1ms);
+        release.set_value();
+        while (done.load() < jobs) std::this_thread::sleep_for(1ms);
+    };
+    const auto settles_at = [&pool](std::size_t threads) {
+        for (int i = 0; i < 500 && pool.thread_count() != threads; ++i) std::this_thread::sleep_for(10ms);
+        return pool.thread_count();
+    };
+    burst(8);
+    EXPECT_EQ(pool.thread_count(), 8u);
+    EXPECT_EQ(settles_at(2), 2u);
+    burst(8);
+    EXPECT_EQ(settles_at(2), 2u);
+    std::atomic<int> late{0};
+    submit(pool, [&] { ++late; });
+    pool.shutdown();
+    EXPECT_EQ(late.load(), 1);
+}
+
 }  // namespace worker_pool_tests

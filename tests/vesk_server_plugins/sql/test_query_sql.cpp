@@ -286,6 +286,31 @@ TEST_P(QuerySql, AConnectionTheServerEndedIsNotReused) {
     EXPECT_NE(first, second);
 }
 
+// Every connection busy past the connect time-out is a busy server, not a failure: 503
+// with Retry-After (ServerBusy), and the waiting call held no CPU place meanwhile.
+TEST_P(QuerySql, ABusyPoolAnswersServerBusy) {
+    SqlSettings one = quick_settings();
+    one.pool_size = 1;
+    one.connect_timeout = std::chrono::seconds(1);
+    one.statement_timeout = std::chrono::seconds(4);
+    ConnectionPools pools(one);
+    std::thread holder([&] { query_sql(pools, url_, postgres() ? "SELECT pg_sleep(2.5)" : "SELECT SLEEP(2.5) AS s"); });
+    while (pools.counts().open == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    try {
+        query_sql(pools, url_, "SELECT 1 AS one");
+        ADD_FAILURE() << "the second call found a connection";
+    } catch (const vesk_core::ServerBusy& busy) {
+        EXPECT_EQ(busy.status_code(), 503);
+        EXPECT_EQ(busy.retry_after_seconds(), 1U);
+        EXPECT_STREQ(busy.what(),
+                     "Database error: Timed out waiting for a database connection: all 1 connections to this "
+                     "database are busy");
+    }
+    holder.join();
+    EXPECT_EQ(query_sql(pools, url_, "SELECT 1 AS one"), (Json::parse(R"([{"one": 1}])")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, QuerySql, ::testing::Values(vesk_sql_test::kPostgres, vesk_sql_test::kMysql),
                          [](const auto& info) {
                              return std::string(info.param.dialect == Dialect::postgresql ? "Postgres" : "Mysql");

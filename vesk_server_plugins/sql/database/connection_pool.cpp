@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
@@ -102,9 +103,13 @@ ConnectionPools::Lease ConnectionPools::acquire(const std::string& url, const Co
             ++pool->open;
             break;
         }
-        if (pool->returned.wait_until(lock, deadline) == std::cv_status::timeout && pool->idle.empty() &&
-            pool->open >= settings_.pool_size) {
-            throw OperationalError("Timed out waiting for a database connection: all " +
+        // A caller waiting for a connection uses no CPU: others run in its place meanwhile.
+        const bool timed_out = [&] {
+            const vesk_core::threading::BlockingRegion waiting;
+            return pool->returned.wait_until(lock, deadline) == std::cv_status::timeout;
+        }();
+        if (timed_out && pool->idle.empty() && pool->open >= settings_.pool_size) {
+            throw PoolBusy("Timed out waiting for a database connection: all " +
                                    std::to_string(settings_.pool_size) +
                                    " connections to this database are busy");
         }

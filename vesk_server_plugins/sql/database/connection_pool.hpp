@@ -51,8 +51,8 @@ public:
         std::unique_ptr<Connection> connection_;
     };
 
-    // Throws what opening throws, or OperationalError when every connection of the pool
-    // stayed busy for the connect time-out.
+    // Throws what opening throws, or PoolBusy when every connection of the pool stayed
+    // busy for the connect time-out.
     Lease acquire(const std::string& url, const ConnectionTarget& target);
 
     // What a URL as a caller gives it resolves to: the URL the pools are keyed by and its

@@ -29,6 +29,13 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// Every connection a pool may open to the database stayed busy with other calls for the
+// connect time-out: nothing failed, and the same call may pass shortly.
+class PoolBusy : public OperationalError {
+public:
+    using OperationalError::OperationalError;
+};
+
 // The client library or the wire protocol failed (out of memory, protocol out of step).
 class InterfaceError : public DatabaseError {
 public:

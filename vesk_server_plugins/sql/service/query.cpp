@@ -53,6 +53,10 @@ database::QueryResult run_sql(database::ConnectionPools& pools, const std::strin
         throw;  // the process had no room for the result: 503, not the query's fault
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;  // the call's own budget stopped it
+    } catch (const database::PoolBusy& error) {
+        // Busy, not broken: 503 and when to try again, as the server answers when it has no room.
+        const auto retry = static_cast<unsigned>(pools.settings().connect_timeout.count());
+        std::throw_with_nested(vesk_core::ServerBusy("Database error: " + std::string(error.what()), retry));
     } catch (const database::ResultTooLarge& error) {
         std::throw_with_nested(vesk_core::ValueError(error.what()));
     } catch (const database::StatementError& error) {
