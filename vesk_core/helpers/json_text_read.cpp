@@ -19,8 +19,10 @@ namespace dom = simdjson::dom;
 
 // Each thread keeps its parser's buffers for the next answer, up to this size of text; a
 // larger text gets a parser of its own, so one rare large answer does not keep its
-// buffers (several times the text) on every thread for the life of the process.
-constexpr std::size_t kKeptParserBytes = 4u << 20;
+// buffers (up to 14 times the text) on every thread for the life of the thread. What a
+// thread keeps is charged to no call: hundreds of threads in a burst of large pages
+// kept several GB at 4 MiB, a few hundred MB at this size. An ordinary page fits.
+constexpr std::size_t kKeptParserBytes = 256u << 10;
 
 // The tape (its parsers keep simdjson's default) is then never deeper than a tree the
 // slower road accepts, so json_of_element recurses no further than that either.

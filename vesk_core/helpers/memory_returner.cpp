@@ -43,11 +43,15 @@ bool MemoryReturnRule::time_to_return(const HeapLook& now) noexcept {
     const bool settled = now.resident_bytes < last_resident_ + large_bytes_;
     last_resident_ = now.resident_bytes;
     if (now.resident_bytes < base_resident_) base_resident_ = now.resident_bytes;
-    return settled && now.free_bytes >= large_bytes_ && now.resident_bytes >= base_resident_ + large_bytes_;
+    if (now.free_bytes < base_free_) base_free_ = now.free_bytes;
+    const bool grown = now.resident_bytes >= base_resident_ + large_bytes_;
+    const bool freed_since = now.free_bytes >= base_free_ + large_bytes_;
+    return settled && now.free_bytes >= large_bytes_ && (grown || freed_since);
 }
 
 void MemoryReturnRule::returned(const HeapLook& after) noexcept {
     base_resident_ = last_resident_ = after.resident_bytes;
+    base_free_ = after.free_bytes;
 }
 
 MemoryReturner::MemoryReturner() : MemoryReturner(Options{}) {}

@@ -30,6 +30,9 @@ std::size_t resident_bytes() noexcept;
 // look before (the work that grew it has ended, or it would be handed memory to fault in
 // again at once). The resident size it measures from
 // follows it down, so memory the system got back by other roads is not counted twice.
+// Memory freed after a hand-back does not grow the resident size, so the heap holding
+// `large_bytes` more free than it held after the last hand-back is a time to return too:
+// a hand-back in the middle of a burst would otherwise be the last one.
 class MemoryReturnRule {
 public:
     explicit MemoryReturnRule(std::size_t large_bytes) noexcept : large_bytes_(large_bytes) {}
@@ -42,6 +45,7 @@ private:
     bool started_ = false;
     std::size_t base_resident_ = 0;
     std::size_t last_resident_ = 0;
+    std::size_t base_free_ = 0;  // the heap's free bytes after the last hand-back
 };
 
 class MemoryReturner {

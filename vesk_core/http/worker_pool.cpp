@@ -110,9 +110,9 @@ void WorkerPool::work(Worker& self) {
         if (stopping_ && queue_.empty()) break;
         idle_.push_back(&self);
         const auto woken = [&] { return self.job.has_value() || (stopping_ && queue_.empty()); };
-        // A thread the running limit needs keeps its place in idle_ while it waits on.
+        // The last thread keeps its place in idle_ while it waits on.
         while (!self.wake.wait_for(lock, idle_exit_, woken)) {
-            if (!stopping_ && workers_.size() > max_running_) {
+            if (!stopping_ && workers_.size() > 1) {
                 std::thread previous;
                 leave_locked(self, previous);
                 lock.unlock();

@@ -9,9 +9,9 @@
 // A job may also wait without saying so (a lock another job holds, a child process): when
 // jobs are queued and none has started for one `stall_tick`, the pool lets more run, twice
 // as many each further tick, until the queue empties.
-// A thread above the running limit that has had no job for `idle_exit` ends, so that what
-// a burst made (stacks, per-thread parsers and handles, each thread's share of the heap)
-// goes back to the system once the burst is over.
+// A thread that has had no job for `idle_exit` ends, unless it is the pool's last, so that
+// what a burst made (stacks, per-thread parsers and handles) goes back to the system once
+// the burst is over; the warmest thread stays to serve light traffic with its connections.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -88,7 +88,7 @@ private:
     // Takes the queue's first job for a thread; the caller has checked the limit.
     Job take_locked();
     void work(Worker& self);
-    // An idle thread above the running limit leaves the pool: its Worker is erased and
+    // An idle thread leaves the pool: its Worker is erased and
     // its handle kept in left_, which the next thread to leave (or the shutdown) joins.
     void leave_locked(Worker& self, std::thread& previous);
     void watch();

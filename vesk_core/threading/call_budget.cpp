@@ -147,6 +147,10 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     ServerBudget* server = limits_.server.get();
     if (server == nullptr || bytes == 0) return;
     const std::size_t after = server_held_.load(std::memory_order_relaxed) + bytes;
+    // A hold that may not wait (it keeps a connection from others meanwhile) still waits
+    // while the call stays small: such a call keeps it briefly, and an ordinary query
+    // should not be refused at the first moment the reserve is drawn on.
+    wait = wait || after <= server->small_call_bytes();
     if (!(wait ? server->take(bytes, after) : server->try_take(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",

@@ -52,10 +52,11 @@ bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept 
     std::size_t held = held_.load(std::memory_order_relaxed);
     // A large call is held to what the process really holds too, once that could matter;
     // a small one only to the charges, so it is not refused for memory no call holds.
-    // Its ceiling there is three quarters of the budget: the rest is left for what was
-    // charged and not yet allocated, which the resident size does not show yet.
+    // Its ceiling there is half the budget: the rest is left for what was charged and not
+    // yet allocated, which the resident size does not show yet (at three quarters, 200
+    // hostile calls at once took the process a third past the budget).
     if (resident_ && !small && held + bytes > limit_ / kResidentCheckedFromShare) {
-        const std::size_t resident_ceiling = open_limit_ - limit_ / kReserveShare;
+        const std::size_t resident_ceiling = limit_ / 2;
         const std::size_t resident = resident_growth();
         if (bytes > resident_ceiling || resident > resident_ceiling - bytes) return false;
     }

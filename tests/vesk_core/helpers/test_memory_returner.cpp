@@ -47,6 +47,20 @@ TEST(MemoryReturnRule, ReturnsOnceAfterLargeGrowthHasSettledAndAgainOnlyAfterNew
     EXPECT_TRUE(rule.time_to_return({30 * kMiB, 37 * kMiB}));
 }
 
+// A hand-back in the middle of a burst leaves the resident size high; what the burst frees
+// later does not grow it again, and must go back all the same.
+TEST(MemoryReturnRule, MemoryFreedAfterAHandBackGoesBackToo) {
+    MemoryReturnRule rule(16 * kMiB);
+    EXPECT_FALSE(rule.time_to_return({0, 30 * kMiB}));
+    EXPECT_FALSE(rule.time_to_return({1 * kMiB, 700 * kMiB})) << "growing";
+    EXPECT_TRUE(rule.time_to_return({40 * kMiB, 701 * kMiB}));
+    rule.returned({4 * kMiB, 690 * kMiB});  // most of it was still in use
+    EXPECT_FALSE(rule.time_to_return({10 * kMiB, 690 * kMiB})) << "little freed since";
+    EXPECT_TRUE(rule.time_to_return({500 * kMiB, 690 * kMiB})) << "the burst's end freed 490 MiB";
+    rule.returned({12 * kMiB, 60 * kMiB});
+    EXPECT_FALSE(rule.time_to_return({14 * kMiB, 60 * kMiB})) << "what the hand-back could not take is not tried again";
+}
+
 // The heap a test sets; looks and hand-backs are counted.
 struct FakeHeap {
     std::mutex mutex;

@@ -185,9 +185,9 @@ TEST(WorkerPool, ShutdownWithJobsQueuedBehindWaitingOnesLetsThemRun) {
     EXPECT_EQ(done.load(), 3);
 }
 
-// A burst of waiting jobs makes a thread each; once it is over, the threads the running
-// limit does not need end (a burst's stacks and per-thread state go back), and the next
-// burst is served by threads made again. Threads that left are joined by the shutdown.
+// A burst of waiting jobs makes a thread each; once it is over, every thread but one ends
+// (a burst's stacks and per-thread state go back), and the next burst is served by
+// threads made again. Threads that left are joined by the shutdown.
 TEST(WorkerPool, ThreadsAboveTheRunningLimitEndOnceIdle) {
     WorkerPool pool(16, 2, kNoRescue, 50ms);
     const auto burst = [&pool](int jobs) {
@@ -215,9 +215,9 @@ TEST(WorkerPool, ThreadsAboveTheRunningLimitEndOnceIdle) {
     };
     burst(8);
     EXPECT_EQ(pool.thread_count(), 8u);
-    EXPECT_EQ(settles_at(2), 2u);
+    EXPECT_EQ(settles_at(1), 1u);
     burst(8);
-    EXPECT_EQ(settles_at(2), 2u);
+    EXPECT_EQ(settles_at(1), 1u);
     std::atomic<int> late{0};
     submit(pool, [&] { ++late; });
     pool.shutdown();

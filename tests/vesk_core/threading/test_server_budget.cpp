@@ -52,9 +52,9 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     ASSERT_TRUE(budget.take(40 * kMiB, 40 * kMiB));
     resident = 100 * kMiB + 110 * kMiB;  // memory no charge names: 110 MiB beyond the start
     std::this_thread::sleep_for(5ms);     // past the reader's interval
-    EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass three quarters of the budget";
+    EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass half the budget";
     EXPECT_TRUE(budget.take(kMiB / 2, kMiB / 2)) << "a small call is held to the charges alone";
-    resident = 100 * kMiB + 60 * kMiB;
+    resident = 100 * kMiB + 50 * kMiB;
     std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(budget.take(8 * kMiB, 48 * kMiB)) << "once the memory is back";
     EXPECT_EQ(budget.held(), 48 * kMiB + kMiB / 2);
@@ -161,6 +161,36 @@ TEST(ServerBudget, HeldBytesCountForTheCallOrTheProcessAndComeBackAtTheirEnd) {
     EXPECT_EQ(server->held(), kMiB / 2) << "the scope's end puts down what was in hand; the kept bytes stay";
     budget.reset();
     EXPECT_EQ(server->held(), 0u);
+}
+
+// An SQL result's text is held without waiting, because the call keeps a connection
+// meanwhile; while the call holds little it waits all the same, so a one-row query is not
+// refused the moment the budget is full, and a growing result still is.
+TEST(ServerBudget, AHoldThatMayNotWaitStillWaitsWhileTheCallIsSmall) {
+    auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 2s);  // a small call holds at most 1 MiB
+    ASSERT_TRUE(server->try_take(112 * kMiB, 112 * kMiB));
+    ASSERT_TRUE(server->try_take(16 * kMiB, kMiB / 2));  // the reserve too: nothing is left
+    const th::CallLimits limits{10, 64 * kMiB, 64 * kMiB, server};
+
+    auto large = std::make_shared<th::CallBudget>(limits);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const th::CallBudgetScope scope(large);
+        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
+        EXPECT_THROW(rows.add(2 * kMiB, "The database"), vesk_core::ServerBusy);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "a large hold is refused at once";
+
+    auto small = std::make_shared<th::CallBudget>(limits);
+    auto waiting = std::async(std::launch::async, [&] {
+        const th::CallBudgetScope scope(small);
+        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
+        rows.add(256 * 1024, "The database");
+        return rows.bytes();
+    });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "a small one waits for room";
+    server->give_back(kMiB / 2);
+    EXPECT_EQ(waiting.get(), 256u * 1024u);
 }
 
 TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) {
