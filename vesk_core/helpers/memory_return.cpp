@@ -4,6 +4,8 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+
 namespace vesk_core::helpers {
 
 void return_free_memory() noexcept {
@@ -12,9 +14,10 @@ void return_free_memory() noexcept {
 #endif
 }
 
-void keep_freed_memory_for_reuse() noexcept {
+void keep_freed_memory_for_reuse(std::size_t arenas) noexcept {
 #if defined(__GLIBC__)
     ::mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    if (arenas > 0) ::mallopt(M_ARENA_MAX, static_cast<int>(std::min<std::size_t>(arenas, 1024)));
 #endif
 }
 

@@ -3,6 +3,8 @@
 // that thread's arena for later use, so after one large parse a worker would stay that
 // size for good; a MemoryReturner (memory_returner.hpp) calls this once large work has
 // left the heap large, rather than after each large request.
+#include <cstddef>
+
 namespace vesk_core::helpers {
 
 void return_free_memory() noexcept;
@@ -12,8 +14,12 @@ void return_free_memory() noexcept;
 // its top, so a server whose every request builds and drops a few hundred kB of JSON
 // hands the same pages to the system and faults them back in on every call, each
 // shrink a madvise that stops the other cores to flush their TLBs. Rare, large work
-// still gives its memory back through the MemoryReturner. Idempotent.
-inline constexpr int kKeptHeapBytes = 4 << 20;
-void keep_freed_memory_for_reuse() noexcept;
+// still gives its memory back through the MemoryReturner.
+// A trim cannot take what a thread's arena keeps at its top (only the main arena's), so
+// the arenas are also bounded to `arenas`, the threads that run at once: glibc's default
+// of eight per core left a burst of hundreds of threads keeping a few MB in each of 120.
+// Idempotent.
+inline constexpr int kKeptHeapBytes = 1 << 20;
+void keep_freed_memory_for_reuse(std::size_t arenas) noexcept;
 
 }  // namespace vesk_core::helpers

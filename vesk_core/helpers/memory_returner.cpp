@@ -41,17 +41,24 @@ bool MemoryReturnRule::time_to_return(const HeapLook& now) noexcept {
         return false;
     }
     const bool settled = now.resident_bytes < last_resident_ + large_bytes_;
+    const std::size_t moved = now.resident_bytes > last_resident_ ? now.resident_bytes - last_resident_
+                                                                   : last_resident_ - now.resident_bytes;
+    if (moved > large_bytes_ / 16) {
+        quiet_looks_ = 0;
+        handed_back_since_moved_ = false;
+    } else if (quiet_looks_ < kQuietLooks) {
+        ++quiet_looks_;
+    }
     last_resident_ = now.resident_bytes;
     if (now.resident_bytes < base_resident_) base_resident_ = now.resident_bytes;
-    if (now.free_bytes < base_free_) base_free_ = now.free_bytes;
     const bool grown = now.resident_bytes >= base_resident_ + large_bytes_;
-    const bool freed_since = now.free_bytes >= base_free_ + large_bytes_;
-    return settled && now.free_bytes >= large_bytes_ && (grown || freed_since);
+    const bool quiet = quiet_looks_ >= kQuietLooks && !handed_back_since_moved_;
+    return settled && now.free_bytes >= large_bytes_ && (grown || quiet);
 }
 
 void MemoryReturnRule::returned(const HeapLook& after) noexcept {
     base_resident_ = last_resident_ = after.resident_bytes;
-    base_free_ = after.free_bytes;
+    handed_back_since_moved_ = true;
 }
 
 MemoryReturner::MemoryReturner() : MemoryReturner(Options{}) {}

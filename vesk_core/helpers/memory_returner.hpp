@@ -30,11 +30,13 @@ std::size_t resident_bytes() noexcept;
 // look before (the work that grew it has ended, or it would be handed memory to fault in
 // again at once). The resident size it measures from
 // follows it down, so memory the system got back by other roads is not counted twice.
-// Memory freed after a hand-back does not grow the resident size, so the heap holding
-// `large_bytes` more free than it held after the last hand-back is a time to return too:
-// a hand-back in the middle of a burst would otherwise be the last one.
+// Memory freed after a hand-back does not grow the resident size (and the heap counts
+// what a hand-back gave the system as free still), so a hand-back in the middle of a
+// burst would be the last one: a process whose resident size has stayed still for
+// kQuietLooks looks is handed back once, with `large_bytes` free, until its size moves.
 class MemoryReturnRule {
 public:
+    static constexpr int kQuietLooks = 3;
     explicit MemoryReturnRule(std::size_t large_bytes) noexcept : large_bytes_(large_bytes) {}
     bool time_to_return(const HeapLook& now) noexcept;
     // After a hand-back: measures from the resident size that remains.
@@ -45,7 +47,8 @@ private:
     bool started_ = false;
     std::size_t base_resident_ = 0;
     std::size_t last_resident_ = 0;
-    std::size_t base_free_ = 0;  // the heap's free bytes after the last hand-back
+    int quiet_looks_ = 0;        // looks in a row the resident size moved by little
+    bool handed_back_since_moved_ = false;
 };
 
 class MemoryReturner {

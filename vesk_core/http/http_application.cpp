@@ -17,7 +17,8 @@ HttpApplication::HttpApplication(ServerSettings settings)
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
           settings, [this](Request& request) { return handle(request); }, *background_)) {
-    helpers::keep_freed_memory_for_reuse();
+    // The running workers and the I/O threads are what allocate at once.
+    helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
 }
 
 HttpApplication::~HttpApplication() {

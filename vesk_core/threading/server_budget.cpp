@@ -50,13 +50,14 @@ bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept 
     const bool small = call_bytes <= small_call_bytes_;
     const std::size_t ceiling = small ? limit_ : open_limit_;
     std::size_t held = held_.load(std::memory_order_relaxed);
-    // A large call is held to what the process really holds too, once that could matter;
-    // a small one only to the charges, so it is not refused for memory no call holds.
+    // A large call is held to what the process really holds too, once that could matter.
     // Its ceiling there is half the budget: the rest is left for what was charged and not
     // yet allocated, which the resident size does not show yet (at three quarters, 200
-    // hostile calls at once took the process a third past the budget).
-    if (resident_ && !small && held + bytes > limit_ / kResidentCheckedFromShare) {
-        const std::size_t resident_ceiling = limit_ / 2;
+    // hostile calls at once took the process a third past the budget). A small call is
+    // held to it only once the process has grown by the whole budget, so it is not refused
+    // for memory no call holds until the process is past its bound all the same.
+    if (resident_ && held + bytes > limit_ / kResidentCheckedFromShare) {
+        const std::size_t resident_ceiling = small ? limit_ : limit_ / 2;
         const std::size_t resident = resident_growth();
         if (bytes > resident_ceiling || resident > resident_ceiling - bytes) return false;
     }

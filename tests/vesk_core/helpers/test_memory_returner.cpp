@@ -47,18 +47,23 @@ TEST(MemoryReturnRule, ReturnsOnceAfterLargeGrowthHasSettledAndAgainOnlyAfterNew
     EXPECT_TRUE(rule.time_to_return({30 * kMiB, 37 * kMiB}));
 }
 
-// A hand-back in the middle of a burst leaves the resident size high; what the burst frees
-// later does not grow it again, and must go back all the same.
-TEST(MemoryReturnRule, MemoryFreedAfterAHandBackGoesBackToo) {
+// A burst's threads leave one by one after it, and what they free shows in neither figure
+// the rule measures: a process that stays still is handed back once all the same.
+TEST(MemoryReturnRule, AStillProcessIsHandedBackOnceUntilItsSizeMoves) {
     MemoryReturnRule rule(16 * kMiB);
     EXPECT_FALSE(rule.time_to_return({0, 30 * kMiB}));
-    EXPECT_FALSE(rule.time_to_return({1 * kMiB, 700 * kMiB})) << "growing";
+    EXPECT_FALSE(rule.time_to_return({1 * kMiB, 700 * kMiB}));
     EXPECT_TRUE(rule.time_to_return({40 * kMiB, 701 * kMiB}));
-    rule.returned({4 * kMiB, 690 * kMiB});  // most of it was still in use
-    EXPECT_FALSE(rule.time_to_return({10 * kMiB, 690 * kMiB})) << "little freed since";
-    EXPECT_TRUE(rule.time_to_return({500 * kMiB, 690 * kMiB})) << "the burst's end freed 490 MiB";
-    rule.returned({12 * kMiB, 60 * kMiB});
-    EXPECT_FALSE(rule.time_to_return({14 * kMiB, 60 * kMiB})) << "what the hand-back could not take is not tried again";
+    rule.returned({20 * kMiB, 300 * kMiB});
+    EXPECT_FALSE(rule.time_to_return({20 * kMiB, 80 * kMiB})) << "the threads left; it moved";
+    for (int look = 1; look < MemoryReturnRule::kQuietLooks; ++look) {
+        EXPECT_FALSE(rule.time_to_return({20 * kMiB, 80 * kMiB})) << "still for " << look << " looks";
+    }
+    EXPECT_TRUE(rule.time_to_return({20 * kMiB, 80 * kMiB})) << "still for long enough";
+    rule.returned({20 * kMiB, 40 * kMiB});
+    for (int look = 0; look < 2 * MemoryReturnRule::kQuietLooks; ++look) {
+        EXPECT_FALSE(rule.time_to_return({20 * kMiB, 40 * kMiB})) << "once, until its size moves";
+    }
 }
 
 // The heap a test sets; looks and hand-backs are counted.

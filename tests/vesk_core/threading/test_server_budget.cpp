@@ -54,6 +54,9 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     std::this_thread::sleep_for(5ms);     // past the reader's interval
     EXPECT_FALSE(budget.take(8 * kMiB, 48 * kMiB)) << "110 MiB resident and 8 more pass half the budget";
     EXPECT_TRUE(budget.take(kMiB / 2, kMiB / 2)) << "a small call is held to the charges alone";
+    resident = 100 * kMiB + 130 * kMiB;
+    std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(budget.take(kMiB / 2, kMiB / 2)) << "until the process has grown by the whole budget";
     resident = 100 * kMiB + 50 * kMiB;
     std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(budget.take(8 * kMiB, 48 * kMiB)) << "once the memory is back";
