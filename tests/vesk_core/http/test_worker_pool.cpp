@@ -188,7 +188,7 @@ TEST(WorkerPool, ShutdownWithJobsQueuedBehindWaitingOnesLetsThemRun) {
 // A burst of waiting jobs makes a thread each; once it is over, every thread but one ends
 // (a burst's stacks and per-thread state go back), and the next burst is served by
 // threads made again. Threads that left are joined by the shutdown.
-TEST(WorkerPool, ThreadsAboveTheRunningLimitEndOnceIdle) {
+TEST(WorkerPool, IdleThreadsEndAllButTheLast) {
     WorkerPool pool(16, 2, kNoRescue, 50ms);
     const auto burst = [&pool](int jobs) {
         std::promise<void> release;
