@@ -19,10 +19,10 @@ namespace dom = simdjson::dom;
 
 // Each thread keeps its parser's buffers for the next answer, up to this size of text; a
 // larger text gets a parser of its own, so one rare large answer does not keep its
-// buffers (up to 14 times the text) on every thread for the life of the thread. What a
-// thread keeps is charged to no call: hundreds of threads in a burst of large pages
-// kept several GB at 4 MiB, a few hundred MB at this size. An ordinary page fits.
-constexpr std::size_t kKeptParserBytes = 256u << 10;
+// buffers (several times the text) on every thread for the life of the thread. A GitHub
+// page of 30 issues passes 256 KiB: a parser made for it each time cost 14% of the call's
+// CPU. A burst's threads end once idle (http::WorkerPool), and their parsers with them.
+constexpr std::size_t kKeptParserBytes = 4u << 20;
 
 // The tape (its parsers keep simdjson's default) is then never deeper than a tree the
 // slower road accepts, so json_of_element recurses no further than that either.
