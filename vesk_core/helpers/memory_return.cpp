@@ -14,10 +14,11 @@ void return_free_memory() noexcept {
 #endif
 }
 
-void keep_freed_memory_for_reuse(std::size_t arenas) noexcept {
+void keep_freed_memory_for_reuse(std::size_t threads_at_once) noexcept {
 #if defined(__GLIBC__)
     ::mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
-    if (arenas > 0) ::mallopt(M_ARENA_MAX, static_cast<int>(std::min<std::size_t>(arenas, 1024)));
+    const std::size_t arenas = std::clamp<std::size_t>(4 * threads_at_once, 1, kKeptArenaBytes / kKeptHeapBytes);
+    ::mallopt(M_ARENA_MAX, static_cast<int>(arenas));
 #endif
 }
 

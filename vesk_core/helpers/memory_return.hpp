@@ -16,18 +16,12 @@ void return_free_memory() noexcept;
 // shrink a madvise that stops the other cores to flush their TLBs. Rare, large work
 // still gives its memory back through the MemoryReturner.
 // A trim cannot take what a thread's arena keeps at its top (only the main arena's), so
-// the arenas are also bounded to `arenas`: glibc's default of eight per core left a burst
-// of hundreds of threads keeping about 1 MB in each of 120. Idempotent.
+// the arenas are also bounded: four for each of `threads_at_once` (the threads that
+// allocate at once), so that they seldom wait for one another's lock, but no more than
+// keep kKeptArenaBytes in all after a burst. glibc's default of eight per core left a
+// burst of hundreds of threads keeping about 1 MB in each of 120. Idempotent.
 inline constexpr int kKeptHeapBytes = 1 << 20;
-void keep_freed_memory_for_reuse(std::size_t arenas) noexcept;
-
-// Four arenas for each of `threads_at_once`, so that they seldom wait for one another's
-// lock, but no more than keep kKeptArenaBytes in all after a burst.
 inline constexpr std::size_t kKeptArenaBytes = std::size_t{24} << 20;
-constexpr std::size_t arenas_for(std::size_t threads_at_once) noexcept {
-    const std::size_t most = kKeptArenaBytes / kKeptHeapBytes;
-    const std::size_t wanted = 4 * threads_at_once;
-    return wanted == 0 ? 1 : (wanted < most ? wanted : most);
-}
+void keep_freed_memory_for_reuse(std::size_t threads_at_once) noexcept;
 
 }  // namespace vesk_core::helpers

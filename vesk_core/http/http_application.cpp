@@ -17,9 +17,9 @@ HttpApplication::HttpApplication(ServerSettings settings)
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
           settings, [this](Request& request) { return handle(request); }, *background_)) {
-    // The running workers and the I/O threads are what allocate at once; four arenas for
-    // each keep them from waiting on one another's (one each cost a GitHub call 6% CPU).
-    helpers::keep_freed_memory_for_reuse(helpers::arenas_for(settings.running_workers + settings.io_threads));
+    // The running workers and the I/O threads are what allocate at once (one arena each
+    // cost a GitHub call 6% CPU; four each, nothing measurable).
+    helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
 }
 
 HttpApplication::~HttpApplication() {

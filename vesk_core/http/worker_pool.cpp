@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "vesk_core/log/log.hpp"
 
@@ -113,8 +114,7 @@ void WorkerPool::work(Worker& self) {
         // The last thread keeps its place in idle_ while it waits on.
         while (!self.wake.wait_for(lock, idle_exit_, woken)) {
             if (!stopping_ && workers_.size() > 1) {
-                std::thread previous;
-                leave_locked(self, previous);
+                std::thread previous = leave_locked(self);
                 lock.unlock();
                 threading::observe_blocking(nullptr);
                 if (previous.joinable()) previous.join();
@@ -126,11 +126,11 @@ void WorkerPool::work(Worker& self) {
     threading::observe_blocking(nullptr);
 }
 
-void WorkerPool::leave_locked(Worker& self, std::thread& previous) {
+std::thread WorkerPool::leave_locked(Worker& self) {
     std::erase(idle_, &self);
-    previous = std::move(left_);
-    left_ = std::move(self.thread);
+    std::thread previous = std::exchange(left_, std::move(self.thread));
     workers_.remove_if([&self](const Worker& worker) { return &worker == &self; });
+    return previous;
 }
 
 void WorkerPool::blocking_begins() noexcept {

@@ -88,9 +88,9 @@ private:
     // Takes the queue's first job for a thread; the caller has checked the limit.
     Job take_locked();
     void work(Worker& self);
-    // An idle thread leaves the pool: its Worker is erased and
-    // its handle kept in left_, which the next thread to leave (or the shutdown) joins.
-    void leave_locked(Worker& self, std::thread& previous);
+    // An idle thread leaves the pool: its Worker is erased and its handle kept in left_;
+    // gives back the thread that left before it, for the leaving one to join.
+    std::thread leave_locked(Worker& self);
     void watch();
 
     const std::size_t max_threads_;
