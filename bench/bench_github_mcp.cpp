@@ -16,9 +16,17 @@
 //   build/bench/bench/bench_github_mcp
 //
 // The peer server is installed into bench/github_reference/node_modules (npm ci) on first use.
+//
+//   build/bench/bench/bench_github_mcp --burst-after-quiet [ROUNDS]
+//
+// measures a burst of callers after the server's idle workers have ended (see
+// run_burst_after_quiet).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -26,8 +34,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/call_latencies.hpp"
+#include "bench/caller_burst.hpp"
 #include "bench/interleaved_main.hpp"
 #include "bench/mcp_http_caller.hpp"
 #include "bench/pinned_processes.hpp"
@@ -90,18 +101,20 @@ int run_fake() {
     return 0;
 }
 
-// Our server's process: the GitHub plug-in with its MCP tools, one user with a linked
-// account. Prints "<port> <the user's MCP key>".
-int run_server(const std::string& github_url, const std::string& token) {
+// Our server: the GitHub plug-in with its MCP tools, one user with a linked account, whose
+// MCP key is left in `mcp_key`.
+std::unique_ptr<vesk_bench::ServedPlugin> serve_github(const std::string& github_url, const std::string& token,
+                                                       std::string& mcp_key) {
     using vesk_test::FakeGithubServer;
-    vesk_bench::ServedPlugin ours("github",
-                                  {{"GITHUB_API_URL", github_url},
-                                   {"GITHUB_GRAPHQL_URL", github_url + "/graphql"},
-                                   {"GITHUB_WEB_URL", github_url},
-                                   {"GITHUB_CLIENT_ID", FakeGithubServer::kClientId},
-                                   {"GITHUB_CLIENT_SECRET", FakeGithubServer::kClientSecret}},
-                                  vesk_bench::Transports::http_and_mcp);
-    const vesk_bench::BenchUser user = ours.new_user("bench@example.com");
+    auto ours = std::make_unique<vesk_bench::ServedPlugin>(
+        "github",
+        std::map<std::string, std::string>{{"GITHUB_API_URL", github_url},
+                                           {"GITHUB_GRAPHQL_URL", github_url + "/graphql"},
+                                           {"GITHUB_WEB_URL", github_url},
+                                           {"GITHUB_CLIENT_ID", FakeGithubServer::kClientId},
+                                           {"GITHUB_CLIENT_SECRET", FakeGithubServer::kClientSecret}},
+        vesk_bench::Transports::http_and_mcp);
+    const vesk_bench::BenchUser user = ours->new_user("bench@example.com");
     vesk_core::store::ThirdPartyIntegrationAuth record;
     record.client_id = user.client_id;
     record.user_id = user.user_id;
@@ -109,8 +122,79 @@ int run_server(const std::string& github_url, const std::string& token) {
     record.user_identifier = kLogin;
     record.auth_string = token;
     record.auth_scopes = {"repo", "project", "read:user", "read:org"};
-    ours.store().third_party_integration_service->create_integration(record);
-    vesk_bench::serve_until_input_closes(std::to_string(ours.port()) + " " + user.mcp_key);
+    ours->store().third_party_integration_service->create_integration(record);
+    mcp_key = user.mcp_key;
+    return ours;
+}
+
+// Our server's process. Prints "<port> <the user's MCP key>".
+int run_server(const std::string& github_url, const std::string& token) {
+    std::string mcp_key;
+    const auto ours = serve_github(github_url, token, mcp_key);
+    vesk_bench::serve_until_input_closes(std::to_string(ours->port()) + " " + mcp_key);
+    return 0;
+}
+
+const std::string kListIssuesCall =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"github_list_issues","arguments":)"
+    R"({"request":{"owner":"octo-bench","repo":"hello","per_page":30,"filter_by":{"states":["OPEN"]}}}}})";
+
+// A burst of `width` callers after `quiet` without calls: the new connections the fake saw
+// and each call's latency in milliseconds, in the order the calls ended.
+struct BurstSeen {
+    std::size_t new_connections = 0;
+    std::vector<double> latencies_ms;
+};
+
+BurstSeen burst_after(std::chrono::seconds quiet, int width, const vesk_bench::ReplayingFront& github, int port,
+                      const std::string& mcp_key) {
+    std::vector<std::unique_ptr<vesk_bench::McpHttpCaller>> callers;
+    for (int i = 0; i < width; ++i) callers.push_back(std::make_unique<vesk_bench::McpHttpCaller>(port, "github", mcp_key));
+    std::this_thread::sleep_for(quiet);
+    const std::size_t before = github.connection_count();
+    std::mutex mutex;
+    BurstSeen seen;
+    const auto took = vesk_bench::timed_burst(
+        width,
+        [&](int i) {
+            const auto began = std::chrono::steady_clock::now();
+            const std::string* answer = callers[static_cast<std::size_t>(i)]->post(kListIssuesCall);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            const std::lock_guard lock(mutex);
+            seen.latencies_ms.push_back(ms);
+            return answer != nullptr && answer->find("\"isError\":false") != std::string::npos;
+        });
+    if (!took) throw std::runtime_error("a call of the burst failed");
+    seen.new_connections = github.connection_count() - before;
+    return seen;
+}
+
+// --burst-after-quiet [ROUNDS]: our server and the fake GitHub in this process, behind the
+// replaying front, which keeps idle connections for two minutes and counts them. Each round makes a 16-wide burst after 15 s
+// without calls (the server's idle workers end after 10 s), then one at once after it, and
+// prints for both the new connections the fake saw and the mean latency of the first ten
+// calls to end, with the slowest call.
+int run_burst_after_quiet(int rounds) {
+    vesk_test::FakeGithubServer fake{vesk_test::FakeGithubOptions{.keep_alive = true, .record = false}};
+    fake.add_user(kLogin, 583231);
+    const std::string token = fake.issue_token(kLogin);
+    seed_issues(fake);
+    const vesk_bench::ReplayingFront github("127.0.0.1", fake.port());
+    std::string mcp_key;
+    const auto ours = serve_github("http://127.0.0.1:" + std::to_string(github.port()), token, mcp_key);
+    constexpr int kWidth = 16;
+    burst_after(std::chrono::seconds(0), kWidth, github, ours->port(), mcp_key);  // the connections to keep
+    std::printf("%-6s %-12s %16s %24s %14s\n", "round", "burst", "new connections", "first ten mean (ms)", "slowest (ms)");
+    for (int round = 1; round <= rounds; ++round) {
+        for (const auto quiet : {std::chrono::seconds(15), std::chrono::seconds(0)}) {
+            const BurstSeen seen = burst_after(quiet, kWidth, github, ours->port(), mcp_key);
+            double first_ten = 0;
+            for (std::size_t i = 0; i < 10; ++i) first_ten += seen.latencies_ms[i] / 10;
+            std::printf("%-6d %-12s %16zu %24.2f %14.2f\n", round, quiet.count() > 0 ? "after 15 s" : "at once",
+                        seen.new_connections, first_ten, seen.latencies_ms.back());
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
 
@@ -235,6 +319,9 @@ BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->Threads(64)->UseRea
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--fake") == 0) return run_fake();
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return run_server(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "--burst-after-quiet") == 0) {
+        return run_burst_after_quiet(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 4);
+    }
     vesk_bench::pin_this_process(vesk_bench::client_cpus());
     return vesk_bench::run_interleaved(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@ public:
     ReplayingFront(std::string backend_host, int backend_port)
         : backend_host_(std::move(backend_host)), backend_port_(backend_port) {
         server_.set_keep_alive_max_count(1000000);
+        // Idle connections stay two minutes, so that a caller's quiet spell does not close them.
+        server_.set_keep_alive_timeout(120);
         // httplib writes the head and the body apart: with Nagle on, the body waits for the
         // caller's delayed ACK (40 ms) and every call measures the front, not the servers.
         server_.set_tcp_nodelay(true);
@@ -38,6 +41,11 @@ public:
     ReplayingFront& operator=(const ReplayingFront&) = delete;
 
     int port() const noexcept { return port_; }
+    // How many connections the requests arrived on.
+    std::size_t connection_count() const {
+        const std::lock_guard lock(mutex_);
+        return remote_ports_.size();
+    }
 
 private:
     struct Kept {
@@ -52,6 +60,7 @@ private:
         std::shared_ptr<const Kept> kept;
         {
             const std::lock_guard lock(mutex_);
+            remote_ports_.insert(req.remote_port);
             if (const auto it = kept_.find(key); it != kept_.end()) kept = it->second;
         }
         if (!kept) kept = fetch(req, key);
@@ -92,8 +101,9 @@ private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const Kept>> kept_;
+    std::set<int> remote_ports_;
 };
 
 }  // namespace vesk_bench

@@ -43,3 +43,16 @@ endif()
 if(VESK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The servers' allocator (docs/ARCHITECTURE.md, "Serving"): jemalloc, whose per-thread caches
+# take no shared lock on the ordinary call; linked by the programs that serve (the vesk
+# command, the benchmarks), never by the sanitizer and fuzzing builds, which bring their own
+# malloc, nor by the tests, which read glibc's heap figures.
+add_library(vesk_allocator INTERFACE)
+if(NOT VESK_SANITIZE AND NOT VESK_FUZZ)
+  find_library(VESK_JEMALLOC_LIBRARY NAMES jemalloc libjemalloc.so.2)
+  if(NOT VESK_JEMALLOC_LIBRARY)
+    message(FATAL_ERROR "jemalloc not found: install libjemalloc2 (scripts/packages.txt)")
+  endif()
+  target_link_libraries(vesk_allocator INTERFACE "${VESK_JEMALLOC_LIBRARY}")
+endif()

@@ -6,15 +6,38 @@
 
 #include <algorithm>
 
+// jemalloc's control interface, when jemalloc is the process's malloc (the serving
+// programs link it: cmake/Dependencies.cmake); weak, so null under glibc's malloc.
+extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
+                       std::size_t new_length) __attribute__((weak));
+
 namespace vesk_core::helpers {
 
+namespace {
+
+bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
+
+}  // namespace
+
 void return_free_memory() noexcept {
+    if (jemalloc_runs()) {
+        // Every arena's unused dirty pages (4096 is MALLCTL_ARENAS_ALL).
+        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+        return;
+    }
 #if defined(__GLIBC__)
     ::malloc_trim(0);
 #endif
 }
 
 void keep_freed_memory_for_reuse(std::size_t threads_at_once) noexcept {
+    if (jemalloc_runs()) {
+        // Pages freed stay for reuse and go back after jemalloc's decay time (10 s), also
+        // while the process is still: the background thread purges them.
+        bool on = true;
+        mallctl("background_thread", nullptr, nullptr, &on, sizeof(on));
+        return;
+    }
 #if defined(__GLIBC__)
     ::mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
     const std::size_t arenas = std::clamp<std::size_t>(4 * threads_at_once, 1, kKeptArenaBytes / kKeptHeapBytes);

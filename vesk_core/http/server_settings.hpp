@@ -32,6 +32,9 @@ struct ServerSettings {
     std::size_t running_workers = default_running_workers();
     // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, usable cores / 2).
     std::size_t io_threads = default_io_threads();
+    // VESK_OUTBOUND_CONNECTIONS_PER_HOST: most idle outbound connections kept to one host
+    // (http_client.hpp).
+    std::size_t outbound_connections_per_host = 64;
     // VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS: how long a worker that answered waits for
     // the same connection's next request before leaving it to the I/O threads (0: not at all).
     long next_request_wait_microseconds = 200;

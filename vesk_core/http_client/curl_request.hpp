@@ -22,8 +22,8 @@ void ensure_curl_initialised();
 CurlHeaders build_headers(const HttpRequest& request);
 
 // Address, protocols, redirects, connect time-out, headers, method and body, basic
-// authentication, a trusted bundle of its own. The caller sets the time limits, the
-// callbacks and the decoding.
+// authentication. The caller sets the trust (ca_store.hpp), the time limits, the callbacks
+// and the decoding.
 void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers);
 
 std::string lower_name(std::string text);

@@ -15,8 +15,10 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/abandoned_call.hpp"
+#include "vesk_core/http_client/ca_store.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
+#include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
@@ -74,7 +76,6 @@ void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* hea
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->first.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->second.c_str());
     }
-    if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
 }
 
 std::string lower_name(std::string text) {
@@ -95,17 +96,11 @@ namespace {
 
 using detail::lower_name;
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-// One easy handle per thread keeps connections alive between calls to the same host.
-CURL* thread_handle() {
-    detail::ensure_curl_initialised();
-    thread_local std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
+// A handle of the shared pool, with the connections it keeps alive, its options reset.
+detail::LentHandle lent_handle(const HttpRequest& request) {
+    detail::LentHandle handle = detail::OutboundConnections::trusting(request.ca_file).lend();
     curl_easy_reset(handle.get());
-    return handle.get();
+    return handle;
 }
 
 struct Collected {
@@ -223,12 +218,15 @@ HttpResponse send(const HttpRequest& request) {
     // The answer in hand before this one is done with.
     threading::put_down_in_hand();
     threading::charge_outside_request({});
-    CURL* curl = thread_handle();
+    const detail::LentHandle handle = lent_handle(request);
+    CURL* curl = handle.get();
     Collected collected;
     collected.limit = request.max_response_bytes;
 
     const auto headers = detail::build_headers(request);
     detail::set_request_options(curl, request, headers.get());
+    detail::trust_kept_store(curl, request.ca_file);
+    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, static_cast<long>(detail::kIdleConnectionLife.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);

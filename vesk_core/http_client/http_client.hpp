@@ -96,6 +96,14 @@ public:
 
 HttpResponse send(const HttpRequest& request);
 
+// Outbound connections outlive the threads that make the calls: a call is lent a libcurl
+// handle, with the connections it keeps alive, from a pool shared by all threads, and
+// gives it back after. The pool keeps at most this many idle handles, so at most this many
+// idle connections to one host; those idle a minute are closed. Set from
+// VESK_OUTBOUND_CONNECTIONS_PER_HOST when the server starts.
+inline constexpr std::size_t kDefaultOutboundConnectionsPerHost = 64;
+void keep_outbound_connections_per_host(std::size_t count) noexcept;
+
 // RFC 3986 percent-encoding of one component (unreserved characters kept).
 std::string url_encode(const std::string& text);
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);

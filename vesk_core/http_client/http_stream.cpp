@@ -5,21 +5,25 @@
 #include <charconv>
 
 #include "vesk_core/http_client/abandoned_call.hpp"
+#include "vesk_core/http_client/ca_store.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
+#include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
 
-// One transfer on its own easy and multi handle: the thread-wide handle of send() stays
-// free for calls made while a stream is open (a token renewal), and closing this one
-// closes its connection, which ends the transfer at the other side.
+// One transfer on its own easy and multi handle, so that closing it closes its connection,
+// which ends the transfer at the other side. It shares the DNS entries, the TLS sessions
+// and the trusted store of the calls sent (outbound_connections.hpp).
 struct HttpStream::Transfer {
-    explicit Transfer(const HttpRequest& request) : headers(detail::build_headers(request)) {
+    explicit Transfer(const HttpRequest& request) : headers(detail::build_headers(request)), ca_file(request.ca_file) {
         detail::ensure_curl_initialised();
         easy = curl_easy_init();
         multi = curl_multi_init();
         if (easy == nullptr || multi == nullptr) throw HttpClientError("Cannot initialise the HTTP client");
+        detail::OutboundConnections::trusting(ca_file).share_with(easy);
         detail::set_request_options(easy, request, headers.get());
+        detail::trust_kept_store(easy, ca_file);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed_bytes));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed_time.count()));
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kReadBytes));
@@ -116,6 +120,7 @@ struct HttpStream::Transfer {
     }
 
     detail::CurlHeaders headers;
+    const std::string ca_file;  // read by each connection the transfer opens
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     bool added = false;

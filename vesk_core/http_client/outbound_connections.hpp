@@ -1,0 +1,71 @@
+#pragma once
+// Outbound connections kept apart from the threads that make the calls. A connection
+// lives in the libcurl easy handle that opened it; the handles are lent to calls from one
+// pool per trust and given back after, so a worker that ends leaves its kept-alive
+// connections to the next caller instead of closing them. The handles of one pool also
+// share their DNS entries and TLS sessions (libcurl's share interface). libcurl 7.88
+// cannot share a connection cache itself between threads that run at once
+// (CURL_LOCK_DATA_CONNECT is documented as unsupported there), hence the lent handles.
+// Read by the HTTP client's own sources only.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vesk_core::http_client::detail {
+
+struct CurlEasyFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, CurlEasyFree>;
+
+// Idle handles (with their connections) are closed after this long unused, and libcurl
+// reuses no connection idle longer (CURLOPT_MAXAGE_CONN).
+inline constexpr std::chrono::seconds kIdleConnectionLife{60};
+
+class OutboundConnections;
+
+// One handle lent for one call, given back (with what it keeps) when this ends. Options
+// are reset for each call; the handle keeps its connections and its share.
+class LentHandle {
+public:
+    LentHandle(OutboundConnections& pool, EasyHandle handle) noexcept : pool_(&pool), handle_(std::move(handle)) {}
+    LentHandle(LentHandle&&) noexcept = default;
+    LentHandle& operator=(LentHandle&&) = delete;
+    ~LentHandle();
+
+    CURL* get() const noexcept { return handle_.get(); }
+
+private:
+    OutboundConnections* pool_;
+    EasyHandle handle_;
+};
+
+class OutboundConnections {
+public:
+    // The pool of the calls that trust `ca_file` (empty: the system's trust). Handles are
+    // kept apart by trust, so that no connection or TLS session checked against one set
+    // of certificates serves a call that trusts another.
+    static OutboundConnections& trusting(const std::string& ca_file);
+
+    OutboundConnections();  // made by trusting()
+    ~OutboundConnections();
+    OutboundConnections(const OutboundConnections&) = delete;
+    OutboundConnections& operator=(const OutboundConnections&) = delete;
+
+    // The handle given back last (its connections the most recently used), or a new one.
+    LentHandle lend();
+    // For a handle of the caller's own (a stream): the pool's DNS entries and TLS sessions.
+    void share_with(CURL* handle) const;
+
+private:
+    friend class LentHandle;
+    struct State;
+    void give_back(EasyHandle handle) noexcept;
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vesk_core::http_client::detail
