@@ -29,11 +29,13 @@
 //          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]
 //        bench_hostile_memory --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S]
 //          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
+//          [--storms K [--heavy-calls H] [--heavy-delay S]]
 // (default: every case, 60 s, the `vesk` of this tree beside bench/). One line per case
 // as it ends, then a table. --setting passes a setting to the server as given (over the
 // case's own); --server-cpus pins the server (taskset -c LIST). --concurrent N is the
 // mixed mode (bench/hostile_mixed_run.hpp): N hostile calls at once on one server, with
-// ordinary calls alongside. --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
+// ordinary calls alongside; with --storms K, K such storms on one server, each followed by H
+// (20) heavy SQL calls at once S (10) seconds after (bench/hostile_storm_recovery.hpp). --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
 // data folder, the server's log, the answer). The caller's connection is closed once the
 // answer is in, unless --keep-alive keeps it open while the server settles. --calls N makes
 // the case's call N times in a row on one server (the figures after the last), to see
@@ -58,6 +60,7 @@
 #include <vector>
 
 #include "bench/hostile_mixed_run.hpp"
+#include "bench/hostile_storm_recovery.hpp"
 #include "bench/hostile_outside.hpp"
 #include "bench/hostile_serve_process.hpp"
 #include "fakes/e2b_server.hpp"
@@ -377,6 +380,7 @@ void print_usage(const char* program) {
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]\n"
         "       %s --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S] [--settle-seconds N]\n"
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
+        "          [--storms K [--heavy-calls H] [--heavy-delay S]]\n"
         "cases:",
         program, program);
     for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
@@ -425,6 +429,12 @@ int main(int argc, char** argv) {
             options.rss_cap_mb = std::stol(argv[++i]);
         } else if (arg == "--call-timeout" && has_value) {
             options.call_timeout_seconds = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--storms" && has_value) {
+            options.storms = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--heavy-calls" && has_value) {
+            options.heavy_calls = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--heavy-delay" && has_value) {
+            options.heavy_delay_seconds = std::max(0, std::stoi(argv[++i]));
         } else if (arg == "--help" || arg == "-h") {
             print_usage(argv[0]);
             return 0;
@@ -449,7 +459,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--concurrent takes its cases from --mix\n");
             return 2;
         }
-        return vesk_bench::run_mixed(options);
+        return options.storms > 0 ? vesk_bench::run_storm_recovery(options) : vesk_bench::run_mixed(options);
     }
     for (const auto& name : wanted) {
         bool known = false;

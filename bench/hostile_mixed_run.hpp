@@ -84,6 +84,7 @@ inline MixedCallSpec mixed_call_spec(const std::string& name) {
                 Json{{"owner", kNormalOwner}, {"repo", kNormalRepository}, {"per_page", 30}}, false};
     }
     if (name == "sql_one_row") return {"sql", "query", "sql_query", Json{{"query", "SELECT 1 AS one"}}, true};
+    if (name == "sql_result_40mib") return {"sql", "query", "sql_query", Json{{"query", kSqlHeavyResult}}, true};
     throw std::runtime_error("unknown mixed case " + name);
 }
 
@@ -276,6 +277,31 @@ inline std::string mixed_mib(long kb) {
     return text;
 }
 
+// Sends `calls` calls at once, spread round-robin over `mix` (every other call of a case over
+// MCP), and tallies their answers by case; returns once all have answered.
+inline void fire_mixed_calls(const ServeProcess& server, const std::vector<std::string>& mix, int calls,
+                             int timeout_seconds, std::map<std::string, CaseTally>& tallies) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < calls; ++i) {
+        const std::size_t m = mix.size();
+        const std::string& name = mix[static_cast<std::size_t>(i) % m];
+        // Every other call of a case over MCP, whatever the number of cases.
+        const bool over_mcp = (static_cast<std::size_t>(i) + static_cast<std::size_t>(i) / m) % 2 == 1;
+        threads.emplace_back([&, name, over_mcp, i] {
+            MixedCaller caller(server, timeout_seconds);
+            const MixedCallSpec spec = mixed_call_spec(name);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            tallies.at(name).add(caller.call(spec, over_mcp, i + 1), over_mcp);
+        });
+    }
+    while (ready < calls) std::this_thread::yield();
+    go = true;
+    for (auto& thread : threads) thread.join();
+}
+
 inline int run_mixed(const HostileOptions& options) {
     std::vector<std::string> mix = options.mix.empty() ? mixed_case_names() : options.mix;
     for (const auto& name : mix) {
@@ -338,25 +364,7 @@ inline int run_mixed(const HostileOptions& options) {
                 }
             });
         }
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> hostile;
-        for (int i = 0; i < options.concurrent_calls; ++i) {
-            const std::size_t m = mix.size();
-            const std::string& name = mix[static_cast<std::size_t>(i) % m];
-            // Every other call of a case over MCP, whatever the number of cases.
-            const bool over_mcp = (static_cast<std::size_t>(i) + static_cast<std::size_t>(i) / m) % 2 == 1;
-            hostile.emplace_back([&, name, over_mcp, i] {
-                MixedCaller caller(server, options.call_timeout_seconds);
-                const MixedCallSpec spec = mixed_call_spec(name);
-                ++ready;
-                while (!go) std::this_thread::yield();
-                tallies.at(name).add(caller.call(spec, over_mcp, i + 1), over_mcp);
-            });
-        }
-        while (ready < options.concurrent_calls) std::this_thread::yield();
-        go = true;
-        for (auto& thread : hostile) thread.join();
+        fire_mixed_calls(server, mix, options.concurrent_calls, options.call_timeout_seconds, tallies);
         last_answer_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         hostile_done = true;
         for (auto& thread : ordinary_threads) thread.join();

@@ -158,5 +158,7 @@ inline void link_sql(const ServeProcess& server, const std::string& url) {
 // About 60 MiB of JSON rows (62,000 of about 1,014 bytes), under the SQL plug-in's default
 // result limit of 64 MiB: an answer the server accepts.
 inline constexpr const char* kSqlLargeResult = "SELECT repeat('x', 1000) FROM generate_series(1, 62000)";
+// About 40 MiB of rows: the legitimate heavy call that must pass again after a storm.
+inline constexpr const char* kSqlHeavyResult = "SELECT repeat('x', 1000) FROM generate_series(1, 41000)";
 
 }  // namespace vesk_bench

@@ -39,6 +39,10 @@ struct HostileOptions {
     long rss_cap_mb = 6000;        // --rss-cap-mb: a server past it is killed, the run reported so
     int call_timeout_seconds = 180;
     std::string postgres_url;  // --postgres-url, else VESK_TEST_POSTGRES_URL
+    // The storm mode (--storms K): K storms, each followed by heavy SQL calls.
+    int storms = 0;
+    int heavy_calls = 20;          // --heavy-calls
+    int heavy_delay_seconds = 10;  // --heavy-delay
 };
 
 struct Memory {

@@ -11,12 +11,19 @@
 #include <spdlog/spdlog.h>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/http/cpu_quota.hpp"
 #include "vesk_core/http/memory_quota.hpp"
 
 namespace vesk_core::http {
 namespace {
+
+// The least VESK_MAX_SERVER_BYTES accepted: the arenas and kept parsers of an idle server
+// move its resident size by tens of MiB, which the resident-size check would count against
+// every call, and below it a 30-issue listing is no longer a small call the reserve serves
+// (a small call holds at most 1/128 of the budget).
+constexpr std::size_t kMinServerBytes = std::size_t{64} << 20;
 
 std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -84,9 +91,16 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.max_server_bytes = config.get_bytes_in_range(
         "VESK_MAX_SERVER_BYTES", default_max_server_bytes(cgroup_memory_limit(), machine_memory_bytes()), 1 << 20,
         std::size_t{1} << 50);
+    if (config.get_string("VESK_MAX_SERVER_BYTES") && s.max_server_bytes < kMinServerBytes) {
+        throw std::runtime_error(
+            "Setting VESK_MAX_SERVER_BYTES must be at least 64MiB (" + std::to_string(kMinServerBytes) +
+            " bytes): below that the memory an idle server itself moves by leaves no room for an ordinary call, got '" +
+            config.get_string("VESK_MAX_SERVER_BYTES").value_or("") + "'");
+    }
     s.server_bytes_wait = std::chrono::seconds(read_seconds(config, "VESK_SERVER_BYTES_WAIT_SECONDS", 5, 0));
     s.call_limits.server = std::make_shared<threading::ServerBudget>(
-        s.max_server_bytes, s.server_bytes_wait, [] { return helpers::resident_bytes(); });
+        s.max_server_bytes, s.server_bytes_wait, [] { return helpers::resident_bytes(); },
+        [] { helpers::return_free_memory(); });
     return s;
 }
 

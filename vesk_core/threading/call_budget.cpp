@@ -63,12 +63,30 @@ std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool
     if (counts == nullptr) return local;
     if (shared_failed_.load(std::memory_order_acquire)) return count_unshared(requests, amount, nullptr);
     try {
-        const std::size_t total = requests ? counts->add_requests(amount) : counts->add_kept(amount);
-        note_shared_total(requests ? shared_requests_ : shared_kept_, total);
-        return total;
+        return add_to_counts(*counts, requests, amount);
     } catch (const std::exception& error) {
         return count_unshared(requests, amount, error.what());
     }
+}
+
+std::size_t CallBudget::add_to_counts(SharedBudgetCounts& counts, bool requests, std::size_t amount) {
+    SharedSpending& spending = requests ? shared_requests_ : shared_kept_;
+    const auto add = [&](std::size_t n) { return requests ? counts.add_requests(n) : counts.add_kept(n); };
+    // Read before adding: a total the counts give after this can be no lower than it.
+    const bool known = spending.known.load(std::memory_order_acquire);
+    const std::size_t floor = spending.seen.load(std::memory_order_relaxed) + amount;
+    std::size_t total = add(amount);
+    if (known && total < floor) {
+        // The totals only grow, so the counts lost what was added to them (a store started
+        // again without its data, or with an older copy of it): what this process saw goes
+        // back in, so that it and the others go on from there, not from the lost count. One
+        // thread at a time, each asking first whether another put it back meanwhile.
+        const std::lock_guard lock(restore_mutex_);
+        total = add(0);
+        if (total < floor) total = add(floor - total);
+    }
+    note_shared_total(spending, total);
+    return total;
 }
 
 void CallBudget::note_shared_total(SharedSpending& spending, std::size_t total) noexcept {
@@ -114,9 +132,8 @@ bool CallBudget::send_unsent(SharedBudgetCounts& counts) {
     for (const bool requests : {true, false}) {
         SharedSpending& spending = requests ? shared_requests_ : shared_kept_;
         try {
-            const std::size_t total = requests ? counts.add_requests(spending.unsent) : counts.add_kept(spending.unsent);
+            add_to_counts(counts, requests, spending.unsent);
             spending.unsent = 0;
-            note_shared_total(spending, total);
         } catch (const std::exception&) {
             return false;
         }
@@ -151,7 +168,7 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     // while the call stays small: such a call keeps it briefly, and an ordinary query
     // should not be refused at the first moment the reserve is drawn on.
     wait = wait || after <= server->small_call_bytes();
-    if (!(wait ? server->take(bytes, after) : server->try_take(bytes, after))) {
+    if (!(wait ? server->take(bytes, after) : server->take_now(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",
              503);

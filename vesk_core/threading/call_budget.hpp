@@ -127,6 +127,9 @@ private:
         std::size_t unsent = 0;               // spent here since, not yet added to them
     };
     static void note_shared_total(SharedSpending& spending, std::size_t total) noexcept;
+    // Adds `amount` to the counts of one limit and returns their total, putting back what
+    // they lost when it is below the total this process saw before (a restarted store).
+    std::size_t add_to_counts(SharedBudgetCounts& counts, bool requests, std::size_t amount);
     std::size_t count_unshared(bool requests, std::size_t amount, const char* error);
     std::size_t reckoned_total(const SharedSpending& spending, std::size_t limit) const noexcept;
     // Adds what was spent here meanwhile to the counts; whether they took all of it.
@@ -158,6 +161,7 @@ private:
     SharedSpending shared_kept_;
     std::chrono::steady_clock::time_point retry_at_{};
     bool warned_unshared_ = false;                     // one warning per call
+    std::mutex restore_mutex_;                         // one thread puts back what the counts lost
 };
 
 // Makes `budget` the calling thread's for the scope's length; the one it replaces comes

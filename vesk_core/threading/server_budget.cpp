@@ -12,6 +12,9 @@ constexpr std::size_t kSmallCallsInReserve = 16;  // a small call holds at most 
 // The resident size is read once a quarter of the budget is charged, at most this often.
 constexpr std::size_t kResidentCheckedFromShare = 4;
 constexpr std::int64_t kResidentReadEveryNs = 2'000'000;
+// A hand-back of free memory walks every arena: at most once a second, however many
+// calls are refused meanwhile.
+constexpr std::int64_t kFreeMemoryReturnedEveryNs = 1'000'000'000;
 
 std::int64_t steady_ns() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -20,12 +23,14 @@ std::int64_t steady_ns() noexcept {
 
 }  // namespace
 
-ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident)
+ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident,
+                           ReturnFreeMemory return_free)
     : limit_(limit),
       open_limit_(limit - limit / kReserveShare),
       small_call_bytes_(limit / kReserveShare / kSmallCallsInReserve),
       wait_(wait),
-      resident_(std::move(resident)) {
+      resident_(std::move(resident)),
+      return_free_(std::move(return_free)) {
     if (resident_) resident_at_start_ = resident_();
 }
 
@@ -36,14 +41,33 @@ std::size_t ServerBudget::resident_growth() noexcept {
     // One thread reads while the others take the last figure.
     if (now - read_at >= kResidentReadEveryNs &&
         resident_read_at_.compare_exchange_strong(read_at, now, std::memory_order_relaxed)) {
-        try {
-            const std::size_t resident = resident_();
-            resident_growth_.store(resident > resident_at_start_ ? resident - resident_at_start_ : 0,
-                                   std::memory_order_relaxed);
-        } catch (...) {
-        }
+        return resident_growth_now();
     }
     return resident_growth_.load(std::memory_order_relaxed);
+}
+
+std::size_t ServerBudget::resident_growth_now() noexcept {
+    resident_read_at_.store(steady_ns(), std::memory_order_relaxed);
+    try {
+        const std::size_t resident = resident_();
+        resident_growth_.store(resident > resident_at_start_ ? resident - resident_at_start_ : 0,
+                               std::memory_order_relaxed);
+    } catch (...) {
+    }
+    return resident_growth_.load(std::memory_order_relaxed);
+}
+
+bool ServerBudget::return_free_memory() {
+    const std::uint64_t returns_seen = free_memory_returns_.load(std::memory_order_acquire);
+    const BlockingRegion waiting;  // for another caller's hand-back, or doing one
+    const std::lock_guard lock(return_free_mutex_);
+    if (free_memory_returns_.load(std::memory_order_relaxed) != returns_seen) return true;
+    const std::int64_t now = steady_ns();
+    if (free_memory_returned_at_ != 0 && now - free_memory_returned_at_ < kFreeMemoryReturnedEveryNs) return false;
+    return_free_();
+    free_memory_returned_at_ = steady_ns();
+    free_memory_returns_.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
 bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept {
@@ -61,14 +85,33 @@ bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept 
         const std::size_t resident = resident_growth();
         if (bytes > resident_ceiling || resident > resident_ceiling - bytes) return false;
     }
+    return take_counted(bytes, held, ceiling);
+}
+
+bool ServerBudget::take_counted(std::size_t bytes, std::size_t held, std::size_t ceiling) noexcept {
     do {
         if (bytes > ceiling || held > ceiling - bytes) return false;
     } while (!held_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
     return true;
 }
 
-bool ServerBudget::take(std::size_t bytes, std::size_t call_bytes) {
+bool ServerBudget::take_now(std::size_t bytes, std::size_t call_bytes) {
     if (try_take(bytes, call_bytes)) return true;
+    if (!resident_ || !return_free_) return false;
+    // Refused: for the resident size, where the charges do not explain it (memory freed and
+    // not yet handed back), this caller has it handed back and reads the size again.
+    const bool small = call_bytes <= small_call_bytes_;
+    const std::size_t ceiling = small ? limit_ : open_limit_;
+    const std::size_t resident_ceiling = small ? limit_ : limit_ / 2;
+    const std::size_t held = held_.load(std::memory_order_relaxed);
+    if (bytes > resident_ceiling || bytes > ceiling || held > ceiling - bytes) return false;
+    if (resident_growth() <= held || !return_free_memory()) return false;
+    if (resident_growth_now() > resident_ceiling - bytes) return false;
+    return take_counted(bytes, held, ceiling);
+}
+
+bool ServerBudget::take(std::size_t bytes, std::size_t call_bytes) {
+    if (take_now(bytes, call_bytes)) return true;
     if (wait_.count() <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + wait_;
     const BlockingRegion waiting;

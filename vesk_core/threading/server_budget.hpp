@@ -15,6 +15,12 @@
 // quarter of the budget is charged, a large call is also held to what the process has
 // resident beyond what it had at the start, read at most every few milliseconds, as
 // a server's memory tracker is corrected by its resident size.
+//
+// Memory the calls of a storm freed stays resident until the heap hands it back, so after
+// a storm that check would refuse the heavy work a fresh server passes. Before refusing a
+// call for its resident size (when the process holds more than its charges explain), a
+// charge from a worker thread first has the heap hand its free memory back, at most once
+// a second, and reads the size again: only what is really in use still refuses it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,20 +33,27 @@ namespace vesk_core::threading {
 
 // The bytes the process has resident now.
 using ResidentBytes = std::function<std::size_t()>;
+// Hands the heap's free memory back to the system (helpers::return_free_memory).
+using ReturnFreeMemory = std::function<void()>;
 
 class ServerBudget {
 public:
-    // `limit` bytes in all (at least 1 MiB is sensible; smaller limits are taken as given);
+    // `limit` bytes in all (the setting takes at least 64 MiB; smaller limits are taken as given);
     // a charge that does not fit waits up to `wait` for bytes to come back. With
-    // `resident`, large calls are held to the resident size too (above).
-    ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident = {});
+    // `resident`, large calls are held to the resident size too (above); with
+    // `return_free`, freed memory is handed back before a call is refused for it.
+    ServerBudget(std::size_t limit, std::chrono::milliseconds wait, ResidentBytes resident = {},
+                 ReturnFreeMemory return_free = {});
     ServerBudget(const ServerBudget&) = delete;
     ServerBudget& operator=(const ServerBudget&) = delete;
 
     // Takes `bytes` for a call that then holds `call_bytes` in all (these bytes included),
     // waiting up to the wait for room; false when there was none, with nothing taken.
     bool take(std::size_t bytes, std::size_t call_bytes);
-    // The same without waiting (for the I/O threads, which may not block).
+    // Without waiting for other calls, but handing freed memory back first where the
+    // resident size alone refuses it (a worker thread that holds what others wait for).
+    bool take_now(std::size_t bytes, std::size_t call_bytes);
+    // Without waiting at all (for the I/O threads, which may not block).
     bool try_take(std::size_t bytes, std::size_t call_bytes) noexcept;
     void give_back(std::size_t bytes) noexcept;
 
@@ -56,6 +69,14 @@ public:
 private:
     // What the process holds beyond its start as last read (0 without a reader).
     std::size_t resident_growth() noexcept;
+    // Reads it now, not at the next read due.
+    std::size_t resident_growth_now() noexcept;
+    // Adds `bytes` to the charges, `held` as last read, unless that passes `ceiling`.
+    bool take_counted(std::size_t bytes, std::size_t held, std::size_t ceiling) noexcept;
+    // Has the heap hand its free memory back, unless that was done within the last second
+    // (while this caller waited for another doing it, that one serves); whether the
+    // resident size is worth reading again.
+    bool return_free_memory();
 
     const std::size_t limit_;
     const std::size_t open_limit_;        // what any call may fill the budget up to
@@ -67,6 +88,10 @@ private:
     std::size_t resident_at_start_ = 0;
     std::atomic<std::size_t> resident_growth_{0};
     std::atomic<std::int64_t> resident_read_at_{0};  // steady clock, nanoseconds
+    const ReturnFreeMemory return_free_;
+    std::mutex return_free_mutex_;
+    std::atomic<std::uint64_t> free_memory_returns_{0};
+    std::int64_t free_memory_returned_at_ = 0;  // steady clock, nanoseconds; under return_free_mutex_
     std::mutex mutex_;
     std::condition_variable returned_;
 };

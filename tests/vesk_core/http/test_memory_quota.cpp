@@ -79,4 +79,24 @@ TEST(MemoryQuota, TheSettingTakesBytesWithBinaryUnitsAndMakesTheProcessBudget) {
     EXPECT_EQ(settings.call_limits.server->wait(), std::chrono::seconds(5));
 }
 
+// Below 64 MiB an idle server's own memory leaves no call room: such a budget is refused at
+// start with why, rather than started to answer every call 503.
+TEST(MemoryQuota, ABudgetTooSmallToServeIsRefusedAtStartWithWhy) {
+    for (const std::string text : {"1MiB", "4MiB", "67108863"}) {
+        vesk_core::ConfigService config;
+        config.set_override("VESK_MAX_SERVER_BYTES", text);
+        try {
+            vesk_core::http::ServerSettings::from_config(config);
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Setting VESK_MAX_SERVER_BYTES must be at least 64MiB (67108864 bytes): below that the memory an "
+                      "idle server itself moves by leaves no room for an ordinary call, got '" + text + "'");
+        }
+    }
+    vesk_core::ConfigService smallest;
+    smallest.set_override("VESK_MAX_SERVER_BYTES", "64MiB");
+    EXPECT_EQ(vesk_core::http::ServerSettings::from_config(smallest).max_server_bytes, std::size_t{64} << 20);
+}
+
 }  // namespace memory_quota_tests

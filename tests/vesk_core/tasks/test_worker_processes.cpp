@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -294,6 +295,18 @@ TEST(SharedBudgetHiccups, HoldTheCallToAtMostTwiceItsRequests) {
         }
         EXPECT_LE(warnings, 2u) << name << ": one per call at most\n" << text.substr(0, 2000);
     }
+
+    // Started again without its data, the call's hash gone: the workers put back the totals
+    // they saw instead of spending the limit again from nothing.
+    const std::size_t forgotten = run("/forgotten", [&] {
+        server.kill();
+        std::filesystem::remove_all(dir.str() + "/appendonlydir");
+        std::filesystem::remove(dir.str() + "/appendonly.aof");
+        std::this_thread::sleep_for(1s);
+        server.start();
+    });
+    std::printf("requests of one call with Redis started again without its data: %zu\n", forgotten);
+    EXPECT_LE(forgotten, 2 * steady);
 }
 
 }  // namespace

@@ -166,6 +166,37 @@ TEST(SharedCallBudgets, WhileTheCountsFailATaskSpendsAtMostWhatRemainedAndAddsIt
     }
 }
 
+// A store started again without its data (or with an older copy) answers totals below what
+// was seen: the budget puts back what it saw, rather than spending the limit again.
+TEST(SharedCallBudgets, CountsThatLostTheirTotalsGetBackWhatThisProcessSaw) {
+    for (const bool down_meanwhile : {false, true}) {
+        SCOPED_TRACE(down_meanwhile ? "down, then back empty" : "back empty between two charges");
+        auto counts = std::make_shared<FlakyCounts>();
+        {
+            th::CallBudget task(th::CallLimits{100, 1 << 20}, "b-5", counts);
+            for (int i = 0; i < 60; ++i) task.charge_request("X");
+            counts->requests += 20;    // another worker's
+            task.charge_request("X");  // 81 seen
+            if (down_meanwhile) {
+                counts->down = true;
+                for (int i = 0; i < 5; ++i) ASSERT_NO_THROW(task.charge_request("X"));  // 86 reckoned
+            }
+            counts->requests = 0;
+            counts->down = false;
+            std::size_t allowed = 0;
+            try {
+                while (allowed <= 100) {
+                    task.charge_request("X");
+                    ++allowed;
+                }
+            } catch (const vesk_core::OutsideAnswerError&) {
+            }
+            EXPECT_EQ(allowed, down_meanwhile ? 14u : 19u);
+        }
+        EXPECT_EQ(counts->requests, 101u) << "the refused charge counted too";
+    }
+}
+
 TEST(SharedCallBudgets, KeptBytesFallBackAsRequestsDoWithOneWarningForBoth) {
     const auto logger = vesk_core::log::get("vesk_core.threading");
     vesk_test::LogCapture log({logger});

@@ -63,6 +63,44 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     EXPECT_EQ(budget.held(), 48 * kMiB + kMiB / 2);
 }
 
+// After a storm the heap keeps what its calls freed, resident until handed back: a charge
+// from a worker has it handed back before the resident size refuses it, so the heavy work
+// a fresh process passes passes again, while memory really in use still refuses it.
+TEST(ServerBudget, FreedMemoryIsHandedBackBeforeTheResidentSizeRefusesACall) {
+    std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
+    std::atomic<std::size_t> freed{0};              // free in the heap, still resident
+    std::atomic<int> hand_backs{0};
+    th::ServerBudget budget(128 * kMiB, 0ms, [&] { return resident.load(); }, [&] {
+        ++hand_backs;
+        resident -= freed.exchange(0);
+    });
+    const auto settle = [] { std::this_thread::sleep_for(5ms); };  // past the reader's interval
+
+    resident = 100 * kMiB + 90 * kMiB;  // the storm's calls ended, their 90 MiB freed
+    freed = 90 * kMiB;
+    settle();
+    EXPECT_FALSE(budget.try_take(40 * kMiB, 40 * kMiB)) << "the I/O threads' road hands nothing back";
+    EXPECT_TRUE(budget.take_now(40 * kMiB, 40 * kMiB)) << "handed back, nothing is in use";
+    EXPECT_EQ(hand_backs.load(), 1);
+
+    // The 40 MiB charged are resident now: they explain the growth, nothing is handed back.
+    resident = 100 * kMiB + 40 * kMiB;
+    settle();
+    EXPECT_FALSE(budget.take_now(30 * kMiB, 70 * kMiB));
+    EXPECT_EQ(hand_backs.load(), 1);
+
+    // 30 MiB in use that no charge names, nothing free: handed back (once a second), the
+    // process still holds them, and the call is refused.
+    resident = 100 * kMiB + 70 * kMiB;
+    settle();
+    EXPECT_FALSE(budget.take_now(8 * kMiB, 48 * kMiB)) << "within a second of the last hand-back";
+    EXPECT_EQ(hand_backs.load(), 1);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(budget.take_now(8 * kMiB, 48 * kMiB)) << "real growth is never let past";
+    EXPECT_EQ(hand_backs.load(), 2);
+    EXPECT_EQ(budget.held(), 40 * kMiB);
+}
+
 TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {
     th::ServerBudget budget(64 * kMiB, 2s);
     ASSERT_TRUE(budget.take(56 * kMiB, 56 * kMiB));

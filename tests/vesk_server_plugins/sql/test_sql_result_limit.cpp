@@ -10,6 +10,8 @@
 #include "support/services_env.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
+#include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/server_budget.hpp"
 #include "vesk_server_plugins/sql/service/query.hpp"
 
 namespace {
@@ -141,6 +143,37 @@ TEST_P(SqlResultLimit, ValuesLongerThanAFirstBufferAreReadWhole) {
         std::string expected;
         for (int i = 0; i < (n % 2 == 0 ? 3000 * n : 2); ++i) expected += "ab";
         EXPECT_EQ(rows[n - 1], (Json{{"n", n}, {"v", expected}})) << n;
+    }
+}
+
+TEST_P(SqlResultLimit, AResultTheProcessHasNoRoomForIs503AndItsConnectionServesTheNextCallers) {
+    namespace th = vesk_core::threading;
+    ConnectionPools pools(limited_to(std::size_t{64} << 20));
+    const std::string before = session_id(pools);
+    // About 11 MB of rows, well within the answer limit, past a process budget of 4 MiB.
+    const std::string large = "SELECT n, REPEAT('x', 100) AS v FROM " + series("100000");
+    const auto server = std::make_shared<th::ServerBudget>(std::size_t{4} << 20, 0ms);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const th::CallBudgetScope call(std::make_shared<th::CallBudget>(th::CallLimits{100, std::size_t{256} << 20,
+                                                                                        std::size_t{256} << 20, server}));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(query_sql(pools, url_, large, std::nullopt), vesk_core::ServerBusy) << attempt;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the statement was stopped, not read to its end";
+    }
+    EXPECT_EQ(server->held(), 0U) << "the stopped result's text was given back";
+
+    // Every next caller on the pool's one connection gets its answer: PostgreSQL's was
+    // cancelled and read to its end, MariaDB's given up for a new one.
+    int answered = 0;
+    for (int i = 0; i < 50; ++i) {
+        const th::CallBudgetScope call(std::make_shared<th::CallBudget>(th::CallLimits{100, std::size_t{256} << 20,
+                                                                                        std::size_t{256} << 20, server}));
+        answered += query_sql(pools, url_, "SELECT 1 AS n") == Json::parse(R"([{"n": 1}])") ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 50);
+    EXPECT_EQ(pools.counts().open, 1U);
+    if (postgres()) {
+        EXPECT_EQ(session_id(pools), before);
     }
 }
 

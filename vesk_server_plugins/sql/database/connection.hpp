@@ -32,7 +32,10 @@ public:
     // result that returns rows, or else the row count of its last statement.
     // Rows are read from the server as they come; a result whose rows pass the answer
     // limit throws ResultTooLarge, its rows dropped and the rest of it discarded unread
-    // where the server lets it be (the connection stays usable or is given up).
+    // where the server lets it be (the connection stays usable or is given up). A result
+    // whose text the call's or the process's budget refuses to hold is stopped the same
+    // way, and that refusal (OutsideAnswerError, ServerBusy) is thrown: the connection
+    // never goes back to its pool with a result unread.
     // What the server refuses throws StatementError; an unreachable, failing or slow
     // server OperationalError; a failing client library InterfaceError.
     virtual QueryResult run(const ParsedStatement& statement, const vesk_core::Json* variables) = 0;

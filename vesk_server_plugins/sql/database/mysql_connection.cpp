@@ -210,7 +210,7 @@ private:
                 text.set(i, row[i] == nullptr ? Json(nullptr)
                                               : mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
             }
-            if (!text.end_row()) give_up_past_the_limit();
+            if (!row_written(text)) give_up_past_the_limit();
         }
         // The end of an unbuffered result and a failure while reading it look the same.
         if (mysql_errno(conn_.get()) != 0) raise(conn_.get());
@@ -227,9 +227,26 @@ private:
     // end, the server stops the statement at its next write, and the connection, given up,
     // rolls back what the text changed.
     [[noreturn]] void give_up_past_the_limit() {
+        give_up_reading();
+        throw ResultTooLarge(settings_.max_result_bytes);
+    }
+
+    void give_up_reading() noexcept {
         ::shutdown(static_cast<int>(mysql_get_socket(conn_.get())), SHUT_RDWR);
         usable_ = false;
-        throw ResultTooLarge(settings_.max_result_bytes);
+    }
+
+    // Writes the row read into the answer's text; false past the answer limit. A refusal
+    // of the text's growth by the call's or the process's budget stops the result as the
+    // limit does (the rest unread, the connection given up) and is thrown on: left
+    // unread, the result would stay in the way of the next caller's statement.
+    bool row_written(RowText& text) {
+        try {
+            return text.end_row();
+        } catch (...) {
+            give_up_reading();
+            throw;
+        }
     }
 
     QueryResult run_prepared(const ParsedStatement& statement, const Json* variables) {
@@ -341,7 +358,7 @@ private:
             if (fetched == 1) raise(stmt);
             if (fetched == MYSQL_DATA_TRUNCATED) fetch_cut_values(stmt, slots, binds);
             for (unsigned int i = 0; i < count; ++i) text.set(i, result_value(slots[i]));
-            if (!text.end_row()) give_up_past_the_limit();
+            if (!row_written(text)) give_up_past_the_limit();
         }
         mysql_stmt_free_result(stmt);
         QueryResult out;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,10 +228,22 @@ public:
         std::optional<std::string> error;
         bool operational = false;
         bool too_large = false;
+        // What stopped the rows being read when it was not the answer limit (the call's or
+        // the process's budget refusing the text they grow): thrown once the connection is
+        // read to its end, so that it serves the next caller.
+        std::exception_ptr stopped;
         const auto past_the_limit = [&] {
             too_large = true;
             rows.discard();
-            cancel_running_statement();
+            cancel_running_statement(stopped);
+        };
+        const auto add_rows = [&](PGresult* result) {
+            try {
+                return rows.add(result);
+            } catch (...) {
+                stopped = std::current_exception();
+                return false;
+            }
         };
         collect(deadline, [&](PGresult* result) {
             // Once past the limit, what the server still sends (the cancellation's error
@@ -238,11 +251,11 @@ public:
             if (too_large) return;
             switch (PQresultStatus(result)) {
                 case PGRES_SINGLE_TUPLE:
-                    if (!error && !rows.add(result)) past_the_limit();
+                    if (!error && !add_rows(result)) past_the_limit();
                     break;
                 case PGRES_TUPLES_OK:
                     if (error) break;
-                    if (!rows.add(result)) {
+                    if (!add_rows(result)) {
                         past_the_limit();
                         break;
                     }
@@ -268,6 +281,7 @@ public:
         });
         if (too_large) {
             roll_back_quietly(statement, deadline);
+            if (stopped) std::rethrow_exception(stopped);
             throw ResultTooLarge(settings_.max_result_bytes);
         }
         finish_transaction(!error, deadline);
@@ -313,13 +327,15 @@ private:
     // Asks the server to stop the statement it runs, so that the rows it has not sent are
     // never sent; those already on their way are read and dropped. A statement that had
     // ended is not touched: the server ignores a cancellation between queries. When the
-    // request cannot be made the connection is given up instead of read to its end.
-    void cancel_running_statement() {
+    // request cannot be made the connection is given up instead of read to its end, and
+    // `stopped` (else the answer limit's refusal) is thrown.
+    void cancel_running_statement(const std::exception_ptr& stopped) {
         const std::unique_ptr<PGcancel, PgCancelDeleter> cancel(PQgetCancel(conn_.get()));
         std::array<char, 256> error{};
         const vesk_core::threading::BlockingRegion waiting;
         if (!cancel || PQcancel(cancel.get(), error.data(), static_cast<int>(error.size())) == 0) {
             usable_ = false;
+            if (stopped) std::rethrow_exception(stopped);
             throw ResultTooLarge(settings_.max_result_bytes);
         }
     }
