@@ -1,6 +1,7 @@
 #include "vesk_core/threading/server_budget.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "vesk_core/threading/blocking_region.hpp"
 
@@ -88,6 +89,22 @@ void ServerBudget::give_back(std::size_t bytes) noexcept {
     // Under the lock, so a waiter between its try and its wait cannot miss it.
     { const std::lock_guard lock(mutex_); }
     returned_.notify_all();
+}
+
+std::size_t ServerBudget::most_one_charge() const noexcept {
+    return resident_ ? std::min(open_limit_, limit_ / 2) : open_limit_;
+}
+
+bool ServerBudget::could_ever_take(std::size_t bytes, std::size_t call_bytes) const noexcept {
+    if (call_bytes <= small_call_bytes_) return bytes <= limit_;
+    return call_bytes <= open_limit_ && bytes <= most_one_charge();
+}
+
+std::string ServerBudget::never_fits_refusal(std::size_t bytes, std::string_view what) const {
+    const std::size_t most = bytes > most_one_charge() ? most_one_charge() : open_limit_;
+    return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" + std::to_string(limit_) +
+           " bytes, of which one call may hold " + std::to_string(most) + "); " + std::string(what) +
+           ". Raise VESK_MAX_SERVER_BYTES to serve it.";
 }
 
 unsigned ServerBudget::retry_after_seconds() const noexcept {

@@ -63,6 +63,34 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     EXPECT_EQ(budget.held(), 48 * kMiB + kMiB / 2);
 }
 
+TEST(ServerBudget, WhatNoCallMayEverHoldIsKnownWithoutTakingAnything) {
+    th::ServerBudget charges(128 * kMiB, 0ms);
+    th::ServerBudget resident(128 * kMiB, 0ms, [] { return std::size_t{0}; });
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t call_bytes;
+        bool by_charges;   // could fit in `charges`
+        bool by_resident;  // could fit in `resident`
+    };
+    const Case cases[] = {
+        {"a small call", kMiB, kMiB, true, true},
+        {"a call filling the open part", 112 * kMiB, 112 * kMiB, true, false},
+        {"a call one byte past it", 1, 112 * kMiB + 1, false, false},
+        {"half the budget at once", 64 * kMiB, 64 * kMiB, true, true},
+        {"more than half at once", 64 * kMiB + 1, 64 * kMiB + 1, true, false},
+        {"more than the budget", 200 * kMiB, 200 * kMiB, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(charges.could_ever_take(c.bytes, c.call_bytes), c.by_charges) << c.what;
+        EXPECT_EQ(resident.could_ever_take(c.bytes, c.call_bytes), c.by_resident) << c.what;
+    }
+    EXPECT_EQ(charges.held(), 0u);
+    EXPECT_EQ(resident.never_fits_refusal(65 * kMiB, "the call was stopped"),
+              "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (134217728 bytes, of which one "
+              "call may hold 67108864); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+}
+
 TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {
     th::ServerBudget budget(64 * kMiB, 2s);
     ASSERT_TRUE(budget.take(56 * kMiB, 56 * kMiB));
