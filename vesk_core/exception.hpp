@@ -67,8 +67,6 @@ private:
 // VESK_MAX_SERVER_BYTES allows and no call gave bytes back in time, or every connection
 // the SQL plug-in may open to the caller's database stayed busy. The call is stopped with
 // 503, and the caller is told when to try again (Retry-After), as a busy server tells it.
-// A call larger than the process may ever hold for one call has 0: no Retry-After, as no
-// wait would help (its text names the setting to raise).
 class ServerBusy : public VeskException {
 public:
     ServerBusy(std::string message, unsigned retry_after_seconds)

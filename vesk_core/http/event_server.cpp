@@ -37,6 +37,7 @@
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/short_slice.hpp"
@@ -184,7 +185,8 @@ public:
     std::string never_fits(std::size_t size) const {
         if (!server_ || size <= held_) return "";
         const std::size_t more = std::max(size - held_, kStep);
-        return server_->could_ever_take(more, held_ + more) ? "" : server_->never_fits_refusal(more, "the request was refused");
+        return threading::could_ever_hold(*server_, held_ + more) ? ""
+                                                                  : threading::never_fits_refusal(*server_, "the request was refused");
     }
 
 private:

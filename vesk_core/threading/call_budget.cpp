@@ -6,6 +6,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 
 namespace vesk_core::threading {
 namespace {
@@ -124,13 +125,13 @@ bool CallBudget::send_unsent(SharedBudgetCounts& counts) {
     return true;
 }
 
-void CallBudget::stop(std::string reason, int status, bool may_retry) {
+void CallBudget::stop(std::string reason, int status) {
     {
         std::lock_guard lock(stop_mutex_);
         if (stop_reason_.empty()) {
             stop_reason_ = std::move(reason);
             stop_status_.store(status, std::memory_order_release);
-            if (limits_.server && may_retry) retry_after_seconds_ = limits_.server->retry_after_seconds();
+            if (limits_.server) retry_after_seconds_ = limits_.server->retry_after_seconds();
         }
         stopped_.store(true, std::memory_order_release);
     }
@@ -151,7 +152,19 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     // while the call stays small: such a call keeps it briefly, and an ordinary query
     // should not be refused at the first moment the reserve is drawn on.
     wait = wait || after <= server->small_call_bytes();
-    if (!server->could_ever_take(bytes, after)) stop(server->never_fits_refusal(bytes, "the call was stopped"), 503, false);
+    if (!could_ever_hold(*server, after)) {
+        // No wait would help: refused at once, and with no Retry-After (0).
+        {
+            const std::lock_guard lock(stop_mutex_);
+            if (stop_reason_.empty()) {
+                stop_reason_ = never_fits_refusal(*server, "the call was stopped");
+                stop_status_.store(503, std::memory_order_release);
+                retry_after_seconds_ = 0;
+            }
+            stopped_.store(true, std::memory_order_release);
+        }
+        throw_stopped();
+    }
     if (!(wait ? server->take(bytes, after) : server->try_take(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",

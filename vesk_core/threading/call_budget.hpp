@@ -133,9 +133,7 @@ private:
     bool send_unsent(SharedBudgetCounts& counts);
     // Takes `bytes` from the process's budget; stops the call with 503 when it has no room.
     void take_from_server(std::size_t bytes, bool wait = true);
-    // `may_retry` false: no wait would help (a charge past what one call may hold), so
-    // the refusal carries no Retry-After.
-    [[noreturn]] void stop(std::string reason, int status = 502, bool may_retry = true);
+    [[noreturn]] void stop(std::string reason, int status = 502);
     [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 
 namespace vesk_core::threading {
 namespace {
@@ -91,19 +92,14 @@ void ServerBudget::give_back(std::size_t bytes) noexcept {
     returned_.notify_all();
 }
 
-std::size_t ServerBudget::most_one_charge() const noexcept {
-    return resident_ ? std::min(open_limit_, limit_ / 2) : open_limit_;
+bool could_ever_hold(const ServerBudget& budget, std::size_t call_bytes) noexcept {
+    return call_bytes <= budget.small_call_bytes() || call_bytes <= budget.limit() - budget.reserve();
 }
 
-bool ServerBudget::could_ever_take(std::size_t bytes, std::size_t call_bytes) const noexcept {
-    if (call_bytes <= small_call_bytes_) return bytes <= limit_;
-    return call_bytes <= open_limit_ && bytes <= most_one_charge();
-}
-
-std::string ServerBudget::never_fits_refusal(std::size_t bytes, std::string_view what) const {
-    const std::size_t most = bytes > most_one_charge() ? most_one_charge() : open_limit_;
-    return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" + std::to_string(limit_) +
-           " bytes, of which one call may hold " + std::to_string(most) + "); " + std::string(what) +
+std::string never_fits_refusal(const ServerBudget& budget, std::string_view what) {
+    return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" +
+           std::to_string(budget.limit()) + " bytes, of which one call may hold " +
+           std::to_string(budget.limit() - budget.reserve()) + "); " + std::string(what) +
            ". Raise VESK_MAX_SERVER_BYTES to serve it.";
 }
 

@@ -5,9 +5,7 @@
 // many calls are in flight, instead of by the number of calls times their own budgets.
 //
 // Admission: a charge that does not fit waits a bounded time for other calls to give
-// bytes back, and is then refused (the call answers 503 and may try again). A charge
-// larger than any one call may hold (below) is refused at once: no wait would help, and
-// its answer says which setting to raise instead of when to try again. The last
+// bytes back, and is then refused (the call answers 503 and may try again). The last
 // eighth of the budget is a reserve that only a call holding little may draw on, so that
 // while hostile calls hold all the rest, ordinary calls (a listing of 30 issues, a
 // one-row query) still answer at once: the calls that hold most are the ones that wait.
@@ -24,8 +22,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string>
-#include <string_view>
 
 namespace vesk_core::threading {
 
@@ -57,19 +53,9 @@ public:
     // How long a refused caller is told to wait before trying again (Retry-After).
     unsigned retry_after_seconds() const noexcept;
 
-    // Whether `bytes` for a call then holding `call_bytes` could be taken once every other
-    // call gave its bytes back: false past what one call may hold, the open share (all
-    // but the reserve) and, where the resident size is read, half the budget at once.
-    bool could_ever_take(std::size_t bytes, std::size_t call_bytes) const noexcept;
-    // The refusal of a charge that could never be taken, for `what` ("the call was
-    // stopped"): it names the setting to raise and no time to wait.
-    std::string never_fits_refusal(std::size_t bytes, std::string_view what) const;
-
 private:
     // What the process holds beyond its start as last read (0 without a reader).
     std::size_t resident_growth() noexcept;
-    // The most one call that is not small may take in one charge.
-    std::size_t most_one_charge() const noexcept;
 
     const std::size_t limit_;
     const std::size_t open_limit_;        // what any call may fill the budget up to

@@ -49,8 +49,11 @@ std::string state_refusal_cause(const InvalidOAuth2StateException& refused) {
         return "the state is unknown, expired or already used";
     } catch (const std::invalid_argument& malformed) {
         return std::string("the state cannot be read (") + malformed.what() + ")";
+    } catch (const vesk_core::VeskException& failure) {
+        return "the state could not be checked: " + failure.message();  // the cache's, say
     } catch (...) {
-        return "the state could not be checked: " + link_failure_cause(std::current_exception());
+        // A parser's text would quote the state.
+        return "the state cannot be read";
     }
     return "the state is unknown, expired or already used";
 }

@@ -1,5 +1,7 @@
 #include "vesk_server_plugins/common/link_failure_log.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
@@ -14,6 +16,8 @@ constexpr int kMostCausesLogged = 4;
 
 std::string message_of(const std::exception& error) {
     if (const auto* vesk = dynamic_cast<const vesk_core::VeskException*>(&error)) return vesk->message();
+    // The JSON library's texts quote what it read (a token answer, say): its number only.
+    if (const auto* json = dynamic_cast<const nlohmann::json::exception*>(&error)) return "JSON error " + std::to_string(json->id);
     return error.what();
 }
 

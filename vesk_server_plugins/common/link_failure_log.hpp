@@ -11,8 +11,8 @@
 
 namespace vesk_server_plugins::common {
 
-// The cause's text: the error's message, then each nested cause's (", because ..."), cut
-// to what a log line may relay.
+// The cause's text: the error's message, then each nested cause's (", because ..."); a
+// JSON library error by its number alone, since its text quotes what it read.
 std::string link_failure_cause(std::exception_ptr error);
 
 // One warning: "Linking an account on <plug-in> failed (<code>): <cause>", with every

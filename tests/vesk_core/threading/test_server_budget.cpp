@@ -13,6 +13,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
 namespace server_budget_test {
@@ -63,32 +64,39 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
     EXPECT_EQ(budget.held(), 48 * kMiB + kMiB / 2);
 }
 
-TEST(ServerBudget, WhatNoCallMayEverHoldIsKnownWithoutTakingAnything) {
-    th::ServerBudget charges(128 * kMiB, 0ms);
-    th::ServerBudget resident(128 * kMiB, 0ms, [] { return std::size_t{0}; });
+TEST(ServerBudget, ACallPastAllButTheReserveIsRefusedAtOnceWithoutRetryAfter) {
+    th::ServerBudget budget(128 * kMiB, 0ms);  // 112 MiB open, a small call holds at most 1 MiB
     struct Case {
         const char* what;
-        std::size_t bytes;
         std::size_t call_bytes;
-        bool by_charges;   // could fit in `charges`
-        bool by_resident;  // could fit in `resident`
+        bool could;
     };
     const Case cases[] = {
-        {"a small call", kMiB, kMiB, true, true},
-        {"a call filling the open part", 112 * kMiB, 112 * kMiB, true, false},
-        {"a call one byte past it", 1, 112 * kMiB + 1, false, false},
-        {"half the budget at once", 64 * kMiB, 64 * kMiB, true, true},
-        {"more than half at once", 64 * kMiB + 1, 64 * kMiB + 1, true, false},
-        {"more than the budget", 200 * kMiB, 200 * kMiB, false, false},
+        {"a small call", kMiB, true},
+        {"a call filling the open part", 112 * kMiB, true},
+        {"a call one byte past it", 112 * kMiB + 1, false},
+        {"more than the budget", 200 * kMiB, false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(charges.could_ever_take(c.bytes, c.call_bytes), c.by_charges) << c.what;
-        EXPECT_EQ(resident.could_ever_take(c.bytes, c.call_bytes), c.by_resident) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(th::could_ever_hold(budget, c.call_bytes), c.could) << c.what;
+
+    // Refused at once although the wait is long, and every later charge the same.
+    auto server = std::make_shared<th::ServerBudget>(16 * kMiB, 10s);
+    th::CallBudget call(th::CallLimits{10, 64 * kMiB, 64 * kMiB, server});
+    call.keep(10 * kMiB, "Google Drive");
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        call.keep(5 * kMiB, "Google Drive");
+        FAIL() << "15 MiB cannot fit in the 14 open MiB";
+    } catch (const vesk_core::ServerBusy& refused) {
+        EXPECT_EQ(refused.status_code(), 503);
+        EXPECT_EQ(refused.retry_after_seconds(), 0u) << "no Retry-After";
+        EXPECT_EQ(std::string(refused.message()),
+                  "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (16777216 bytes, of "
+                  "which one call may hold 14680064); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
     }
-    EXPECT_EQ(charges.held(), 0u);
-    EXPECT_EQ(resident.never_fits_refusal(65 * kMiB, "the call was stopped"),
-              "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (134217728 bytes, of which one "
-              "call may hold 67108864); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "it did not wait";
+    EXPECT_THROW(call.charge_request("Google Drive"), vesk_core::ServerBusy);
+    EXPECT_EQ(server->held(), 10 * kMiB) << "the refused charge took nothing";
 }
 
 TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {

@@ -315,7 +315,7 @@ TEST_F(IntegrationRoutes, EveryFailedLinkLogsOneWarningWithItsCauseAndNoSecret) 
              provider.trim_next_token_answers({"access_token"});
              return back;
          },
-         "integration_error", "access_token"},
+         "integration_error", "JSON error 403"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,16 +21,13 @@ class HeaderHelper {
 public:
     static constexpr std::string_view BEARER_TOKEN_PREFIX = "Bearer ";
     static constexpr std::string_view NOT_A_CLIENT = "Not a valid client (are you using a master key?)";
-    static constexpr std::string_view MISSING_USER_TOKEN =
-        "The user token is missing: send it as \"Authorization: Bearer <token>\", or on the MCP endpoints as "
-        "\"X-Api-Key: <key>:<token>\".";
 
     HeaderHelper(std::shared_ptr<vesk_core::authentication::ClientAwareService> client_aware_service,
                  std::shared_ptr<vesk_core::authentication::VerifyTokenService> token_service);
 
     // (client, user id). InvalidClientException NOT_A_CLIENT for a key of no client;
-    // UnauthorizedException MISSING_USER_TOKEN when "Authorization" is absent or empty, and
-    // "Unauthorized." when it does not start with "Bearer " exactly; the token service's own error for a token it refuses. The token
+    // UnauthorizedException when "Authorization" is absent, empty or does not start with
+    // "Bearer " exactly; the token service's own error for a token it refuses. The token
     // is the text after the 7-character prefix, unchanged.
     std::pair<vesk_core::authentication::ClientModel, std::string> get_client_and_user_id_from_http_headers(
         const handler::ExposedDefaultHeaders& headers) const;
