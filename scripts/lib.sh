@@ -89,9 +89,11 @@ vesk_warn_low_disk() {
 }
 
 # vesk_build DIR BUILD_TYPE [cmake options...]
+# VESK_BUILD_JOBS caps the parallel compile jobs (default: one per core); each job of the
+# sanitizer build may take up to 1.5 GiB (docs/BUILD.md, "Memory").
 vesk_build() {
   local dir="$1" type="$2"
   shift 2
   cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >&2
-  cmake --build "$dir" --parallel "$(nproc)" >&2
+  cmake --build "$dir" --parallel "${VESK_BUILD_JOBS:-$(nproc)}" >&2
 }

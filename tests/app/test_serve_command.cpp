@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fakes/callback_receiver.hpp"
 
@@ -235,6 +238,69 @@ TEST_F(ServeCommand, AStartRefusedForAWrongKeyLeavesTheStoreAndItsKey) {
     EXPECT_NE(log.find("The secret key does not open this store"), std::string::npos) << log;
 
     EXPECT_GT(start(), 0) << "the store's own key no longer opens it";
+}
+
+// What the `vesk` commands print on standard output, run with this test's environment.
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A refused caller is told what is wrong in the same form on MCP whichever part of its
+// identity was refused, and a key sent without its user's token says how to send one.
+TEST_F(ServeCommand, ARefusedKeyOrTokenAnswersOneFormAndAMissingTokenSaysHowToSendIt) {
+    const int port = start();
+    ASSERT_GT(port, 0);
+    const std::string data = (dir_ / "var").string();
+    const std::string vesk = std::string(VESK_BINARY);
+    const std::string key = command_output(vesk + " client create app --data-dir " + data + " 2>/dev/null");
+    const std::string token =
+        command_output(vesk + " user create alice --client-key " + key + " --data-dir " + data + " 2>/dev/null | sed -n 's/^token=//p'");
+    ASSERT_FALSE(key.empty());
+    ASSERT_FALSE(token.empty());
+    const std::string missing =
+        "The user token is missing: send it as \"Authorization: Bearer <token>\", or on the MCP endpoints as "
+        "\"X-Api-Key: <key>:<token>\".";
+
+    httplib::Client client("127.0.0.1", port);
+    const std::string call =
+        R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "sql_query", "arguments": {"request": {"query": "SELECT 1"}}}})";
+    struct Case {
+        const char* what;
+        std::string api_key;
+        const char* error;  // nullptr: the token service's own text
+    };
+    const Case cases[] = {
+        {"a wrong key", "wrong-key:" + token, "Invalid API key."},
+        {"a wrong token", key + ":wrong-token", nullptr},
+        {"no token", key, missing.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto res = client.Post("/sql/mcp", {{"X-Api-Key", c.api_key}, {"Accept", "application/json, text/event-stream"}},
+                                     call, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        const auto answer = nlohmann::json::parse(res->body, nullptr, false);
+        const auto& result = answer["result"];
+        EXPECT_EQ(result["isError"], true) << res->body;
+        ASSERT_TRUE(result.contains("structuredContent")) << res->body;
+        ASSERT_TRUE(result["structuredContent"]["error"].is_string()) << res->body;
+        if (c.error != nullptr) EXPECT_EQ(result["structuredContent"]["error"], c.error) << res->body;
+        EXPECT_EQ(nlohmann::json::parse(result["content"][0]["text"].get<std::string>(), nullptr, false),
+                  result["structuredContent"]);
+    }
+    // Over HTTP the key alone is 401 with the same text.
+    const auto route = client.Get("/connectors/sql/integration-exists", {{"X-Api-Key", key}});
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->status, 401);
+    EXPECT_EQ(nlohmann::json::parse(route->body, nullptr, false)["detail"], missing);
 }
 
 TEST_F(ServeCommand, BadOptionsAreUsageErrors) {

@@ -263,29 +263,42 @@ void expect_blocks_show_their_output(const std::vector<std::string>& blocks, con
     }
 }
 
-TEST(ReadmeQuickStart, EveryBlockRunsAsPastedAndAnswersAsShown) {
+// Steps 1 to 5 pasted twice in a row (the second paste remakes the database), then step 6,
+// which stops the database and removes its folder.
+TEST(ReadmeQuickStart, EveryBlockRunsAsPastedTwiceAndAnswersAsShownAndTheLastStopsIt) {
     VESK_REQUIRE_README_TOOLS();
     const auto blocks = code_blocks(section(readme(), "## Quick start: a first answer"));
-    ASSERT_EQ(blocks.size(), 5u) << "the quick start's steps changed: review this test";
+    ASSERT_EQ(blocks.size(), 6u) << "the quick start's steps changed: review this test";
     vesk_test::TempDir dir;
     const std::string port = port_text();
     const std::string pg_port = port_text();
     const std::string shop = dir.str() + "/shop-db";
-    std::vector<std::string> swapped;
+    std::vector<std::string> steps;
     for (const auto& block : blocks) {
-        swapped.push_back(replaced(block, {{"127.0.0.1:8080", "127.0.0.1:" + port}, {"15432", pg_port}, {"/tmp/shop-db", shop}}));
+        steps.push_back(replaced(block, {{"127.0.0.1:8080", "127.0.0.1:" + port}, {"15432", pg_port}, {"/tmp/shop-db", shop}}));
     }
+    std::vector<std::string> swapped(steps.begin(), steps.end() - 1);
+    swapped.insert(swapped.end(), steps.begin(), steps.end());
     // scripts/run's server, its data in ./var; the blocks' PostgreSQL is stopped at the end.
     swapped.front() = "$PWD/build/release/app/vesk serve --port " + port + " --data-dir var 2> serve.log &\n" +
                       "until curl -s -o /dev/null http://127.0.0.1:" + port + "/; do sleep 0.2; done\n" + swapped.front();
     ReadmeBlocks run(dir, swapped);
-    const int status = run.run(150);
-    vesk_test::run_shell("cd " + shell_quote(dir.str()) + " && PG=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1) && "
-                         "if [ \"$(id -u)\" = 0 ]; then runuser -u postgres -- $PG/pg_ctl -D shop-db/data -m immediate stop; "
-                         "else sudo -n -u postgres $PG/pg_ctl -D shop-db/data -m immediate stop; sudo -n rm -rf shop-db; fi "
-                         ">/dev/null 2>&1");
+    const int status = run.run(200);
+    const bool left = fs::exists(shop);
+    if (left) {
+        vesk_test::run_shell("cd " + shell_quote(dir.str()) + " && PG=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1) && "
+                             "if [ \"$(id -u)\" = 0 ]; then runuser -u postgres -- $PG/pg_ctl -D shop-db/data -m immediate stop; "
+                             "else sudo -n -u postgres $PG/pg_ctl -D shop-db/data -m immediate stop; sudo -n rm -rf shop-db; fi "
+                             ">/dev/null 2>&1");
+    }
     EXPECT_EQ(status, 0) << run.errors() << "\nserver log:\n" << run.log("serve.log");
     expect_blocks_show_their_output(swapped, run);
+    EXPECT_FALSE(left) << "the last step left the database's folder\n" << run.errors();
+    // The second paste complains of nothing the first made (initdb's "exists but is not
+    // empty", createdb's "already exists", pg_ctl's "could not start server").
+    for (const char* complaint : {"exists", "could not", "ERROR", "FATAL"}) {
+        EXPECT_EQ(run.errors().find(complaint), std::string::npos) << run.errors();
+    }
 }
 
 TEST(ReadmeSeveralProcesses, TheOneMachineRecipeRunsAsPastedAndItsWorkersAnswer) {

@@ -96,7 +96,8 @@ describe('the fixture plug-in over MCP', () => {
       assert.ok((await client.listTools()).tools.length > 0);
       const result = await client.callTool({ name: 'fixture_echo', arguments: { request: { message: 'hi' } } });
       assert.equal(result.isError, true);
-      assert.equal(result.content[0].text, 'Invalid API key.');
+      assert.deepEqual(result.structuredContent, { error: 'Invalid API key.' });
+      assert.deepEqual(JSON.parse(result.content[0].text), { error: 'Invalid API key.' });
     } finally {
       await client.close();
     }

@@ -17,7 +17,7 @@ int client_command(const Words& words) {
     if (positionals[1].empty()) throw UsageError("the client NAME must not be empty");
 
     const ConfigService config = load_config(arguments);
-    const auto store = host::build_store_services(config, data_dir_of(arguments));
+    const auto store = open_command_store(config, data_dir_of(arguments));
     const auto created =
         store.client_aware_service->create_client(positionals[1], arguments.flag("can-get-integrations"));
     std::cerr << "Created client " << created.client.name << " (id " << created.client.id

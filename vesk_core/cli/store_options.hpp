@@ -5,6 +5,7 @@
 
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/host/services.hpp"
 
 namespace vesk_core::cli {
 
@@ -14,5 +15,10 @@ std::set<std::string> with_store_options(std::set<std::string> options);
 
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
+
+// The store a command works on. Where it is the SQLite file of the data folder and there
+// was none, it says so on standard error, naming the file: a key or token made in a new
+// store (a typo in --data-dir) is refused by a server that runs on another.
+host::StoreServices open_command_store(const ConfigService& config, const std::string& data_dir);
 
 }  // namespace vesk_core::cli

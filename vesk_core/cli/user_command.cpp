@@ -27,7 +27,7 @@ int user_command(const Words& words) {
     }
 
     const ConfigService config = load_config(arguments);
-    const auto store = host::build_store_services(config, data_dir_of(arguments));
+    const auto store = open_command_store(config, data_dir_of(arguments));
     try {
         const auto issued = store.get_user_service->issue_token(*client_key, positionals[1], expires_in);
         std::cout << "user_id=" << issued.user.id << "\n"

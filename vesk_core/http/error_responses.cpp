@@ -90,7 +90,8 @@ Response error_response(std::exception_ptr error) {
         return internal_error(e.cause());
     } catch (const ServerBusy& e) {
         Response response = vesk_error(e);
-        response.set_header("Retry-After", std::to_string(e.retry_after_seconds()));
+        // 0: a call larger than the process may ever hold for one call; no wait would help.
+        if (e.retry_after_seconds() > 0) response.set_header("Retry-After", std::to_string(e.retry_after_seconds()));
         return response;
     } catch (const VeskException& e) {
         try {

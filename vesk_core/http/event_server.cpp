@@ -37,6 +37,7 @@
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/short_slice.hpp"
@@ -165,7 +166,6 @@ public:
 
     // False when the process has no room for a body of `size` bytes.
     bool grow_to(std::size_t size) noexcept {
-        constexpr std::size_t kStep = 256 * 1024;
         // An ordinary body (a tool call, a query) is not worth a charge, and a step of its
         // own would hold far more than it.
         constexpr std::size_t kCountedFrom = 64 * 1024;
@@ -180,8 +180,18 @@ public:
     }
     unsigned retry_after_seconds() const noexcept { return server_ ? server_->retry_after_seconds() : 1; }
     std::size_t limit() const noexcept { return server_ ? server_->limit() : 0; }
+    // The refusal of a body of `size` bytes that could never be held, or "" when waiting
+    // for other calls might let it in.
+    std::string never_fits(std::size_t size) const {
+        if (!server_ || size <= held_) return "";
+        const std::size_t more = std::max(size - held_, kStep);
+        return threading::could_ever_hold(*server_, held_ + more) ? ""
+                                                                  : threading::never_fits_refusal(*server_, "the request was refused");
+    }
 
 private:
+    static constexpr std::size_t kStep = 256 * 1024;
+
     std::shared_ptr<threading::ServerBudget> server_;
     std::size_t held_ = 0;
 };
@@ -642,12 +652,15 @@ private:
         }
     }
 
-    // Owner: the process has no room for the body being read; the caller may try again.
+    // Owner: the process has no room for the body being read; the caller may try again,
+    // unless the body is larger than one call may ever hold.
     void refuse_for_room() {
+        const std::string never = body_bytes_.never_fits(parser_.request().body.size());
         Response answer = detail_response(
-            503, "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
-                     std::to_string(body_bytes_.limit()) + " bytes); the request was refused. Try again shortly.");
-        answer.set_header("Retry-After", std::to_string(body_bytes_.retry_after_seconds()));
+            503, !never.empty() ? never
+                                : "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
+                                      std::to_string(body_bytes_.limit()) + " bytes); the request was refused. Try again shortly.");
+        if (never.empty()) answer.set_header("Retry-After", std::to_string(body_bytes_.retry_after_seconds()));
         body_bytes_.give_back();
         std::vector<BackgroundTask> none;
         switch (send_whole(answer, false, false, 1, none)) {

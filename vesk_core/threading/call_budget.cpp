@@ -6,6 +6,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 
 namespace vesk_core::threading {
 namespace {
@@ -168,6 +169,19 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     // while the call stays small: such a call keeps it briefly, and an ordinary query
     // should not be refused at the first moment the reserve is drawn on.
     wait = wait || after <= server->small_call_bytes();
+    if (!could_ever_hold(*server, after)) {
+        // No wait would help: refused at once, and with no Retry-After (0).
+        {
+            const std::lock_guard lock(stop_mutex_);
+            if (stop_reason_.empty()) {
+                stop_reason_ = never_fits_refusal(*server, "the call was stopped");
+                stop_status_.store(503, std::memory_order_release);
+                retry_after_seconds_ = 0;
+            }
+            stopped_.store(true, std::memory_order_release);
+        }
+        throw_stopped();
+    }
     if (!(wait ? server->take(bytes, after) : server->take_now(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",

@@ -1,8 +1,10 @@
 #include "vesk_core/threading/server_budget.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 
 namespace vesk_core::threading {
 namespace {
@@ -131,6 +133,17 @@ void ServerBudget::give_back(std::size_t bytes) noexcept {
     // Under the lock, so a waiter between its try and its wait cannot miss it.
     { const std::lock_guard lock(mutex_); }
     returned_.notify_all();
+}
+
+bool could_ever_hold(const ServerBudget& budget, std::size_t call_bytes) noexcept {
+    return call_bytes <= budget.small_call_bytes() || call_bytes <= budget.limit() - budget.reserve();
+}
+
+std::string never_fits_refusal(const ServerBudget& budget, std::string_view what) {
+    return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" +
+           std::to_string(budget.limit()) + " bytes, of which one call may hold " +
+           std::to_string(budget.limit() - budget.reserve()) + "); " + std::string(what) +
+           ". Raise VESK_MAX_SERVER_BYTES to serve it.";
 }
 
 unsigned ServerBudget::retry_after_seconds() const noexcept {

@@ -3,11 +3,14 @@
 #include <exception>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
+#include "vesk_server_plugins/common/link_failure_log.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
@@ -35,6 +38,37 @@ VeskOAuth2ErrorEnum oauth2_error_for_exception(std::exception_ptr error) {
     } catch (...) {
     }
     return VeskOAuth2ErrorEnum::INTEGRATION_ERROR;
+}
+
+// Why a state was refused, from its nested cause: a malformed state says how; one that
+// decodes but is not in the cache was never issued, has expired or was used already.
+std::string state_refusal_cause(const InvalidOAuth2StateException& refused) {
+    try {
+        std::rethrow_if_nested(refused);
+    } catch (const InvalidOAuth2StateException&) {
+        return "the state is unknown, expired or already used";
+    } catch (const std::invalid_argument& malformed) {
+        return std::string("the state cannot be read (") + malformed.what() + ")";
+    } catch (const vesk_core::VeskException& failure) {
+        return "the state could not be checked: " + failure.message();  // the cache's, say
+    } catch (...) {
+        // A parser's text would quote the state.
+        return "the state cannot be read";
+    }
+    return "the state is unknown, expired or already used";
+}
+
+// A provider's `error` parameter as a log may show it: the codes of RFC 6749 are short
+// words of letters and underscores; anything else is cut to those.
+std::string provider_error_text(std::string_view provider_error) {
+    constexpr std::size_t kLongestCode = 64;
+    std::string text;
+    for (const char c : provider_error.substr(0, kLongestCode)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '.' || c == '-';
+        text += plain ? c : '?';
+    }
+    return text;
 }
 
 }  // namespace
@@ -103,16 +137,35 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
                                                     const helper::IntegrationHelper* integration_helper,
                                                     const std::string& plugin_name,
                                                     const std::function<void(const AuthorizeCallback&)>& complete) {
+    // Every value the browser brought (the code, the state) stays out of the warnings.
+    std::vector<std::string> carried;
+    for (const auto& [name, value] : request.query_params()) carried.push_back(value);
     const auto state = request.query_param("state");
-    if (!state || state->empty()) throw InvalidOAuth2StateException();
+    if (!state || state->empty()) {
+        warn_link_failed(plugin_name, "invalid_request", "the callback carries no state", carried);
+        throw InvalidOAuth2StateException();
+    }
     if (integration_helper == nullptr) {
         throw std::logic_error("Plug-in " + plugin_name + " has no integration helper for its OAuth2 callback");
     }
-    auto [state_data, callback_url] = integration_helper->get_state_data(state);
+    std::pair<Json, std::string> state_and_callback;
+    try {
+        state_and_callback = integration_helper->get_state_data(state);
+    } catch (const InvalidOAuth2StateException& refused) {
+        warn_link_failed(plugin_name, "invalid_request", state_refusal_cause(refused), carried);
+        throw;
+    }
+    auto& [state_data, callback_url] = state_and_callback;
 
     const auto provider_error = request.query_param("error");
     if (provider_error && !provider_error->empty()) {
-        throw OAuth2CallbackException(oauth2_error_for_provider(*provider_error), callback_url);
+        const VeskOAuth2ErrorEnum error = oauth2_error_for_provider(*provider_error);
+        warn_link_failed(plugin_name, error_code(error),
+                         error == VeskOAuth2ErrorEnum::CANCELLED_ERROR
+                             ? std::string("the user refused consent at the provider")
+                             : "the provider answered error=" + provider_error_text(*provider_error),
+                         carried);
+        throw OAuth2CallbackException(error, callback_url);
     }
     try {
         AuthorizeCallback callback;
@@ -123,7 +176,9 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
         complete(callback);
         return vesk_core::http::Response::redirect(callback_url, 307);
     } catch (...) {
-        std::throw_with_nested(OAuth2CallbackException(oauth2_error_for_exception(std::current_exception()), callback_url));
+        const VeskOAuth2ErrorEnum error = oauth2_error_for_exception(std::current_exception());
+        warn_link_failed(plugin_name, error_code(error), link_failure_cause(std::current_exception()), carried);
+        std::throw_with_nested(OAuth2CallbackException(error, callback_url));
     }
 }
 

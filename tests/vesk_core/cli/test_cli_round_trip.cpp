@@ -74,11 +74,22 @@ TEST(CliRoundTrip, ClientKeyAndUserTokenWorkAgainstTheStore) {
     const std::string key = client.out.substr(0, client.out.size() - 1);
     EXPECT_EQ(key.size(), 43u) << "stdout must hold the key alone: " << client.out;
     EXPECT_EQ(client.err.find(key), std::string::npos);
+    // The first command made the store, and says where; the next ones find it.
+    const std::string notice = "No store was in " + data + ": created a new one, " + data + "/vesk.db.";
+    EXPECT_NE(client.err.find(notice), std::string::npos) << client.err;
 
     const ProgramRun user = vesk({"user", "create", "alice@example.com", "--client-key", key, "--expires-in", "3600",
                            "--data-dir", data},
                           dir);
     ASSERT_EQ(user.status, 0) << user.err;
+    EXPECT_EQ(user.err.find("No store was in"), std::string::npos) << user.err;
+    const ProgramRun second = vesk({"client", "create", "other", "--data-dir", data}, dir);
+    EXPECT_EQ(second.err.find("No store was in"), std::string::npos) << second.err;
+    // A typo in --data-dir: a new, empty store, which knows no client key.
+    const ProgramRun typo = vesk({"user", "create", "bob", "--client-key", key, "--data-dir", data + "2"}, dir);
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_NE(typo.err.find("No store was in " + data + "2: created a new one, " + data + "2/vesk.db."), std::string::npos)
+        << typo.err;
     const std::string user_id = value_of(user.out, "user_id");
     const std::string token = value_of(user.out, "token");
     EXPECT_EQ(user_id.size(), 36u) << user.out;

@@ -118,6 +118,39 @@ TEST_F(ServerMemory, ABodyTheProcessHasNoRoomForIsRefusedWhileItIsRead) {
     EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
 }
 
+// Past what one call may ever hold (the 56 open MiB of 64), no wait would help: the call
+// and the body are refused at once, naming the setting to raise, without Retry-After.
+TEST_F(ServerMemory, ACallOrBodyLargerThanOneCallMayEverHoldIsRefusedAtOnceWithoutRetryAfter) {
+    auto hostile = std::async(std::launch::async, [this] { return client().Get("/hold/27"); });
+    ASSERT_TRUE(vesk_test::wait_until([&] { return holding_ == 1; }, 5s));
+    const auto started = std::chrono::steady_clock::now();
+    const auto refused = client().Get("/hold/57");
+    ASSERT_TRUE(refused);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms) << "it did not wait for room";
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_FALSE(refused->has_header("Retry-After"));
+    EXPECT_EQ(Json::parse(refused->body)["detail"],
+              "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which "
+              "one call may hold 58720256); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+    let_go_.set_value();
+    EXPECT_EQ(hostile.get()->status, 200);
+
+    auto settings = small_settings();
+    settings.max_body_bytes = 64 * kMiB;
+    settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
+    restart(settings);
+    app().add_endpoint("POST", "/upload", [](Request& request) { return Response::json({{"bytes", request.body().size()}}); });
+    const auto body = client().Post("/upload", std::string(60 * kMiB, 'x'), "text/plain");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->status, 503);
+    EXPECT_FALSE(body->has_header("Retry-After"));
+    const std::string detail = Json::parse(body->body)["detail"];
+    EXPECT_EQ(detail.rfind("This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes", 0), 0u)
+        << detail;
+    EXPECT_NE(detail.find("the request was refused. Raise VESK_MAX_SERVER_BYTES to serve it."), std::string::npos) << detail;
+    EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+}
+
 TEST_F(ServerMemory, ACallThatFailsOrWhoseCallerHangsUpGivesItsBytesBack) {
     const auto failed = client().Get("/fails");
     ASSERT_TRUE(failed);

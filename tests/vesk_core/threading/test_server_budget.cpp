@@ -13,6 +13,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/never_fits.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
 namespace server_budget_test {
@@ -99,6 +100,41 @@ TEST(ServerBudget, FreedMemoryIsHandedBackBeforeTheResidentSizeRefusesACall) {
     EXPECT_FALSE(budget.take_now(8 * kMiB, 48 * kMiB)) << "real growth is never let past";
     EXPECT_EQ(hand_backs.load(), 2);
     EXPECT_EQ(budget.held(), 40 * kMiB);
+}
+
+TEST(ServerBudget, ACallPastAllButTheReserveIsRefusedAtOnceWithoutRetryAfter) {
+    th::ServerBudget budget(128 * kMiB, 0ms);  // 112 MiB open, a small call holds at most 1 MiB
+    struct Case {
+        const char* what;
+        std::size_t call_bytes;
+        bool could;
+    };
+    const Case cases[] = {
+        {"a small call", kMiB, true},
+        {"a call filling the open part", 112 * kMiB, true},
+        {"a call one byte past it", 112 * kMiB + 1, false},
+        {"more than the budget", 200 * kMiB, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(th::could_ever_hold(budget, c.call_bytes), c.could) << c.what;
+
+    // Refused at once although the wait is long, and every later charge the same.
+    auto server = std::make_shared<th::ServerBudget>(16 * kMiB, 10s);
+    th::CallBudget call(th::CallLimits{10, 64 * kMiB, 64 * kMiB, server});
+    call.keep(10 * kMiB, "Google Drive");
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        call.keep(5 * kMiB, "Google Drive");
+        FAIL() << "15 MiB cannot fit in the 14 open MiB";
+    } catch (const vesk_core::ServerBusy& refused) {
+        EXPECT_EQ(refused.status_code(), 503);
+        EXPECT_EQ(refused.retry_after_seconds(), 0u) << "no Retry-After";
+        EXPECT_EQ(std::string(refused.message()),
+                  "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (16777216 bytes, of "
+                  "which one call may hold 14680064); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "it did not wait";
+    EXPECT_THROW(call.charge_request("Google Drive"), vesk_core::ServerBusy);
+    EXPECT_EQ(server->held(), 10 * kMiB) << "the refused charge took nothing";
 }
 
 TEST(ServerBudget, ACallWithNoRoomWaitsForBytesGivenBackAndNoLongerThanTheWait) {

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "fakes/oauth2_provider.hpp"
+#include "support/free_port.hpp"
+#include "support/log_capture.hpp"
 #include "vesk_core/crypto/encoding.hpp"
 #include "oauth2_fixture_plugin.hpp"
 #include "vesk_core/host/services.hpp"
@@ -252,6 +254,93 @@ TEST_F(IntegrationRoutes, ProviderAndHookFailuresRedirectWithTheirCode) {
     EXPECT_EQ(plugin->last_callback->parameter("error"), "");
 }
 
+// Every road by which a link fails leaves one warning naming the plug-in, the code the
+// browser carries and the cause, and none of the values the callback carried.
+TEST_F(IntegrationRoutes, EveryFailedLinkLogsOneWarningWithItsCauseAndNoSecret) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> back;  // the address the browser arrives at
+        const char* code;
+        const char* cause;
+    };
+    const std::string dead_provider = "http://127.0.0.1:" + std::to_string(vesk_test::unused_loopback_port());
+    std::string replayed;
+    const Case cases[] = {
+        {"no state", [&] { return std::string(kPrefix) + "/success-authorize-callback?code=code-without-state"; },
+         "invalid_request", "the callback carries no state"},
+        {"unknown or expired state",
+         [&] {
+             const std::string back = consent(start_authorization());
+             cache->take("fixture_oauth-cache-state-" + *base64url_decode_padded(query_value(back, "state")));
+             return back;
+         },
+         "invalid_request", "the state is unknown, expired or already used"},
+        {"replayed state",
+         [&] {
+             replayed = consent(start_authorization());
+             EXPECT_EQ(arrive(replayed).status, 307);
+             return replayed;
+         },
+         "invalid_request", "the state is unknown, expired or already used"},
+        {"user cancelled",
+         [&] {
+             provider.deny_next_consent();
+             return consent(start_authorization());
+         },
+         "cancelled_error", "the user refused consent at the provider"},
+        {"provider error",
+         [&] { return consent(start_authorization()) + "&error=server_error"; }, "integration_error",
+         "the provider answered error=server_error"},
+        {"token endpoint refuses the code",
+         [&] {
+             const std::string back = consent(start_authorization());
+             // A provider that echoes the code in its refusal: the warning must not.
+             provider.fail_next("/token", 400,
+                                R"({"error": "invalid_grant", "error_description": "code )" + query_value(back, "code") +
+                                    R"( is unknown"})");
+             return back;
+         },
+         "integration_error", "token exchange refused"},
+        {"token endpoint unreachable",
+         [&] {
+             const std::string back = consent(start_authorization());
+             config->set_override("FIXTURE_OAUTH_BASE_URL", dead_provider);
+             return back;
+         },
+         "integration_error", "connect"},
+        {"answer without a token",
+         [&] {
+             const std::string back = consent(start_authorization());
+             config->set_override("FIXTURE_OAUTH_BASE_URL", provider.base_url());
+             provider.trim_next_token_answers({"access_token"});
+             return back;
+         },
+         "integration_error", "JSON error 403"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.set_next_account(std::string("acct-") + c.name[0] + c.name[1]);
+        const std::string back = c.back();
+        vesk_test::LogCapture log({vesk_core::log::get("vesk_server_plugins.common.link")});
+        const Answer answer = arrive(back);
+        EXPECT_NE(answer.status, 307);
+        const std::string text = log.text();
+        std::size_t lines = 0;
+        for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << text;
+        EXPECT_NE(text.find(std::string("warning")), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("Linking an account on fixture_oauth failed (") + c.code + "): "), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        for (const char* member : {"code", "state"}) {
+            const std::string value = query_value(back, member);
+            if (!value.empty()) EXPECT_EQ(text.find(value), std::string::npos) << member << " in " << text;
+        }
+        EXPECT_EQ(text.find(FakeOAuth2Provider::kClientSecret), std::string::npos) << text;
+        EXPECT_EQ(text.find(token), std::string::npos) << text;
+    }
+}
+
 TEST_F(IntegrationRoutes, ConcurrentCallbacksWithOneStatePassOnce) {
     provider.set_next_account("racer");
     const std::string back = consent(start_authorization());
@@ -341,7 +430,10 @@ TEST_F(IntegrationRoutes, IdentityIsCheckedKeyFirstThenBearerToken) {
         {"unknown key", identity("nope", "Bearer " + token), 401, "Invalid API key."},
         {"master key", identity("master-key", "Bearer " + token), 403,
          "Not a valid client (are you using a master key?)"},
-        {"no token", identity(reader_key, std::nullopt), 401, "Unauthorized."},
+        {"no token", identity(reader_key, std::nullopt), 401,
+         "The user token is missing: send it as \"Authorization: Bearer <token>\", or on the MCP endpoints as "
+         "\"X-Api-Key: <key>:<token>\"."},
+        {"empty token header", identity(reader_key, ""), 401, nullptr},
         {"lower-case scheme", identity(reader_key, "bearer " + token), 401, "Unauthorized."},
         {"no blank", identity(reader_key, "Bearer" + token), 401, "Unauthorized."},
         {"token of another client", identity(reader_key, "Bearer " + plain_token), 401, nullptr},

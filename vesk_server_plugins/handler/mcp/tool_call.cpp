@@ -96,8 +96,15 @@ protocol::ToolFunction create_wrapper_function(std::shared_ptr<const ToolSignatu
         const HeaderList& headers = context.headers != nullptr ? *context.headers : no_headers;
         const HeaderList processed = process_colon_separated_api_key(headers);
         const RouteHandler& route = wrapped.handler();
-        // The key is checked before the arguments are looked at; a refusal fails the call.
-        if (schema && !route.is_public()) schema->verify_authenticated(HttpHeaders(processed));
+        // The key is checked before the arguments are looked at; a refusal is the tool's
+        // error answer, in the same form as every other refusal (a wrong user token's).
+        if (schema && !route.is_public()) {
+            try {
+                schema->verify_authenticated(HttpHeaders(processed));
+            } catch (const vesk_core::UnauthorizedException& refused) {
+                return error_result(refused.message());
+            }
+        }
 
         CallScratch scratch;
         CallArguments call;

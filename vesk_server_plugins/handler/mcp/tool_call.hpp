@@ -10,7 +10,8 @@
 //   {"redirect": url, "status": n} a redirect
 //   {"error": text}                refused arguments, a failing handler, or an answer
 //                                  that has no JSON form (a streamed file)
-// A rejected key is no result: the call fails with "Invalid API key.". Background work
+// A rejected key is the error form, {"error": "Invalid API key."}, before the arguments
+// are looked at, as a rejected user token answers. Background work
 // the handler added runs after the answer, and not at all when the handler failed.
 #include <memory>
 #include <string>

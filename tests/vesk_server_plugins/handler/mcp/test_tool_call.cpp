@@ -82,10 +82,11 @@ TEST(ToolCall, TheApiKeyIsCheckedFirstUnlessTheRouteIsPublic) {
     for (const std::string key : {"", "wrong-key", "wrong-key:token", ":token"}) {
         SCOPED_TRACE(key);
         // A bad key wins over bad arguments.
+        // The refusal has the form of every tool error (a wrong user token's too).
         const auto result = host.call("fixture_echo", Json::object(), key);
         EXPECT_EQ(result.at("isError"), true);
-        EXPECT_EQ(result.at("content")[0].at("text"), "Invalid API key.");
-        EXPECT_FALSE(result.contains("structuredContent"));
+        EXPECT_EQ(result.at("structuredContent"), Json({{"error", "Invalid API key."}}));
+        EXPECT_EQ(Json::parse(result.at("content")[0].at("text").get<std::string>()), result.at("structuredContent"));
     }
     EXPECT_EQ(host.call("fixture_public_info", Json::object(), "wrong:tok").at("structuredContent"),
               Json({{"data", {{"key", "wrong"}}}, {"meta", nullptr}}));
