@@ -25,7 +25,7 @@ class CountingPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.set_keep_alive_max_count(1000000);
-        server_.set_keep_alive_timeout(30);
+        server_.set_keep_alive_timeout(3);  // stop() waits out the kept connections
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.Get("/plain", [this](const httplib::Request& req, httplib::Response& res) {
             seen(req);
