@@ -1,9 +1,10 @@
 # Warnings, sanitizers and build-cost settings for the project's own targets.
 #
-# The build budget (docs/ARCHITECTURE.md "Build budget") rests on three choices made here:
-# unity batches (the JSON, logging and model templates are instantiated once a batch instead
-# of once a source), precompiled outside headers, and a sanitizer build with line tables only
-# (-g1: enough for sanitizer stacks, half the object size) at -O1, linked by mold.
+# The build budget (docs/BUILD.md) rests on the choices made here: unity batches (the JSON,
+# logging and model templates are instantiated once a batch instead of once a source),
+# precompiled outside headers, a sanitizer build at -Og with line tables only (-g1: enough
+# for sanitizer stacks, half the object size), benchmarks built there without instrumentation,
+# and programs linked by mold.
 
 option(VESK_WERROR "Treat compiler warnings as errors (scripts/test and CI turn it on)" OFF)
 option(VESK_UNITY "Compile each target's sources in unity batches" ON)
