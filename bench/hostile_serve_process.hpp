@@ -39,6 +39,11 @@ struct HostileOptions {
     long rss_cap_mb = 6000;        // --rss-cap-mb: a server past it is killed, the run reported so
     int call_timeout_seconds = 180;
     std::string postgres_url;  // --postgres-url, else VESK_TEST_POSTGRES_URL
+    // The connection roads (bench/hostile_slow_callers.hpp).
+    int slow_readers = 0;          // --slow-readers N
+    long reader_rate = 640 * 1024;  // --reader-rate B/s
+    int trickled_bodies = 0;       // --trickled-bodies N
+    int road_seconds = 60;         // --road-seconds S
 };
 
 struct Memory {

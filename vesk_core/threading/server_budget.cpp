@@ -90,6 +90,10 @@ void ServerBudget::give_back(std::size_t bytes) noexcept {
     returned_.notify_all();
 }
 
+void ServerBudget::take_regardless(std::size_t bytes) noexcept {
+    held_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 unsigned ServerBudget::retry_after_seconds() const noexcept {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
     return static_cast<unsigned>(std::clamp<long long>(seconds, 1, 60));
