@@ -30,6 +30,9 @@
 //        bench_hostile_memory --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S]
 //          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          [--storms K [--heavy-calls H] [--heavy-delay S]]
+//        bench_hostile_memory --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S]
+//          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
+//          (the connection roads: bench/hostile_slow_callers.hpp)
 // (default: every case, 60 s, the `vesk` of this tree beside bench/). One line per case
 // as it ends, then a table. --setting passes a setting to the server as given (over the
 // case's own); --server-cpus pins the server (taskset -c LIST). --concurrent N is the
@@ -63,6 +66,7 @@
 #include "bench/hostile_storm_recovery.hpp"
 #include "bench/hostile_outside.hpp"
 #include "bench/hostile_serve_process.hpp"
+#include "bench/hostile_slow_callers.hpp"
 #include "fakes/e2b_server.hpp"
 #include "fakes/github_server.hpp"
 #include "fakes/google_server.hpp"
@@ -381,8 +385,9 @@ void print_usage(const char* program) {
         "       %s --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S] [--settle-seconds N]\n"
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
         "          [--storms K [--heavy-calls H] [--heavy-delay S]]\n"
+        "       %s --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S] [--setting ...]\n"
         "cases:",
-        program, program);
+        program, program, program);
     for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
     std::printf("\nmixed cases (--mix, default all):");
     for (const auto& name : vesk_bench::mixed_case_names()) std::printf(" %s", name.c_str());
@@ -435,6 +440,14 @@ int main(int argc, char** argv) {
             options.heavy_calls = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--heavy-delay" && has_value) {
             options.heavy_delay_seconds = std::max(0, std::stoi(argv[++i]));
+        } else if (arg == "--slow-readers" && has_value) {
+            options.slow_readers = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--reader-rate" && has_value) {
+            options.reader_rate = std::max(1L, std::stol(argv[++i]));
+        } else if (arg == "--trickled-bodies" && has_value) {
+            options.trickled_bodies = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--road-seconds" && has_value) {
+            options.road_seconds = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--help" || arg == "-h") {
             print_usage(argv[0]);
             return 0;
@@ -454,6 +467,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no vesk program at %s (give --vesk PATH)\n", options.vesk_binary.c_str());
         return 2;
     }
+    if (options.slow_readers > 0) return vesk_bench::run_slow_readers(options);
+    if (options.trickled_bodies > 0) return vesk_bench::run_trickled_bodies(options);
     if (options.concurrent_calls > 0) {
         if (!wanted.empty()) {
             std::fprintf(stderr, "--concurrent takes its cases from --mix\n");

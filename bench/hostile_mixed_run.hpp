@@ -213,11 +213,12 @@ struct CaseTally {
         for (const auto& [label, n] : labels) total += label == "200" || label == "502" || label == "503" ? 0 : n;
         return total;
     }
-    double p50() const {
+    double p50() const { return quantile(0.5); }
+    double quantile(double q) const {
         if (seconds.empty()) return 0;
         std::vector<double> sorted = seconds;
         std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
     }
     vesk_core::Json json() const {
         return vesk_core::Json{{"http_calls", http_calls}, {"mcp_calls", mcp_calls}, {"answers", labels},

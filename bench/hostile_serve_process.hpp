@@ -43,6 +43,11 @@ struct HostileOptions {
     int storms = 0;
     int heavy_calls = 20;          // --heavy-calls
     int heavy_delay_seconds = 10;  // --heavy-delay
+    // The connection roads (bench/hostile_slow_callers.hpp).
+    int slow_readers = 0;          // --slow-readers N
+    long reader_rate = 640 * 1024;  // --reader-rate B/s
+    int trickled_bodies = 0;       // --trickled-bodies N
+    int road_seconds = 60;         // --road-seconds S
 };
 
 struct Memory {

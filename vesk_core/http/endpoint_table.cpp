@@ -21,6 +21,7 @@ struct Segment {
 struct MethodHandler {
     std::string method;
     std::shared_ptr<const Handler> handler;
+    std::shared_ptr<const HeadGuard> head_guard;
 };
 
 struct Route {
@@ -135,9 +136,10 @@ struct EndpointTable::Snapshot {
 
 EndpointTable::EndpointTable() : current_(std::make_shared<const Snapshot>()) {}
 
-void EndpointTable::add(std::string_view method_name, std::string_view path_template, Handler handler) {
+void EndpointTable::add(std::string_view method_name, std::string_view path_template, Handler handler,
+                        HeadGuard head_guard) {
     std::vector<NewEndpoint> one;
-    one.push_back({std::string(method_name), std::string(path_template), std::move(handler)});
+    one.push_back({std::string(method_name), std::string(path_template), std::move(handler), std::move(head_guard)});
     add_all(std::move(one));
 }
 
@@ -148,6 +150,7 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
         std::vector<Segment> segments;
         bool literal = true;
         std::shared_ptr<const Handler> handler;
+        std::shared_ptr<const HeadGuard> head_guard;
     };
     // Everything is checked before the table is touched, so a bad entry adds nothing.
     std::vector<Prepared> prepared;
@@ -162,6 +165,7 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
         entry.segments = parse_template(endpoint.path_template, entry.literal);
         entry.path_template = std::move(endpoint.path_template);
         entry.handler = std::make_shared<const Handler>(std::move(endpoint.handler));
+        if (endpoint.head_guard) entry.head_guard = std::make_shared<const HeadGuard>(std::move(endpoint.head_guard));
         prepared.push_back(std::move(entry));
     }
     if (prepared.empty()) return;
@@ -186,11 +190,12 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
         for (auto& m : route.methods) {
             if (m.method == entry.method) {
                 m.handler = entry.handler;
+                m.head_guard = entry.head_guard;
                 replaced = true;
             }
         }
         if (!replaced) {
-            route.methods.push_back({entry.method, entry.handler});
+            route.methods.push_back({entry.method, entry.handler, entry.head_guard});
             next->order.push_back({entry.method, entry.path_template});
         }
     }
@@ -209,6 +214,7 @@ EndpointTable::Match EndpointTable::match(std::string_view method, std::string_v
         if (found) {
             result.outcome = Outcome::Found;
             result.handler = found->handler;
+            result.head_guard = found->head_guard;
             return true;
         }
         if (!partial) partial = &route;

@@ -61,6 +61,11 @@ constexpr int kReadsPerTurn = 64;
 // that a client still sending its body gets the answer instead of a reset.
 constexpr std::size_t kDrainBytes = 1024 * 1024;
 constexpr auto kDrainTime = 2s;
+// How much of a body is read before its head is judged (and drained after a refusal of
+// the head): enough for every ordinary call, little for a caller without a key.
+constexpr std::size_t kUnjudgedBodyBytes = 64 * 1024;
+// The share of the process's budget the bodies read before their heads are judged may hold.
+constexpr std::size_t kUnjudgedShare = 16;
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t ticks_now() { return Clock::now().time_since_epoch().count(); }
@@ -101,10 +106,11 @@ struct Lane {
 }  // namespace
 
 struct EventServer::Engine {
-    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b)
+    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b, HeadCheck h)
         : settings(s),
           limits(limits_of(s)),
           dispatch(std::move(d)),
+          head_check(std::move(h)),
           background(b),
           cores(ServerSettings::usable_cores()),
           workers(s.threads, s.running_workers) {
@@ -131,6 +137,7 @@ struct EventServer::Engine {
     const ServerSettings settings;
     const ParserLimits limits;
     const Dispatch dispatch;
+    const HeadCheck head_check;
     BackgroundRunner& background;
     const std::size_t cores;  // for the next-request wait: is the caller nearly alone?
 
@@ -138,6 +145,7 @@ struct EventServer::Engine {
     std::mutex mutex;
     std::condition_variable changed;
     std::atomic<std::size_t> connections{0};
+    std::atomic<std::size_t> unjudged_bytes{0};  // body bytes read before their heads were judged
     std::atomic<bool> stopping{false};
     std::atomic<std::int64_t> stop_began{0};
     std::atomic<bool> serving{false};
@@ -196,6 +204,69 @@ private:
     std::size_t held_ = 0;
 };
 
+// The bytes of a body read before its head has been judged, counted across the engine:
+// many callers without a key, each sending a little and slowly, hold no more than a small
+// share of the process's budget together.
+class UnjudgedBodyBytes {
+public:
+    UnjudgedBodyBytes(std::atomic<std::size_t>& total, const threading::ServerBudget* server)
+        : total_(total), limit_(server ? server->limit() / kUnjudgedShare : std::numeric_limits<std::size_t>::max()) {}
+    ~UnjudgedBodyBytes() { give_back(); }
+    UnjudgedBodyBytes(const UnjudgedBodyBytes&) = delete;
+    UnjudgedBodyBytes& operator=(const UnjudgedBodyBytes&) = delete;
+
+    // False when the share is full.
+    bool grow_to(std::size_t size) noexcept {
+        if (size <= held_) return true;
+        const std::size_t more = size - held_;
+        if (total_.fetch_add(more, std::memory_order_relaxed) + more > limit_) {
+            total_.fetch_sub(more, std::memory_order_relaxed);
+            return false;
+        }
+        held_ = size;
+        return true;
+    }
+    void give_back() noexcept {
+        if (held_ != 0) total_.fetch_sub(std::exchange(held_, 0), std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<std::size_t>& total_;
+    const std::size_t limit_;
+    std::size_t held_ = 0;
+};
+
+// An answer's bytes the socket has not taken yet, charged to the process's budget while
+// they wait for a slow reader and given back as they are written. The answer is already
+// in memory, so the charge is never refused: it makes new calls wait instead.
+class UnsentAnswerBytes {
+public:
+    explicit UnsentAnswerBytes(threading::ServerBudget* server) noexcept : server_(server) {}
+    ~UnsentAnswerBytes() { release(); }
+    UnsentAnswerBytes(const UnsentAnswerBytes&) = delete;
+    UnsentAnswerBytes& operator=(const UnsentAnswerBytes&) = delete;
+
+    // `unsent` bytes wait now (at most what is held already is kept).
+    void waiting(std::size_t unsent) noexcept {
+        if (!server_ || unsent <= held_) return;
+        server_->take_regardless(unsent - held_);
+        held_ = unsent;
+    }
+    void sent(std::size_t bytes) noexcept {
+        if (held_ == 0) return;
+        const std::size_t back = std::min(bytes, held_);
+        held_ -= back;
+        server_->give_back(back);
+    }
+    void release() noexcept {
+        if (held_ != 0) server_->give_back(std::exchange(held_, 0));
+    }
+
+private:
+    threading::ServerBudget* server_;
+    std::size_t held_ = 0;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(EventServer::Engine& engine, Lane& lane, Socket socket)
@@ -204,7 +275,9 @@ public:
           socket_(std::move(socket)),
           parser_(engine.limits),
           next_wait_(std::chrono::microseconds(engine.settings.next_request_wait_microseconds)),
-          body_bytes_(engine.settings.call_limits.server) {}
+          body_bytes_(engine.settings.call_limits.server),
+          unjudged_(engine.unjudged_bytes, engine.settings.call_limits.server.get()),
+          unsent_(engine.settings.call_limits.server.get()) {}
     ~Session() { engine_.connection_closed(); }
 
     // On the lane's thread, once.
@@ -232,6 +305,12 @@ public:
             if (past_grace) abandonment_.abandon(threading::AbandonReason::kStopping);
             return;
         }
+        if (phase == Phase::Waiting && now > body_deadline_.load() && !body_late_.exchange(true)) {
+            // The wait ends at once; on_readable answers 408.
+            boost::system::error_code ignored;
+            socket_.cancel(ignored);
+            return;
+        }
         const bool expired = now > deadline_.load();
         if (phase == Phase::Closing) {
             if (expired || stopping) close_now();
@@ -253,7 +332,9 @@ private:
 
     int fd() { return socket_.native_handle(); }
 
-    void set_deadline(std::time_t seconds) { deadline_ = ticks_after(std::chrono::seconds(seconds)); }
+    void set_deadline(std::time_t seconds) {
+        deadline_ = std::min(ticks_after(std::chrono::seconds(seconds)), body_deadline_.load());
+    }
 
     // Owner: parses what is held and what the socket has, until a request is whole, the
     // socket is drained (a wait is started) or the connection ends.
@@ -296,22 +377,113 @@ private:
         switch (parser_.state()) {
             case RequestParser::State::Complete:
                 pending_.assign(bytes.substr(used));  // the next pipelined request, if any
+                body_read();
                 return Next::Dispatch;
             case RequestParser::State::Failed:
                 refuse();
                 return Next::Closed;
-            case RequestParser::State::Body:
-                if (!was_in_body && parser_.request().expects_continue) {
-                    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-                    ::send(fd(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            case RequestParser::State::Body: {
+                if (!was_in_body) {
+                    body_deadline_ = ticks_after(std::chrono::seconds(engine_.settings.body_read_seconds));
                 }
+                const std::size_t body = parser_.request().body.size();
+                if (!head_judged_ && engine_.head_check) {
+                    if (!unjudged_.grow_to(body)) {
+                        refuse_for_room();
+                        return Next::Closed;
+                    }
+                    if (body + parser_.body_bytes_due() > kUnjudgedBodyBytes) {
+                        pending_.assign(bytes.substr(used));
+                        judge_head();
+                        return Next::Waiting;
+                    }
+                }
+                if (!was_in_body && parser_.request().expects_continue) send_continue();
                 set_deadline(engine_.settings.read_timeout_seconds);
                 return std::nullopt;
+            }
             case RequestParser::State::Head:
                 if (!was_started && parser_.started()) set_deadline(engine_.settings.head_timeout_seconds);
                 return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    static void send_continue_on(int descriptor) {
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(descriptor, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    void send_continue() { send_continue_on(fd()); }
+
+    // Owner: the request's body is whole (or no longer read); its deadline and what it
+    // held unjudged end.
+    void body_read() {
+        if (body_deadline_.load(std::memory_order_relaxed) != kNoDeadline) body_deadline_ = kNoDeadline;
+        unjudged_.give_back();
+    }
+
+    // Lane's thread: a large body is due; a worker judges its head before more is read.
+    void judge_head() {
+        phase_ = Phase::Handling;
+        deadline_ = kNoDeadline;
+        WorkerPool::Job job = [self = shared_from_this()] { self->judge_head_on_worker(); };
+        if (!engine_.workers.submit(job)) close_on_lane();
+    }
+
+    // Worker: the head check may read the store, which the I/O threads may not wait on.
+    void judge_head_on_worker() {
+        try {
+            judge_head_now();
+        } catch (const std::exception& error) {
+            http_log()->error("Judging a request's head failed: {}", error.what());
+            close_on_lane();
+        }
+    }
+
+    void judge_head_now() {
+        const WireRequest& wire = parser_.request();
+        Request head;
+        WireRequest copy{wire.method, wire.target, wire.minor_version, wire.headers, {}, wire.keep_alive,
+                         wire.expects_continue};
+        (void)fill_request(std::move(copy), head);  // a form's refusal needs its body: judged later
+        head.set_remote(remote_addr_, remote_port_);
+        std::optional<HeadRefusal> refusal;
+        try {
+            refusal = engine_.head_check(head);
+        } catch (...) {
+            refusal = HeadRefusal{error_response(std::current_exception()), false};
+        }
+        if (refusal && !refusal->after_dropped_body) {
+            body_read();
+            drain_limit_ = kUnjudgedBodyBytes;  // no more of the body than was due unjudged
+            answer_and_close(refusal->answer);
+            return;
+        }
+        if (refusal) {
+            parser_.drop_body();
+            answer_after_body_ = std::move(refusal->answer);
+        }
+        head_judged_ = true;
+        asio::post(lane_.context, [self = shared_from_this()] { self->head_passed(); });
+    }
+
+    // Lane's thread: the head passed; the body is read on.
+    void head_passed() {
+        if (!socket_.is_open()) return;
+        phase_ = Phase::Waiting;
+        unjudged_.give_back();
+        if (parser_.request().expects_continue) send_continue();
+        set_deadline(engine_.settings.read_timeout_seconds);
+        if (read_requests() == Next::Dispatch) hand_to_worker();
+    }
+
+    // Lane's thread: the whole body did not come within VESK_BODY_READ_SECONDS.
+    void answer_late_body() {
+        body_read();
+        Response answer = detail_response(408, "The request body did not arrive within VESK_BODY_READ_SECONDS (" +
+                                                   std::to_string(engine_.settings.body_read_seconds) +
+                                                   " s); the request was refused.");
+        answer_and_close(answer);
     }
 
     void wait_readable() {
@@ -325,6 +497,10 @@ private:
     // Lane's thread.
     void on_readable(const boost::system::error_code& error) {
         if (!socket_.is_open()) return;
+        if (body_late_.exchange(false) && phase_ == Phase::Waiting) {
+            answer_late_body();
+            return;
+        }
         if (error) {
             close_now();
             return;
@@ -367,6 +543,8 @@ private:
         for (;;) {
             WireRequest wire = std::move(parser_.request());
             parser_.reset();
+            head_judged_ = false;
+            std::optional<Response> refused_from_head = std::exchange(answer_after_body_, std::nullopt);
             body_bytes_.give_back();  // the call holds the body from here
             ++served_;
             const int minor = wire.minor_version;
@@ -382,7 +560,9 @@ private:
             threading::HeldBytes body_held{threading::CallBudget::Holding::kProcess};
             Request request;
             Response response;
-            if (const auto refusal = fill_request(std::move(wire), request)) {
+            if (refused_from_head) {
+                response = std::move(*refused_from_head);
+            } else if (const auto refusal = fill_request(std::move(wire), request)) {
                 response = detail_response(refusal->status, refusal->detail);
                 keep_alive = false;
             } else if (auto no_room = hold_body(body_held, request.body().size())) {
@@ -488,6 +668,8 @@ private:
         }
         after_write_ = std::move(tasks);
         close_after_write_ = !keep_alive;
+        // Charged before the call gives its bytes back, so the process never counts it free.
+        unsent_.waiting(out_head_.size() + out_body_.size() - out_sent_);
         write_rest();
         return Sent::Deferred;
     }
@@ -527,6 +709,7 @@ private:
             const auto n = send_pending();
             if (n > 0) {
                 out_sent_ += static_cast<std::size_t>(n);
+                unsent_.sent(static_cast<std::size_t>(n));
                 set_deadline(engine_.settings.write_timeout_seconds);
                 continue;
             }
@@ -539,6 +722,7 @@ private:
         }
         engine_.background.submit(std::exchange(after_write_, {}));
         out_body_ = std::string();
+        unsent_.release();
         if (error || out_sent_ < total) {
             close_now();
         } else if (close_after_write_) {
@@ -621,22 +805,27 @@ private:
     }
 
     // Worker: sends all of bytes, waiting at most the write timeout for each bit of progress.
+    // What waits for the reader meanwhile stays charged to the process (a stream's chunk).
     bool send_blocking(std::string_view bytes) {
         const int wait_ms = static_cast<int>(engine_.settings.write_timeout_seconds * 1000);
         while (!bytes.empty()) {
             const auto n = ::send(fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
             if (n > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(n));
+                unsent_.sent(static_cast<std::size_t>(n));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                unsent_.waiting(bytes.size());
                 pollfd wanted{fd(), POLLOUT, 0};
                 const threading::BlockingRegion slow_reader;
                 if (::poll(&wanted, 1, wait_ms) > 0 && !(wanted.revents & (POLLERR | POLLHUP))) continue;
             }
+            unsent_.release();
             return false;
         }
+        unsent_.release();
         return true;
     }
 
@@ -644,6 +833,11 @@ private:
     void refuse() {
         const WireRefusal refusal = parser_.refusal();
         Response answer = detail_response(refusal.status, refusal.detail);
+        answer_and_close(answer);
+    }
+
+    // Owner: answers a request that is not served and closes the connection.
+    void answer_and_close(Response& answer) {
         std::vector<BackgroundTask> none;
         switch (send_whole(answer, false, false, 1, none)) {
             case Sent::Done: linger_on_lane(); break;
@@ -662,12 +856,8 @@ private:
                                       std::to_string(body_bytes_.limit()) + " bytes); the request was refused. Try again shortly.");
         if (never.empty()) answer.set_header("Retry-After", std::to_string(body_bytes_.retry_after_seconds()));
         body_bytes_.give_back();
-        std::vector<BackgroundTask> none;
-        switch (send_whole(answer, false, false, 1, none)) {
-            case Sent::Done: linger_on_lane(); break;
-            case Sent::Deferred: break;
-            case Sent::Broken: close_on_lane(); break;
-        }
+        body_read();
+        answer_and_close(answer);
     }
 
     void linger_on_lane() {
@@ -693,7 +883,7 @@ private:
             const auto n = ::recv(fd(), buffer, sizeof buffer, 0);
             if (n > 0) {
                 drained_ += static_cast<std::size_t>(n);
-                if (drained_ > kDrainBytes) break;
+                if (drained_ > drain_limit_) break;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -714,6 +904,8 @@ private:
         if (phase_ == Phase::Closed) return;
         const auto self = shared_from_this();  // the lane's list may hold the last reference
         phase_ = Phase::Closed;
+        unsent_.release();
+        unjudged_.give_back();
         boost::system::error_code ignored;
         socket_.close(ignored);
         lane_.sessions.erase(place_);
@@ -728,6 +920,10 @@ private:
 
     std::atomic<Phase> phase_{Phase::Waiting};
     std::atomic<std::int64_t> deadline_{kNoDeadline};
+    // When the body being read must be whole (VESK_BODY_READ_SECONDS); set by the owner,
+    // read by the sweep, which sets body_late_ for on_readable once it has passed.
+    std::atomic<std::int64_t> body_deadline_{kNoDeadline};
+    std::atomic<bool> body_late_{false};
     // Set by the lane (the caller has gone, the stop's grace is over), seen by the worker.
     threading::Abandonment abandonment_;
 
@@ -744,8 +940,15 @@ private:
     std::vector<BackgroundTask> after_write_;
     bool close_after_write_ = false;
     std::size_t drained_ = 0;
+    std::size_t drain_limit_ = kDrainBytes;
     // What the body being read holds of the process's budget until a worker takes it.
     ReadingBodyBytes body_bytes_;
+    // Whether the head check passed the request being read; what its body holds until then.
+    bool head_judged_ = false;
+    std::optional<Response> answer_after_body_;  // a refusal sent once the dropped body is read
+    UnjudgedBodyBytes unjudged_;
+    // What an answer waiting for its reader holds of the process's budget.
+    UnsentAnswerBytes unsent_;
 };
 
 }  // namespace
@@ -834,8 +1037,9 @@ void EventServer::Engine::begin_stop() {
     changed.notify_all();
 }
 
-EventServer::EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background)
-    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background)) {}
+EventServer::EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background,
+                         HeadCheck head_check)
+    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background, std::move(head_check))) {}
 
 EventServer::~EventServer() {
     stop();

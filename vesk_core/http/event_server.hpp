@@ -7,9 +7,18 @@
 //   {"detail": ...} with its status and the connection is closed: nothing after it is
 //   read as a request.
 // - Deadlines: a request's head must arrive within head_timeout_seconds of its first
-//   byte (of the connection's start), each piece of a body within read_timeout_seconds,
-//   an idle kept-alive connection closes after keep_alive_seconds, a peer that takes
-//   no bytes for write_timeout_seconds is dropped. A handler itself has no deadline.
+//   byte (of the connection's start), each piece of a body within read_timeout_seconds
+//   and the whole body within body_read_seconds of the head (else 408 and closed), an
+//   idle kept-alive connection closes after keep_alive_seconds, a peer that takes no
+//   bytes for write_timeout_seconds is dropped. A handler itself has no deadline.
+// - No key, no body: before more than kUnjudgedBodyBytes of a body is read (and before
+//   100 Continue for such a body), a worker asks the head check; its refusal is answered
+//   and the connection closed (or, after_dropped_body, answered once the body has been
+//   read and dropped unkept, the connection serving on). The bodies read before their head is judged hold at most
+//   a sixteenth of the process's budget together; past it a request gets 503.
+// - An answer's bytes not yet taken by its reader stay charged to the process's budget
+//   (server_budget.hpp) until they are written or the connection ends, so slow readers
+//   count as held calls: new large calls wait for them, and are refused as for any.
 // - Past max_connections open connections, a new one is answered 503 and closed at once.
 // - Pipelined requests are answered in order, one at a time per connection.
 // - A known body leaves with its head in one write; a streamed body goes out chunk by
@@ -23,8 +32,10 @@
 //   sockets of requests being handled at each sweep (every 250 ms), with one poll.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/request.hpp"
 #include "vesk_core/http/response.hpp"
 #include "vesk_core/http/server_settings.hpp"
@@ -35,10 +46,14 @@ class BackgroundRunner;
 
 // Runs one request through the application (never throws: errors are answers).
 using Dispatch = std::function<Response(Request&)>;
+// The answer a request gets from its head alone, before a large body is read (a route's
+// refusal of a caller without a valid key); none: the body is read. Runs on a worker.
+using HeadCheck = std::function<std::optional<HeadRefusal>(const Request& head)>;
 
 class EventServer {
 public:
-    EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background);
+    EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background,
+                HeadCheck head_check = {});
     ~EventServer();  // stop(), then waits for what is in flight
     EventServer(const EventServer&) = delete;
     EventServer& operator=(const EventServer&) = delete;

@@ -17,7 +17,8 @@ HttpApplication::HttpApplication(ServerSettings settings)
       table_(std::make_unique<EndpointTable>()),
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
-          settings, [this](Request& request) { return handle(request); }, *background_)) {
+          settings, [this](Request& request) { return handle(request); }, *background_,
+          [this](const Request& head) { return check_head(head); })) {
     // The running workers and the I/O threads are what allocate at once (one arena each
     // cost a GitHub call 6% CPU; four each, nothing measurable).
     helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
@@ -30,8 +31,9 @@ HttpApplication::~HttpApplication() {
     background_->shutdown();
 }
 
-void HttpApplication::add_endpoint(std::string_view method, std::string_view path_template, Handler handler) {
-    table_->add(method, path_template, std::move(handler));
+void HttpApplication::add_endpoint(std::string_view method, std::string_view path_template, Handler handler,
+                                   HeadGuard head_guard) {
+    table_->add(method, path_template, std::move(handler), std::move(head_guard));
 }
 
 void HttpApplication::add_endpoints(std::vector<NewEndpoint> endpoints) { table_->add_all(std::move(endpoints)); }
@@ -61,6 +63,27 @@ Response HttpApplication::handle(Request& request) const {
         return (*match.handler)(request);
     } catch (...) {
         return error_response(std::current_exception());
+    }
+}
+
+std::optional<HeadRefusal> HttpApplication::check_head(const Request& head) const {
+    try {
+        const auto match = table_->match(head.method(), head.path());
+        switch (match.outcome) {
+            case EndpointTable::Outcome::NotFound:
+            case EndpointTable::Outcome::MethodNotAllowed: {
+                // Answered as the whole request would be, without reading its body.
+                Request bodiless;
+                bodiless.set_method(head.method());
+                bodiless.set_path(head.path());
+                return HeadRefusal{handle(bodiless), false};
+            }
+            case EndpointTable::Outcome::Found: break;
+        }
+        if (!match.head_guard || !*match.head_guard) return std::nullopt;
+        return (*match.head_guard)(head);
+    } catch (...) {
+        return HeadRefusal{error_response(std::current_exception()), false};
     }
 }
 

@@ -12,10 +12,14 @@
 //   methods: 405 {"detail": "Method Not Allowed"} with an Allow header. HEAD falls back
 //   to the GET endpoint.
 // - Whatever a handler throws is answered by error_response() (error_responses.hpp).
+// - An endpoint may have a head guard, which judges a request from its head alone (the
+//   API key): the engine asks it before it reads a large body (check_head), so a caller
+//   the guard refuses sends no more than a small part of one.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +32,16 @@
 namespace vesk_core::http {
 
 using Handler = std::function<Response(Request&)>;
+// The answer a request gets from its head alone (the route's refusal of a caller without a
+// valid key). Sent at once and the connection closed, unless after_dropped_body: then the body
+// is read to its end without being kept and the answer sent after it, the connection serving
+// on (the road's answer to a whole request, which a pipelining caller reads before its next).
+struct HeadRefusal {
+    Response answer;
+    bool after_dropped_body = false;
+};
+// The refusal, or none when the body may be read. What it throws is answered as a handler's.
+using HeadGuard = std::function<std::optional<HeadRefusal>(const Request& head)>;
 
 struct EndpointInfo {
     std::string method;
@@ -38,6 +52,7 @@ struct NewEndpoint {
     std::string method;
     std::string path_template;
     Handler handler;
+    HeadGuard head_guard;  // may be empty: every head passes
 };
 
 class EndpointTable;
@@ -52,7 +67,8 @@ public:
 
     // method: GET, POST, PUT, PATCH, DELETE, HEAD or OPTIONS (any case). A template that
     // does not start with '/' or has a malformed parameter throws std::invalid_argument.
-    void add_endpoint(std::string_view method, std::string_view path_template, Handler handler);
+    void add_endpoint(std::string_view method, std::string_view path_template, Handler handler,
+                      HeadGuard head_guard = {});
     // Adds many at once, as one change that requests see whole (a plug-in's loaded
     // tools); a bad entry throws and adds none of them.
     void add_endpoints(std::vector<NewEndpoint> endpoints);
@@ -63,6 +79,10 @@ public:
     // Runs one request through the table and the error edge without the network (for
     // in-process callers and tests); background tasks stay in the request.
     Response handle(Request& request) const;
+    // The answer `head` (a request without its body) gets before its body is read: the
+    // 404 or 405 it will get whatever its body, or its endpoint's head guard's refusal.
+    // None: the body may be read.
+    std::optional<HeadRefusal> check_head(const Request& head) const;
 
     // Binds host:port (port 0 picks a free port) and returns the bound port; throws
     // std::runtime_error when the address cannot be bound.

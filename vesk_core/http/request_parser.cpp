@@ -102,6 +102,12 @@ void RequestParser::reset() {
     remaining_ = 0;
     line_.clear();
     trailer_bytes_ = 0;
+    dropping_body_ = false;
+}
+
+void RequestParser::drop_body() {
+    dropping_body_ = true;
+    std::string().swap(request_.body);
 }
 
 void RequestParser::fail(int status, std::string detail) {
@@ -401,7 +407,7 @@ std::size_t RequestParser::feed_body(std::string_view bytes) {
         case BodyStep::Fixed:
         case BodyStep::ChunkData: {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
-            request_.body.append(bytes.data(), n);
+            if (!dropping_body_) request_.body.append(bytes.data(), n);
             remaining_ -= n;
             if (remaining_ == 0) {
                 if (step_ == BodyStep::Fixed) state_ = State::Complete;

@@ -68,11 +68,19 @@ public:
     bool started() const noexcept { return started_; }
     // Whether the head is read and more body bytes are still due (for 100 Continue).
     bool awaiting_body() const noexcept { return state_ == State::Body; }
+    // Body bytes known to be still due: the rest of a declared length, or of the chunk
+    // being read (further chunks are not known yet).
+    std::uint64_t body_bytes_due() const noexcept {
+        return state_ == State::Body && (step_ == BodyStep::Fixed || step_ == BodyStep::ChunkData) ? remaining_ : 0;
+    }
 
     // The whole request, once state() is Complete; moved out by take().
     WireRequest& request() noexcept { return request_; }
     // Why the request was refused, once state() is Failed.
     const WireRefusal& refusal() const noexcept { return refusal_; }
+
+    // The rest of the body is read to keep the framing but not kept (nor what was kept).
+    void drop_body();
 
     // Makes ready for the next request on the same connection.
     void reset();
@@ -99,6 +107,7 @@ private:
     std::uint64_t remaining_ = 0;  // bytes of the body / current chunk still due
     std::string line_;             // a chunk-size or trailer line being collected
     std::size_t trailer_bytes_ = 0;
+    bool dropping_body_ = false;
 };
 
 }  // namespace vesk_core::http

@@ -75,6 +75,7 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.keep_alive_seconds = read_seconds(config, "VESK_HTTP_KEEPALIVE_SECONDS", d.keep_alive_seconds, 0);
     s.head_timeout_seconds = read_seconds(config, "VESK_HTTP_HEAD_TIMEOUT_SECONDS", d.head_timeout_seconds, 1);
     s.read_timeout_seconds = read_seconds(config, "VESK_HTTP_READ_TIMEOUT_SECONDS", d.read_timeout_seconds, 1);
+    s.body_read_seconds = read_seconds(config, "VESK_BODY_READ_SECONDS", d.body_read_seconds, 1);
     s.write_timeout_seconds = read_seconds(config, "VESK_HTTP_WRITE_TIMEOUT_SECONDS", d.write_timeout_seconds, 1);
     s.max_head_bytes = read_size(config, "VESK_HTTP_MAX_HEAD_BYTES", d.max_head_bytes, 1024, 16LL << 20);
     s.max_headers = read_size(config, "VESK_MAX_HEADERS", d.max_headers, 1, 100000);

@@ -50,6 +50,9 @@ struct ServerSettings {
     std::time_t head_timeout_seconds = 10;
     // VESK_HTTP_READ_TIMEOUT_SECONDS: longest wait for the next bytes of a body.
     std::time_t read_timeout_seconds = 5;
+    // VESK_BODY_READ_SECONDS: a whole body must arrive within this from the end of its
+    // head, however steadily it trickles; past it the request is answered 408 and closed.
+    std::time_t body_read_seconds = 60;
     // VESK_HTTP_WRITE_TIMEOUT_SECONDS: longest wait for the peer to take more of an answer.
     std::time_t write_timeout_seconds = 5;
     // VESK_HTTP_MAX_HEAD_BYTES: a larger request head is answered 431 (414 when the

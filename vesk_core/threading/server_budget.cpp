@@ -146,6 +146,10 @@ std::string never_fits_refusal(const ServerBudget& budget, std::string_view what
            ". Raise VESK_MAX_SERVER_BYTES to serve it.";
 }
 
+void ServerBudget::take_regardless(std::size_t bytes) noexcept {
+    held_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 unsigned ServerBudget::retry_after_seconds() const noexcept {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
     return static_cast<unsigned>(std::clamp<long long>(seconds, 1, 60));

@@ -56,6 +56,9 @@ public:
     // Without waiting at all (for the I/O threads, which may not block).
     bool try_take(std::size_t bytes, std::size_t call_bytes) noexcept;
     void give_back(std::size_t bytes) noexcept;
+    // Counts `bytes` that are already in memory and cannot be refused (an answer waiting
+    // for its reader), so that new calls wait for them as for any held call.
+    void take_regardless(std::size_t bytes) noexcept;
 
     std::size_t limit() const noexcept { return limit_; }
     std::size_t held() const noexcept { return held_.load(std::memory_order_relaxed); }

@@ -160,7 +160,17 @@ void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::sh
         Endpoint endpoint{wrap_response(route.handler), {}, false, this, app_.settings().json_limits()};
         endpoint.authenticate = authentication_schema() != nullptr && !route.handler->is_public();
         for (const auto& parameter : route.handler->parameters()) endpoint.sources.push_back(source_of(parameter, path));
-        batch.push_back({std::string(method_name(route.method)), std::move(path), std::move(endpoint)});
+        // The key is judged from the head too, so a caller without one sends no large body.
+        vesk_core::http::HeadGuard key_guard;
+        if (endpoint.authenticate) {
+            key_guard = [schema = authentication_schema()](
+                            const Request& head) -> std::optional<vesk_core::http::HeadRefusal> {
+                schema->verify_authenticated(HttpHeaders(head.headers()));
+                return std::nullopt;
+            };
+        }
+        batch.push_back(
+            {std::string(method_name(route.method)), std::move(path), std::move(endpoint), std::move(key_guard)});
     }
     app_.add_endpoints(std::move(batch));
 }

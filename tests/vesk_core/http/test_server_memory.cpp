@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "raw_connection.hpp"
 #include "support/child_processes.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
@@ -178,6 +180,134 @@ TEST_F(ServerMemory, AStopWhileCallsHoldBytesLeavesNothingHeld) {
     stopping.get();
     call.get();
     EXPECT_EQ(server_->held(), 0u);
+}
+
+// Answers waiting for readers that do not read count as held calls until they are
+// written or their reader hangs up.
+TEST_F(ServerMemory, SlowReadersHoldTheirUnsentAnswersUntilReadOrGone) {
+    app().add_endpoint("GET", "/answer/{mib}", [](Request& request) {
+        return Response::plain(std::string(std::stoul(request.path_param("mib").value_or("0")) * kMiB, 'x'));
+    });
+    app().add_endpoint("GET", "/keep/{mib}", [](Request& request) {
+        th::keep_call_bytes(std::stoul(request.path_param("mib").value_or("0")) * kMiB, "SQL");
+        return Response::json({{"kept", true}});
+    });
+    const std::string ask = "GET /answer/24 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    std::vector<vesk_test::RawConnection> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back(port_);
+        ASSERT_TRUE(readers.back().send(ask));
+    }
+    // What the sockets' buffers do not take (a few MiB each) waits, charged.
+    ASSERT_TRUE(vesk_test::wait_until([&] { return server_->held() >= 36 * kMiB; }, 5s)) << server_->held();
+    const auto refused = client().Get("/keep/24");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+
+    // One reader takes its answer whole, the other hangs up: both give their bytes back.
+    const std::string whole = readers.front().read_until_closed(10s);
+    EXPECT_GE(whole.size(), 24 * kMiB);
+    readers.pop_back();
+    EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 8s)) << server_->held();
+    const auto admitted = client().Get("/keep/24");
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(admitted->status, 200);
+}
+
+// A route that needs a key judges it from the head: a caller without one is refused with
+// the route's own answer, its body neither read nor charged, and its connection closed;
+// a route without a key (an OAuth callback) reads its large body as before.
+TEST_F(ServerMemory, ABodyWithoutAValidKeyIsRefusedFromItsHeadBeforeItIsCharged) {
+    std::atomic<int> handled{0};
+    const vesk_core::http::HeadGuard key_guard =
+        [](const Request& head) -> std::optional<vesk_core::http::HeadRefusal> {
+        if (head.header("X-Api-Key") != std::optional<std::string>("k")) {
+            throw vesk_core::UnauthorizedException("Invalid API key.");
+        }
+        return std::nullopt;
+    };
+    const auto count = [&handled](Request& request) {
+        ++handled;
+        return Response::json({{"bytes", request.body().size()}});
+    };
+    app().add_endpoint("POST", "/keyed", count, key_guard);
+    app().add_endpoint("POST", "/callback", count);
+
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const std::string large = "Content-Length: 31457280\r\nContent-Type: text/plain\r\n";
+    const Case cases[] = {
+        {"no key", "POST /keyed HTTP/1.1\r\nHost: t\r\n" + large + "\r\n"},
+        {"a wrong key", "POST /keyed HTTP/1.1\r\nHost: t\r\nX-Api-Key: nope\r\n" + large + "\r\n"},
+        {"no key, 100-continue", "POST /keyed HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n" + large + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vesk_test::RawConnection connection(port_);
+        ASSERT_TRUE(connection.send(c.head));
+        // A body trickling after its head, a little at a time.
+        for (int i = 0; i < 4; ++i) connection.send(std::string(1024, 'x'));
+        const std::string answer = connection.read_until_closed(5s);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 401 ", 0), 0u) << answer.substr(0, 200);
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+        EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), R"({"detail":"Invalid API key."})");
+        EXPECT_EQ(server_->held(), 0u);
+    }
+    EXPECT_EQ(handled, 0);
+
+    const std::string body(4 * kMiB, 'x');
+    for (const char* path : {"/keyed", "/callback"}) {
+        SCOPED_TRACE(path);
+        httplib::Headers headers{{"X-Api-Key", "k"}};
+        if (std::string(path) == "/callback") headers.clear();
+        const auto passed = client().Post(path, headers, body, "text/plain");
+        ASSERT_TRUE(passed);
+        EXPECT_EQ(passed->status, 200);
+        EXPECT_EQ(Json::parse(passed->body)["bytes"], body.size());
+    }
+    // A guard may instead answer once the body has been read and dropped unkept (MCP's 413
+    // for a caller without a key), the connection serving on for a pipelined request.
+    app().add_endpoint(
+        "POST", "/dropped", count, [](const Request&) -> std::optional<vesk_core::http::HeadRefusal> {
+            return vesk_core::http::HeadRefusal{vesk_core::http::detail_response(413, "Too large without a key."), true};
+        });
+    const int handled_before = handled;
+    vesk_test::RawConnection pipelined(port_);
+    ASSERT_TRUE(pipelined.send("POST /dropped HTTP/1.1\r\nHost: t\r\nContent-Length: 8388608\r\n\r\n"));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(pipelined.send(std::string(kMiB, 'x')));
+    ASSERT_TRUE(pipelined.send("GET /small HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(vesk_test::status_codes(pipelined.read_until_closed(10s)), (std::vector<int>{413, 200}));
+    EXPECT_EQ(handled, handled_before);
+
+    // A small body of a keyless caller is read and answered by the route, as ever.
+    const auto small = client().Post("/keyed", std::string(100, 'x'), "text/plain");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200) << "the guard judges large bodies; the route itself judges the rest";
+}
+
+TEST_F(ServerMemory, ABodyNotWholeWithinItsDeadlineIs408AndClosed) {
+    auto settings = small_settings();
+    settings.body_read_seconds = 1;
+    settings.call_limits.server = server_;
+    restart(settings);
+    app().add_endpoint("POST", "/upload", [](Request& request) { return Response::json({{"bytes", request.body().size()}}); });
+    vesk_test::RawConnection connection(port_);
+    ASSERT_TRUE(connection.send("POST /upload HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n"));
+    // One byte every 300 ms never meets the wait for the next bytes, only the whole body's.
+    const auto started = std::chrono::steady_clock::now();
+    std::string answer;
+    for (int i = 0; i < 10 && answer.empty(); ++i) {
+        connection.send("x");
+        answer = connection.read_until("}", 300ms);
+    }
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("VESK_BODY_READ_SECONDS (1 s)"), std::string::npos) << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    EXPECT_TRUE(connection.closed_within(3s));
 }
 
 }  // namespace server_memory_test

@@ -116,6 +116,38 @@ TEST_F(HttpRoutes, KeyIsCheckedBeforeTheBodyIsRead) {
     EXPECT_EQ(plugin->echo_calls.load(), 0);
 }
 
+// A body larger than the engine reads before judging the head: the route's key check runs
+// from the head, and a caller without a key gets the route's own 401 before the body is
+// read.
+TEST_F(HttpRoutes, ALargeBodyIsJudgedByTheRoutesKeyCheckFromItsHead) {
+    plugins.clear();
+    handler.reset();
+    app.reset();
+    vesk_core::http::ServerSettings settings;
+    settings.threads = 4;
+    app = std::make_unique<vesk_core::http::HttpApplication>(settings);
+    handler = std::make_unique<h::FastApiHttpHandler>(
+        *app, "/connectors/", std::make_shared<h::auth::ApiKeyAuthenticationSchema>(clients));
+    plugins = vesk_core::plugin::load_plugins({fixture_class()}, {}, {handler.get()});
+    plugin = static_cast<FixturePlugin*>(plugins.at(0).get());
+    port = app->start("127.0.0.1", 0);
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
+
+    const std::string body = R"({"name": ")" + std::string(200 * 1024, 'x') + R"("})";
+    for (const char* key : {"", "wrong"}) {
+        auto res = post("/connectors/fixture/echo", body, key);
+        ASSERT_TRUE(res) << key;
+        EXPECT_EQ(res->status, 401) << key;
+        EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"detail": "Invalid API key."})"));
+        EXPECT_EQ(res->get_header_value("Connection"), "close");
+    }
+    EXPECT_EQ(plugin->echo_calls.load(), 0);
+    auto keyed = post("/connectors/fixture/echo", body);
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed->status, 200);
+    EXPECT_EQ(Json::parse(keyed->body)["data"]["user_name"].get<std::string>().size(), 200u * 1024u);
+}
+
 TEST_F(HttpRoutes, MasterKeysAreReadAtEveryCheck) {
     setenv("VESK_WHITELISTED_KEYS", " master-1 , ,other", 1);
     auto res = post("/connectors/fixture/echo", R"({"name": "x"})", "master-1");

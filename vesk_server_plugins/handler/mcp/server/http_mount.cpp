@@ -1,5 +1,8 @@
 #include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
 
+#include <algorithm>
+
+#include "vesk_core/http/json_limits.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 
 namespace vesk_server_plugins::handler::mcp::server {
@@ -23,8 +26,19 @@ void mount_streamable_http(vesk_core::http::HttpApplication& app, const std::str
         return to_http_response(server->handle_http(
             {request.method(), request.headers(), request.body(), &request.background_tasks(), keyed}));
     };
+    // A caller without a key has the small JSON budget, which no larger body fits: it is
+    // refused as the transport refuses such a body, the body dropped as it is read (not
+    // kept or charged), and the connection serves on as before.
+    vesk_core::http::HeadGuard key_guard;
+    if (has_key) {
+        key_guard = [has_key, limit = std::min(app.settings().max_json_bytes, vesk_core::http::kKeylessMaxJsonBytes)](
+                        const vesk_core::http::Request& head) -> std::optional<vesk_core::http::HeadRefusal> {
+            if (head.method() != "POST" || has_key(head.headers())) return std::nullopt;
+            return vesk_core::http::HeadRefusal{to_http_response(transport::json_too_large_error(limit)), true};
+        };
+    }
     const std::string path = mount_path + kStreamableHttpPath;
-    for (const char* method : {"POST", "GET", "DELETE"}) app.add_endpoint(method, path, endpoint);
+    for (const char* method : {"POST", "GET", "DELETE"}) app.add_endpoint(method, path, endpoint, key_guard);
 }
 
 }  // namespace vesk_server_plugins::handler::mcp::server

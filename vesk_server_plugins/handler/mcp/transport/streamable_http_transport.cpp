@@ -89,6 +89,12 @@ HttpReply transport_error(int status, int code, const std::string& message) {
     return reply;
 }
 
+HttpReply json_too_large_error(std::size_t max_bytes) {
+    return transport_error(413, error_code::kServerError,
+                           "Payload too large: the JSON would take more than " + std::to_string(max_bytes) +
+                               " bytes of memory once parsed");
+}
+
 HttpReply StreamableHttpTransport::handle(const HttpExchange& exchange) const {
     if (!options_.origins.allows(protocol::find_header(exchange.headers, "Origin"))) {
         return transport_error(403, error_code::kServerError, "Forbidden: origin not allowed");
@@ -126,9 +132,7 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         case vesk_core::http::JsonFault::kTooDeep:
             return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
         case vesk_core::http::JsonFault::kTooLarge:
-            return transport_error(413, error_code::kServerError,
-                                   "Payload too large: the JSON would take more than " +
-                                       std::to_string(limits.max_bytes) + " bytes of memory once parsed");
+            return json_too_large_error(limits.max_bytes);
         case vesk_core::http::JsonFault::kBusy:
             return transport_error(503, error_code::kServerError,
                                    "Server busy: too many large bodies are being read; try again shortly");

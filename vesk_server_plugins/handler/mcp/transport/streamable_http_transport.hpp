@@ -62,5 +62,7 @@ private:
 
 // An HTTP-level refusal: the status and a JSON-RPC error body without id.
 HttpReply transport_error(int status, int code, const std::string& message);
+// The refusal of a body whose JSON would take more than `max_bytes` once parsed (413).
+HttpReply json_too_large_error(std::size_t max_bytes);
 
 }  // namespace vesk_server_plugins::handler::mcp::transport
