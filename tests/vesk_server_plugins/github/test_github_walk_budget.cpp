@@ -141,7 +141,7 @@ TEST_F(GithubWalkBudget, AnOrganisationListingOfSmallRecordsWithoutEndStopsAtThe
 // fetch (the lookup and one page each), says where it cut them, and asks for no more.
 TEST_F(GithubWalkBudget, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCouldFetch) {
     for (int i = 0; i < 300; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "r%03d", i);
         host.github.add_issues("QELT-ADMIN", name, 1);
     }
@@ -152,7 +152,7 @@ TEST_F(GithubWalkBudget, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCoul
     EXPECT_EQ(listing, 3u);
     const std::size_t room = 40 - listing;
     const std::size_t searched = room / 2;
-    char last[8];
+    char last[32];
     std::snprintf(last, sizeof last, "r%03zu", searched - 1);
     EXPECT_EQ(answer.body["meta"]["repositories"].size(), searched);
     EXPECT_EQ(answer.body["meta"]["errors"],

@@ -137,11 +137,8 @@ OrganizationRepositoryNames get_organization_repository_names(const auth::Authen
                 }
             }
         });
-    if (failed.empty()) {
-        common_logger()->info("Found {} repositories in {} organization", out.names.size(), organization);
-    } else if (vesk_core::threading::call_stopped()) {
-        out.stopped = failed;
-    }
+    if (failed.empty()) common_logger()->info("Found {} repositories in {} organization", out.names.size(), organization);
+    out.stopped = failed;
     return out;
 }
 

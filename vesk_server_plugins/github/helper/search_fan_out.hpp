@@ -19,7 +19,7 @@ inline constexpr std::size_t kCommitSearchRequests = 1;
 
 // Cuts `repositories` to those the call's remaining requests could fetch at `requests_each`
 // each; the text that says where ("" when nothing was cut and the listing was whole).
-// `listing_stopped` is the text of the limit that stopped the listing of an organisation's
+// `listing_stopped` is the text of the failure that stopped the listing of an organisation's
 // repositories ("" when none did).
 std::string cut_search_fan_out(std::vector<std::string>& repositories, std::size_t requests_each,
                                const std::string& listing_stopped);
