@@ -10,6 +10,7 @@
 //   github_search_forever     GitHub search_issues naming no repository: the default
 //                             organisation's repositories (100 a page) without end, and
 //                             each one's issues (100 of about 2 kB a page) without end
+//   github_search_forever_small  the same, each repository only {"id", "name", "full_name"}
 //   drive_search_30mb         Drive search_files whose files listing is 30 MB of {}
 //   drive_search_60mb         the same, 60 MB
 //   drive_search_10mb         the same, 10 MB (accepted: 200)
@@ -202,10 +203,10 @@ Row github_comments_forever(const std::string& name, const Options& options) {
     });
 }
 
-Row github_search_forever(const std::string& name, const Options& options) {
+Row github_search_forever(const std::string& name, const Options& options, bool small_records = false) {
     vesk_test::FakeGithubServer github(vesk_bench::hostile_github_options());
     const Settings settings = vesk_bench::hostile_github_settings(github);
-    const std::size_t issue_bytes = vesk_bench::arm_search_forever(github);
+    const std::size_t issue_bytes = vesk_bench::arm_search_forever(github, small_records);
     ServeProcess server(options, settings);
     const Call call{"POST", "/connectors/github/search_issues", master(), "{}", nullptr};
     return measure(name, options, server, call, [&] {
@@ -323,7 +324,9 @@ using Case = std::function<Row(const std::string& name, const Options& options)>
 const std::vector<std::pair<std::string, Case>>& cases() {
     static const std::vector<std::pair<std::string, Case>> all{
         {"github_comments_forever", github_comments_forever},
-        {"github_search_forever", github_search_forever},
+        {"github_search_forever", [](const std::string& n, const Options& o) { return github_search_forever(n, o); }},
+        {"github_search_forever_small",
+         [](const std::string& n, const Options& o) { return github_search_forever(n, o, true); }},
         {"drive_search_30mb",
          [](const std::string& n, const Options& o) { return drive_tiny_listing(n, o, "search_files", 30'000'000); }},
         {"drive_search_60mb",

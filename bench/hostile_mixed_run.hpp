@@ -8,6 +8,11 @@
 // each case's answers (200, 502, 503, other) and slowest time, and the ordinary calls'
 // answers with their p50 and slowest latency.
 //
+// A code run or a search answering 200 without its data or a named reason (a code run
+// without artifacts and without a "Not downloaded" line, or with its error record as the
+// text of `data`; a search with no records and no error, or whose only word is the process
+// budget's refusal) is labelled "200 without data", an "other".
+//
 // The server is sampled every 100 ms: past --rss-cap-mb (6000 by default) it is killed, so
 // a machine shared with others survives, and the run is reported as "passed M MB at T s".
 // Each call gives up after --call-timeout seconds (180).
@@ -111,6 +116,36 @@ inline std::string mixed_detail(const std::string& body) {
     return body.substr(0, 150);
 }
 
+// Whether a 200 of a code run or a search lacks its data and a named reason (above).
+inline bool answered_without_data(const MixedCallSpec& spec, const std::string& body, bool over_mcp) {
+    if (spec.route != "execute_code" && spec.route != "search_issues") return false;
+    try {
+        const vesk_core::Json answer = vesk_core::Json::parse(body);
+        const vesk_core::Json* payload = &answer;
+        if (over_mcp) {
+            if (!answer.contains("result") || !answer["result"].contains("structuredContent")) return false;
+            payload = &answer["result"]["structuredContent"];
+        }
+        if (!payload->is_object() || !payload->contains("data")) return true;
+        const vesk_core::Json& data = (*payload)["data"];
+        if (spec.route == "execute_code") {
+            if (!data.is_object()) return true;
+            const bool files = data.contains("artifacts") && !data["artifacts"].empty();
+            const bool named = data.contains("result") && data["result"].is_string() &&
+                               data["result"].get<std::string>().find("Not downloaded") != std::string::npos;
+            return !files && !named;
+        }
+        if (data.is_array() && !data.empty()) return false;
+        const vesk_core::Json errors = payload->contains("meta") && (*payload)["meta"].is_object()
+                                           ? (*payload)["meta"].value("errors", vesk_core::Json::array())
+                                           : vesk_core::Json::array();
+        if (errors.empty()) return true;
+        return errors.dump().find("VESK_MAX_SERVER_BYTES") != std::string::npos;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 class MixedCaller {
 public:
     MixedCaller(const ServeProcess& server, int timeout_seconds)
@@ -155,7 +190,11 @@ public:
                 out.label = "rpc_error";
             }
         }
-        if (out.label != "200") out.detail = mixed_detail(answer->body);
+        if (out.label == "200" && answered_without_data(spec, answer->body, over_mcp)) {
+            out.label = "200 without data";
+            out.detail = answer->body.substr(0, 150);
+        }
+        if (out.label != "200" && out.detail.empty()) out.detail = mixed_detail(answer->body);
         return out;
     }
 

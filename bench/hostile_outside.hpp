@@ -64,7 +64,9 @@ inline std::pair<std::string, std::size_t> arm_comments_forever(vesk_test::FakeG
 
 // search_issues naming no repository: the default organisation's repositories (100 a page)
 // without end, and each one's issues (100 of about 2 kB a page) without end. One issue's size.
-inline std::size_t arm_search_forever(vesk_test::FakeGithubServer& github) {
+// With `small_records` each repository is only {"id", "name", "full_name"}, so the listing
+// holds many names for its bytes.
+inline std::size_t arm_search_forever(vesk_test::FakeGithubServer& github, bool small_records = false) {
     using vesk_core::Json;
     const std::string owner = kHostileSearchOwner;
     Json repositories = Json::array();
@@ -72,6 +74,10 @@ inline std::size_t arm_search_forever(vesk_test::FakeGithubServer& github) {
     for (int n = 0; n < 100; ++n) {
         const std::string repo = "repo-" + std::to_string(n);
         const std::string full_name = owner + "/" + repo;
+        if (small_records) {
+            repositories.push_back(Json{{"id", 1000 + n}, {"name", repo}, {"full_name", full_name}});
+            continue;
+        }
         repositories.push_back(Json{{"id", 1000 + n},
                                     {"node_id", "R_" + std::to_string(n)},
                                     {"name", repo},

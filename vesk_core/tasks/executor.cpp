@@ -92,9 +92,11 @@ void run_given_up(TaskApp& app, const TaskMessage& message) {
     }
 }
 
-Json apply_locally(TaskApp& app, const Signature& signature) {
+Json apply_locally(TaskApp& app, const Signature& signature) { return apply_locally(app, Signature(signature)); }
+
+Json apply_locally(TaskApp& app, Signature&& signature) {
     const TaskDefinition& definition = definition_of(app, signature.task);
-    TaskMessage message = TaskMessage::from_signature(signature);
+    TaskMessage message = TaskMessage::from_signature(std::move(signature));
     const Json arguments = bind_arguments(definition, std::move(message.args), std::move(message.kwargs));
     for (int retries = 0;; ++retries) {
         Task task(app, definition, message.id, retries, true);

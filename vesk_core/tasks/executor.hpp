@@ -40,6 +40,8 @@ void run_given_up(TaskApp& app, const TaskMessage& message);
 // when the retries are used up the error that caused them is rethrown, so the caller
 // sees the same exception the task ended with.
 Json apply_locally(TaskApp& app, const Signature& signature);
+// The same, taking the signature's arguments over (a fan-out's results are not copied).
+Json apply_locally(TaskApp& app, Signature&& signature);
 
 // The text of an exception for logs and recorded failures.
 std::string describe_exception(std::exception_ptr error);

@@ -45,6 +45,7 @@ std::string TaskApp::send(const Signature& signature) {
 }
 
 Json TaskApp::apply(const Signature& signature) { return apply_locally(*this, signature); }
+Json TaskApp::apply(Signature&& signature) { return apply_locally(*this, std::move(signature)); }
 
 std::string TaskApp::chord(const std::vector<Signature>& header, const Signature& callback,
                            const std::optional<Signature>& on_error) {

@@ -36,6 +36,7 @@ public:
     std::string send(const Signature& signature);
     // Runs the task in the calling thread and returns its value (see apply_locally).
     Json apply(const Signature& signature);
+    Json apply(Signature&& signature);
     // Starts a chord: every header call runs (in parallel where there are workers);
     // once all have succeeded the callback runs exactly once with their results, in
     // header order, in front of its own arguments. When a member fails for good the

@@ -9,12 +9,14 @@
 
 namespace vesk_core::tasks {
 
-TaskMessage TaskMessage::from_signature(const Signature& signature) {
+TaskMessage TaskMessage::from_signature(const Signature& signature) { return from_signature(Signature(signature)); }
+
+TaskMessage TaskMessage::from_signature(Signature&& signature) {
     TaskMessage message;
     message.id = new_task_id();
     message.task = signature.task;
-    message.args = signature.args.is_null() ? Json::array() : signature.args;
-    message.kwargs = signature.kwargs.is_null() ? Json::object() : signature.kwargs;
+    message.args = signature.args.is_null() ? Json::array() : std::move(signature.args);
+    message.kwargs = signature.kwargs.is_null() ? Json::object() : std::move(signature.kwargs);
     if (!message.args.is_array()) throw TaskArgumentError("Positional arguments of task " + signature.task + " must be a list");
     if (!message.kwargs.is_object()) {
         throw TaskArgumentError("Keyword arguments of task " + signature.task + " must be a mapping");

@@ -36,6 +36,8 @@ struct TaskMessage {
     std::optional<std::string> budget;
 
     static TaskMessage from_signature(const Signature& signature);
+    // The same, taking the arguments over instead of copying them.
+    static TaskMessage from_signature(Signature&& signature);
     Json to_json() const;
     // Throws std::invalid_argument when the JSON is not a task message. The arguments are
     // moved out of `json`.

@@ -356,6 +356,20 @@ bool call_stopped() noexcept {
     return budget != nullptr && budget->stopped();
 }
 
+void rethrow_server_stop() {
+    const CallBudget* budget = budget_of_this_thread();
+    if (budget != nullptr && budget->stopped_by_server()) budget->throw_if_stopped();
+}
+
+std::size_t call_requests_room() noexcept {
+    const CallBudget* budget = budget_of_this_thread();
+    if (budget == nullptr) return static_cast<std::size_t>(-1);
+    if (budget->stopped()) return 0;
+    const std::size_t made = budget->requests();
+    const std::size_t limit = budget->limits().max_requests;
+    return made >= limit ? 0 : limit - made;
+}
+
 void note_heap_growth(std::size_t bytes) noexcept {
     if (CallBudget* budget = budget_of_this_thread()) budget->grew(bytes);
 }

@@ -97,6 +97,14 @@ public:
     // CODE_INTERPRETER_MAX_RUN_BYTES): held in the process's budget only, until the call ends.
     void keep_in_process(std::size_t bytes);
     bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
+    // Whether the process's budget stopped the call (ServerBusy), not one of its own limits.
+    bool stopped_by_server() const noexcept {
+        return stopped() && stop_status_.load(std::memory_order_acquire) == 503;
+    }
+    // Throws the refusal that stopped the call, when one did.
+    void throw_if_stopped() const {
+        if (stopped()) throw_stopped();
+    }
     // Bytes the heap grew by for the call (trees read, texts written), not limited: read
     // when the call ends, to hand memory back after large work only.
     void grew(std::size_t bytes) noexcept { grown_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -237,6 +245,14 @@ void hold_growing_text_in_hand(std::size_t& held, std::size_t total);
 // Whether a limit has stopped the calling thread's call: a road that goes on past one
 // item's failure does not go on past this one.
 bool call_stopped() noexcept;
+// A road that turns an item's failure into part of its answer (a partial answer, a file
+// left out) calls this in its catch: a call the process's budget stopped is not answered as
+// if one item failed, but ends with its ServerBusy (503), on every road.
+void rethrow_server_stop();
+// The outside requests the calling thread's call may still make of VESK_MAX_CALL_REQUESTS
+// (none once a limit stopped it; no limit outside any call), so that a fan-out can bound
+// itself to what it could fetch.
+std::size_t call_requests_room() noexcept;
 // What the calling thread's call may still keep and hold of VESK_MAX_WALK_BYTES (no limit
 // outside any call).
 std::size_t call_bytes_room() noexcept;

@@ -7,6 +7,7 @@
 
 #include "fakes/github_fake_commits.hpp"
 #include "fakes/github_fake_hostile.hpp"
+#include "fakes/github_fake_listings.hpp"
 #include "github_host.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 
@@ -93,6 +94,104 @@ TEST_F(GithubWalkBudget, PullRequestCommitsHeldAcrossPullRequestsStopAtTheBytesO
         commit_pages += host.github.requests_to("/repos/octo/alpha/pulls/" + std::to_string(pr) + "/commits").size();
     }
     EXPECT_LT(commit_pages, 10u) << "pull requests after the budget ran out were still walked";
+}
+
+// A search naming no repository fans out over the default organisation's: a listing of
+// small records without end keeps only their names, stops at the call's bytes, and the
+// search then fetches nothing and says where the listing was cut (over HTTP and MCP).
+TEST_F(GithubWalkBudget, AnOrganisationListingOfSmallRecordsWithoutEndStopsAtTheBytesAndNamesTheCut) {
+    const std::string org_path = "/orgs/QELT-ADMIN/repos";
+    Json page = Json::array();
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "repo-" + std::to_string(i);
+        page.push_back(Json{{"id", i}, {"name", name}, {"full_name", "QELT-ADMIN/" + name}});
+    }
+    host.github.hostile().page_rest_forever(org_path, page);
+    const auto check = [&](const Json& payload) {
+        ASSERT_TRUE(payload.contains("meta")) << payload.dump().substr(0, 400);
+        EXPECT_EQ(payload["data"], Json::array());
+        EXPECT_EQ(payload["meta"]["repositories"], Json::array());
+        ASSERT_EQ(payload["meta"]["errors"].size(), 1u) << payload["meta"].dump().substr(0, 600);
+        const std::string cut = payload["meta"]["errors"][0].get<std::string>();
+        EXPECT_EQ(cut.rfind("The listing of the organisation's repositories was stopped after ", 0), 0u) << cut;
+        EXPECT_NE(cut.find("the limit set by VESK_MAX_WALK_BYTES; the call was stopped. Searched 0 of the "),
+                  std::string::npos)
+            << cut;
+        EXPECT_EQ(cut.substr(cut.size() - 19), "repositories listed") << cut;
+    };
+    const auto answer = host.call("POST", "/connectors/github/search_issues", GithubHost::master(), Json::object());
+    ASSERT_EQ(answer.status, 200) << answer.body.dump().substr(0, 400);
+    check(answer.body);
+    // Names only are kept, about 100 bytes each beside the page being read: 256 KiB hold
+    // under 3,000 of them.
+    const std::size_t pages = host.github.requests_to(org_path).size();
+    EXPECT_GE(pages, 10u);
+    EXPECT_LE(pages, 30u);
+    for (const auto& request : host.github.requests()) {
+        EXPECT_EQ(request.path.rfind("/repos/", 0), std::string::npos) << "a repository was fetched after the stop";
+    }
+
+    const Json tool = host.mcp_call("github", "github_search_issues", Json{{"request", Json::object()}},
+                                    github_test::kMasterKey);
+    ASSERT_FALSE(tool.value("isError", false)) << tool.dump().substr(0, 400);
+    check(tool["structuredContent"]);
+}
+
+// A search fans out over no more repositories than the requests left to the call could
+// fetch (the lookup and one page each), says where it cut them, and asks for no more.
+TEST_F(GithubWalkBudget, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCouldFetch) {
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "r%03d", i);
+        host.github.add_issues("QELT-ADMIN", name, 1);
+    }
+    const auto answer = host.call("POST", "/connectors/github/search_issues", GithubHost::master(),
+                                  Json{{"fields", {"number", "title"}}});
+    ASSERT_EQ(answer.status, 200) << answer.body.dump().substr(0, 400);
+    const std::size_t listing = host.github.requests_to("/orgs/QELT-ADMIN/repos").size();
+    EXPECT_EQ(listing, 3u);
+    const std::size_t room = 40 - listing;
+    const std::size_t searched = room / 2;
+    char last[32];
+    std::snprintf(last, sizeof last, "r%03zu", searched - 1);
+    EXPECT_EQ(answer.body["meta"]["repositories"].size(), searched);
+    EXPECT_EQ(answer.body["meta"]["errors"],
+              Json::array({"Searched " + std::to_string(searched) + " of the 300 repositories listed, up to `QELT-ADMIN/" +
+                           last + "`; the others were not searched: each needs at least 2 outside requests, and the "
+                                  "call had " + std::to_string(room) + " left of those VESK_MAX_CALL_REQUESTS allows."}))
+        << answer.body["meta"].dump();
+    EXPECT_LE(host.github.requests().size(), 40u);
+    EXPECT_TRUE(host.github.requests_to("/repos/QELT-ADMIN/" + std::string(last) + "/issues").size() == 1u);
+
+    // Within the requests nothing is cut and nothing is said.
+    host.github.clear_requests();
+    const auto named = host.call("POST", "/connectors/github/search_issues", GithubHost::master(),
+                                 Json{{"repositories", {"QELT-ADMIN/r000", "QELT-ADMIN/r001"}}, {"fields", {"number"}}});
+    ASSERT_EQ(named.status, 200) << named.body.dump().substr(0, 400);
+    EXPECT_EQ(named.body["meta"]["errors"], Json::array());
+}
+
+// A search the process's budget stops answers 503 with its refusal (on MCP the tool's
+// error), not the partial answer of a search whose own limits stopped it.
+TEST(GithubSearchServerBudget, ASearchTheProcessHasNoRoomForIs503OverHttpAndMcp) {
+    GithubHost host{{{"VESK_MAX_SERVER_BYTES", "1048576"}, {"VESK_SERVER_BYTES_WAIT_SECONDS", "0"}}};
+    host.github.add_repository("octo", "alpha");
+    Json issues = Json::array();
+    for (int i = 1; i <= 100; ++i) {
+        Json issue = vesk_test::FakeGithubListings::issue_object("octo/alpha", i, "octocat", "2024-03-01T10:00:00Z");
+        issue["body"] = std::string(8000, 'b');
+        issues.push_back(std::move(issue));
+    }
+    host.github.hostile().page_rest_forever("/repos/octo/alpha/issues", issues);
+    const Json request{{"repositories", {"octo/alpha"}}, {"fields", {"number", "title"}}};
+    const std::string refusal = "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows";
+    const auto answer = host.call("POST", "/connectors/github/search_issues", GithubHost::master(), request);
+    EXPECT_EQ(answer.status, 503) << answer.body.dump().substr(0, 400);
+    EXPECT_NE(answer.body.value("detail", "").find(refusal), std::string::npos) << answer.body.dump().substr(0, 400);
+
+    const Json tool = host.mcp_call("github", "github_search_issues", Json{{"request", request}}, github_test::kMasterKey);
+    EXPECT_TRUE(tool.value("isError", false)) << tool.dump().substr(0, 400);
+    EXPECT_NE(tool.dump().find(refusal), std::string::npos) << tool.dump().substr(0, 400);
 }
 
 // Each tools/call of a JSON-RPC batch is a call with a budget of its own: thirty listings

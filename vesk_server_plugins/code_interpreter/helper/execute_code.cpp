@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/records_csv.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/results.hpp"
@@ -62,6 +63,9 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         remote = create_sandbox_service.create_sandbox(language, arguments.additional_packages,
                                                        sandbox_lifetime(timeout));
     } catch (const std::exception& error) {
+        // A run the process's budget stopped answers 503 (on MCP the tool's error), never
+        // its error record as the data of a 200.
+        vesk_core::threading::rethrow_server_stop();
         vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", error.what());
         return create_error_result(arguments.code, error.what());
     }
@@ -71,6 +75,9 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         const auto result = remote->execute_code(arguments.code, timeout, files, arguments.output_dirs);
         return process_execution_result(*remote, result);
     } catch (const std::exception& error) {
+        // A run the process's budget stopped answers 503 (on MCP the tool's error), never
+        // its error record as the data of a 200.
+        vesk_core::threading::rethrow_server_stop();
         vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", error.what());
         return create_error_result(arguments.code, error.what());
     }

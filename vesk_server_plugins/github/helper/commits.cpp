@@ -9,6 +9,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/callback_cache.hpp"
@@ -16,6 +17,7 @@
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/search_fan_out.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/tasks/get_all_pr_commits_task.hpp"
@@ -73,21 +75,26 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
     const bool summarize = request.summarize.value_or(false);
 
     std::vector<std::string> names;
+    std::string listing_stopped;
     if (request.repositories && !request.repositories->empty()) {
         names = *request.repositories;
     } else if (!request.repositories) {
-        for (const auto& repository :
-             get_repository_objects(auth_scheme, http::GithubAddresses::from_config(config), std::nullopt)) {
-            if (repository.is_object() && repository.contains("full_name") && repository["full_name"].is_string()) {
-                names.push_back(repository["full_name"].get<std::string>());
-            }
-        }
+        resolve_repositories(std::nullopt);  // logs that the organisation's are taken
+        auto listed = get_organization_repository_names(auth_scheme, http::GithubAddresses::from_config(config),
+                                                        constant::DEFAULT_OWNER);
+        names = std::move(listed.names);
+        listing_stopped = std::move(listed.stopped);
     }
-    const auto repositories = resolve_repositories(names);
+    auto repositories = resolve_repositories(names);
     if (repositories.empty()) throw vesk_core::ValueError("No repositories specified or could be resolved");
     // A name or author that would widen GitHub's search is refused before anything is
     // stored or queued.
     commits_task::check_commit_search_inputs(repositories, request.author);
+    // No more repositories than the call's requests could search, the cut named first.
+    std::vector<std::string> errors;
+    if (auto cut = cut_search_fan_out(repositories, kCommitSearchRequests, listing_stopped); !cut.empty()) {
+        errors.push_back(std::move(cut));
+    }
 
     const std::string digest = token_digest(auth_scheme);
     const std::string context_id = vesk_core::crypto::random_uuid();
@@ -98,8 +105,8 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
     }
 
     const auto [processing, cached] = github::utils::get_all_cached_data(cache, digest, repositories, filters);
-    if (processing) return in_progress(repositories, {});
-    if (cached) return complete(cache, digest, repositories, filters, summarize, *cached, {});
+    if (processing) return in_progress(repositories, std::move(errors));
+    if (cached) return complete(cache, digest, repositories, filters, summarize, *cached, errors);
 
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
     const Json filters_json = commits_task::filters_to_json(filters);
@@ -107,10 +114,9 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
         common::dispatch_with_hand_off(cache, constant::auth_cache_key(context_id), [&] {
             app->send(commits_task::commit_chord_signature(context_id, repositories, filters_json, summarize));
         });
-        return in_progress(repositories, {});
+        return in_progress(repositories, std::move(errors));
     }
 
-    std::vector<std::string> errors;
     Json records = Json::array();
     bool any_processing = false;
     for (const auto& repository : repositories) {
@@ -125,10 +131,11 @@ std::pair<Json, std::vector<std::string>> search_repository_commits(const auth::
                 app->apply(commits_task::commit_collection_signature(context_id, repository, filters_json));
                 repository_cached = github::utils::get_cached_data(cache, digest, repository, filters).second;
             }
-            const Json list = repository_cached && repository_cached->is_array() ? *repository_cached : Json::array();
-            for (const auto& record : list) records.push_back(record);
+            Json list = repository_cached && repository_cached->is_array() ? std::move(*repository_cached) : Json::array();
+            for (auto& record : list) records.push_back(std::move(record));
             commits_logger()->info("Retrieved {} commits from {}", list.size(), repository);
         } catch (const std::exception& error) {
+            vesk_core::threading::rethrow_server_stop();
             errors.push_back("Error processing repository " + repository + ": " + error.what());
             commits_logger()->error("{}", errors.back());
         }

@@ -1,9 +1,12 @@
 #include "vesk_server_plugins/github/helper/common.hpp"
 
+#include <functional>
+
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
 
@@ -58,29 +61,85 @@ std::vector<std::string> resolve_repositories(const std::optional<std::vector<st
     return resolved;
 }
 
-std::vector<Json> get_organization_repositories(const auth::AuthenticationScheme& auth_scheme,
-                                                const http::GithubAddresses& addresses,
-                                                const std::string& organization) {
-    std::vector<Json> repositories;
+namespace {
+
+const std::string* full_name_of(const Json& repository) {
+    if (!repository.is_object()) return nullptr;
+    const auto name = repository.find("full_name");
+    return name != repository.end() && name->is_string() ? &name->get_ref<const std::string&>() : nullptr;
+}
+
+// Walks every page of an organisation's repositories: the walk keeps `cost(page)` bytes for
+// each page, and then `take(page)` takes what it keeps of the page's records. The failure's text
+// (logged) when the walk failed, a limit of the call included; a call the process's budget
+// stopped ends with its ServerBusy.
+std::string walk_organization_repositories(const auth::AuthenticationScheme& auth_scheme,
+                                           const http::GithubAddresses& addresses, const std::string& organization,
+                                           const std::function<std::size_t(const Json& page)>& cost,
+                                           const std::function<void(Json& page)>& take) {
     try {
         const std::string path = "/orgs/" + vesk_core::http_client::path_segment("organization", organization) + "/repos";
         vesk_core::http_client::PageWalk walk("GitHub");
         for (std::int64_t page = 1;; ++page) {
             if (page > 1) walk.advance(std::to_string(page));
-            const auto answer = send_request_to_github(
+            auto answer = send_request_to_github(
                 auth_scheme, path, Json{{"per_page", constant::MAXIMUM_ITEM_PER_PAGE}, {"page", page}}, nullptr,
                 addresses);
             if (!answer.data.is_array()) throw std::runtime_error("the organisation's listing is not a list");
-            walk.keep(vesk_core::helpers::json_tree_bytes(answer.data));
-            for (const auto& repository : answer.data) repositories.push_back(repository);
+            walk.keep(cost(answer.data));
+            take(answer.data);
             const auto next = answer.pages.find("next");
             if (answer.data.empty() || next == answer.pages.end() || next->second <= page) break;
         }
-        common_logger()->info("Found {} repositories in {} organization", repositories.size(), organization);
+        return {};
     } catch (const std::exception& error) {
+        vesk_core::threading::rethrow_server_stop();
         common_logger()->error("Error fetching repositories from {} organization: {}", organization, error.what());
+        return error.what();
     }
+}
+
+}  // namespace
+
+std::vector<Json> get_organization_repositories(const auth::AuthenticationScheme& auth_scheme,
+                                                const http::GithubAddresses& addresses,
+                                                const std::string& organization) {
+    std::vector<Json> repositories;
+    const auto failed = walk_organization_repositories(
+        auth_scheme, addresses, organization, [](const Json& page) { return vesk_core::helpers::json_tree_bytes(page); },
+        [&](Json& page) {
+            for (auto& repository : page) repositories.push_back(std::move(repository));
+        });
+    if (failed.empty()) common_logger()->info("Found {} repositories in {} organization", repositories.size(), organization);
     return repositories;
+}
+
+OrganizationRepositoryNames get_organization_repository_names(const auth::AuthenticationScheme& auth_scheme,
+                                                              const http::GithubAddresses& addresses,
+                                                              const std::string& organization) {
+    OrganizationRepositoryNames out;
+    const auto failed = walk_organization_repositories(
+        auth_scheme, addresses, organization,
+        [&](const Json& page) {
+            // The vector of names holds up to twice its elements as it grows.
+            std::size_t kept = page.size() * sizeof(std::string);
+            for (const auto& repository : page) {
+                if (const auto* name = full_name_of(repository)) {
+                    kept += sizeof(std::string) + vesk_core::helpers::tree_cost::text_bytes(name->size());
+                }
+            }
+            return kept;
+        },
+        [&](Json& page) {
+            for (auto& repository : page) {
+                if (full_name_of(repository)) {
+                    out.names.push_back(std::move(repository["full_name"].get_ref<std::string&>()));
+                }
+            }
+        });
+    if (failed.empty()) common_logger()->info("Found {} repositories in {} organization", out.names.size(), organization);
+    out.stopped = failed;
+    return out;
 }
 
 std::vector<Json> get_repository_objects(const auth::AuthenticationScheme& auth_scheme,
@@ -98,6 +157,7 @@ std::vector<Json> get_repository_objects(const auth::AuthenticationScheme& auth_
             repositories.push_back(std::move(answer.data));
             common_logger()->debug("Successfully fetched repository {}", name);
         } catch (const std::exception& error) {
+            vesk_core::threading::rethrow_server_stop();
             common_logger()->warn("Could not find repository {}: {}", name, error.what());
         }
     }

@@ -50,6 +50,19 @@ std::vector<vesk_core::Json> get_repository_objects(const auth::AuthenticationSc
                                                     const http::GithubAddresses& addresses,
                                                     const std::optional<std::vector<std::string>>& repository_names);
 
+// The full names of an organisation's repositories, for a road that fans out over them:
+// each page's records are dropped once their names are taken, and only the names are kept
+// (charged to the call, as a walk keeps what it carries). What was read before a failure
+// (logged; a page cap or a limit of the call included), whose text is `stopped`; a call the
+// process's budget stopped ends with its ServerBusy.
+struct OrganizationRepositoryNames {
+    std::vector<std::string> names;
+    std::string stopped;
+};
+OrganizationRepositoryNames get_organization_repository_names(const auth::AuthenticationScheme& auth_scheme,
+                                                              const http::GithubAddresses& addresses,
+                                                              const std::string& organization);
+
 // Every repository of an organisation; what was read before a failure (logged), a page
 // cap reached included.
 std::vector<vesk_core::Json> get_organization_repositories(const auth::AuthenticationScheme& auth_scheme,

@@ -7,8 +7,10 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/background_task/utils.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
@@ -17,6 +19,7 @@
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
+#include "vesk_server_plugins/github/helper/search_fan_out.hpp"
 #include "vesk_server_plugins/github/helper/token_digest.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
 #include "vesk_server_plugins/github/requests/common.hpp"
@@ -31,21 +34,20 @@ namespace pulls_task = tasks::search_pull_requests_task;
 
 namespace {
 
-std::vector<std::string> resolve_search_repositories(const auth::AuthenticationScheme& auth_scheme,
-                                                     const vesk_core::ConfigService& config,
-                                                     const std::optional<std::vector<std::string>>& repositories) {
-    std::vector<std::string> resolved;
+// The repositories named, or all of the default organisation's (only their names kept), and
+// the text of the limit that stopped that listing, if one did.
+OrganizationRepositoryNames resolve_search_repositories(const auth::AuthenticationScheme& auth_scheme,
+                                                        const vesk_core::ConfigService& config,
+                                                        const std::optional<std::vector<std::string>>& repositories) {
+    OrganizationRepositoryNames resolved;
     if (!repositories) {
-        for (const auto& repository :
-             get_repository_objects(auth_scheme, http::GithubAddresses::from_config(config), std::nullopt)) {
-            if (repository.is_object() && repository.contains("full_name") && repository["full_name"].is_string()) {
-                resolved.push_back(repository["full_name"].get<std::string>());
-            }
-        }
+        resolve_repositories(repositories);  // logs that the organisation's are taken
+        resolved = get_organization_repository_names(auth_scheme, http::GithubAddresses::from_config(config),
+                                                     constant::DEFAULT_OWNER);
     } else {
-        resolved = resolve_repositories(repositories);
+        resolved.names = resolve_repositories(repositories);
     }
-    if (resolved.empty()) throw vesk_core::ValueError("No repositories specified or could be resolved");
+    if (resolved.names.empty()) throw vesk_core::ValueError("No repositories specified or could be resolved");
     return resolved;
 }
 
@@ -61,8 +63,10 @@ std::optional<Json> cached_results(const vesk_core::cache::CacheService& cache, 
         for (const auto& repository : repositories) {
             const auto items = cache.get(key_of(repository));
             if (!items) return std::nullopt;
-            const Json decoded = common::deserialize_cache_data(*items);
+            Json decoded = common::deserialize_cache_data(*items);
             if (decoded.is_null()) return std::nullopt;
+            // Kept for the call as a fetch's walk keeps what it reads.
+            vesk_core::threading::keep_call_bytes(vesk_core::helpers::json_tree_bytes(decoded), "GitHub");
             Json details = Json::object();
             if (require_project_details) {
                 const auto stored = cache.get(details_key_of(repository));
@@ -71,10 +75,11 @@ std::optional<Json> cached_results(const vesk_core::cache::CacheService& cache, 
                 if (details.is_null()) return std::nullopt;
                 if (details.empty()) details = Json::object();
             }
-            results.push_back(Json::array({repository, decoded, details, nullptr}));
+            results.push_back(Json::array({repository, std::move(decoded), std::move(details), nullptr}));
         }
         return results;
     } catch (const std::exception&) {
+        if (vesk_core::threading::call_stopped()) throw;  // a limit's stop is no cache miss
         return std::nullopt;
     }
 }
@@ -131,7 +136,8 @@ SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const 
     // Read as the body was checked, so a date the body let through never fails here.
     parameters.since = requests::read_optional_github_date(request.since);
     parameters.until = requests::read_optional_github_date(request.until);
-    const auto repositories = resolve_search_repositories(auth_scheme, config, request.repositories);
+    auto listed = resolve_search_repositories(auth_scheme, config, request.repositories);
+    auto& repositories = listed.names;
     parameters.state = request.state;
     parameters.creator = request.creator;
     parameters.labels = request.labels;
@@ -145,31 +151,41 @@ SearchAnswer search_issues(const auth::AuthenticationScheme& auth_scheme, const 
     const Json callback_urls = optional_list(request.callback_urls);
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
 
-    if (const auto cached = cached_results(
-            cache, repositories, project_details,
-            [&](const std::string& repository) { return issues_task::create_search_issue_key(digest, repository, github_query); },
-            [&](const std::string& repository) { return issues_task::create_search_issue_project_details_key(digest, repository); })) {
-        return payload_pair(app->apply(
-            issues_task::process_repo_issues_signature(*cached, fields_json, github_query, request.summarize, callback_urls)));
+    if (listed.stopped.empty()) {
+        if (auto cached = cached_results(
+                cache, repositories, project_details,
+                [&](const std::string& repository) { return issues_task::create_search_issue_key(digest, repository, github_query); },
+                [&](const std::string& repository) { return issues_task::create_search_issue_project_details_key(digest, repository); })) {
+            return payload_pair(app->apply(issues_task::process_repo_issues_signature(
+                std::move(*cached), fields_json, github_query, request.summarize, callback_urls)));
+        }
     }
+    const std::size_t requests_each = kSearchFetchRequests + (project_details ? 1 : 0);
+    const Json process_parameters =
+        search_parameters_with_cut(github_query, cut_search_fan_out(repositories, requests_each, listed.stopped));
     const std::string auth_key = issues_task::create_search_issue_auth_key(digest, dispatch_moment());
     tasks::save_search_token(cache, config, auth_key, token, std::chrono::seconds(constant::GITHUB_ISSUES_DEFAULT_TTL));
+    vesk_core::threading::HeldBytes fan_out;
+    fan_out.add(search_fan_out_bytes(repositories, github_query, auth_key, digest), "GitHub");
     std::vector<vesk_core::tasks::Signature> fetches;
+    fetches.reserve(repositories.size());
     for (const auto& repository : repositories) {
         fetches.push_back(issues_task::fetch_repo_issues_signature(auth_key, digest, repository, github_query, project_details));
     }
-    if (background_task::is_worker_available(*app)) {
+    if (!fetches.empty() && background_task::is_worker_available(*app)) {
         common::dispatch_with_hand_off(cache, auth_key, [&] {
             app->chord(fetches,
-                       issues_task::process_repo_issues_signature(fields_json, github_query, request.summarize, callback_urls),
+                       issues_task::process_repo_issues_signature(fields_json, process_parameters, request.summarize,
+                                                                  callback_urls),
                        issues_task::report_search_issues_failure_signature(repositories, fields_json, callback_urls));
         });
         return std::nullopt;
     }
     Json results = Json::array();
-    for (const auto& fetch : fetches) results.push_back(app->apply(fetch));
-    return payload_pair(app->apply(
-        issues_task::process_repo_issues_signature(results, fields_json, github_query, request.summarize, callback_urls)));
+    for (auto& fetch : fetches) results.push_back(app->apply(std::move(fetch)));
+    fetches.clear();
+    return payload_pair(app->apply(issues_task::process_repo_issues_signature(
+        std::move(results), fields_json, process_parameters, request.summarize, callback_urls)));
 }
 
 SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
@@ -185,7 +201,8 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
     requests::read_optional_github_date(request.until);
     const std::string token = auth_scheme.get_token();
     const std::string digest = token_digest(token);
-    const auto repositories = resolve_search_repositories(auth_scheme, config, request.repositories);
+    auto listed = resolve_search_repositories(auth_scheme, config, request.repositories);
+    auto& repositories = listed.names;
     pulls_task::PullRequestSearchParameters parameters;
     parameters.merged = request.merged;
     parameters.draft = request.draft;
@@ -206,38 +223,47 @@ SearchAnswer search_pull_requests(const auth::AuthenticationScheme& auth_scheme,
     const bool summarize = request.summarize.value_or(false);
     const auto app = vesk_core::tasks::TaskRegistry::instance().current_app();
 
-    if (const auto cached = cached_results(
-            cache, repositories, project_details,
-            [&](const std::string& repository) {
-                return pulls_task::create_search_pull_request_key(digest, repository, search_parameters);
-            },
-            [&](const std::string& repository) {
-                return pulls_task::create_search_pull_request_project_details_key(digest, repository);
-            })) {
-        return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
-            *cached, fields_json, search_parameters, summarize, callback_urls)));
+    if (listed.stopped.empty()) {
+        if (auto cached = cached_results(
+                cache, repositories, project_details,
+                [&](const std::string& repository) {
+                    return pulls_task::create_search_pull_request_key(digest, repository, search_parameters);
+                },
+                [&](const std::string& repository) {
+                    return pulls_task::create_search_pull_request_project_details_key(digest, repository);
+                })) {
+            return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
+                std::move(*cached), fields_json, search_parameters, summarize, callback_urls)));
+        }
     }
+    const std::size_t requests_each = kSearchFetchRequests + (project_details ? 1 : 0);
+    const Json process_parameters =
+        search_parameters_with_cut(search_parameters, cut_search_fan_out(repositories, requests_each, listed.stopped));
     const std::string auth_key = pulls_task::create_search_pr_auth_key(digest, dispatch_moment());
     tasks::save_search_token(cache, config, auth_key, token,
                              std::chrono::seconds(constant::GITHUB_PULL_REQUESTS_DEFAULT_TTL));
+    vesk_core::threading::HeldBytes fan_out;
+    fan_out.add(search_fan_out_bytes(repositories, search_parameters, auth_key, digest), "GitHub");
     std::vector<vesk_core::tasks::Signature> fetches;
+    fetches.reserve(repositories.size());
     for (const auto& repository : repositories) {
         fetches.push_back(
             pulls_task::fetch_repo_pull_requests_signature(auth_key, digest, repository, search_parameters, project_details));
     }
-    if (background_task::is_worker_available(*app)) {
+    if (!fetches.empty() && background_task::is_worker_available(*app)) {
         common::dispatch_with_hand_off(cache, auth_key, [&] {
             app->chord(fetches,
-                       pulls_task::process_repo_pull_requests_signature(fields_json, search_parameters, summarize,
+                       pulls_task::process_repo_pull_requests_signature(fields_json, process_parameters, summarize,
                                                                         callback_urls),
                        pulls_task::report_search_pull_requests_failure_signature(repositories, fields_json, callback_urls));
         });
         return std::nullopt;
     }
     Json results = Json::array();
-    for (const auto& fetch : fetches) results.push_back(app->apply(fetch));
+    for (auto& fetch : fetches) results.push_back(app->apply(std::move(fetch)));
+    fetches.clear();
     return payload_pair(app->apply(pulls_task::process_repo_pull_requests_signature(
-        results, fields_json, search_parameters, summarize, callback_urls)));
+        std::move(results), fields_json, process_parameters, summarize, callback_urls)));
 }
 
 }  // namespace vesk_server_plugins::github::helper

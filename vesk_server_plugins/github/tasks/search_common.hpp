@@ -27,6 +27,10 @@ namespace vesk_server_plugins::github::tasks {
 using vesk_core::Json;
 using handler::model::DateTime;
 
+// The member of the aggregation's parameters that names where the dispatch cut the
+// repositories it fanned out over; the aggregation adds it to the payload's errors.
+inline constexpr const char* kSearchCutParameter = "repositories_cut";
+
 // The credential hand-off of both searches is sealed under this label's key.
 inline constexpr std::string_view SEARCH_HAND_OFF_KEY_LABEL = "github.search.hand_off";
 

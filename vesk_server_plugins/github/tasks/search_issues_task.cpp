@@ -207,10 +207,10 @@ vesk_core::tasks::Signature process_repo_issues_signature(const Json& fields, co
     return Search::process_signature(fields, parameters, summarize, callback_urls);
 }
 
-vesk_core::tasks::Signature process_repo_issues_signature(const Json& results, const Json& fields,
+vesk_core::tasks::Signature process_repo_issues_signature(Json results, const Json& fields,
                                                           const Json& parameters, bool summarize,
                                                           const Json& callback_urls) {
-    return Search::process_signature(results, fields, parameters, summarize, callback_urls);
+    return Search::process_signature(std::move(results), fields, parameters, summarize, callback_urls);
 }
 
 vesk_core::tasks::Signature report_search_issues_failure_signature(const std::vector<std::string>& repositories,

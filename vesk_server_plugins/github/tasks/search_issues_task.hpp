@@ -81,7 +81,7 @@ vesk_core::tasks::Signature fetch_repo_issues_signature(const std::string& auth_
                                                         bool query_project_details);
 vesk_core::tasks::Signature process_repo_issues_signature(const Json& fields, const Json& parameters, bool summarize,
                                                           const Json& callback_urls);
-vesk_core::tasks::Signature process_repo_issues_signature(const Json& results, const Json& fields,
+vesk_core::tasks::Signature process_repo_issues_signature(Json results, const Json& fields,
                                                           const Json& parameters, bool summarize,
                                                           const Json& callback_urls);
 vesk_core::tasks::Signature report_search_issues_failure_signature(const std::vector<std::string>& repositories,

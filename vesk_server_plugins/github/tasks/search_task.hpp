@@ -24,10 +24,12 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/tasks/signature.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/github/tasks/search_common.hpp"
 #include "vesk_server_plugins/github/tasks/search_fetch.hpp"
@@ -112,12 +114,15 @@ struct SearchTask {
                                            Json::array({fields, parameters, summarize, callback_urls}));
     }
 
-    // The in-process road, with the tuples.
-    static vesk_core::tasks::Signature process_signature(const Json& results, const Json& fields,
-                                                         const Json& parameters, bool summarize,
-                                                         const Json& callback_urls) {
-        return vesk_core::tasks::signature(std::string(Kind::TASKS.process),
-                                           Json::array({results, fields, parameters, summarize, callback_urls}));
+    // The in-process road, with the tuples (taken over: a fan-out's results are not copied).
+    static vesk_core::tasks::Signature process_signature(Json results, const Json& fields, const Json& parameters,
+                                                         bool summarize, const Json& callback_urls) {
+        Json args = Json::array();
+        args.push_back(std::move(results));
+        for (const Json* part : {&fields, &parameters}) args.push_back(*part);
+        args.push_back(summarize);
+        args.push_back(callback_urls);
+        return vesk_core::tasks::signature(std::string(Kind::TASKS.process), std::move(args));
     }
 
     static vesk_core::tasks::Signature report_signature(const std::vector<std::string>& repositories,
@@ -153,11 +158,24 @@ struct SearchTask {
     static Json aggregate(const Json& results, const Json& fields, const Json& parameters, bool summarize) {
         const auto& filters = Kind::read_filters(parameters);
         std::vector<Json> records;
-        const auto walked =
+        // The records are a second copy of what the fetches kept: held for the call as they
+        // are made, so the two together stay within its bytes.
+        vesk_core::threading::HeldBytes held_records;
+        auto walked =
             walk_fetch_results(results, [&](const std::string& repository, const Json& objects, const Json& details) {
+                const std::size_t before = records.size();
                 Kind::filter(objects, repository, fields, details, filters, records);
+                std::size_t bytes = 0;
+                for (std::size_t i = before; i < records.size(); ++i) {
+                    bytes += vesk_core::helpers::json_tree_bytes(records[i]) + vesk_core::helpers::tree_cost::kElementBytes;
+                }
+                held_records.add(bytes, "GitHub");
             });
         Kind::order(records, filters);
+        // Where the dispatch cut the repositories it fanned out over (search_fan_out.hpp).
+        if (const auto cut = parameters.find(kSearchCutParameter); cut != parameters.end() && cut->is_string()) {
+            walked.errors.push_back(*cut);
+        }
         return search_payload(walked.repositories, std::move(records), fields, summarize, Kind::TEXTS.person_field,
                               walked.errors);
     }

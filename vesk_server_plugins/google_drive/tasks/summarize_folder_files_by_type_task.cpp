@@ -10,12 +10,14 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_core/helpers/answer_members.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/kept_failure.hpp"
@@ -170,6 +172,10 @@ private:
         hand_over_callbacks(folder.key, folder.folder_id);
         Json summary = std::move(folder.summary);
         open_.erase(folder.folder_id);
+        // Every walked folder's summary is kept until the walk ends: kept for the call too.
+        vesk_core::threading::keep_call_bytes(vesk_core::helpers::json_tree_bytes(summary) +
+                                                  vesk_core::helpers::tree_cost::string_bytes(folder.folder_id.size()),
+                                              "Google Drive");
         walked_.emplace(folder.folder_id, summary);
         path_.pop_back();
         return summary;

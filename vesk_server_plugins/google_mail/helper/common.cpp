@@ -52,6 +52,8 @@ void rethrow_wrapped(const char* prefix) {
         throw;
     } catch (const vesk_core::RequestValidationError&) {
         throw;
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // the process had no room: 503, not the caller's fault
     } catch (const std::exception& error) {
         cause = error.what();
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/utils.hpp"
 
@@ -133,6 +134,9 @@ E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& fi
         log.warn("Failed to download file {}: {}", file_path, error.what());
         return {.content = std::nullopt, .too_large = true};
     } catch (const std::exception& error) {
+        // A download the process has no room for ends the run with 503: its files are not
+        // left out without a word.
+        vesk_core::threading::rethrow_server_stop();
         log.warn("Failed to download file {}: {}", file_path, error.what());
         return {};
     }
@@ -141,6 +145,9 @@ E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& fi
 void E2BRemoteSandbox::terminate() noexcept {
     try {
         if (!sandbox_) throw std::runtime_error("Sandbox is not initialized");
+        // Ending the sandbox is not work of the call: a call its limits or the process's
+        // budget stopped (which asks nothing more) still ends what it started.
+        const vesk_core::threading::CallBudgetScope uncounted(nullptr);
         sandbox_->kill();
     } catch (const std::exception& error) {
         vesk_core::log::root().warn("Error during sandbox shutdown: {}", error.what());

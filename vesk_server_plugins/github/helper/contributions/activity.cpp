@@ -5,6 +5,7 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
 
@@ -93,6 +94,7 @@ std::pair<std::int64_t, std::int64_t> get_pr_metrics(const GithubRestClient& cli
         } catch (const vesk_core::OutsideAnswerError&) {
             throw;
         } catch (const std::exception&) {
+            vesk_core::threading::rethrow_server_stop();
             // A failed search counts as one without results.
         }
         for (const auto& pr : prs) {
@@ -106,6 +108,7 @@ std::pair<std::int64_t, std::int64_t> get_pr_metrics(const GithubRestClient& cli
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;
     } catch (const std::exception& error) {
+        vesk_core::threading::rethrow_server_stop();
         log.error("Error getting PR metrics for {} in {}: {}", context.username, repo_name, error.what());
     }
     context.update_counts("PullRequest", created, repo_name);
@@ -128,6 +131,7 @@ std::int64_t get_issue_count(const GithubRestClient& client, const std::string& 
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;
     } catch (const std::exception& error) {
+        vesk_core::threading::rethrow_server_stop();
         log.warn("Error counting issues in {}: {}", repo_name, error.what());
         return 0;
     }
@@ -151,6 +155,7 @@ ActivityCounts get_user_activity_counts(const GithubRestClient& client, const st
         } catch (const vesk_core::OutsideAnswerError&) {
             throw;
         } catch (const std::exception& error) {
+            vesk_core::threading::rethrow_server_stop();
             log.error("Error processing repository {}: {}", full_name, error.what());
         }
     }
