@@ -89,8 +89,8 @@ vesk_warn_low_disk() {
 }
 
 # vesk_build DIR BUILD_TYPE [cmake options...]
-# VESK_BUILD_JOBS caps the parallel compile jobs (default: one per core); each job of the
-# sanitizer build may take up to 1.5 GiB (docs/BUILD.md, "Memory").
+# VESK_BUILD_JOBS caps the parallel compile jobs (default: one per core); a job of the
+# sanitizer build holds up to about 1.5 GB, its heaviest step 3 GB (docs/BUILD.md, "Memory").
 vesk_build() {
   local dir="$1" type="$2"
   shift 2

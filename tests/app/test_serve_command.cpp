@@ -292,7 +292,9 @@ TEST_F(ServeCommand, ARefusedKeyOrTokenAnswersOneFormAndAMissingTokenSaysHowToSe
         EXPECT_EQ(result["isError"], true) << res->body;
         ASSERT_TRUE(result.contains("structuredContent")) << res->body;
         ASSERT_TRUE(result["structuredContent"]["error"].is_string()) << res->body;
-        if (c.error != nullptr) EXPECT_EQ(result["structuredContent"]["error"], c.error) << res->body;
+        if (c.error != nullptr) {
+            EXPECT_EQ(result["structuredContent"]["error"], c.error) << res->body;
+        }
         EXPECT_EQ(nlohmann::json::parse(result["content"][0]["text"].get<std::string>(), nullptr, false),
                   result["structuredContent"]);
     }

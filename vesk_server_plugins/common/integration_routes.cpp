@@ -137,9 +137,12 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
                                                     const helper::IntegrationHelper* integration_helper,
                                                     const std::string& plugin_name,
                                                     const std::function<void(const AuthorizeCallback&)>& complete) {
-    // Every value the browser brought (the code, the state) stays out of the warnings.
+    // The secrets the browser brought (the code, the state, any token) stay out of the
+    // warnings; the provider's `error` and `scope` are no secrets and say what happened.
     std::vector<std::string> carried;
-    for (const auto& [name, value] : request.query_params()) carried.push_back(value);
+    for (const auto& [name, value] : request.query_params()) {
+        if (name == "code" || name == "state" || name.find("token") != std::string::npos) carried.push_back(value);
+    }
     const auto state = request.query_param("state");
     if (!state || state->empty()) {
         warn_link_failed(plugin_name, "invalid_request", "the callback carries no state", carried);

@@ -2,8 +2,8 @@
 // The warning an account link writes when its consent callback fails: the browser only
 // carries a code such as `integration_error` back to the caller's application, so the
 // operator's one trace of why is this line. It names the plug-in, the code and the cause,
-// and never a value the callback carried (the authorization code, the state) nor any
-// other secret: those are taken out of the cause's text before it is written.
+// and never a secret the callback carried (the authorization code, the state, a token):
+// those are taken out of the cause's text before it is written.
 #include <exception>
 #include <string>
 #include <string_view>

@@ -142,7 +142,9 @@ TEST_F(ServerMemory, ACallOrBodyLargerThanOneCallMayEverHoldIsRefusedAtOnceWitho
     settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
     restart(settings);
     app().add_endpoint("POST", "/upload", [](Request& request) { return Response::json({{"bytes", request.body().size()}}); });
-    const auto body = client().Post("/upload", std::string(60 * kMiB, 'x'), "text/plain");
+    // Just past the 56 open MiB, so what is left unsent when the refusal comes fits the
+    // socket's buffers and the client reads the answer.
+    const auto body = client().Post("/upload", std::string(56 * kMiB + 256 * 1024, 'x'), "text/plain");
     ASSERT_TRUE(body);
     EXPECT_EQ(body->status, 503);
     EXPECT_FALSE(body->has_header("Retry-After"));

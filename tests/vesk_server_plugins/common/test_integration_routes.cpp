@@ -270,8 +270,11 @@ TEST_F(IntegrationRoutes, EveryFailedLinkLogsOneWarningWithItsCauseAndNoSecret) 
          "invalid_request", "the callback carries no state"},
         {"unknown or expired state",
          [&] {
-             const std::string back = consent(start_authorization());
-             cache->take("fixture_oauth-cache-state-" + *base64url_decode_padded(query_value(back, "state")));
+             const std::string url = start_authorization();
+             const auto payload = base64url_decode_padded(query_value(url, "state"));
+             EXPECT_TRUE(payload);
+             const std::string back = consent(url);
+             cache->take("fixture_oauth-cache-state-" + payload.value_or(""));
              return back;
          },
          "invalid_request", "the state is unknown, expired or already used"},
@@ -334,7 +337,9 @@ TEST_F(IntegrationRoutes, EveryFailedLinkLogsOneWarningWithItsCauseAndNoSecret) 
         EXPECT_NE(text.find(c.cause), std::string::npos) << text;
         for (const char* member : {"code", "state"}) {
             const std::string value = query_value(back, member);
-            if (!value.empty()) EXPECT_EQ(text.find(value), std::string::npos) << member << " in " << text;
+            if (!value.empty()) {
+                EXPECT_EQ(text.find(value), std::string::npos) << member << " in " << text;
+            }
         }
         EXPECT_EQ(text.find(FakeOAuth2Provider::kClientSecret), std::string::npos) << text;
         EXPECT_EQ(text.find(token), std::string::npos) << text;
