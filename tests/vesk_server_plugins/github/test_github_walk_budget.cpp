@@ -117,7 +117,8 @@ TEST_F(GithubWalkBudget, AnOrganisationListingOfSmallRecordsWithoutEndStopsAtThe
         EXPECT_NE(cut.find("the limit set by VESK_MAX_WALK_BYTES; the call was stopped. Searched 0 of the "),
                   std::string::npos)
             << cut;
-        EXPECT_EQ(cut.substr(cut.size() - 19), "repositories listed") << cut;
+        const std::string tail = "the call had 0 left of those VESK_MAX_CALL_REQUESTS allows.";
+        EXPECT_EQ(cut.substr(cut.size() - tail.size()), tail) << cut;
     };
     const auto answer = host.call("POST", "/connectors/github/search_issues", GithubHost::master(), Json::object());
     ASSERT_EQ(answer.status, 200) << answer.body.dump().substr(0, 400);
@@ -131,15 +132,19 @@ TEST_F(GithubWalkBudget, AnOrganisationListingOfSmallRecordsWithoutEndStopsAtThe
         EXPECT_EQ(request.path.rfind("/repos/", 0), std::string::npos) << "a repository was fetched after the stop";
     }
 
-    const Json tool = host.mcp_call("github", "github_search_issues", Json{{"request", Json::object()}},
+    const Json tool = host.mcp_call("github", "github_search_all_issues", Json{{"request", Json::object()}},
                                     github_test::kMasterKey);
-    ASSERT_FALSE(tool.value("isError", false)) << tool.dump().substr(0, 400);
-    check(tool["structuredContent"]);
+    EXPECT_FALSE(tool.value("isError", false)) << tool.dump().substr(0, 400);
+    EXPECT_NE(tool.dump().find("The listing of the organisation's repositories was stopped after "), std::string::npos)
+        << tool.dump().substr(0, 400);
 }
 
 // A search fans out over no more repositories than the requests left to the call could
 // fetch (the lookup and one page each), says where it cut them, and asks for no more.
-TEST_F(GithubWalkBudget, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCouldFetch) {
+TEST(GithubSearchFanOut, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCouldFetch) {
+    GithubHost host{{{"VESK_MAX_CALL_REQUESTS", "40"}}};
+    host.config->set_override("VESK_DATA_DIR", host.data_dir);
+    const auto app = vesk_core::tasks::make_task_app(host.config, host.cache);
     for (int i = 0; i < 300; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "r%03d", i);
@@ -175,6 +180,8 @@ TEST_F(GithubWalkBudget, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCoul
 // error), not the partial answer of a search whose own limits stopped it.
 TEST(GithubSearchServerBudget, ASearchTheProcessHasNoRoomForIs503OverHttpAndMcp) {
     GithubHost host{{{"VESK_MAX_SERVER_BYTES", "1048576"}, {"VESK_SERVER_BYTES_WAIT_SECONDS", "0"}}};
+    host.config->set_override("VESK_DATA_DIR", host.data_dir);
+    const auto app = vesk_core::tasks::make_task_app(host.config, host.cache);
     host.github.add_repository("octo", "alpha");
     Json issues = Json::array();
     for (int i = 1; i <= 100; ++i) {
@@ -189,7 +196,7 @@ TEST(GithubSearchServerBudget, ASearchTheProcessHasNoRoomForIs503OverHttpAndMcp)
     EXPECT_EQ(answer.status, 503) << answer.body.dump().substr(0, 400);
     EXPECT_NE(answer.body.value("detail", "").find(refusal), std::string::npos) << answer.body.dump().substr(0, 400);
 
-    const Json tool = host.mcp_call("github", "github_search_issues", Json{{"request", request}}, github_test::kMasterKey);
+    const Json tool = host.mcp_call("github", "github_search_all_issues", Json{{"request", request}}, github_test::kMasterKey);
     EXPECT_TRUE(tool.value("isError", false)) << tool.dump().substr(0, 400);
     EXPECT_NE(tool.dump().find(refusal), std::string::npos) << tool.dump().substr(0, 400);
 }
