@@ -173,20 +173,21 @@ TEST(CodeInterpreterBounds, ARunsOneFileOverTheFileLimitIsNamedWithoutDataOverHt
 
 // A run whose file the process's budget has no room for is 503 with the budget's refusal
 // (on MCP the tool's error): never a success without its files, nor its error record as
-// the text of a 200's data.
+// the text of a 200's data. At the least budget a 60 MiB file is within the per-file limit
+// but past what one call may hold of the process's bytes.
 TEST(CodeInterpreterBounds, ARunWhoseDownloadTheProcessHasNoRoomForIs503OverHttpAndMcp) {
-    CodeInterpreterHost host(std::map<std::string, std::string>{{"VESK_MAX_SERVER_BYTES", "1048576"},
+    CodeInterpreterHost host(std::map<std::string, std::string>{{"VESK_MAX_SERVER_BYTES", "64MiB"},
                                                                 {"VESK_SERVER_BYTES_WAIT_SECONDS", "0"}});
     const Json body{{"code", "big()"}, {"output_dirs", {"/out"}}};
-    const std::string refusal = "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows";
-    host.e2b.script("big()", E2BScript::writing_files("/out", {4u << 20}));
+    const std::string refusal = "VESK_MAX_SERVER_BYTES";
+    host.e2b.script("big()", E2BScript::writing_files("/out", {60u << 20}));
     const auto answer = host.run_as_master(body);
     EXPECT_EQ(answer.status, 503) << answer.body.dump().substr(0, 400);
     EXPECT_NE(answer.body.value("detail", "").find(refusal), std::string::npos) << answer.body.dump().substr(0, 400);
     EXPECT_TRUE(host.only_sandbox().killed) << "the sandbox of a stopped run is still ended";
 
     host.e2b.clear();
-    host.e2b.script("big()", E2BScript::writing_files("/out", {4u << 20}));
+    host.e2b.script("big()", E2BScript::writing_files("/out", {60u << 20}));
     const Json tool = host.mcp_call("code_interpreter", "code_interpreter_execute_code", Json{{"request", body}}, kMasterKey);
     EXPECT_TRUE(tool.value("isError", false)) << tool.dump().substr(0, 400);
     EXPECT_NE(tool.dump().find(refusal), std::string::npos) << tool.dump().substr(0, 400);

@@ -177,9 +177,11 @@ TEST(GithubSearchFanOut, ASearchFansOutOverNoMoreRepositoriesThanItsRequestsCoul
 }
 
 // A search the process's budget stops answers 503 with its refusal (on MCP the tool's
-// error), not the partial answer of a search whose own limits stopped it.
+// error), not the partial answer of a search whose own limits stopped it. Pages without end
+// at the least budget: the search is stopped by the process's bytes (the one call's share of
+// them, or the resident size), never by its own walk bytes, which are four times as many.
 TEST(GithubSearchServerBudget, ASearchTheProcessHasNoRoomForIs503OverHttpAndMcp) {
-    GithubHost host{{{"VESK_MAX_SERVER_BYTES", "1048576"}, {"VESK_SERVER_BYTES_WAIT_SECONDS", "0"}}};
+    GithubHost host{{{"VESK_MAX_SERVER_BYTES", "64MiB"}, {"VESK_SERVER_BYTES_WAIT_SECONDS", "0"}}};
     host.config->set_override("VESK_DATA_DIR", host.data_dir);
     const auto app = vesk_core::tasks::make_task_app(host.config, host.cache);
     host.github.add_repository("octo", "alpha");
@@ -191,7 +193,7 @@ TEST(GithubSearchServerBudget, ASearchTheProcessHasNoRoomForIs503OverHttpAndMcp)
     }
     host.github.hostile().page_rest_forever("/repos/octo/alpha/issues", issues);
     const Json request{{"repositories", {"octo/alpha"}}, {"fields", {"number", "title"}}};
-    const std::string refusal = "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows";
+    const std::string refusal = "VESK_MAX_SERVER_BYTES";
     const auto answer = host.call("POST", "/connectors/github/search_issues", GithubHost::master(), request);
     EXPECT_EQ(answer.status, 503) << answer.body.dump().substr(0, 400);
     EXPECT_NE(answer.body.value("detail", "").find(refusal), std::string::npos) << answer.body.dump().substr(0, 400);
