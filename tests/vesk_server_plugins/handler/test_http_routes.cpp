@@ -22,8 +22,12 @@ protected:
     void SetUp() override {
         unsetenv("VESK_WHITELISTED_KEYS");
         vesk_core::http::ServerSettings settings;
-        settings.threads = 4;
         settings.max_body_bytes = 64 * 1024;
+        serve(settings);
+    }
+    // Serves the fixture plug-in on four threads with these settings.
+    void serve(vesk_core::http::ServerSettings settings) {
+        settings.threads = 4;
         app = std::make_unique<vesk_core::http::HttpApplication>(settings);
         handler = std::make_unique<h::FastApiHttpHandler>(
             *app, "/connectors/", std::make_shared<h::auth::ApiKeyAuthenticationSchema>(clients));
@@ -123,15 +127,7 @@ TEST_F(HttpRoutes, ALargeBodyIsJudgedByTheRoutesKeyCheckFromItsHead) {
     plugins.clear();
     handler.reset();
     app.reset();
-    vesk_core::http::ServerSettings settings;
-    settings.threads = 4;
-    app = std::make_unique<vesk_core::http::HttpApplication>(settings);
-    handler = std::make_unique<h::FastApiHttpHandler>(
-        *app, "/connectors/", std::make_shared<h::auth::ApiKeyAuthenticationSchema>(clients));
-    plugins = vesk_core::plugin::load_plugins({fixture_class()}, {}, {handler.get()});
-    plugin = static_cast<FixturePlugin*>(plugins.at(0).get());
-    port = app->start("127.0.0.1", 0);
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    serve({});
 
     const std::string body = R"({"name": ")" + std::string(200 * 1024, 'x') + R"("})";
     for (const char* key : {"", "wrong"}) {
