@@ -109,11 +109,15 @@ inline void print_tally(const char* title, const std::map<std::string, CaseTally
     }
 }
 
+// Both roads query a 40 MiB SQL result, so both need a PostgreSQL to link.
+inline bool has_postgres(const HostileOptions& options, const char* road) {
+    if (!options.postgres_url.empty()) return true;
+    std::fprintf(stderr, "%s needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n", road);
+    return false;
+}
+
 inline int run_slow_readers(const HostileOptions& options) {
-    if (options.postgres_url.empty()) {
-        std::fprintf(stderr, "--slow-readers needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n");
-        return 2;
-    }
+    if (!has_postgres(options, "--slow-readers")) return 2;
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
@@ -205,10 +209,7 @@ inline int run_slow_readers(const HostileOptions& options) {
 }
 
 inline int run_trickled_bodies(const HostileOptions& options) {
-    if (options.postgres_url.empty()) {
-        std::fprintf(stderr, "--trickled-bodies needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n");
-        return 2;
-    }
+    if (!has_postgres(options, "--trickled-bodies")) return 2;
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);

@@ -423,12 +423,7 @@ private:
     }
 
     // Lane's thread: a large body is due; a worker judges its head before more is read.
-    void judge_head() {
-        phase_ = Phase::Handling;
-        deadline_ = kNoDeadline;
-        WorkerPool::Job job = [self = shared_from_this()] { self->judge_head_on_worker(); };
-        if (!engine_.workers.submit(job)) close_on_lane();
-    }
+    void judge_head() { to_worker(&Session::judge_head_on_worker); }
 
     // Worker: the head check may read the store, which the I/O threads may not wait on.
     void judge_head_on_worker() {
@@ -516,10 +511,13 @@ private:
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
 
-    void hand_to_worker() {
+    void hand_to_worker() { to_worker(&Session::serve); }
+
+    // Lane's thread: the connection is handled on a worker now, its read deadline off.
+    void to_worker(void (Session::*work)()) {
         phase_ = Phase::Handling;
         deadline_ = kNoDeadline;
-        WorkerPool::Job job = [self = shared_from_this()] { self->serve(); };
+        WorkerPool::Job job = [self = shared_from_this(), work] { ((*self).*work)(); };
         if (!engine_.workers.submit(job)) close_on_lane();
     }
 
