@@ -4,7 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 // jemalloc's control interface, when jemalloc is the process's malloc (the serving
 // programs link it: cmake/Dependencies.cmake); weak, so null under glibc's malloc.
@@ -17,7 +20,29 @@ namespace {
 
 bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
 
+std::size_t jemalloc_figure(const char* name) noexcept {
+    std::size_t value = 0;
+    std::size_t length = sizeof(value);
+    return mallctl(name, &value, &length, nullptr, 0) == 0 ? value : 0;
+}
+
 }  // namespace
+
+std::size_t heap_free_bytes() noexcept {
+    if (jemalloc_runs()) {
+        // jemalloc's figures are a snapshot taken when its epoch moves.
+        std::uint64_t epoch = 1;
+        std::size_t length = sizeof(epoch);
+        mallctl("epoch", &epoch, &length, &epoch, length);
+        const std::size_t pages = jemalloc_figure("stats.arenas.4096.pdirty") + jemalloc_figure("stats.arenas.4096.pmuzzy");
+        return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    }
+#if defined(__GLIBC__)
+    return mallinfo2().fordblks;
+#else
+    return 0;
+#endif
+}
 
 void return_free_memory() noexcept {
     if (jemalloc_runs()) {

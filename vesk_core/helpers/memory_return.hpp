@@ -10,6 +10,10 @@ namespace vesk_core::helpers {
 
 void return_free_memory() noexcept;
 
+// The bytes the heap holds free that a return_free_memory() would give back: glibc's free
+// bytes of all arenas (mallinfo2), or jemalloc's dirty and muzzy pages of every arena.
+std::size_t heap_free_bytes() noexcept;
+
 // Keeps freed memory for the next requests, and has it go back once unused. Under jemalloc
 // (the serving programs link it) this starts jemalloc's background thread, which hands
 // pages back after their decay time (10 s) even while the process is still. Under glibc's

@@ -6,17 +6,11 @@
 
 #include "vesk_core/helpers/memory_return.hpp"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace vesk_core::helpers {
 
 HeapLook look_at_heap() noexcept {
     HeapLook look;
-#if defined(__GLIBC__)
-    look.free_bytes = mallinfo2().fordblks;
-#endif
+    look.free_bytes = heap_free_bytes();
     look.resident_bytes = resident_bytes();
     return look;
 }

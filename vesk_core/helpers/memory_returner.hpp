@@ -19,7 +19,7 @@ struct HeapLook {
     std::size_t resident_bytes = 0;
 };
 
-// glibc's free bytes of all arenas (mallinfo2) and the resident size (/proc/self/statm).
+// The heap's free bytes (heap_free_bytes) and the resident size (/proc/self/statm).
 HeapLook look_at_heap() noexcept;
 // The resident size alone, which costs no walk of the arenas.
 std::size_t resident_bytes() noexcept;

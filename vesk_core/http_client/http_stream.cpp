@@ -21,7 +21,7 @@ struct HttpStream::Transfer {
         easy = curl_easy_init();
         multi = curl_multi_init();
         if (easy == nullptr || multi == nullptr) throw HttpClientError("Cannot initialise the HTTP client");
-        detail::OutboundConnections::trusting(ca_file).share_with(easy);
+        shared = detail::OutboundConnections::trusting(ca_file).share_with(easy);
         detail::set_request_options(easy, request, headers.get());
         detail::trust_kept_store(easy, ca_file);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed_bytes));
@@ -121,6 +121,7 @@ struct HttpStream::Transfer {
 
     detail::CurlHeaders headers;
     const std::string ca_file;  // read by each connection the transfer opens
+    std::shared_ptr<const void> shared;  // the pool whose share the handle uses, outliving it
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     bool added = false;

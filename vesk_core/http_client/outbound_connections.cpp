@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +31,7 @@ void keep_outbound_connections_per_host(std::size_t count) noexcept {
 
 namespace detail {
 
-struct OutboundConnections::State {
+struct PoolState {
     struct CurlShareFree {
         void operator()(CURLSH* share) const { curl_share_cleanup(share); }
     };
@@ -55,17 +58,53 @@ struct OutboundConnections::State {
         std::chrono::steady_clock::time_point since;
     };
 
+    explicit PoolState(std::chrono::milliseconds life) : idle_life(life) {}
+
+    const std::chrono::milliseconds idle_life;
     ShareLocks locks;  // outlives the share, which outlives the handles
     std::unique_ptr<CURLSH, CurlShareFree> share{curl_share_init()};
     std::mutex mutex;
     std::vector<IdleHandle> idle;  // the last given back at the end
+    // Closes idle handles once their life is over, also when no call comes: after a burst
+    // the pool would otherwise keep every connection it holds, with its buffers and TLS
+    // state, until the next call. Started with the first idle handle.
+    std::condition_variable wake_closer;
+    bool stopping = false;
+    std::thread closer;
+
+    ~PoolState() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake_closer.notify_all();
+        if (closer.joinable()) closer.join();
+    }
+
+    // Keeps the handle for the next call, or closes it past the bound.
+    void give_back(EasyHandle handle) noexcept;
+
+    void close_stale_until_stopped() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            // Not woken by the calls that give handles back (that would cost the ordinary
+            // call a wake-up): an empty pool is looked at again a life later, so a handle
+            // closes at most about two lives after it went idle, one as a rule.
+            const auto due = idle.empty() ? std::chrono::steady_clock::now() + idle_life : idle.front().since + idle_life;
+            if (wake_closer.wait_until(lock, due) == std::cv_status::no_timeout) continue;
+            std::vector<IdleHandle> stale = take_stale(std::chrono::steady_clock::now());
+            lock.unlock();
+            stale.clear();  // closes their connections outside the lock
+            lock.lock();
+        }
+    }
 
     // Takes out what was idle too long (the front holds the longest idle), to be closed
     // by the caller outside the lock.
     std::vector<IdleHandle> take_stale(std::chrono::steady_clock::time_point now) {
-        std::vector<State::IdleHandle> stale;
+        std::vector<PoolState::IdleHandle> stale;
         auto end = idle.begin();
-        while (end != idle.end() && now - end->since > kIdleConnectionLife) ++end;
+        while (end != idle.end() && now - end->since >= idle_life) ++end;
         if (end == idle.begin()) return stale;
         stale.assign(std::make_move_iterator(idle.begin()), std::make_move_iterator(end));
         idle.erase(idle.begin(), end);
@@ -73,11 +112,12 @@ struct OutboundConnections::State {
     }
 };
 
-OutboundConnections::OutboundConnections() : state_(std::make_unique<State>()) {
+OutboundConnections::OutboundConnections(std::chrono::milliseconds idle_life)
+    : state_(std::make_shared<PoolState>(idle_life)) {
     CURLSH* share = state_->share.get();
     if (share == nullptr) throw HttpClientError("Cannot initialise the HTTP client");
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &State::ShareLocks::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &State::ShareLocks::unlock);
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &PoolState::ShareLocks::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &PoolState::ShareLocks::unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, &state_->locks);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
@@ -104,7 +144,7 @@ OutboundConnections& OutboundConnections::trusting(const std::string& ca_file) {
 }
 
 LentHandle OutboundConnections::lend() {
-    std::vector<State::IdleHandle> stale;
+    std::vector<PoolState::IdleHandle> stale;
     EasyHandle handle;
     {
         const std::lock_guard lock(state_->mutex);
@@ -119,26 +159,41 @@ LentHandle OutboundConnections::lend() {
         if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
         curl_easy_setopt(handle.get(), CURLOPT_SHARE, state_->share.get());
     }
-    return LentHandle(*this, std::move(handle));
+    return LentHandle(state_, std::move(handle));
 }
 
-void OutboundConnections::give_back(EasyHandle handle) noexcept {
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<State::IdleHandle> stale;
-    {
-        const std::lock_guard lock(state_->mutex);
-        stale = state_->take_stale(now);
-        if (state_->idle.size() < kept_per_host().load(std::memory_order_relaxed)) {
-            state_->idle.push_back({std::move(handle), now});
-        }
-    }
-    // A handle past the bound, and the stale ones, close their connections here.
+std::size_t OutboundConnections::idle_handles() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->idle.size();
 }
 
-void OutboundConnections::share_with(CURL* handle) const { curl_easy_setopt(handle, CURLOPT_SHARE, state_->share.get()); }
+std::shared_ptr<const void> OutboundConnections::share_with(CURL* handle) const {
+    curl_easy_setopt(handle, CURLOPT_SHARE, state_->share.get());
+    return state_;
+}
 
 LentHandle::~LentHandle() {
     if (handle_) pool_->give_back(std::move(handle_));
+}
+
+void PoolState::give_back(EasyHandle handle) noexcept {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<PoolState::IdleHandle> stale;
+    {
+        const std::lock_guard lock(mutex);
+        stale = take_stale(now);
+        if (idle.size() < kept_per_host().load(std::memory_order_relaxed)) {
+            idle.push_back({std::move(handle), now});
+            if (!closer.joinable()) {
+                try {
+                    closer = std::thread([this] { close_stale_until_stopped(); });
+                } catch (const std::system_error&) {
+                    // No thread to spare: stale handles still close with the next call.
+                }
+            }
+        }
+    }
+    // A handle past the bound, and the stale ones, close their connections here.
 }
 
 }  // namespace detail

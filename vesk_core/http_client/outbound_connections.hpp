@@ -25,13 +25,16 @@ using EasyHandle = std::unique_ptr<CURL, CurlEasyFree>;
 // reuses no connection idle longer (CURLOPT_MAXAGE_CONN).
 inline constexpr std::chrono::seconds kIdleConnectionLife{60};
 
-class OutboundConnections;
+// What a pool holds: its idle handles and their share. Lent handles keep it alive, so a
+// call still running when the process ends gives its handle back to a pool that is there.
+struct PoolState;
 
 // One handle lent for one call, given back (with what it keeps) when this ends. Options
 // are reset for each call; the handle keeps its connections and its share.
 class LentHandle {
 public:
-    LentHandle(OutboundConnections& pool, EasyHandle handle) noexcept : pool_(&pool), handle_(std::move(handle)) {}
+    LentHandle(std::shared_ptr<PoolState> pool, EasyHandle handle) noexcept
+        : pool_(std::move(pool)), handle_(std::move(handle)) {}
     LentHandle(LentHandle&&) noexcept = default;
     LentHandle& operator=(LentHandle&&) = delete;
     ~LentHandle();
@@ -39,7 +42,7 @@ public:
     CURL* get() const noexcept { return handle_.get(); }
 
 private:
-    OutboundConnections* pool_;
+    std::shared_ptr<PoolState> pool_;
     EasyHandle handle_;
 };
 
@@ -50,22 +53,22 @@ public:
     // of certificates serves a call that trusts another.
     static OutboundConnections& trusting(const std::string& ca_file);
 
-    OutboundConnections();  // made by trusting()
+    // Made by trusting(); idle handles close after `idle_life` unused, also without calls.
+    explicit OutboundConnections(std::chrono::milliseconds idle_life = kIdleConnectionLife);
     ~OutboundConnections();
     OutboundConnections(const OutboundConnections&) = delete;
     OutboundConnections& operator=(const OutboundConnections&) = delete;
 
     // The handle given back last (its connections the most recently used), or a new one.
     LentHandle lend();
-    // For a handle of the caller's own (a stream): the pool's DNS entries and TLS sessions.
-    void share_with(CURL* handle) const;
+    // For a handle of the caller's own (a stream): the pool's DNS entries and TLS sessions,
+    // kept alive by what this returns until the handle is cleaned up.
+    std::shared_ptr<const void> share_with(CURL* handle) const;
+    // The handles kept for the next calls.
+    std::size_t idle_handles() const;
 
 private:
-    friend class LentHandle;
-    struct State;
-    void give_back(EasyHandle handle) noexcept;
-
-    std::unique_ptr<State> state_;
+    std::shared_ptr<PoolState> state_;
 };
 
 }  // namespace vesk_core::http_client::detail

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/outbound_connections.hpp"
 
 #include "fakes/github_server.hpp"
 #include "fakes/loopback_server.hpp"
@@ -113,6 +114,27 @@ TEST_F(CountingPeer, ACallThatAsksForAFreshConnectionOpensOne) {
     hc::send({.url = url("/plain"), .fresh_connection = true});
     hc::send({.url = url("/plain"), .fresh_connection = true});
     EXPECT_EQ(connections(), before + 2);
+}
+
+// After a burst no call may come for a long while: the kept connections still close once
+// their idle life is over, instead of holding their buffers until the next call.
+TEST_F(CountingPeer, IdleConnectionsCloseAfterTheirLifeWithoutAnotherCall) {
+    hc::detail::OutboundConnections pool(std::chrono::milliseconds(300));
+    {
+        const hc::detail::LentHandle lent = pool.lend();
+        const std::string target = url("/plain");
+        curl_easy_setopt(lent.get(), CURLOPT_URL, target.c_str());
+        curl_easy_setopt(lent.get(), CURLOPT_WRITEFUNCTION,
+                         +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        ASSERT_EQ(curl_easy_perform(lent.get()), CURLE_OK);
+    }
+    EXPECT_EQ(pool.idle_handles(), 1u) << "a handle just given back is kept for the next call";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pool.idle_handles() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(pool.idle_handles(), 0u) << "the idle connection was still kept 5 s after its 300 ms life";
+    EXPECT_EQ(connections(), 1u);
 }
 
 // The trusted store is read once and shared by every new connection: it still refuses a
