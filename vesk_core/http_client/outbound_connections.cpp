@@ -88,8 +88,8 @@ struct PoolState {
         std::unique_lock lock(mutex);
         while (!stopping) {
             // Not woken by the calls that give handles back (that would cost the ordinary
-            // call a wake-up): an empty pool is looked at again a life later, so a handle
-            // closes at most about two lives after it went idle, one as a rule.
+            // call a wake-up): an empty pool is looked at again a life later, which is never
+            // later than a handle given back meanwhile is due.
             const auto due = idle.empty() ? std::chrono::steady_clock::now() + idle_life : idle.front().since + idle_life;
             if (wake_closer.wait_until(lock, due) == std::cv_status::no_timeout) continue;
             std::vector<IdleHandle> stale = take_stale(std::chrono::steady_clock::now());
