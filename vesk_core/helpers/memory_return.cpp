@@ -14,6 +14,13 @@
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
                        std::size_t new_length) __attribute__((weak));
 
+// jemalloc's options, read when it starts (ignored under glibc's malloc). A storm of large
+// calls leaves jemalloc's metadata behind, about one descriptor per slab it held at once,
+// which it never hands back: one arena instead of four per core, and slabs of at least two
+// pages for the small size classes, keep what a storm leaves within twice an idle server
+// (the ordinary call still allocates from its thread's cache without a shared lock).
+extern "C" const char* const malloc_conf = "narenas:1,slab_sizes:1-4096:2";
+
 namespace vesk_core::helpers {
 
 namespace {
