@@ -8,7 +8,7 @@
 
 option(VESK_WERROR "Treat compiler warnings as errors (scripts/test and CI turn it on)" OFF)
 option(VESK_UNITY "Compile each target's sources in unity batches" ON)
-set(VESK_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+set(VESK_UNITY_BATCH 32 CACHE STRING "Sources per unity batch")
 option(VESK_PCH "Precompile the heavy outside headers" ON)
 option(VESK_FAST_LINKER "Link with mold (or lld) when one is installed" ON)
 # The host layer and the plug-ins as shared libraries: every test program would otherwise
@@ -39,6 +39,11 @@ endif()
 # tests need, for about 40% less than -O1; -g1 line tables are what sanitizer stacks read.
 set(VESK_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=vptr
   -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Og -g1)
+# ASan's check of each memory access as a call into its runtime instead of inline code: the
+# same checks, with 10-20% less code to generate per unit.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VESK_SANITIZE_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+endif()
 if(VESK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
