@@ -342,6 +342,14 @@ inline void fire_mixed_calls(const ServeProcess& server, const std::vector<std::
     for (auto& thread : threads) thread.join();
 }
 
+// Whether a PostgreSQL to link was given, for a road (`what`) whose calls query SQL results;
+// says what is missing when not.
+inline bool has_postgres(const HostileOptions& options, const char* what) {
+    if (!options.postgres_url.empty()) return true;
+    std::fprintf(stderr, "%s needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n", what);
+    return false;
+}
+
 inline int run_mixed(const HostileOptions& options) {
     std::vector<std::string> mix = options.mix.empty() ? mixed_case_names() : options.mix;
     for (const auto& name : mix) {
@@ -351,10 +359,7 @@ inline int run_mixed(const HostileOptions& options) {
         }
     }
     const bool wants_sql = std::find(mix.begin(), mix.end(), "sql_result_60mib") != mix.end();
-    if (wants_sql && options.postgres_url.empty()) {
-        std::fprintf(stderr, "sql_result_60mib needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n");
-        return 2;
-    }
+    if (wants_sql && !has_postgres(options, "sql_result_60mib")) return 2;
 
     std::fprintf(stderr, "arming the fakes ...\n");
     MixedOutside outside;

@@ -109,13 +109,6 @@ inline void print_tally(const char* title, const std::map<std::string, CaseTally
     }
 }
 
-// Both roads query a 40 MiB SQL result, so both need a PostgreSQL to link.
-inline bool has_postgres(const HostileOptions& options, const char* road) {
-    if (!options.postgres_url.empty()) return true;
-    std::fprintf(stderr, "%s needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n", road);
-    return false;
-}
-
 inline int run_slow_readers(const HostileOptions& options) {
     if (!has_postgres(options, "--slow-readers")) return 2;
     MixedOutside outside;

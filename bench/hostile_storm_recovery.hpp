@@ -17,10 +17,7 @@
 namespace vesk_bench {
 
 inline int run_storm_recovery(const HostileOptions& options) {
-    if (options.postgres_url.empty()) {
-        std::fprintf(stderr, "--storms needs PostgreSQL: --postgres-url or VESK_TEST_POSTGRES_URL\n");
-        return 2;
-    }
+    if (!has_postgres(options, "--storms")) return 2;
     const std::vector<std::string> mix = options.mix.empty() ? mixed_case_names() : options.mix;
     std::fprintf(stderr, "arming the fakes ...\n");
     MixedOutside outside;

@@ -40,7 +40,7 @@ endif()
 set(VESK_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=vptr
   -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Og -g1)
 # ASan's check of each memory access as a call into its runtime instead of inline code: the
-# same checks, with 10-20% less code to generate per unit.
+# same checks, with 2-22% less compile time per unit (docs/BUILD.md).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND VESK_SANITIZE_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
 endif()

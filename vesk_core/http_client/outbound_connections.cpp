@@ -81,6 +81,8 @@ struct PoolState {
         if (closer.joinable()) closer.join();
     }
 
+    // The handle given back last, or a new one on the pool's share.
+    EasyHandle take_handle();
     // Keeps the handle for the next call, or closes it past the bound.
     void give_back(EasyHandle handle) noexcept;
 
@@ -102,7 +104,7 @@ struct PoolState {
     // Takes out what was idle too long (the front holds the longest idle), to be closed
     // by the caller outside the lock.
     std::vector<IdleHandle> take_stale(std::chrono::steady_clock::time_point now) {
-        std::vector<PoolState::IdleHandle> stale;
+        std::vector<IdleHandle> stale;
         auto end = idle.begin();
         while (end != idle.end() && now - end->since >= idle_life) ++end;
         if (end == idle.begin()) return stale;
@@ -143,24 +145,7 @@ OutboundConnections& OutboundConnections::trusting(const std::string& ca_file) {
     return *pool;
 }
 
-LentHandle OutboundConnections::lend() {
-    std::vector<PoolState::IdleHandle> stale;
-    EasyHandle handle;
-    {
-        const std::lock_guard lock(state_->mutex);
-        stale = state_->take_stale(std::chrono::steady_clock::now());
-        if (!state_->idle.empty()) {
-            handle = std::move(state_->idle.back().handle);
-            state_->idle.pop_back();
-        }
-    }
-    if (!handle) {
-        handle.reset(curl_easy_init());
-        if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
-        curl_easy_setopt(handle.get(), CURLOPT_SHARE, state_->share.get());
-    }
-    return LentHandle(state_, std::move(handle));
-}
+LentHandle OutboundConnections::lend() { return LentHandle(state_, state_->take_handle()); }
 
 std::size_t OutboundConnections::idle_handles() const {
     const std::lock_guard lock(state_->mutex);
@@ -176,9 +161,28 @@ LentHandle::~LentHandle() {
     if (handle_) pool_->give_back(std::move(handle_));
 }
 
+EasyHandle PoolState::take_handle() {
+    std::vector<IdleHandle> stale;
+    EasyHandle handle;
+    {
+        const std::lock_guard lock(mutex);
+        stale = take_stale(std::chrono::steady_clock::now());
+        if (!idle.empty()) {
+            handle = std::move(idle.back().handle);
+            idle.pop_back();
+        }
+    }
+    if (!handle) {
+        handle.reset(curl_easy_init());
+        if (!handle) throw HttpClientError("Cannot initialise the HTTP client");
+        curl_easy_setopt(handle.get(), CURLOPT_SHARE, share.get());
+    }
+    return handle;
+}
+
 void PoolState::give_back(EasyHandle handle) noexcept {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<PoolState::IdleHandle> stale;
+    std::vector<IdleHandle> stale;
     {
         const std::lock_guard lock(mutex);
         stale = take_stale(now);
