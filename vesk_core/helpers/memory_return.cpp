@@ -16,10 +16,11 @@ extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_lengt
 
 // jemalloc's options, read when it starts (ignored under glibc's malloc). A storm of large
 // calls leaves jemalloc's metadata behind, about one descriptor per slab it held at once,
-// which it never hands back: one arena instead of four per core, and slabs of at least two
-// pages for the small size classes, keep what a storm leaves within twice an idle server
-// (the ordinary call still allocates from its thread's cache without a shared lock).
-extern "C" const char* const malloc_conf = "narenas:1,slab_sizes:1-4096:2";
+// which it never hands back: slabs of at least two pages for the small size classes halve
+// it, and heavy calls allocate in one arena of their own (heavy_work_arena.hpp), while
+// ordinary calls keep jemalloc's four arenas per core, so that 64 calls in flight seldom
+// wait on one another's arena locks.
+extern "C" const char* const malloc_conf = "slab_sizes:1-4096:2";
 
 namespace vesk_core::helpers {
 

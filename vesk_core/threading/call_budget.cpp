@@ -251,6 +251,11 @@ void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holdi
         if (for_call) held_.fetch_sub(bytes, std::memory_order_relaxed);
         throw;
     }
+    // Charged before it is built: what follows is the heavy call's memory.
+    if (for_call && held_.load(std::memory_order_relaxed) > helpers::kHeavyCallBytes && current_scope != nullptr &&
+        current_scope->budget_of_scope() == this) {
+        current_scope->move_to_heavy_work_arena();
+    }
 }
 
 void CallBudget::release(std::size_t bytes, Holding holding) noexcept {

@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
 namespace vesk_core::threading {
@@ -186,12 +188,18 @@ public:
     const std::shared_ptr<CallBudget>& shared_budget() const noexcept { return budget_; }
     void hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding);
     void put_down() noexcept;
+    // The thread allocates from the heavy-work arena until the scope ends: its call holds
+    // more than an ordinary call builds (helpers/heavy_work_arena.hpp).
+    void move_to_heavy_work_arena() noexcept {
+        if (!heavy_work_arena_) heavy_work_arena_.emplace();
+    }
 
 private:
     std::shared_ptr<CallBudget> budget_;
     CallBudgetScope* previous_;
     std::size_t in_hand_for_call_ = 0;
     std::size_t in_hand_for_process_ = 0;
+    std::optional<helpers::HeavyWorkArena> heavy_work_arena_;  // left after the rest
 };
 
 // Bytes the calling thread's call holds for this object's length (a request body being
