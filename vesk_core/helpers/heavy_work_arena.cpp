@@ -1,8 +1,6 @@
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 
-// jemalloc's control interface; weak, so null under glibc's malloc (memory_return.cpp).
-extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
-                       std::size_t new_length) __attribute__((weak));
+#include "vesk_core/helpers/jemalloc_control.hpp"
 
 namespace vesk_core::helpers {
 
@@ -11,12 +9,19 @@ namespace {
 // Made once, on first use: a manual arena, which jemalloc never gives a thread by itself.
 int heavy_arena() noexcept {
     static const int index = [] {
-        if (&mallctl == nullptr) return -1;
+        if (!jemalloc_runs()) return -1;
         unsigned made = 0;
         std::size_t length = sizeof(made);
         return mallctl("arenas.create", &made, &length, nullptr, 0) == 0 ? static_cast<int>(made) : -1;
     }();
     return index;
+}
+
+// The calling thread's arena, or -1 when it cannot be read.
+int thread_arena() noexcept {
+    unsigned arena = 0;
+    std::size_t length = sizeof(arena);
+    return mallctl("thread.arena", &arena, &length, nullptr, 0) == 0 ? static_cast<int>(arena) : -1;
 }
 
 bool move_thread_to(unsigned arena) noexcept {
@@ -25,15 +30,8 @@ bool move_thread_to(unsigned arena) noexcept {
 
 }  // namespace
 
-int HeavyWorkArena::thread_arena() noexcept {
-    if (&mallctl == nullptr) return -1;
-    unsigned arena = 0;
-    std::size_t length = sizeof(arena);
-    return mallctl("thread.arena", &arena, &length, nullptr, 0) == 0 ? static_cast<int>(arena) : -1;
-}
-
 HeavyWorkArena::HeavyWorkArena() noexcept {
-    const int heavy = heavy_arena();
+    const int heavy = heavy_arena();  // -1 without jemalloc
     if (heavy < 0) return;
     const int current = thread_arena();
     if (current < 0 || current == heavy) return;

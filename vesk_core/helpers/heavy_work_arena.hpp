@@ -23,11 +23,8 @@ public:
     HeavyWorkArena(const HeavyWorkArena&) = delete;
     HeavyWorkArena& operator=(const HeavyWorkArena&) = delete;
 
-    // The calling thread's arena (jemalloc's index), or -1 where the allocator has none.
-    static int thread_arena() noexcept;
-
 private:
-    int previous_ = -1;
+    int previous_ = -1;  // the arena to go back to, or -1 when the thread did not move
 };
 
 }  // namespace vesk_core::helpers

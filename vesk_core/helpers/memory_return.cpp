@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-// jemalloc's control interface, when jemalloc is the process's malloc (the serving
-// programs link it: cmake/Dependencies.cmake); weak, so null under glibc's malloc.
-extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
-                       std::size_t new_length) __attribute__((weak));
+#include "vesk_core/helpers/jemalloc_control.hpp"
 
 // jemalloc's options, read when it starts (ignored under glibc's malloc). A storm of large
 // calls leaves jemalloc's metadata behind, about one descriptor per slab it held at once,
@@ -25,8 +22,6 @@ extern "C" const char* const malloc_conf = "slab_sizes:1-4096:2";
 namespace vesk_core::helpers {
 
 namespace {
-
-bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
 
 std::size_t jemalloc_figure(const char* name) noexcept {
     std::size_t value = 0;
