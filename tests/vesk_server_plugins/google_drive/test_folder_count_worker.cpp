@@ -46,6 +46,10 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     vesk_test::ChildProcess worker(VESK_BINARY, {"worker", "--concurrency", "2", "--data-dir", data_.path}, env,
                                    logs.str() + "/worker.log");
     ASSERT_TRUE(vesk_test::wait_until([&] { return !app_->ping(1s).empty(); }, 20s)) << "the worker never answered";
+    const auto worker_log = [&] {
+        std::ifstream in(logs.str() + "/worker.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
 
     vesk_test::CallbackReceiver receiver;
     vesk_server_plugins::google_drive::requests::GetFolderTotalFileByTypeSummaryRequest body;
@@ -62,11 +66,8 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     google_.answer_hostile_json("/drive/v3/files", "/files", vesk_test::HostileJson::kDeep);
     EXPECT_EQ(count(), processing);
     ASSERT_TRUE(vesk_test::wait_until([&] { return google_.drive().list_calls() > 0 && !cache_->get(key); }, 30s))
-        << "the failed walk left its marker";
-    const auto worker_log = [&] {
-        std::ifstream in(logs.str() + "/worker.log");
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
+        << "the failed walk left its marker; Drive listings: " << google_.drive().list_calls() << "; the worker's log:\n"
+        << worker_log();
     ASSERT_TRUE(vesk_test::wait_until([&] { return worker_log().find(" raised ") != std::string::npos; }, 10s));
     const std::string log = worker_log();
     EXPECT_EQ(log.find(" raised ", log.find(" raised ") + 1), std::string::npos) << log;
@@ -74,7 +75,7 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     EXPECT_EQ(count(), processing);
 
     const Json finished{{"folder_id", top}, {"summary", {{"presentations", 1}, {"spreadsheets", 1}}}};
-    ASSERT_TRUE(receiver.wait_for(1, 30s, "/done")) << "no callback came";
+    ASSERT_TRUE(receiver.wait_for(1, 30s, "/done")) << "no callback came; the worker's log:\n" << worker_log();
     EXPECT_EQ(Json::parse(receiver.received("/done")[0].body), finished);
 
     google_.clear_requests();
