@@ -182,7 +182,7 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
         }
         throw_stopped();
     }
-    if (!(wait ? server->take(bytes, after) : server->take_now(bytes, after))) {
+    if (!(wait ? server->take(bytes, after) : server->take_unless_full(bytes, after))) {
         stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
                  std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",
              503);

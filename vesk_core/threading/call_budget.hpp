@@ -90,9 +90,11 @@ public:
     // kProcess: what only passes through (an answer's text, the parser's buffers for it),
     // which other limits bound for the call, in the process's budget only.
     enum class Holding { kCall, kProcess };
-    // Without `wait`, a process with no room refuses a large call at once (a caller holding
-    // a scarce resource, such as a database connection, must not hold it while it waits);
-    // a call that stays small waits all the same, as it keeps the resource briefly.
+    // Without `wait`, a process whose charges leave no room refuses a large call at once (a
+    // caller holding a scarce resource, such as a database connection, must not hold it
+    // while it waits for other calls to end); a call that stays small waits all the same, as
+    // it keeps the resource briefly, and so does one refused on the resident size alone
+    // (ServerBudget::take_unless_full), which falls as the calls ahead finish.
     void hold(std::size_t bytes, std::string_view service, Holding holding = Holding::kCall, bool wait = true);
     void release(std::size_t bytes, Holding holding = Holding::kCall) noexcept;
     // Bytes the call keeps that a limit of their own bounds (a code run's file data, under

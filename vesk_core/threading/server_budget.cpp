@@ -17,6 +17,8 @@ constexpr std::int64_t kResidentReadEveryNs = 2'000'000;
 // A hand-back of free memory walks every arena: at most once a second, however many
 // calls are refused meanwhile.
 constexpr std::int64_t kFreeMemoryReturnedEveryNs = 1'000'000'000;
+// How often a charge refused on resident size alone looks again without a give-back.
+constexpr std::chrono::milliseconds kResidentPollEvery{20};
 
 std::int64_t steady_ns() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -72,9 +74,16 @@ bool ServerBudget::return_free_memory() {
     return true;
 }
 
+std::size_t ServerBudget::charge_ceiling(std::size_t call_bytes) const noexcept {
+    return call_bytes <= small_call_bytes_ ? limit_ : open_limit_;
+}
+
+std::size_t ServerBudget::resident_ceiling(std::size_t call_bytes) const noexcept {
+    return call_bytes <= small_call_bytes_ ? limit_ : limit_ / 2;
+}
+
 bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept {
-    const bool small = call_bytes <= small_call_bytes_;
-    const std::size_t ceiling = small ? limit_ : open_limit_;
+    const std::size_t ceiling = charge_ceiling(call_bytes);
     std::size_t held = held_.load(std::memory_order_relaxed);
     // A large call is held to what the process really holds too, once that could matter.
     // Its ceiling there is half the budget: the rest is left for what was charged and not
@@ -83,9 +92,9 @@ bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept 
     // held to it only once the process has grown by the whole budget, so it is not refused
     // for memory no call holds until the process is past its bound all the same.
     if (resident_ && held + bytes > limit_ / kResidentCheckedFromShare) {
-        const std::size_t resident_ceiling = small ? limit_ : limit_ / 2;
+        const std::size_t resident_limit = resident_ceiling(call_bytes);
         const std::size_t resident = resident_growth();
-        if (bytes > resident_ceiling || resident > resident_ceiling - bytes) return false;
+        if (bytes > resident_limit || resident > resident_limit - bytes) return false;
     }
     return take_counted(bytes, held, ceiling);
 }
@@ -102,14 +111,39 @@ bool ServerBudget::take_now(std::size_t bytes, std::size_t call_bytes) {
     if (!resident_ || !return_free_) return false;
     // Refused: for the resident size, where the charges do not explain it (memory freed and
     // not yet handed back), this caller has it handed back and reads the size again.
-    const bool small = call_bytes <= small_call_bytes_;
-    const std::size_t ceiling = small ? limit_ : open_limit_;
-    const std::size_t resident_ceiling = small ? limit_ : limit_ / 2;
+    const std::size_t ceiling = charge_ceiling(call_bytes);
+    const std::size_t resident_limit = resident_ceiling(call_bytes);
     const std::size_t held = held_.load(std::memory_order_relaxed);
-    if (bytes > resident_ceiling || bytes > ceiling || held > ceiling - bytes) return false;
+    if (bytes > resident_limit || bytes > ceiling || held > ceiling - bytes) return false;
     if (resident_growth() <= held || !return_free_memory()) return false;
-    if (resident_growth_now() > resident_ceiling - bytes) return false;
+    if (resident_growth_now() > resident_limit - bytes) return false;
     return take_counted(bytes, held, ceiling);
+}
+
+bool ServerBudget::charges_fit(std::size_t bytes, std::size_t call_bytes) const noexcept {
+    const std::size_t ceiling = charge_ceiling(call_bytes);
+    const std::size_t held = held_.load(std::memory_order_relaxed);
+    return bytes <= ceiling && held <= ceiling - bytes;
+}
+
+bool ServerBudget::take_unless_full(std::size_t bytes, std::size_t call_bytes) {
+    if (take_now(bytes, call_bytes)) return true;
+    // A charge past the resident ceiling by itself never fits, however far memory falls.
+    if (!resident_ || wait_.count() <= 0 || bytes > resident_ceiling(call_bytes)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    const BlockingRegion waiting;
+    while (charges_fit(bytes, call_bytes) && std::chrono::steady_clock::now() < deadline) {
+        {
+            // Woken by a give-back, or after a while anyway: the resident size also falls
+            // as the heap hands freed pages back, which no give-back announces.
+            std::unique_lock lock(mutex_);
+            waiters_.fetch_add(1, std::memory_order_seq_cst);
+            returned_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kResidentPollEvery));
+            waiters_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        if (take_now(bytes, call_bytes)) return true;
+    }
+    return false;
 }
 
 bool ServerBudget::take(std::size_t bytes, std::size_t call_bytes) {

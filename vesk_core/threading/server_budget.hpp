@@ -53,6 +53,11 @@ public:
     // Without waiting for other calls, but handing freed memory back first where the
     // resident size alone refuses it (a worker thread that holds what others wait for).
     bool take_now(std::size_t bytes, std::size_t call_bytes);
+    // For a holder that keeps what others wait for (a database connection mid-result):
+    // refused at once while the charges leave no room, as take_now; but where only the
+    // resident size refuses it (memory the calls ahead are building, or freed and not yet
+    // handed back, which no charge explains), it waits up to the wait for that to fall.
+    bool take_unless_full(std::size_t bytes, std::size_t call_bytes);
     // Without waiting at all (for the I/O threads, which may not block).
     bool try_take(std::size_t bytes, std::size_t call_bytes) noexcept;
     void give_back(std::size_t bytes) noexcept;
@@ -74,6 +79,12 @@ private:
     std::size_t resident_growth() noexcept;
     // Reads it now, not at the next read due.
     std::size_t resident_growth_now() noexcept;
+    // What the charges may reach with a call holding `call_bytes` (a small call may use the
+    // reserve), and what the process's growth may reach with it.
+    std::size_t charge_ceiling(std::size_t call_bytes) const noexcept;
+    std::size_t resident_ceiling(std::size_t call_bytes) const noexcept;
+    // Whether `bytes` more fit in what a call holding `call_bytes` may fill, by the charges.
+    bool charges_fit(std::size_t bytes, std::size_t call_bytes) const noexcept;
     // Adds `bytes` to the charges, `held` as last read, unless that passes `ceiling`.
     bool take_counted(std::size_t bytes, std::size_t held, std::size_t ceiling) noexcept;
     // Has the heap hand its free memory back, unless that was done within the last second

@@ -270,6 +270,44 @@ TEST(ServerBudget, AHoldThatMayNotWaitStillWaitsWhileTheCallIsSmall) {
     EXPECT_EQ(waiting.get(), 256u * 1024u);
 }
 
+// Heavy calls at once outgrow their charges for a while: the text each builds doubles, and
+// the buffers it outgrew stay resident until the heap hands them back. A hold that may not
+// wait, refused for that alone, waits for it to fall, even with no bytes given back; one
+// the charges leave no room for is still refused at once.
+TEST(ServerBudget, AHoldThatMayNotWaitWaitsWhereOnlyTheResidentSizeRefusesIt) {
+    std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
+    auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 2s, [&] { return resident.load(); });
+    ASSERT_TRUE(server->take(40 * kMiB, 40 * kMiB));  // the calls ahead
+    resident = 100 * kMiB + 62 * kMiB;                  // and what they outgrew: more than half the budget soon
+    std::this_thread::sleep_for(5ms);                   // past the reader's interval
+    const th::CallLimits limits{10, 64 * kMiB, 64 * kMiB, server};
+
+    auto heavy = std::make_shared<th::CallBudget>(limits);
+    auto waiting = std::async(std::launch::async, [&] {
+        const th::CallBudgetScope scope(heavy);
+        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
+        rows.add(8 * kMiB, "The database");
+        return rows.bytes();
+    });
+    EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "refused on the resident size, it waits";
+    resident = 100 * kMiB + 45 * kMiB;  // handed back by the heap: no give-back announces it
+    ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), 8 * kMiB);
+
+    resident = 100 * kMiB;  // now the charges alone fill the open part
+    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(server->take(32 * kMiB, 32 * kMiB));
+    ASSERT_TRUE(server->take(40 * kMiB, 40 * kMiB));
+    auto refused = std::make_shared<th::CallBudget>(limits);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const th::CallBudgetScope scope(refused);
+        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
+        EXPECT_THROW(rows.add(8 * kMiB, "The database"), vesk_core::ServerBusy);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "a hold the charges leave no room for is refused at once";
+}
+
 TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) {
     auto server = std::make_shared<th::ServerBudget>(64 * kMiB, 0ms);
     th::CallBudget call(th::CallLimits{10, 4 * kMiB, 64 * kMiB, server});

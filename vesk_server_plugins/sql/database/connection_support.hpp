@@ -65,8 +65,8 @@ private:
     std::string text_ = "[";
     std::size_t rows_ = 0;
     // The text written so far (its capacity: what it holds of the heap), held for the call
-    // and the process as it grows; once large, without waiting for room, since the
-    // connection is held meanwhile.
+    // and the process as it grows; once large, without waiting while the charges are full,
+    // since the connection is held meanwhile.
     vesk_core::threading::HeldBytes held_{vesk_core::threading::CallBudget::Holding::kCall, false};
 };
 
