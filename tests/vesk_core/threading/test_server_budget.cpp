@@ -240,6 +240,15 @@ TEST(ServerBudget, HeldBytesCountForTheCallOrTheProcessAndComeBackAtTheirEnd) {
     EXPECT_EQ(server->held(), 0u);
 }
 
+// An SQL result's text of `bytes` held as the database connection holds it, for a new call
+// under `limits`: without waiting while the charges are full. What was held, given back on return.
+std::size_t hold_database_rows(const th::CallLimits& limits, std::size_t bytes) {
+    const th::CallBudgetScope scope(std::make_shared<th::CallBudget>(limits));
+    th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
+    rows.add(bytes, "The database");
+    return rows.bytes();
+}
+
 // An SQL result's text is held without waiting, because the call keeps a connection
 // meanwhile; while the call holds little it waits all the same, so a one-row query is not
 // refused the moment the budget is full, and a growing result still is.
@@ -249,22 +258,11 @@ TEST(ServerBudget, AHoldThatMayNotWaitStillWaitsWhileTheCallIsSmall) {
     ASSERT_TRUE(server->try_take(16 * kMiB, kMiB / 2));  // the reserve too: nothing is left
     const th::CallLimits limits{10, 64 * kMiB, 64 * kMiB, server};
 
-    auto large = std::make_shared<th::CallBudget>(limits);
     const auto started = std::chrono::steady_clock::now();
-    {
-        const th::CallBudgetScope scope(large);
-        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
-        EXPECT_THROW(rows.add(2 * kMiB, "The database"), vesk_core::ServerBusy);
-    }
+    EXPECT_THROW(hold_database_rows(limits, 2 * kMiB), vesk_core::ServerBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "a large hold is refused at once";
 
-    auto small = std::make_shared<th::CallBudget>(limits);
-    auto waiting = std::async(std::launch::async, [&] {
-        const th::CallBudgetScope scope(small);
-        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
-        rows.add(256 * 1024, "The database");
-        return rows.bytes();
-    });
+    auto waiting = std::async(std::launch::async, [&] { return hold_database_rows(limits, 256 * 1024); });
     EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "a small one waits for room";
     server->give_back(kMiB / 2);
     EXPECT_EQ(waiting.get(), 256u * 1024u);
@@ -282,13 +280,7 @@ TEST(ServerBudget, AHoldThatMayNotWaitWaitsWhereOnlyTheResidentSizeRefusesIt) {
     std::this_thread::sleep_for(5ms);                   // past the reader's interval
     const th::CallLimits limits{10, 64 * kMiB, 64 * kMiB, server};
 
-    auto heavy = std::make_shared<th::CallBudget>(limits);
-    auto waiting = std::async(std::launch::async, [&] {
-        const th::CallBudgetScope scope(heavy);
-        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
-        rows.add(8 * kMiB, "The database");
-        return rows.bytes();
-    });
+    auto waiting = std::async(std::launch::async, [&] { return hold_database_rows(limits, 8 * kMiB); });
     EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "refused on the resident size, it waits";
     resident = 100 * kMiB + 45 * kMiB;  // handed back by the heap: no give-back announces it
     ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
@@ -298,13 +290,8 @@ TEST(ServerBudget, AHoldThatMayNotWaitWaitsWhereOnlyTheResidentSizeRefusesIt) {
     std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(server->take(32 * kMiB, 32 * kMiB));
     ASSERT_TRUE(server->take(40 * kMiB, 40 * kMiB));
-    auto refused = std::make_shared<th::CallBudget>(limits);
     const auto started = std::chrono::steady_clock::now();
-    {
-        const th::CallBudgetScope scope(refused);
-        th::HeldBytes rows(th::CallBudget::Holding::kCall, false);
-        EXPECT_THROW(rows.add(8 * kMiB, "The database"), vesk_core::ServerBusy);
-    }
+    EXPECT_THROW(hold_database_rows(limits, 8 * kMiB), vesk_core::ServerBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "a hold the charges leave no room for is refused at once";
 }
 
