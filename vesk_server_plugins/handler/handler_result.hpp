@@ -34,6 +34,9 @@ public:
     virtual vesk_core::Json json() const = 0;
     // The compact text of that plain form.
     virtual void write_json(std::string& out) const = 0;
+    // That text given up whole, where the data is held as that text already; none where it
+    // has to be written.
+    virtual std::optional<std::string> take_text() { return std::nullopt; }
 };
 
 template <class T>
@@ -93,6 +96,14 @@ public:
     // Whether the data is still the handler's typed value (write_data writes it).
     bool has_typed_data() const noexcept { return typed_ != nullptr; }
     void write_data(std::string& out) const { typed_->write_json(out); }
+    // The data's text given up, where the typed data holds it whole and no copy of this
+    // result shares it: a large answer then moves into the envelope instead of being held twice.
+    std::optional<std::string> take_data_text() {
+        if (!typed_ || typed_.use_count() != 1) return std::nullopt;
+        std::optional<std::string> text = typed_->take_text();
+        if (text) typed_.reset();
+        return text;
+    }
     // The data's JSON; typed data becomes JSON here, once.
     vesk_core::Json& data() {
         materialize();

@@ -1,6 +1,8 @@
 #include "vesk_server_plugins/handler/interface.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
@@ -28,12 +30,23 @@ std::optional<std::vector<std::string>> response_fields(const RouteHandler& hand
 
 // {"data": ..., "meta": ...} written straight from the typed data; its keys are snake case
 // already, so it is the text the key conversion and the envelope would give.
-std::string envelope_text_of(const HandlerResult& result) {
-    std::string text = R"({"data":)";
+std::string envelope_text_of(HandlerResult& result) {
+    constexpr std::string_view kHead = R"({"data":)";
+    std::string tail = R"(,"meta":)";
+    vesk_core::helpers::append_json_text(tail, result.meta());
+    tail += '}';
+    if (std::optional<std::string> data = result.take_data_text()) {
+        // The data's text becomes the envelope where it lies: its spare room nearly always
+        // takes the few bytes around it, where a copy would hold the answer twice at its peak.
+        std::string text = std::move(*data);
+        text.reserve(kHead.size() + text.size() + tail.size());
+        text.insert(0, kHead);
+        text += tail;
+        return text;
+    }
+    std::string text(kHead);
     result.write_data(text);
-    text += R"(,"meta":)";
-    vesk_core::helpers::append_json_text(text, result.meta());
-    text += '}';
+    text += tail;
     return text;
 }
 

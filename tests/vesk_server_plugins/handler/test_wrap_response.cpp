@@ -3,7 +3,10 @@
 // responses that pass through unchanged.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +68,35 @@ TEST(WrapResponse, EveryResultKindBecomesTheEnvelope) {
         EXPECT_EQ(run(c.handler, c.handler->make_arguments(), &status), Json::parse(c.body)) << c.handler->name();
         EXPECT_EQ(status, c.status) << c.handler->name();
     }
+}
+
+// Data a handler holds as its finished text, as the SQL rows are.
+class HeldText final : public h::TypedData {
+public:
+    explicit HeldText(std::string text) : text_(std::move(text)) {}
+    Json take_json() override { return Json::parse(text_); }
+    Json json() const override { return Json::parse(text_); }
+    void write_json(std::string& out) const override { out += text_; }
+    std::optional<std::string> take_text() override { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+TEST(WrapResponse, DataHeldAsTextBecomesTheEnvelopeInPlace) {
+    std::string rows = R"([{"v":")" + std::string(1 << 20, 'x') + R"("}])";
+    rows.reserve(2 * rows.size());
+    const std::string expected = R"({"data":)" + rows + R"(,"meta":{"page":2}})";
+    const char* const held = rows.data();
+    auto handler = h::route("held", {}, [&rows] {
+        return h::HandlerResult::typed(h::HandlerResult::Kind::Pair, std::make_shared<HeldText>(std::move(rows)),
+                                       Json{{"page", 2}});
+    });
+    auto arguments = handler->make_arguments();
+    const Response response = h::HttpHandler::wrap_response(handler)(arguments);
+    EXPECT_EQ(response.body(), expected);
+    // The answer is the rows' own buffer: a large answer is not held twice at its peak.
+    EXPECT_EQ(response.body().data(), held);
 }
 
 TEST(WrapResponse, RedirectsAndStreamsPassThroughUnchanged) {

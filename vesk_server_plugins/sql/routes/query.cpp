@@ -18,6 +18,7 @@ public:
     vesk_core::Json take_json() override { return vesk_core::Json::parse(text_); }
     vesk_core::Json json() const override { return vesk_core::Json::parse(text_); }
     void write_json(std::string& out) const override { out += text_; }
+    std::optional<std::string> take_text() override { return std::move(text_); }
 
 private:
     std::string text_;
