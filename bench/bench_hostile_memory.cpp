@@ -30,7 +30,7 @@
 //          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]
 //        bench_hostile_memory --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S]
 //          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
-//          [--storms K [--heavy-calls H] [--heavy-delay S]]
+//          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]
 //        bench_hostile_memory --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S]
 //          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          (the connection roads: bench/hostile_slow_callers.hpp)
@@ -39,7 +39,8 @@
 // case's own); --server-cpus pins the server (taskset -c LIST). --concurrent N is the
 // mixed mode (bench/hostile_mixed_run.hpp): N hostile calls at once on one server, with
 // ordinary calls alongside; with --storms K, K such storms on one server, each followed by H
-// (20) heavy SQL calls at once S (10) seconds after (bench/hostile_storm_recovery.hpp). --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
+// (20) heavy SQL calls at once S (10) seconds after (bench/hostile_storm_recovery.hpp), and
+// --snapshots DIR keeps the server's mappings where each resident size is read. --keep leaves each case's folder (/tmp/vesk-hostile-memory-*: the
 // data folder, the server's log, the answer). The caller's connection is closed once the
 // answer is in, unless --keep-alive keeps it open while the server settles. --calls N makes
 // the case's call N times in a row on one server (the figures after the last), to see
@@ -387,7 +388,7 @@ void print_usage(const char* program) {
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL] [CASE...]\n"
         "       %s --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S] [--settle-seconds N]\n"
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
-        "          [--storms K [--heavy-calls H] [--heavy-delay S]]\n"
+        "          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]\n"
         "       %s --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S] [--setting ...]\n"
         "cases:",
         program, program, program);
@@ -443,6 +444,8 @@ int main(int argc, char** argv) {
             options.heavy_calls = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--heavy-delay" && has_value) {
             options.heavy_delay_seconds = std::max(0, std::stoi(argv[++i]));
+        } else if (arg == "--snapshots" && has_value) {
+            options.snapshot_dir = argv[++i];
         } else if (arg == "--slow-readers" && has_value) {
             options.slow_readers = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--reader-rate" && has_value) {

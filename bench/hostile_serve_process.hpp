@@ -43,6 +43,7 @@ struct HostileOptions {
     int storms = 0;
     int heavy_calls = 20;          // --heavy-calls
     int heavy_delay_seconds = 10;  // --heavy-delay
+    std::string snapshot_dir;      // --snapshots DIR: the server's smaps and status where each storm's RSS is read
     // The connection roads (bench/hostile_slow_callers.hpp).
     int slow_readers = 0;          // --slow-readers N
     long reader_rate = 640 * 1024;  // --reader-rate B/s

@@ -7,6 +7,8 @@
 // then the resident size --settle-seconds after those. Reports per storm the storm's
 // answers, how many heavy calls answered 200, and the resident size against the idle one.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -15,6 +17,17 @@
 #include "bench/hostile_mixed_run.hpp"
 
 namespace vesk_bench {
+
+// What the resident size is made of where it is read: the server's mappings and status, as
+// DIR/storm-N.smaps and DIR/storm-N.status (N 0: idle).
+inline void snapshot(pid_t pid, const std::string& dir, int storm) {
+    std::filesystem::create_directories(dir);
+    for (const char* file : {"smaps", "status"}) {
+        std::ifstream from("/proc/" + std::to_string(pid) + "/" + file);
+        std::ofstream to(dir + "/storm-" + std::to_string(storm) + "." + file);
+        to << from.rdbuf();
+    }
+}
 
 inline int run_storm_recovery(const HostileOptions& options) {
     if (!has_postgres(options, "--storms")) return 2;
@@ -36,6 +49,7 @@ inline int run_storm_recovery(const HostileOptions& options) {
     };
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the start's work settles
     const Memory idle = memory_of(server.pid());
+    if (!options.snapshot_dir.empty()) snapshot(server.pid(), options.snapshot_dir, 0);
     const auto [fresh_ok, fresh_said] = heavy();
     std::printf("fresh server: %d of %d heavy SQL calls 200 %s; idle RSS %s MiB\n", fresh_ok, options.heavy_calls,
                 fresh_said.c_str(), mixed_mib(idle.rss_kb).c_str());
@@ -60,6 +74,7 @@ inline int run_storm_recovery(const HostileOptions& options) {
         const auto [heavy_ok, heavy_said] = heavy();
         std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
         const Memory later = memory_of(server.pid());
+        if (!options.snapshot_dir.empty()) snapshot(server.pid(), options.snapshot_dir, storm);
         std::printf("| %d | %d/%d/%d/%d | %d %s | %s | %.2f |\n", storm, ok, bad_gateway, busy, other, heavy_ok,
                     heavy_said.c_str(), mixed_mib(later.rss_kb).c_str(),
                     idle.rss_kb > 0 ? static_cast<double>(later.rss_kb) / static_cast<double>(idle.rss_kb) : 0.0);

@@ -27,6 +27,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/next_request_wait.hpp"
@@ -54,6 +55,7 @@ using namespace std::chrono_literals;
 
 // How often each I/O thread looks for connections past their deadline.
 constexpr auto kSweepEvery = 250ms;
+constexpr auto kLaneQuietBeforeCacheHandBack = 2s;
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Reads in one go before the I/O thread turns to its other connections.
 constexpr int kReadsPerTurn = 64;
@@ -100,6 +102,8 @@ struct Lane {
     asio::steady_timer sweep_timer{context};
     std::list<std::shared_ptr<Session>> sessions;  // touched on this lane's thread only
     bool finishing = false;                        // likewise: no more sweeps once set
+    // What the lane's thread freed in a burst goes back once the lane is quiet.
+    helpers::QuietThreadCache cache{kLaneQuietBeforeCacheHandBack};
     std::thread thread;
 };
 
@@ -993,6 +997,7 @@ void EventServer::Engine::arm_sweep(Lane& lane) {
         // A sweep already due when the lane was told to finish would otherwise re-arm.
         if (error || lane.finishing) return;
         sweep(lane);
+        lane.cache.tick(helpers::QuietThreadCache::Clock::now());
         arm_sweep(lane);
     });
 }

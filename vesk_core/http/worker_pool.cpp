@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -111,7 +112,9 @@ void WorkerPool::work(Worker& self) {
         if (stopping_ && queue_.empty()) break;
         idle_.push_back(&self);
         const auto woken = [&] { return self.job.has_value() || (stopping_ && queue_.empty()); };
-        // The last thread keeps its place in idle_ while it waits on.
+        // The last thread keeps its place in idle_ while it waits on, and hands back what
+        // its jobs left in its heap cache once (a thread that leaves takes its cache along).
+        bool cache_handed_back = false;
         while (!self.wake.wait_for(lock, idle_exit_, woken)) {
             if (!stopping_ && workers_.size() > 1) {
                 std::thread previous = leave_locked(self);
@@ -119,6 +122,12 @@ void WorkerPool::work(Worker& self) {
                 threading::observe_blocking(nullptr);
                 if (previous.joinable()) previous.join();
                 return;
+            }
+            if (!cache_handed_back) {
+                cache_handed_back = true;
+                lock.unlock();
+                helpers::hand_back_heap_cache();
+                lock.lock();
             }
         }
         if (!self.job) std::erase(idle_, &self);

@@ -2,9 +2,16 @@
 
 #include <spdlog/logger.h>
 
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/tasks/task_log.hpp"
 
 namespace vesk_core::tasks {
+
+namespace {
+
+constexpr auto kQuietBeforeCacheHandBack = std::chrono::seconds(2);
+
+}  // namespace
 
 LocalEngine::LocalEngine(std::size_t threads, std::size_t kept_results)
     : thread_count_(threads == 0 ? 1 : threads), kept_results_(kept_results) {}
@@ -48,10 +55,19 @@ void LocalEngine::enqueue(TaskMessage message, Clock::time_point due) {
 void LocalEngine::work() {
     const threading::AbandonmentScope until_shutdown(abandonment_);
     std::unique_lock lock(queue_mutex_);
+    bool ran_since_cache_hand_back = false;
     while (true) {
         if (stopping_) return;
         if (queue_.empty()) {
-            wake_.wait(lock);
+            // A thread that ran tasks and then waits a while hands back its heap cache.
+            if (!ran_since_cache_hand_back) {
+                wake_.wait(lock);
+            } else if (wake_.wait_for(lock, kQuietBeforeCacheHandBack) == std::cv_status::timeout && queue_.empty()) {
+                ran_since_cache_hand_back = false;
+                lock.unlock();
+                helpers::hand_back_heap_cache();
+                lock.lock();
+            }
             continue;
         }
         if (const auto due = queue_.top().due; due > Clock::now()) {
@@ -65,6 +81,7 @@ void LocalEngine::work() {
         lock.unlock();
         RunOutcome outcome = run_message(*app_, message);
         finish(message, std::move(outcome));
+        ran_since_cache_hand_back = true;
         lock.lock();
     }
 }

@@ -1,0 +1,44 @@
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
+
+#include <utility>
+
+#include "vesk_core/helpers/jemalloc_control.hpp"
+
+namespace vesk_core::helpers {
+
+namespace {
+
+// The bytes the calling thread has allocated in its life; 0 without jemalloc.
+std::uint64_t thread_allocated() noexcept {
+    if (!jemalloc_runs()) return 0;
+    std::uint64_t bytes = 0;
+    std::size_t length = sizeof(bytes);
+    return mallctl("thread.allocated", &bytes, &length, nullptr, 0) == 0 ? bytes : 0;
+}
+
+}  // namespace
+
+void hand_back_heap_cache() noexcept {
+    if (jemalloc_runs()) mallctl("thread.idle", nullptr, nullptr, nullptr, 0);
+}
+
+QuietThreadCache::QuietThreadCache(Clock::duration quiet, Hooks hooks) : quiet_(quiet), hooks_(std::move(hooks)) {
+    if (!hooks_.allocated) hooks_.allocated = thread_allocated;
+    if (!hooks_.hand_back) hooks_.hand_back = hand_back_heap_cache;
+}
+
+void QuietThreadCache::tick(Clock::time_point now) noexcept {
+    const std::uint64_t allocated = hooks_.allocated();
+    if (allocated != allocated_) {
+        allocated_ = allocated;
+        since_ = now;
+        handed_back_ = false;
+        return;
+    }
+    if (handed_back_ || now - since_ < quiet_) return;
+    hooks_.hand_back();
+    handed_back_ = true;
+    allocated_ = hooks_.allocated();  // what the hand-back itself allocated is not work
+}
+
+}  // namespace vesk_core::helpers
