@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
@@ -96,7 +97,12 @@ struct PoolState {
             if (wake_closer.wait_until(lock, due) == std::cv_status::no_timeout) continue;
             std::vector<IdleHandle> stale = take_stale(std::chrono::steady_clock::now());
             lock.unlock();
-            stale.clear();  // closes their connections outside the lock
+            if (!stale.empty()) {
+                stale.clear();  // closes their connections outside the lock
+                // What they held is freed on this thread, which allocates little: its heap
+                // cache goes back at once rather than keep their slabs in use.
+                helpers::hand_back_heap_cache();
+            }
             lock.lock();
         }
     }

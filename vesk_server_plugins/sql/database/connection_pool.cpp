@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
@@ -204,9 +205,14 @@ void ConnectionPools::reap() {
             }
             it = empty ? pools_.erase(it) : std::next(it);
         }
-        // Closing talks to the servers: not while callers wait for the lock.
+        // Closing talks to the servers: not while callers wait for the lock. What the
+        // connections held is freed on this thread, which allocates little: its heap cache
+        // goes back at once rather than keep their slabs in use.
         lock.unlock();
-        expired.clear();
+        if (!expired.empty()) {
+            expired.clear();
+            vesk_core::helpers::hand_back_heap_cache();
+        }
         lock.lock();
     }
 }
