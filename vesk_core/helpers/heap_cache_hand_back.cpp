@@ -9,12 +9,7 @@ namespace vesk_core::helpers {
 namespace {
 
 // The bytes the calling thread has allocated in its life; 0 without jemalloc.
-std::uint64_t thread_allocated() noexcept {
-    if (!jemalloc_runs()) return 0;
-    std::uint64_t bytes = 0;
-    std::size_t length = sizeof(bytes);
-    return mallctl("thread.allocated", &bytes, &length, nullptr, 0) == 0 ? bytes : 0;
-}
+std::uint64_t thread_allocated() noexcept { return jemalloc_read<std::uint64_t>("thread.allocated").value_or(0); }
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 #pragma once
 // A thread keeps the small blocks it frees in a cache of its own (jemalloc's thread cache)
 // until it allocates them again, and each keeps the slab it came from in use. After a storm
-// the threads that stay (the I/O lanes, the pool's last worker, the task threads) allocate
-// nothing more, so those caches would pin about half of what the storm left resident. A
-// thread that has gone quiet hands its cache back to the arenas instead. Under glibc's
-// malloc (sanitizer builds, tests) nothing happens.
+// the threads that stay (the I/O lanes, the pool's last worker, the task threads, the SQL
+// pool's reaper, the outbound closer) allocate little more, so those caches would pin about
+// half of what the storm left resident. A thread that has gone quiet, or has just freed what
+// it closed, hands its cache back to the arenas instead. Under glibc's malloc (sanitizer
+// builds, tests) nothing happens.
 #include <chrono>
 #include <cstdint>
 #include <functional>

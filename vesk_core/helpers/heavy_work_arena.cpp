@@ -1,5 +1,7 @@
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 
+#include <optional>
+
 #include "vesk_core/helpers/jemalloc_control.hpp"
 
 namespace vesk_core::helpers {
@@ -9,19 +11,16 @@ namespace {
 // Made once, on first use: a manual arena, which jemalloc never gives a thread by itself.
 int heavy_arena() noexcept {
     static const int index = [] {
-        if (!jemalloc_runs()) return -1;
-        unsigned made = 0;
-        std::size_t length = sizeof(made);
-        return mallctl("arenas.create", &made, &length, nullptr, 0) == 0 ? static_cast<int>(made) : -1;
+        const std::optional<unsigned> made = jemalloc_read<unsigned>("arenas.create");
+        return made ? static_cast<int>(*made) : -1;
     }();
     return index;
 }
 
 // The calling thread's arena, or -1 when it cannot be read.
 int thread_arena() noexcept {
-    unsigned arena = 0;
-    std::size_t length = sizeof(arena);
-    return mallctl("thread.arena", &arena, &length, nullptr, 0) == 0 ? static_cast<int>(arena) : -1;
+    const std::optional<unsigned> arena = jemalloc_read<unsigned>("thread.arena");
+    return arena ? static_cast<int>(*arena) : -1;
 }
 
 bool move_thread_to(unsigned arena) noexcept {

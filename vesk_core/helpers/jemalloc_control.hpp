@@ -3,6 +3,7 @@
 // programs link it: cmake/Dependencies.cmake); weak, so null under glibc's malloc
 // (sanitizer builds, tests), where jemalloc_runs() is false and nothing may call it.
 #include <cstddef>
+#include <optional>
 
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
                        std::size_t new_length) __attribute__((weak));
@@ -10,5 +11,16 @@ extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_lengt
 namespace vesk_core::helpers {
 
 inline bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
+
+// The value jemalloc gives for `name` ("thread.arena", "stats.arenas.4096.pdirty"), of its
+// type T; none without jemalloc or when it cannot be read.
+template <class T>
+std::optional<T> jemalloc_read(const char* name) noexcept {
+    if (!jemalloc_runs()) return std::nullopt;
+    T value{};
+    std::size_t length = sizeof(value);
+    if (mallctl(name, &value, &length, nullptr, 0) != 0) return std::nullopt;
+    return value;
+}
 
 }  // namespace vesk_core::helpers

@@ -23,11 +23,7 @@ namespace vesk_core::helpers {
 
 namespace {
 
-std::size_t jemalloc_figure(const char* name) noexcept {
-    std::size_t value = 0;
-    std::size_t length = sizeof(value);
-    return mallctl(name, &value, &length, nullptr, 0) == 0 ? value : 0;
-}
+std::size_t jemalloc_figure(const char* name) noexcept { return jemalloc_read<std::size_t>(name).value_or(0); }
 
 }  // namespace
 
