@@ -38,7 +38,13 @@ HeavyWorkArena::HeavyWorkArena() noexcept {
 }
 
 HeavyWorkArena::~HeavyWorkArena() {
-    if (previous_ >= 0) move_thread_to(static_cast<unsigned>(previous_));
+    if (previous_ < 0) return;
+    move_thread_to(static_cast<unsigned>(previous_));
+    // The blocks the call freed wait in the thread's cache, which its next calls would
+    // allocate from: ordinary records, some kept for long, would then live on the heavy-work
+    // arena's slabs, keep them in use, and keep the blocks passing between the two arenas.
+    // They go back to their own arena now instead.
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
 }
 
 }  // namespace vesk_core::helpers
