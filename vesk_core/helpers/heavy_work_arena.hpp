@@ -1,30 +1,85 @@
 #pragma once
-// One heap arena for the memory of heavy calls, apart from the arenas of ordinary ones.
+// The heap arena for the memory of heavy calls, apart from the arenas of ordinary ones.
 // Under jemalloc (the serving programs link it) each thread allocates from one of several
 // arenas, so the ordinary call's allocations seldom meet another thread's on an arena's
-// locks. But an arena keeps a descriptor for every slab it ever held at once, for good: a
-// storm of heavy calls spread over every arena would leave all of them that large. A
-// thread whose call holds more than kHeavyCallBytes moves to the one heavy-work arena
-// until its call's scope ends, so what a storm leaves stays in that one arena. Under
-// glibc's malloc (sanitizer builds, tests) nothing moves.
+// locks. But an arena keeps a descriptor for every slab and extent it ever held at once,
+// until it is destroyed: a storm of heavy calls spread over every arena would leave all of
+// them that large. A thread whose call holds more than kHeavyCallBytes moves to the
+// heavy-work arena until its call's scope ends, so what a storm leaves stays in that one
+// arena; and once the storm's memory has all been given back, that arena is destroyed and
+// the next heavy call makes a new one (heavy_arena_renewal.hpp), which hands the storm's
+// metadata back too. Under glibc's malloc (sanitizer builds, tests) nothing moves.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "vesk_core/helpers/heavy_arena_renewal.hpp"
 
 namespace vesk_core::helpers {
 
 // More than an ordinary call builds: a page of 100 issues with their bodies is about 1 MiB.
 inline constexpr std::size_t kHeavyCallBytes = std::size_t{2} << 20;
 
+// The heavy-work arena of one process (its server budget owns it): made on first use, looked
+// at every period by a thread of its own, started with the first arena.
+class HeavyWorkArenas {
+public:
+    static constexpr std::chrono::seconds kPeriod{5};
+    static constexpr std::size_t kRenewalWorthBytes = std::size_t{1} << 20;
+
+    // `renewal_worth_bytes`: the metadata an empty arena must hold to be renewed; `period`:
+    // how often the watcher looks (tests that look themselves give a long one).
+    explicit HeavyWorkArenas(std::size_t renewal_worth_bytes = kRenewalWorthBytes,
+                             std::chrono::milliseconds period = kPeriod) noexcept
+        : period_(period), renewal_(renewal_worth_bytes) {}
+    ~HeavyWorkArenas();
+    HeavyWorkArenas(const HeavyWorkArenas&) = delete;
+    HeavyWorkArenas& operator=(const HeavyWorkArenas&) = delete;
+
+    // The arena's index, counting the calling thread in until leave(); -1 (and nothing to
+    // leave) without jemalloc or when no arena can be made.
+    int enter() noexcept;
+    void leave() noexcept;
+    // Hands the arena's free pages back to the system. Only its owner may: jemalloc's purge
+    // of every arena at once lets go of its lock before it purges each one, and would touch
+    // an arena destroyed meanwhile (return_free_memory purges the automatic ones alone).
+    void purge() noexcept;
+    // One look, as the watcher takes every period: renews the arena when it is time (its
+    // next user makes a new one), else hands its free pages back while no thread is in it.
+    // Whether it renewed it.
+    bool tend() noexcept;
+
+private:
+    void watch();
+    bool tend_locked() noexcept;
+    HeavyArenaLook look() const noexcept;  // under mutex_, with index_ >= 0
+
+    const std::chrono::milliseconds period_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int index_ = -1;  // none until a heavy call needs one, and again after a renewal
+    int inside_ = 0;
+    std::uint64_t entries_ = 0;
+    HeavyArenaRenewal renewal_;
+    bool stopping_ = false;
+    std::thread watcher_;
+};
+
 // Moves the calling thread to the heavy-work arena while it lives, and back after; a scope
 // opened on a thread that is already there does nothing.
 class HeavyWorkArena {
 public:
-    HeavyWorkArena() noexcept;
+    explicit HeavyWorkArena(HeavyWorkArenas& arenas) noexcept;
     ~HeavyWorkArena();
     HeavyWorkArena(const HeavyWorkArena&) = delete;
     HeavyWorkArena& operator=(const HeavyWorkArena&) = delete;
 
 private:
-    int previous_ = -1;  // the arena to go back to, or -1 when the thread did not move
+    HeavyWorkArenas* entered_ = nullptr;  // to leave at the end
+    int previous_ = -1;                   // the arena to go back to, or -1 when the thread did not move
 };
 
 }  // namespace vesk_core::helpers

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "vesk_core/helpers/jemalloc_control.hpp"
 
@@ -45,8 +46,16 @@ std::size_t heap_free_bytes() noexcept {
 
 void return_free_memory() noexcept {
     if (jemalloc_runs()) {
-        // Every arena's unused dirty pages (4096 is MALLCTL_ARENAS_ALL).
-        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+        // The unused dirty pages of each automatic arena, the one for huge blocks among
+        // them (the index after the rest). Not of all at once: that would purge the
+        // heavy-work arena too, which may be destroyed while it runs (heavy_work_arena.hpp).
+        const unsigned automatic = jemalloc_read<unsigned>("opt.narenas").value_or(0) + 1;
+        const unsigned made = jemalloc_read<unsigned>("arenas.narenas").value_or(0);
+        for (unsigned index = 0; index < std::min(automatic, made); ++index) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "arena.%u.purge", index);
+            mallctl(name, nullptr, nullptr, nullptr, 0);
+        }
         return;
     }
 #if defined(__GLIBC__)

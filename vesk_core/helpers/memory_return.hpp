@@ -1,6 +1,6 @@
 #pragma once
 // Gives the heap's free memory back to the system (glibc's malloc_trim, or jemalloc's
-// purge of every arena). The allocator keeps what a thread freed for later use, so after
+// purge of each automatic arena; the heavy-work arena's owner purges that one). The allocator keeps what a thread freed for later use, so after
 // one large parse a worker would stay that size for good; a MemoryReturner
 // (memory_returner.hpp) calls this once large work has left the heap large, rather than
 // after each large request.

@@ -192,8 +192,8 @@ public:
     void put_down() noexcept;
     // The thread allocates from the heavy-work arena until the scope ends: its call holds
     // more than an ordinary call builds (helpers/heavy_work_arena.hpp).
-    void move_to_heavy_work_arena() noexcept {
-        if (!heavy_work_arena_) heavy_work_arena_.emplace();
+    void move_to_heavy_work_arena(helpers::HeavyWorkArenas& arenas) noexcept {
+        if (!heavy_work_arena_) heavy_work_arena_.emplace(arenas);
     }
 
 private:

@@ -69,6 +69,7 @@ bool ServerBudget::return_free_memory() {
     const std::int64_t now = steady_ns();
     if (free_memory_returned_at_ != 0 && now - free_memory_returned_at_ < kFreeMemoryReturnedEveryNs) return false;
     return_free_();
+    heavy_work_arenas_.purge();
     free_memory_returned_at_ = steady_ns();
     free_memory_returns_.fetch_add(1, std::memory_order_release);
     return true;

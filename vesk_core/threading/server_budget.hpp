@@ -29,6 +29,8 @@
 #include <functional>
 #include <mutex>
 
+#include "vesk_core/helpers/heavy_work_arena.hpp"
+
 namespace vesk_core::threading {
 
 // The bytes the process has resident now.
@@ -73,6 +75,8 @@ public:
     std::size_t small_call_bytes() const noexcept { return small_call_bytes_; }
     // How long a refused caller is told to wait before trying again (Retry-After).
     unsigned retry_after_seconds() const noexcept;
+    // Where the process's heavy calls allocate (helpers/heavy_work_arena.hpp).
+    helpers::HeavyWorkArenas& heavy_work_arenas() noexcept { return heavy_work_arenas_; }
 
 private:
     // What the process holds beyond its start as last read (0 without a reader).
@@ -108,6 +112,7 @@ private:
     std::int64_t free_memory_returned_at_ = 0;  // steady clock, nanoseconds; under return_free_mutex_
     std::mutex mutex_;
     std::condition_variable returned_;
+    helpers::HeavyWorkArenas heavy_work_arenas_;
 };
 
 }  // namespace vesk_core::threading

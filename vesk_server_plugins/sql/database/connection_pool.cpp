@@ -68,10 +68,20 @@ ConnectionPools::~ConnectionPools() {
     }
 }
 
+namespace {
+constexpr std::size_t kReservedIdle = 1024;
+}  // namespace
+
 std::shared_ptr<ConnectionPools::Pool> ConnectionPools::pool_for(const std::string& url) {
     const std::lock_guard lock(mutex_);
     auto& pool = pools_[url];
-    if (!pool) pool = std::make_shared<Pool>();
+    if (!pool) {
+        pool = std::make_shared<Pool>();
+        // Room for every connection the pool may open (up to a sane size), so that giving
+        // one back does not allocate: the caller may be a heavy call, and what it allocates
+        // belongs to the heavy-work arena, which can only be renewed once it is all freed.
+        pool->idle.reserve(std::min<std::size_t>(settings_.pool_size, kReservedIdle));
+    }
     return pool;
 }
 

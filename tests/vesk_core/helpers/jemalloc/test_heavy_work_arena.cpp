@@ -1,0 +1,115 @@
+// The heavy-work arena under jemalloc itself: this program links it beside whatever malloc
+// the build brings (the sanitizers' in the test tree), and allocates from it through its
+// own calls, so that the arena a block came from can be asked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/helpers/jemalloc_control.hpp"
+
+extern "C" void* mallocx(std::size_t size, int flags);
+extern "C" void dallocx(void* block, int flags);
+
+namespace {
+
+using vesk_core::helpers::HeavyWorkArena;
+using vesk_core::helpers::HeavyWorkArenas;
+using vesk_core::helpers::jemalloc_read;
+
+std::optional<unsigned> thread_arena() { return jemalloc_read<unsigned>("thread.arena"); }
+
+std::optional<unsigned> arena_of(void* block) {
+    unsigned index = 0;
+    std::size_t length = sizeof(index);
+    if (mallctl("arenas.lookup", &index, &length, &block, sizeof(block)) != 0) return std::nullopt;
+    return index;
+}
+
+// The tests look themselves; the watcher's first look would come after they end.
+constexpr std::chrono::milliseconds kNoWatcher = std::chrono::hours(1);
+
+// Blocks the size of a small record, which the thread's cache keeps once freed.
+constexpr std::size_t kRecordBytes = 64;
+
+TEST(HeavyWorkArena, TheThreadsNextAllocationsComeFromItsOwnArenaOnceTheScopeEnds) {
+    HeavyWorkArenas arenas;
+    const std::optional<unsigned> home = thread_arena();
+    ASSERT_TRUE(home);
+    std::optional<unsigned> heavy;
+    {
+        const HeavyWorkArena scope(arenas);
+        heavy = thread_arena();
+        ASSERT_TRUE(heavy);
+        EXPECT_NE(*heavy, *home);
+        // A heavy call's records, freed before it ends: they wait in the thread's cache.
+        std::vector<void*> records;
+        for (int i = 0; i < 32; ++i) records.push_back(mallocx(kRecordBytes, 0));
+        EXPECT_EQ(arena_of(records.front()), heavy);
+        for (void* record : records) dallocx(record, 0);
+    }
+    EXPECT_EQ(thread_arena(), home);
+
+    // The ordinary work that follows on the thread gets blocks of its own arena, not the
+    // heavy call's from the cache.
+    std::vector<void*> later;
+    for (int i = 0; i < 32; ++i) later.push_back(mallocx(kRecordBytes, 0));
+    for (void* block : later) EXPECT_EQ(arena_of(block), home);
+    for (void* block : later) dallocx(block, 0);
+}
+
+TEST(HeavyWorkArena, AScopeInsideAnotherLeavesTheThreadWhereTheOuterOnePutIt) {
+    HeavyWorkArenas arenas;
+    const std::optional<unsigned> home = thread_arena();
+    {
+        const HeavyWorkArena outer(arenas);
+        const std::optional<unsigned> heavy = thread_arena();
+        { const HeavyWorkArena inner(arenas); }
+        EXPECT_EQ(thread_arena(), heavy);
+    }
+    EXPECT_EQ(thread_arena(), home);
+}
+
+// An arena is destroyed only once nothing it handed out is still in use, and a heavy call
+// after that allocates from a new one.
+TEST(HeavyWorkArenas, RenewsTheArenaOnlyOnceItsLastBlockIsFreed) {
+    HeavyWorkArenas arenas(0, kNoWatcher);  // any metadata is worth it here
+    void* kept = nullptr;
+    {
+        const HeavyWorkArena scope(arenas);
+        std::vector<void*> records;
+        for (int i = 0; i < 1000; ++i) records.push_back(mallocx(kRecordBytes, 0));
+        kept = records.back();  // outlives the call, as a pooled connection's buffer would
+        records.pop_back();
+        for (void* record : records) dallocx(record, 0);
+    }
+    const std::optional<unsigned> heavy = arena_of(kept);
+    for (int look = 0; look < 4; ++look) EXPECT_FALSE(arenas.tend()) << "look " << look;
+    EXPECT_EQ(arena_of(kept), heavy);  // the block is still there to be read
+    static_cast<char*>(kept)[0] = 1;
+
+    dallocx(kept, 0);
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);  // it waited in the cache
+    EXPECT_FALSE(arenas.tend());  // empty, seen once
+    EXPECT_TRUE(arenas.tend());   // and still so: renewed
+
+    const HeavyWorkArena next(arenas);
+    void* block = mallocx(kRecordBytes, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(arena_of(block), thread_arena());
+    dallocx(block, 0);
+}
+
+TEST(HeavyWorkArenas, NeverRenewsTheArenaWhileAThreadIsInIt) {
+    HeavyWorkArenas arenas(0, kNoWatcher);
+    const HeavyWorkArena scope(arenas);
+    for (int look = 0; look < 4; ++look) EXPECT_FALSE(arenas.tend()) << "look " << look;
+    void* block = mallocx(kRecordBytes, 0);
+    EXPECT_EQ(arena_of(block), thread_arena());
+    dallocx(block, 0);
+}
+
+}  // namespace
