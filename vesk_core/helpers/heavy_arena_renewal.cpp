@@ -2,14 +2,12 @@
 
 namespace vesk_core::helpers {
 
-bool HeavyArenaRenewal::time_to_renew(const HeavyArenaLook& now) noexcept {
-    if (!now.empty()) {
-        empty_look_.reset();
-        return false;
-    }
-    const bool still = empty_look_ && empty_look_->same_as(now);
-    empty_look_ = now;
-    return still && now.metadata >= worth_bytes_;
+HeavyArenaRenewal::Step HeavyArenaRenewal::next_step(const HeavyArenaLook& now) noexcept {
+    const bool still = before_ && now.still_since(*before_);
+    before_ = now;
+    if (!still || now.metadata < worth_bytes_) return Step::kKeep;
+    if (now.allocated == 0) return Step::kRenew;
+    return now.allocated <= leftover_bytes_ ? Step::kRetire : Step::kKeep;
 }
 
 }  // namespace vesk_core::helpers

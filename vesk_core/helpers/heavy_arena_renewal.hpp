@@ -6,6 +6,10 @@
 // with nothing moving between them: no thread inside, none gone in, no block handed out or
 // given back. A block a thread freed still counts while it waits in that thread's cache, and
 // a free that has counted itself finishes within microseconds, not within a look's period.
+//
+// An arena that has gone still but keeps a few blocks (a record some call made for good) is
+// retired instead: heavy calls go to a new arena, and the retired one is destroyed once its
+// last blocks are freed, by the same rule.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,31 +18,39 @@ namespace vesk_core::helpers {
 
 // What one look at the heavy-work arena sees.
 struct HeavyArenaLook {
-    std::size_t allocated = 0;  // bytes in blocks handed out and not given back, cached ones too
-    std::uint64_t moves = 0;    // blocks handed out and given back, ever
-    std::size_t metadata = 0;   // bytes of the arena's own metadata
+    std::size_t allocated = 0;   // bytes in blocks handed out and not given back, cached ones too
+    std::uint64_t moves = 0;     // blocks handed out and given back, ever
+    std::size_t metadata = 0;    // bytes of the arena's own metadata
     std::size_t free_pages = 0;  // pages it holds freed and not yet handed back
-    std::uint64_t entries = 0;  // times a thread went in, ever
-    int inside = 0;             // threads in it now
+    std::uint64_t entries = 0;   // times a thread went in, ever
+    int inside = 0;              // threads in it now
 
-    bool empty() const noexcept { return allocated == 0 && inside == 0; }
-    bool same_as(const HeavyArenaLook& other) const noexcept {
-        return moves == other.moves && entries == other.entries;
+    bool still_since(const HeavyArenaLook& before) const noexcept {
+        return inside == 0 && before.inside == 0 && moves == before.moves && entries == before.entries &&
+               allocated == before.allocated;
     }
 };
 
 class HeavyArenaRenewal {
 public:
+    enum class Step {
+        kKeep,    // in use, moving, or not worth renewing
+        kRenew,   // empty and still: destroy it
+        kRetire,  // still, with no more than a few blocks left: new heavy calls go elsewhere
+    };
+
     // A fresh arena holds a few hundred KiB of metadata; renewing one that holds less than
-    // `worth_bytes` gains nothing.
-    explicit HeavyArenaRenewal(std::size_t worth_bytes) noexcept : worth_bytes_(worth_bytes) {}
-    bool time_to_renew(const HeavyArenaLook& now) noexcept;
-    // After a renewal: the new arena is looked at afresh.
-    void renewed() noexcept { empty_look_.reset(); }
+    // `worth_bytes` gains nothing. One still but for at most `leftover_bytes` is retired.
+    HeavyArenaRenewal(std::size_t worth_bytes, std::size_t leftover_bytes) noexcept
+        : worth_bytes_(worth_bytes), leftover_bytes_(leftover_bytes) {}
+    Step next_step(const HeavyArenaLook& now) noexcept;
+    // After a renewal or a retirement: the next arena is looked at afresh.
+    void renewed() noexcept { before_.reset(); }
 
 private:
     std::size_t worth_bytes_;
-    std::optional<HeavyArenaLook> empty_look_;  // the look before, when it found the arena empty
+    std::size_t leftover_bytes_;
+    std::optional<HeavyArenaLook> before_;  // the look before
 };
 
 }  // namespace vesk_core::helpers

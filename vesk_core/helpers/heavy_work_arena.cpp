@@ -76,24 +76,19 @@ void HeavyWorkArenas::leave() noexcept {
 void HeavyWorkArenas::purge() noexcept {
     const std::lock_guard lock(mutex_);
     if (index_ >= 0) arena_action(index_, "purge");
+    if (retired_ >= 0) arena_action(retired_, "purge");
 }
 
-HeavyArenaLook HeavyWorkArenas::look() const noexcept {
-    // jemalloc's figures are a snapshot taken when its epoch moves.
-    std::uint64_t epoch = 1;
-    std::size_t length = sizeof(epoch);
-    mallctl("epoch", &epoch, &length, &epoch, length);
+HeavyArenaLook HeavyWorkArenas::look_at(int index) noexcept {
     HeavyArenaLook look;
     look.allocated =
-        arena_figure<std::size_t>(index_, "small.allocated") + arena_figure<std::size_t>(index_, "large.allocated");
-    look.moves = arena_figure<std::uint64_t>(index_, "small.nmalloc") +
-                 arena_figure<std::uint64_t>(index_, "small.ndalloc") +
-                 arena_figure<std::uint64_t>(index_, "large.nmalloc") +
-                 arena_figure<std::uint64_t>(index_, "large.ndalloc");
-    look.metadata = arena_figure<std::size_t>(index_, "base");
-    look.free_pages = arena_figure<std::size_t>(index_, "pdirty") + arena_figure<std::size_t>(index_, "pmuzzy");
-    look.entries = entries_;
-    look.inside = inside_;
+        arena_figure<std::size_t>(index, "small.allocated") + arena_figure<std::size_t>(index, "large.allocated");
+    look.moves = arena_figure<std::uint64_t>(index, "small.nmalloc") +
+                 arena_figure<std::uint64_t>(index, "small.ndalloc") +
+                 arena_figure<std::uint64_t>(index, "large.nmalloc") +
+                 arena_figure<std::uint64_t>(index, "large.ndalloc");
+    look.metadata = arena_figure<std::size_t>(index, "base");
+    look.free_pages = arena_figure<std::size_t>(index, "pdirty") + arena_figure<std::size_t>(index, "pmuzzy");
     return look;
 }
 
@@ -108,23 +103,51 @@ bool HeavyWorkArenas::tend() noexcept {
 }
 
 bool HeavyWorkArenas::tend_locked() noexcept {
-    if (index_ < 0) return false;
-    const HeavyArenaLook now = look();
-    if (renewal_.time_to_renew(now)) {
-        // Under the lock no thread goes in, and nothing purges it; jemalloc refuses as well
-        // while a thread is there. What is left of it goes back to the system: its
-        // metadata, and the address space it kept.
-        const bool destroyed = arena_action(index_, "destroy");
-        if (destroyed) index_ = -1;
-        renewal_.renewed();
-        return destroyed;
+    if (index_ < 0 && retired_ < 0) return false;
+    // jemalloc's figures are a snapshot taken when its epoch moves.
+    std::uint64_t epoch = 1;
+    std::size_t length = sizeof(epoch);
+    mallctl("epoch", &epoch, &length, &epoch, length);
+    // Under the lock no thread goes in, and nothing purges them; jemalloc refuses as well
+    // while a thread is there. What is left of an arena destroyed goes back to the system:
+    // its metadata, and the address space it kept.
+    bool destroyed = false;
+    if (retired_ >= 0) {
+        const HeavyArenaLook old = look_at(retired_);  // no thread goes in any more
+        if (retired_renewal_.next_step(old) == HeavyArenaRenewal::Step::kRenew) {
+            if (arena_action(retired_, "destroy")) {
+                retired_ = -1;
+                destroyed = true;
+            }
+            retired_renewal_.renewed();
+        } else if (old.free_pages > 0) {
+            arena_action(retired_, "purge");
+        }
     }
-    if (now.inside == 0 && now.free_pages > 0) {
+    if (index_ < 0) return destroyed;
+    HeavyArenaLook now = look_at(index_);
+    now.entries = entries_;
+    now.inside = inside_;
+    const HeavyArenaRenewal::Step step = renewal_.next_step(now);
+    if (step == HeavyArenaRenewal::Step::kRenew) {
+        if (arena_action(index_, "destroy")) {
+            index_ = -1;
+            destroyed = true;
+        }
+        renewal_.renewed();
+    } else if (step == HeavyArenaRenewal::Step::kRetire && retired_ < 0) {
+        // At most one waits for its last blocks: an arena whose blocks live for good is
+        // kept as it would be without renewal, and the one after it may still be renewed.
+        retired_ = index_;
+        index_ = -1;
+        retired_renewal_.renewed();
+        renewal_.renewed();
+    } else if (now.inside == 0 && now.free_pages > 0) {
         // Between heavy calls the pages they freed are handed back, as the memory returner
-        // does for the other arenas (it leaves this one to its owner).
+        // does for the other arenas (it leaves these to their owner).
         arena_action(index_, "purge");
     }
-    return false;
+    return destroyed;
 }
 
 HeavyWorkArena::HeavyWorkArena(HeavyWorkArenas& arenas) noexcept {

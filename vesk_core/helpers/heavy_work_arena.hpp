@@ -29,12 +29,14 @@ class HeavyWorkArenas {
 public:
     static constexpr std::chrono::seconds kPeriod{5};
     static constexpr std::size_t kRenewalWorthBytes = std::size_t{1} << 20;
+    // What a still arena may keep and still be retired, waiting for those last blocks.
+    static constexpr std::size_t kRetiredLeftoverBytes = std::size_t{256} << 10;
 
     // `renewal_worth_bytes`: the metadata an empty arena must hold to be renewed; `period`:
     // how often the watcher looks (tests that look themselves give a long one).
     explicit HeavyWorkArenas(std::size_t renewal_worth_bytes = kRenewalWorthBytes,
                              std::chrono::milliseconds period = kPeriod) noexcept
-        : period_(period), renewal_(renewal_worth_bytes) {}
+        : period_(period), renewal_(renewal_worth_bytes, kRetiredLeftoverBytes) {}
     ~HeavyWorkArenas();
     HeavyWorkArenas(const HeavyWorkArenas&) = delete;
     HeavyWorkArenas& operator=(const HeavyWorkArenas&) = delete;
@@ -47,15 +49,16 @@ public:
     // of every arena at once lets go of its lock before it purges each one, and would touch
     // an arena destroyed meanwhile (return_free_memory purges the automatic ones alone).
     void purge() noexcept;
-    // One look, as the watcher takes every period: renews the arena when it is time (its
-    // next user makes a new one), else hands its free pages back while no thread is in it.
-    // Whether it renewed it.
+    // One look, as the watcher takes every period: destroys the arena when it is time (its
+    // next user makes a new one), retires it when only a few blocks keep it, destroys the
+    // retired one once those are freed, and hands free pages back while no thread is in
+    // them. Whether it destroyed one.
     bool tend() noexcept;
 
 private:
     void watch();
     bool tend_locked() noexcept;
-    HeavyArenaLook look() const noexcept;  // under mutex_, with index_ >= 0
+    static HeavyArenaLook look_at(int index) noexcept;  // with the epoch moved; no entries
 
     const std::chrono::milliseconds period_;
     std::mutex mutex_;
@@ -64,6 +67,8 @@ private:
     int inside_ = 0;
     std::uint64_t entries_ = 0;
     HeavyArenaRenewal renewal_;
+    int retired_ = -1;  // an arena no thread goes in any more, destroyed once it is empty
+    HeavyArenaRenewal retired_renewal_{0, 0};
     bool stopping_ = false;
     std::thread watcher_;
 };

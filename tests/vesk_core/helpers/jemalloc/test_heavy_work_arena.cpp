@@ -73,9 +73,10 @@ TEST(HeavyWorkArena, AScopeInsideAnotherLeavesTheThreadWhereTheOuterOnePutIt) {
     EXPECT_EQ(thread_arena(), home);
 }
 
-// An arena is destroyed only once nothing it handed out is still in use, and a heavy call
-// after that allocates from a new one.
-TEST(HeavyWorkArenas, RenewsTheArenaOnlyOnceItsLastBlockIsFreed) {
+// An arena is destroyed only once nothing it handed out is still in use. One that keeps a
+// few blocks is retired: the next heavy call goes to a new arena, and the retired one is
+// destroyed once its blocks are freed.
+TEST(HeavyWorkArenas, DestroysAnArenaOnlyOnceItsLastBlockIsFreed) {
     HeavyWorkArenas arenas(0, kNoWatcher);  // any metadata is worth it here
     void* kept = nullptr;
     {
@@ -91,12 +92,22 @@ TEST(HeavyWorkArenas, RenewsTheArenaOnlyOnceItsLastBlockIsFreed) {
     EXPECT_EQ(arena_of(kept), heavy);  // the block is still there to be read
     static_cast<char*>(kept)[0] = 1;
 
+    {
+        // Retired: a heavy call now allocates from another arena.
+        const HeavyWorkArena next(arenas);
+        void* block = mallocx(kRecordBytes, 0);
+        EXPECT_EQ(arena_of(block), thread_arena());
+        EXPECT_NE(arena_of(block), heavy);
+        dallocx(block, 0);
+    }
+    EXPECT_EQ(arena_of(kept), heavy);
+
     dallocx(kept, 0);
     mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);  // it waited in the cache
-    EXPECT_FALSE(arenas.tend());  // empty, seen once
-    EXPECT_TRUE(arenas.tend());   // and still so: renewed
+    EXPECT_FALSE(arenas.tend());  // the retired arena empty, seen once
+    EXPECT_TRUE(arenas.tend());   // and still so: destroyed
 
-    const HeavyWorkArena next(arenas);
+    const HeavyWorkArena last(arenas);
     void* block = mallocx(kRecordBytes, 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(arena_of(block), thread_arena());
