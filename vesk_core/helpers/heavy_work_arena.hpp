@@ -27,7 +27,9 @@ inline constexpr std::size_t kHeavyCallBytes = std::size_t{2} << 20;
 // at every period by a thread of its own, started with the first arena.
 class HeavyWorkArenas {
 public:
-    static constexpr std::chrono::seconds kPeriod{5};
+    // Often enough that an arena a storm left still is retired before the next heavy work
+    // comes (a few seconds later) and grows it further.
+    static constexpr std::chrono::seconds kPeriod{2};
     static constexpr std::size_t kRenewalWorthBytes = std::size_t{1} << 20;
     // What a still arena may keep and still be retired, waiting for those last blocks.
     static constexpr std::size_t kRetiredLeftoverBytes = std::size_t{256} << 10;
