@@ -28,11 +28,8 @@ T arena_figure(int index, const char* figure) noexcept {
     return jemalloc_read<T>(name).value_or(T{});
 }
 
-// "arena.<index>.<action>" ("purge", "destroy"); whether jemalloc did it.
 bool arena_action(int index, const char* action) noexcept {
-    char name[48];
-    std::snprintf(name, sizeof(name), "arena.%d.%s", index, action);
-    return mallctl(name, nullptr, nullptr, nullptr, 0) == 0;
+    return jemalloc_arena_action(static_cast<unsigned>(index), action);
 }
 
 }  // namespace
@@ -104,10 +101,7 @@ bool HeavyWorkArenas::tend() noexcept {
 
 bool HeavyWorkArenas::tend_locked() noexcept {
     if (index_ < 0 && retired_ < 0) return false;
-    // jemalloc's figures are a snapshot taken when its epoch moves.
-    std::uint64_t epoch = 1;
-    std::size_t length = sizeof(epoch);
-    mallctl("epoch", &epoch, &length, &epoch, length);
+    jemalloc_refresh_figures();
     // Under the lock no thread goes in, and nothing purges them; jemalloc refuses as well
     // while a thread is there. What is left of an arena destroyed goes back to the system:
     // its metadata, and the address space it kept.

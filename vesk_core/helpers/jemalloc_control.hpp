@@ -3,6 +3,8 @@
 // programs link it: cmake/Dependencies.cmake); weak, so null under glibc's malloc
 // (sanitizer builds, tests), where jemalloc_runs() is false and nothing may call it.
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
@@ -21,6 +23,23 @@ std::optional<T> jemalloc_read(const char* name) noexcept {
     std::size_t length = sizeof(value);
     if (mallctl(name, &value, &length, nullptr, 0) != 0) return std::nullopt;
     return value;
+}
+
+// Has jemalloc take a new snapshot of its figures ("stats.*"), which move only with its epoch.
+inline void jemalloc_refresh_figures() noexcept {
+    if (!jemalloc_runs()) return;
+    std::uint64_t epoch = 1;
+    std::size_t length = sizeof(epoch);
+    mallctl("epoch", &epoch, &length, &epoch, length);
+}
+
+// Does "arena.<index>.<action>" ("purge", "destroy"), named in a buffer of its own so that
+// it allocates nothing; whether jemalloc did it.
+inline bool jemalloc_arena_action(unsigned index, const char* action) noexcept {
+    if (!jemalloc_runs()) return false;
+    char name[48];
+    std::snprintf(name, sizeof(name), "arena.%u.%s", index, action);
+    return mallctl(name, nullptr, nullptr, nullptr, 0) == 0;
 }
 
 }  // namespace vesk_core::helpers

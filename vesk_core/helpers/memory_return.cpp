@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "vesk_core/helpers/jemalloc_control.hpp"
 
@@ -30,10 +29,7 @@ std::size_t jemalloc_figure(const char* name) noexcept { return jemalloc_read<st
 
 std::size_t heap_free_bytes() noexcept {
     if (jemalloc_runs()) {
-        // jemalloc's figures are a snapshot taken when its epoch moves.
-        std::uint64_t epoch = 1;
-        std::size_t length = sizeof(epoch);
-        mallctl("epoch", &epoch, &length, &epoch, length);
+        jemalloc_refresh_figures();
         const std::size_t pages = jemalloc_figure("stats.arenas.4096.pdirty") + jemalloc_figure("stats.arenas.4096.pmuzzy");
         return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
@@ -51,11 +47,7 @@ void return_free_memory() noexcept {
         // heavy-work arena too, which may be destroyed while it runs (heavy_work_arena.hpp).
         const unsigned automatic = jemalloc_read<unsigned>("opt.narenas").value_or(0) + 1;
         const unsigned made = jemalloc_read<unsigned>("arenas.narenas").value_or(0);
-        for (unsigned index = 0; index < std::min(automatic, made); ++index) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "arena.%u.purge", index);
-            mallctl(name, nullptr, nullptr, nullptr, 0);
-        }
+        for (unsigned index = 0; index < std::min(automatic, made); ++index) jemalloc_arena_action(index, "purge");
         return;
     }
 #if defined(__GLIBC__)
