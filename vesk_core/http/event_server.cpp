@@ -556,7 +556,7 @@ private:
 
             // What this call and the background tasks it queues may ask of outside
             // services and keep of their answers.
-            const threading::CallBudgetScope for_this_call(
+            threading::CallBudgetScope for_this_call(
                 std::make_shared<threading::CallBudget>(engine_.settings.call_limits));
             // The body is the call's to hold until it is answered.
             threading::HeldBytes body_held{threading::CallBudget::Holding::kProcess};
@@ -573,6 +573,9 @@ private:
                 request.set_remote(remote_addr_, remote_port_);
                 response = engine_.dispatch(request);
             }
+            // A whole answer is built; a streamed one is built while it is sent.
+            const bool streamed = response.is_streamed() && !head_only;
+            if (!streamed) for_this_call.end_heavy_work();
             if (http_log()->should_log(spdlog::level::debug)) {
                 http_log()->debug("{} {} {} from {}", request.method(), request.path(), response.status(), remote_addr_);
             }
@@ -580,9 +583,9 @@ private:
             if (asks_to_close(response) || engine_.stopping) keep_alive = false;
             auto tasks = request.background_tasks().take();
 
-            const Sent sent = response.is_streamed() && !head_only
-                                  ? send_stream(response, keep_alive, minor)
-                                  : send_whole(response, head_only, keep_alive, minor, tasks);
+            const Sent sent = streamed ? send_stream(response, keep_alive, minor)
+                                       : send_whole(response, head_only, keep_alive, minor, tasks);
+            for_this_call.end_heavy_work();
             if (sent == Sent::Deferred) return;  // the lane finishes the write and goes on
             engine_.background.submit(std::move(tasks));
             if (sent == Sent::Broken) {

@@ -193,7 +193,16 @@ public:
     // The thread allocates from the heavy-work arena until the scope ends: its call holds
     // more than an ordinary call builds (helpers/heavy_work_arena.hpp).
     void move_to_heavy_work_arena(helpers::HeavyWorkArenas& arenas) noexcept {
-        if (!heavy_work_arena_) heavy_work_arena_.emplace(arenas);
+        if (!heavy_work_arena_ && !heavy_work_ended_) heavy_work_arena_.emplace(arenas);
+    }
+    // The call's heavy work is done (its answer is built): the thread allocates from its own
+    // arena again, and what it holds later does not move it back. What it allocates next for
+    // the connection, other threads keep: the event loop keeps the memory of the handlers it
+    // ran for reuse, for as long as its thread lives, and a block of the heavy-work arena kept
+    // so would keep that arena from ever being destroyed.
+    void end_heavy_work() noexcept {
+        heavy_work_arena_.reset();
+        heavy_work_ended_ = true;
     }
 
 private:
@@ -201,6 +210,7 @@ private:
     CallBudgetScope* previous_;
     std::size_t in_hand_for_call_ = 0;
     std::size_t in_hand_for_process_ = 0;
+    bool heavy_work_ended_ = false;
     std::optional<helpers::HeavyWorkArena> heavy_work_arena_;  // left after the rest
 };
 

@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/server_budget.hpp"
 
 extern "C" void* mallocx(std::size_t size, int flags);
 extern "C" void dallocx(void* block, int flags);
@@ -121,6 +124,43 @@ TEST(HeavyWorkArenas, NeverRenewsTheArenaWhileAThreadIsInIt) {
     void* block = mallocx(kRecordBytes, 0);
     EXPECT_EQ(arena_of(block), thread_arena());
     dallocx(block, 0);
+}
+
+// A call moves to the heavy-work arena once it holds more than an ordinary call builds, and
+// back once its answer is built: what it allocates next for the connection (the handlers
+// the event loop runs and keeps the memory of) comes from the thread's own arena, however
+// much the call holds after.
+TEST(HeavyWorkArena, ACallLeavesItWhenItsHeavyWorkEndsAndDoesNotComeBack) {
+    using vesk_core::threading::CallBudget;
+    using vesk_core::threading::CallBudgetScope;
+    using vesk_core::threading::CallLimits;
+    using vesk_core::threading::HeldBytes;
+    using vesk_core::threading::ServerBudget;
+    CallLimits limits;
+    limits.server = std::make_shared<ServerBudget>(std::size_t{1} << 30, std::chrono::milliseconds(0));
+    const std::optional<unsigned> home = thread_arena();
+    ASSERT_TRUE(home);
+    {
+        CallBudgetScope call(std::make_shared<CallBudget>(limits));
+        HeldBytes answer;
+        answer.add(vesk_core::helpers::kHeavyCallBytes / 2, {});
+        EXPECT_EQ(thread_arena(), home);
+        answer.add(vesk_core::helpers::kHeavyCallBytes, {});
+        const std::optional<unsigned> heavy = thread_arena();
+        EXPECT_NE(heavy, home);
+        void* record = mallocx(kRecordBytes, 0);
+        EXPECT_EQ(arena_of(record), heavy);
+        dallocx(record, 0);  // into the thread's cache
+
+        call.end_heavy_work();
+        EXPECT_EQ(thread_arena(), home);
+        void* handler = mallocx(kRecordBytes, 0);  // not the heavy call's block from the cache
+        EXPECT_EQ(arena_of(handler), home);
+        dallocx(handler, 0);
+        answer.add(vesk_core::helpers::kHeavyCallBytes, {});
+        EXPECT_EQ(thread_arena(), home);
+    }
+    EXPECT_EQ(thread_arena(), home);
 }
 
 }  // namespace
