@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "vesk_core/helpers/jemalloc_control.hpp"
 
@@ -27,6 +28,11 @@ T arena_figure(int index, const char* figure) noexcept {
     std::snprintf(name, sizeof(name), "stats.arenas.%d.%s", index, figure);
     return jemalloc_read<T>(name).value_or(T{});
 }
+
+void flush_thread_cache() noexcept { mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0); }
+
+// While the thread is in the heavy-work arena: the arena it came from.
+thread_local int home_arena = -1;
 
 bool arena_action(int index, const char* action) noexcept {
     return jemalloc_arena_action(static_cast<unsigned>(index), action);
@@ -149,18 +155,38 @@ HeavyWorkArena::HeavyWorkArena(HeavyWorkArenas& arenas) noexcept {
     if (heavy < 0) return;
     entered_ = &arenas;
     const int current = thread_arena();
-    if (current >= 0 && current != heavy && move_thread_to(static_cast<unsigned>(heavy))) previous_ = current;
+    if (current >= 0 && current != heavy && move_thread_to(static_cast<unsigned>(heavy))) {
+        previous_ = current;
+        outer_home_ = std::exchange(home_arena, current);
+    }
 }
 
 HeavyWorkArena::~HeavyWorkArena() {
     if (previous_ >= 0) {
         move_thread_to(static_cast<unsigned>(previous_));
+        home_arena = outer_home_;
         // The blocks the call freed wait in the thread's cache, and its next allocations
         // would take them: whatever of those outlived the call would keep the heavy-work
         // arena from being renewed. They go back to their arenas instead.
-        mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+        flush_thread_cache();
     }
     if (entered_ != nullptr) entered_->leave();
+}
+
+OutsideHeavyWork::OutsideHeavyWork() noexcept {
+    if (home_arena < 0) return;
+    const int heavy = thread_arena();
+    if (heavy < 0 || !move_thread_to(static_cast<unsigned>(home_arena))) return;
+    heavy_ = heavy;
+    home_ = std::exchange(home_arena, -1);
+    flush_thread_cache();
+}
+
+OutsideHeavyWork::~OutsideHeavyWork() {
+    if (heavy_ < 0) return;
+    // The thread is still counted in the heavy-work arena, which therefore still stands.
+    move_thread_to(static_cast<unsigned>(heavy_));
+    home_arena = home_;
 }
 
 }  // namespace vesk_core::helpers

@@ -87,6 +87,25 @@ public:
 private:
     HeavyWorkArenas* entered_ = nullptr;  // to leave at the end
     int previous_ = -1;                   // the arena to go back to, or -1 when the thread did not move
+    int outer_home_ = -1;                 // what OutsideHeavyWork went back to before this scope
+};
+
+// For what a heavy call's thread builds that outlives the call: a thread it starts (whose
+// thread-local storage its starter allocates), an object made once for the thread or the
+// process (a logger, a thread's copy of the log format). While this lives the thread
+// allocates from its own arena, its cache emptied of the heavy-work arena's blocks first,
+// so that none of those keeps the heavy-work arena from being destroyed. Anywhere else it
+// does nothing.
+class OutsideHeavyWork {
+public:
+    OutsideHeavyWork() noexcept;
+    ~OutsideHeavyWork();
+    OutsideHeavyWork(const OutsideHeavyWork&) = delete;
+    OutsideHeavyWork& operator=(const OutsideHeavyWork&) = delete;
+
+private:
+    int home_ = -1;   // the thread's own arena, while it is out of the heavy-work one
+    int heavy_ = -1;  // the arena to go back to
 };
 
 }  // namespace vesk_core::helpers

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::http {
@@ -54,6 +55,7 @@ void WorkerPool::dispatch_locked(Wakes& wakes) {
             worker = idle_.back();
             idle_.pop_back();
         } else if (workers_.size() < max_threads_) {
+            const helpers::OutsideHeavyWork kept_for_the_thread;  // its record and its thread-local storage
             auto& made = workers_.emplace_back();
             try {
                 made.thread = std::thread([this, &made] { work(made); });

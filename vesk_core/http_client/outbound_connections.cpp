@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
@@ -193,8 +194,14 @@ void PoolState::give_back(EasyHandle handle) noexcept {
         const std::lock_guard lock(mutex);
         stale = take_stale(now);
         if (idle.size() < kept_per_host().load(std::memory_order_relaxed)) {
+            if (idle.size() == idle.capacity()) {
+                // The list outlives the call that gives a handle back, however heavy.
+                const helpers::OutsideHeavyWork kept_for_the_pool;
+                idle.reserve(std::max<std::size_t>(8, idle.capacity() * 2));
+            }
             idle.push_back({std::move(handle), now});
             if (!closer.joinable()) {
+                const helpers::OutsideHeavyWork kept_for_the_thread;
                 try {
                     closer = std::thread([this] { close_stale_until_stopped(); });
                 } catch (const std::system_error&) {

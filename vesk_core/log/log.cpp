@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/log/line_sink.hpp"
 
 namespace vesk_core::log {
@@ -47,6 +48,7 @@ spdlog::logger& root() {
 std::shared_ptr<spdlog::logger> get(const std::string& module) {
     ensure_root();
     if (auto existing = spdlog::get(module)) return existing;
+    const helpers::OutsideHeavyWork kept_for_the_process;
     auto logger = std::make_shared<spdlog::logger>(module, shared_sink());
     logger->set_level(spdlog::default_logger_raw()->level());
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %^%l%$ [%n] %v");

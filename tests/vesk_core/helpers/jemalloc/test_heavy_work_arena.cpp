@@ -21,6 +21,7 @@ namespace {
 
 using vesk_core::helpers::HeavyWorkArena;
 using vesk_core::helpers::HeavyWorkArenas;
+using vesk_core::helpers::OutsideHeavyWork;
 using vesk_core::helpers::jemalloc_read;
 
 std::optional<unsigned> thread_arena() { return jemalloc_read<unsigned>("thread.arena"); }
@@ -74,6 +75,37 @@ TEST(HeavyWorkArena, AScopeInsideAnotherLeavesTheThreadWhereTheOuterOnePutIt) {
         EXPECT_EQ(thread_arena(), heavy);
     }
     EXPECT_EQ(thread_arena(), home);
+}
+
+// What a heavy call builds to outlive it (a thread it starts, a logger) comes from the
+// thread's own arena, not from the heavy call's blocks waiting in the thread's cache.
+TEST(HeavyWorkArena, WhatOutlivesTheCallIsBuiltOutsideIt) {
+    HeavyWorkArenas arenas;
+    const std::optional<unsigned> home = thread_arena();
+    {
+        const OutsideHeavyWork nowhere_to_leave;
+        EXPECT_EQ(thread_arena(), home);
+    }
+    const HeavyWorkArena scope(arenas);
+    const std::optional<unsigned> heavy = thread_arena();
+    ASSERT_NE(heavy, home);
+    std::vector<void*> records;
+    for (int i = 0; i < 32; ++i) records.push_back(mallocx(kRecordBytes, 0));
+    for (void* record : records) dallocx(record, 0);
+    {
+        const OutsideHeavyWork kept;
+        EXPECT_EQ(thread_arena(), home);
+        { const OutsideHeavyWork nested; }
+        EXPECT_EQ(thread_arena(), home);
+        std::vector<void*> lasting;
+        for (int i = 0; i < 32; ++i) lasting.push_back(mallocx(kRecordBytes, 0));
+        for (void* block : lasting) EXPECT_EQ(arena_of(block), home);
+        for (void* block : lasting) dallocx(block, 0);
+    }
+    EXPECT_EQ(thread_arena(), heavy);
+    void* block = mallocx(std::size_t{64} << 10, 0);  // past the cache's sizes: from the arena itself
+    EXPECT_EQ(arena_of(block), heavy);
+    dallocx(block, 0);
 }
 
 // An arena is destroyed only once nothing it handed out is still in use. One that keeps a
