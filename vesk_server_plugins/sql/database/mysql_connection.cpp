@@ -16,6 +16,7 @@
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/mysql_values.hpp"
 #include "vesk_server_plugins/sql/database/value_forms.hpp"
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_server_plugins::sql::database {
@@ -101,11 +102,13 @@ public:
         try {
             answer = statement.names.empty() ? run_text(statement.pieces.front()) : run_prepared(statement, variables);
         } catch (...) {
+            const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
             if (usable_ && mysql_rollback(conn_.get()) != 0) usable_ = false;
             // Session variables and temporary tables are not undone by the rollback.
             if (usable_ && !statement.leaves_no_session_state) reset_quietly();
             throw;
         }
+        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
         if (mysql_commit(conn_.get()) != 0) {
             const std::string error = error_text();
             usable_ = false;
@@ -128,6 +131,9 @@ private:
     }
 
     void control(const std::string& text) {
+        // What the client keeps for the statements it ran stays with the pooled connection,
+        // past a heavy query that ends with them.
+        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
         const vesk_core::threading::BlockingRegion waiting;
         if (mysql_real_query(conn_.get(), text.data(), text.size()) != 0) raise(conn_.get(), true);
     }
@@ -141,6 +147,7 @@ private:
     }
 
     void reset_session() {
+        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
         if (mysql_reset_connection(conn_.get()) != 0) raise(conn_.get(), true);
         if (!database_.empty() && mysql_select_db(conn_.get(), database_.c_str()) != 0) raise(conn_.get(), true);
         set_up_session();
