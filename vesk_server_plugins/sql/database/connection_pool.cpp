@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
@@ -128,6 +129,8 @@ ConnectionPools::Lease ConnectionPools::acquire(const std::string& url, const Co
     lock.unlock();
     stale.clear();
     try {
+        // The connection outlives the call that opens it, however heavy.
+        const vesk_core::helpers::OutsideHeavyWork kept_with_the_pool;
         return Lease(pool, opener_(target, settings_));
     } catch (...) {
         {

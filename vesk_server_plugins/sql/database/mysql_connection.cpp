@@ -102,6 +102,8 @@ public:
         try {
             answer = statement.names.empty() ? run_text(statement.pieces.front()) : run_prepared(statement, variables);
         } catch (...) {
+            // What the client keeps for the statements that end a query stays with the pooled
+            // connection, past a heavy query that ends with them.
             const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
             if (usable_ && mysql_rollback(conn_.get()) != 0) usable_ = false;
             // Session variables and temporary tables are not undone by the rollback.
@@ -131,9 +133,6 @@ private:
     }
 
     void control(const std::string& text) {
-        // What the client keeps for the statements it ran stays with the pooled connection,
-        // past a heavy query that ends with them.
-        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
         const vesk_core::threading::BlockingRegion waiting;
         if (mysql_real_query(conn_.get(), text.data(), text.size()) != 0) raise(conn_.get(), true);
     }
@@ -147,7 +146,6 @@ private:
     }
 
     void reset_session() {
-        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
         if (mysql_reset_connection(conn_.get()) != 0) raise(conn_.get(), true);
         if (!database_.empty() && mysql_select_db(conn_.get(), database_.c_str()) != 0) raise(conn_.get(), true);
         set_up_session();
