@@ -40,6 +40,8 @@ bool arena_action(int index, const char* action) noexcept {
 
 }  // namespace
 
+int heavy_work_home_arena() noexcept { return home_arena; }
+
 HeavyWorkArenas::~HeavyWorkArenas() {
     {
         const std::lock_guard lock(mutex_);

@@ -90,6 +90,10 @@ private:
     int outer_home_ = -1;                 // what OutsideHeavyWork went back to before this scope
 };
 
+// While the calling thread is in the heavy-work arena (and not out of it for an
+// OutsideHeavyWork): the arena it came from, where what outlives its call belongs; else -1.
+int heavy_work_home_arena() noexcept;
+
 // For what a heavy call's thread builds that outlives the call: a thread it starts (whose
 // thread-local storage its starter allocates), an object made once for the thread or the
 // process (a logger, a thread's copy of the log format). While this lives the thread

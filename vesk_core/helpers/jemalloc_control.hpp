@@ -9,10 +9,20 @@
 
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_length, void* new_value,
                        std::size_t new_length) __attribute__((weak));
+// Its allocation calls that name an arena; as weak, for the same reason.
+extern "C" void* mallocx(std::size_t size, int flags) __attribute__((weak));
+extern "C" void* rallocx(void* block, std::size_t size, int flags) __attribute__((weak));
+extern "C" void dallocx(void* block, int flags) __attribute__((weak));
 
 namespace vesk_core::helpers {
 
 inline bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
+
+// The flags of those calls, as jemalloc's header spells them (MALLOCX_ARENA, MALLOCX_ZERO,
+// MALLOCX_TCACHE_NONE).
+inline constexpr int jemalloc_arena_flag(unsigned index) noexcept { return static_cast<int>((index + 1) << 20); }
+inline constexpr int kJemallocZeroed = 0x40;
+inline constexpr int kJemallocNoThreadCache = 1 << 8;
 
 // The value jemalloc gives for `name` ("thread.arena", "stats.arenas.4096.pdirty"), of its
 // type T; none without jemalloc or when it cannot be read.

@@ -12,7 +12,9 @@
 #include <memory>
 #include <mutex>
 
+#include "vesk_core/helpers/jemalloc_control.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/helpers/lasting_memory.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/abandoned_call.hpp"
 #include "vesk_core/http_client/ca_store.hpp"
@@ -32,7 +34,17 @@ std::once_flag curl_once;
 }  // namespace
 
 void ensure_curl_initialised() {
-    std::call_once(curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curl_once, [] {
+        // What curl keeps (handles, connections, their buffers, DNS entries) outlives the
+        // call that made it, in the outbound pool; a heavy call's thread makes it outside
+        // the heavy-work arena. Without jemalloc these are malloc's, and not needed.
+        if (!helpers::jemalloc_runs()) {
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            return;
+        }
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &helpers::lasting_allocate, &helpers::lasting_free,
+                             &helpers::lasting_reallocate, &helpers::lasting_copy, &helpers::lasting_allocate_zeroed);
+    });
 }
 
 CurlHeaders build_headers(const HttpRequest& request) {

@@ -2,20 +2,24 @@
 // the build brings (the sanitizers' in the test tree), and allocates from it through its
 // own calls, so that the arena a block came from can be asked.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/http_client/curl_request.hpp"
+#include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
-extern "C" void* mallocx(std::size_t size, int flags);
-extern "C" void dallocx(void* block, int flags);
+#include "fakes/loopback_server.hpp"
 
 namespace {
 
@@ -108,6 +112,48 @@ TEST(HeavyWorkArena, WhatOutlivesTheCallIsBuiltOutsideIt) {
     dallocx(block, 0);
 }
 
+// Bytes handed out by arena `index`, or by all of jemalloc (no index); the calling thread's
+// cache is emptied first, as what waits there counts as handed out.
+std::size_t allocated_bytes(std::optional<unsigned> index = std::nullopt) {
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+    vesk_core::helpers::jemalloc_refresh_figures();
+    if (!index) return jemalloc_read<std::size_t>("stats.allocated").value_or(0);
+    const std::string arena = "stats.arenas." + std::to_string(*index) + ".";
+    return jemalloc_read<std::size_t>((arena + "small.allocated").c_str()).value_or(0) +
+           jemalloc_read<std::size_t>((arena + "large.allocated").c_str()).value_or(0);
+}
+
+// A connection a heavy call opens stays in the outbound pool after it, with its handle and
+// download buffer: curl makes them outside the heavy-work arena, which they would keep from
+// being destroyed for as long as they idle.
+TEST(HeavyWorkArena, AnOutboundConnectionOpenedInAHeavyCallIsKeptOutsideIt) {
+    namespace hc = vesk_core::http_client::detail;
+    httplib::Server peer;
+    peer.set_keep_alive_timeout(1);  // stop() waits out the kept connection
+    peer.Get("/plain", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    std::thread serving;
+    const int port = vesk_test::serve_on_loopback(peer, serving, "the outbound peer");
+    hc::ensure_curl_initialised();
+    HeavyWorkArenas arenas(HeavyWorkArenas::kRenewalWorthBytes, kNoWatcher);
+    hc::OutboundConnections pool;
+    const std::size_t before = allocated_bytes();
+    std::optional<unsigned> heavy;
+    {
+        const HeavyWorkArena scope(arenas);
+        heavy = thread_arena();
+        const hc::LentHandle lent = pool.lend();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/plain";
+        curl_easy_setopt(lent.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(lent.get(), CURLOPT_WRITEFUNCTION,
+                         +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        EXPECT_EQ(curl_easy_perform(lent.get()), CURLE_OK);
+    }
+    EXPECT_EQ(pool.idle_handles(), 1U);
+    EXPECT_EQ(allocated_bytes(heavy), 0U);
+    EXPECT_GE(allocated_bytes() - before, std::size_t{16} << 10);  // the idle handle's download buffer, at least
+    vesk_test::stop_loopback(peer, serving);
+}
+
 // An arena is destroyed only once nothing it handed out is still in use. One that keeps a
 // few blocks is retired: the next heavy call goes to a new arena, and the retired one is
 // destroyed once its blocks are freed.
@@ -172,6 +218,9 @@ TEST(HeavyWorkArena, ACallLeavesItWhenItsHeavyWorkEndsAndDoesNotComeBack) {
     limits.server = std::make_shared<ServerBudget>(std::size_t{1} << 30, std::chrono::milliseconds(0));
     const std::optional<unsigned> home = thread_arena();
     ASSERT_TRUE(home);
+    // Blocks of the thread's own arena that earlier tests left in its cache would be
+    // handed out first, in the heavy arena as anywhere.
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
     {
         CallBudgetScope call(std::make_shared<CallBudget>(limits));
         HeldBytes answer;
