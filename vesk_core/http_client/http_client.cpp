@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 
-#include "vesk_core/helpers/jemalloc_control.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/lasting_memory.hpp"
 #include "vesk_core/helpers/text.hpp"
@@ -34,14 +33,10 @@ std::once_flag curl_once;
 }  // namespace
 
 void ensure_curl_initialised() {
+    // What curl keeps (handles, connections, their buffers, DNS entries) outlives the call
+    // that made it, in the outbound pool; a heavy call's thread makes it outside the
+    // heavy-work arena.
     std::call_once(curl_once, [] {
-        // What curl keeps (handles, connections, their buffers, DNS entries) outlives the
-        // call that made it, in the outbound pool; a heavy call's thread makes it outside
-        // the heavy-work arena. Without jemalloc these are malloc's, and not needed.
-        if (!helpers::jemalloc_runs()) {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            return;
-        }
         curl_global_init_mem(CURL_GLOBAL_DEFAULT, &helpers::lasting_allocate, &helpers::lasting_free,
                              &helpers::lasting_reallocate, &helpers::lasting_copy, &helpers::lasting_allocate_zeroed);
     });
