@@ -8,6 +8,8 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/log/outside_failure.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/link_failure_log.hpp"
@@ -56,19 +58,6 @@ std::string state_refusal_cause(const InvalidOAuth2StateException& refused) {
         return "the state cannot be read";
     }
     return "the state is unknown, expired or already used";
-}
-
-// A provider's `error` parameter as a log may show it: the codes of RFC 6749 are short
-// words of letters and underscores; anything else is cut to those.
-std::string provider_error_text(std::string_view provider_error) {
-    constexpr std::size_t kLongestCode = 64;
-    std::string text;
-    for (const char c : provider_error.substr(0, kLongestCode)) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '.' || c == '-';
-        text += plain ? c : '?';
-    }
-    return text;
 }
 
 }  // namespace
@@ -139,9 +128,9 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
                                                     const std::function<void(const AuthorizeCallback&)>& complete) {
     // The secrets the browser brought (the code, the state, any token) stay out of the
     // warnings; the provider's `error` and `scope` are no secrets and say what happened.
-    std::vector<std::string> carried;
+    vesk_core::log::KnownSecrets carried;
     for (const auto& [name, value] : request.query_params()) {
-        if (name == "code" || name == "state" || name.find("token") != std::string::npos) carried.push_back(value);
+        if (name == "code" || name == "state" || name.find("token") != std::string::npos) carried.add(value);
     }
     const auto state = request.query_param("state");
     if (!state || state->empty()) {
@@ -166,7 +155,8 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
         warn_link_failed(plugin_name, error_code(error),
                          error == VeskOAuth2ErrorEnum::CANCELLED_ERROR
                              ? std::string("the user refused consent at the provider")
-                             : "the provider answered error=" + provider_error_text(*provider_error),
+                             : "the provider answered " + vesk_core::log::oauth_error_text(
+                                                                *provider_error, vesk_core::log::OAuthEndpoint::kAuthorization),
                          carried);
         throw OAuth2CallbackException(error, callback_url);
     }
