@@ -1,0 +1,41 @@
+#pragma once
+// Everything the process logs while a WholeLog lives, at every level, from every logger
+// (those made meanwhile too): standard error, which they all write to, goes to a file,
+// and every logger logs from trace up. For tests that search the whole log for what
+// must never be in it.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <spdlog/common.h>
+
+namespace vesk_test {
+
+class WholeLog {
+public:
+    WholeLog();
+    ~WholeLog();
+    WholeLog(const WholeLog&) = delete;
+    WholeLog& operator=(const WholeLog&) = delete;
+
+    std::string text() const;
+
+private:
+    std::string path_;
+    int saved_stderr_ = -1;
+    spdlog::level::level_enum saved_level_;
+};
+
+// The forms a secret may be quoted in: as is, URL-encoded (%XX in both cases, a space as
+// %20 or "+"), base64 (and base64url), JSON-escaped (a "/" also as "\/"), and its first
+// dozen characters.
+std::vector<std::string> quoted_forms(const std::string& secret);
+
+// A text quoting every form of every secret, as a provider that echoes what it was sent
+// might put in its answer.
+std::string quoting_every_form(const std::vector<std::pair<std::string, std::string>>& secrets);
+
+// Fails the test for every form of every secret (name, value) that `log` holds.
+void expect_no_secret_in(const std::string& log, const std::vector<std::pair<std::string, std::string>>& secrets);
+
+}  // namespace vesk_test
