@@ -96,10 +96,11 @@ KnownSecrets& KnownSecrets::add(std::string_view secret) {
 KnownSecrets& KnownSecrets::add_basic_credentials(std::string_view id, std::string_view password) {
     add(password);
     if (password.empty()) return *this;
+    // The header's value is a secret of its own, which a provider may quote in any form.
     const auto pair = std::string(id) + ":" + std::string(password);
-    for (auto& form : base64_forms(pair)) add_form(std::move(form));
+    for (const auto& header : base64_forms(pair)) add(header);
     const auto encoded = percent_forms(id)[1] + ":" + percent_forms(password)[1];  // the form body's own way
-    for (auto& form : base64_forms(encoded)) add_form(std::move(form));
+    for (const auto& header : base64_forms(encoded)) add(header);
     return *this;
 }
 

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/model/validation_context.hpp"
 
@@ -81,7 +82,7 @@ protocol::ToolResult execute_and_process_response(const std::string& tool_name, 
         }
         return error_result(kUnhandledResponseText);
     } catch (const std::exception& error) {
-        log.info("Error in _execute_and_process_response: {}", error.what());
+        log.info("Error in _execute_and_process_response: {}", vesk_core::log::log_text_of(error));
         throw;
     }
 }
