@@ -35,6 +35,18 @@ std::vector<std::string> quoted_forms(const std::string& secret);
 // might put in its answer.
 std::string quoting_every_form(const std::vector<std::pair<std::string, std::string>>& secrets);
 
+// Adds to `secrets` the credential of each request's Authorization header (what follows
+// its scheme), as a fake saw it: the tokens and client credentials a road sent.
+template <class Requests>
+void add_credentials_sent(const Requests& requests, std::vector<std::pair<std::string, std::string>>& secrets) {
+    for (const auto& request : requests) {
+        const std::string authorization = request.header("authorization").value_or("");
+        if (const auto blank = authorization.find(' '); blank != std::string::npos) {
+            secrets.emplace_back("credential sent", authorization.substr(blank + 1));
+        }
+    }
+}
+
 // Fails the test for every form of every secret (name, value) that `log` holds.
 void expect_no_secret_in(const std::string& log, const std::vector<std::pair<std::string, std::string>>& secrets);
 

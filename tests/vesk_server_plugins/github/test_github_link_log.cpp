@@ -69,12 +69,7 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         planted.emplace_back("planted token", "gho_plantedAccessToken0123456789");
         // The token GitHub issued on this road and the app's Basic credentials, as they
         // were sent back to it (the lookup, the revocation).
-        for (const auto& request : host.github.requests()) {
-            const std::string authorization = request.header("authorization").value_or("");
-            if (const auto blank = authorization.find(' '); blank != std::string::npos) {
-                planted.emplace_back("credential sent", authorization.substr(blank + 1));
-            }
-        }
+        vesk_test::add_credentials_sent(host.github.requests(), planted);
         vesk_test::expect_no_secret_in(log, planted);
     }
 }

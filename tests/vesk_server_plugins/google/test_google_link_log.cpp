@@ -85,12 +85,7 @@ TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         Secrets planted = secrets;
         planted.emplace_back("planted token", kPlantedToken);
         planted.emplace_back("planted refresh token", kPlantedRefresh);
-        for (const auto& request : host.google.requests()) {
-            const std::string authorization = request.header("authorization").value_or("");
-            if (const auto blank = authorization.find(' '); blank != std::string::npos) {
-                planted.emplace_back("credential sent", authorization.substr(blank + 1));
-            }
-        }
+        vesk_test::add_credentials_sent(host.google.requests(), planted);
         host.google.clear_requests();
         vesk_test::expect_no_secret_in(log, planted);
     }

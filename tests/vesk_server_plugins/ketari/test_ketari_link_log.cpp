@@ -79,12 +79,7 @@ TEST(KetariLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         Secrets planted = secrets;
         planted.emplace_back("planted access token", "ketari-planted-access-0123456789");
         planted.emplace_back("planted refresh token", "ketari-planted-refresh-0123456789");
-        for (const auto& request : host.ketari.requests()) {
-            const std::string authorization = request.header("authorization").value_or("");
-            if (const auto blank = authorization.find(' '); blank != std::string::npos) {
-                planted.emplace_back("credential sent", authorization.substr(blank + 1));
-            }
-        }
+        vesk_test::add_credentials_sent(host.ketari.requests(), planted);
         vesk_test::expect_no_secret_in(log, planted);
     }
 }

@@ -124,7 +124,10 @@ protocol::ToolFunction create_wrapper_function(std::shared_ptr<const ToolSignatu
             result = execute_and_process_response(signature->tool_name, wrapped, call);
         } catch (const std::exception& error) {
             const std::string message = message_of(error);
-            log.info("Error executing handler {}: {}", signature->tool_name, message);
+            // The caller reads the outside service's words; the log, the error's log text.
+            const auto* logged = dynamic_cast<const vesk_core::log::LoggedAs*>(&error);
+            log.info("Error executing handler {}: {}", signature->tool_name,
+                     logged != nullptr && !logged->log_text().empty() ? logged->log_text() : message);
             return error_result(message);
         }
         hand_over(scratch.background_tasks, context);
