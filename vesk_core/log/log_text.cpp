@@ -12,7 +12,9 @@ std::string log_text_of(const std::exception& error) {
         return logged->log_text();
     }
     if (const auto* vesk = dynamic_cast<const VeskException*>(&error)) return vesk->message();
-    if (const auto* json = dynamic_cast<const nlohmann::json::exception*>(&error)) return "JSON error " + std::to_string(json->id);
+    if (const auto* json = dynamic_cast<const nlohmann::json::exception*>(&error)) {
+        return "JSON error " + std::to_string(json->id);
+    }
     return error.what();
 }
 
@@ -32,7 +34,8 @@ std::string address_for_log(std::string_view url) {
     const auto scheme_end = url.find("://");
     const auto authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
     const auto rest = url.find_first_of("/?#", authority);
-    std::string_view host = url.substr(authority, rest == std::string_view::npos ? std::string_view::npos : rest - authority);
+    std::string_view host =
+        url.substr(authority, rest == std::string_view::npos ? std::string_view::npos : rest - authority);
     if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
     std::string shown = std::string(url.substr(0, authority)) + std::string(host);
     if (rest == std::string_view::npos) return one_log_line(std::move(shown));

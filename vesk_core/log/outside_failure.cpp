@@ -7,8 +7,9 @@
 namespace vesk_core::log {
 namespace {
 
-constexpr std::array<std::string_view, 6> kTokenErrors{"invalid_request",     "invalid_client",         "invalid_grant",
-                                                       "unauthorized_client", "unsupported_grant_type", "invalid_scope"};
+constexpr std::array<std::string_view, 6> kTokenErrors{"invalid_request",        "invalid_client",
+                                                       "invalid_grant",          "unauthorized_client",
+                                                       "unsupported_grant_type", "invalid_scope"};
 constexpr std::array<std::string_view, 7> kAuthorizationErrors{
     "invalid_request", "unauthorized_client", "access_denied",          "unsupported_response_type",
     "invalid_scope",   "server_error",        "temporarily_unavailable"};

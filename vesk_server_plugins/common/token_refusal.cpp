@@ -20,8 +20,9 @@ bool is_plain_field(std::string_view name) {
 
 }  // namespace
 
-vesk_core::log::KnownSecrets token_request_secrets(const std::vector<std::pair<std::string, std::string>>& fields,
-                                                   const std::optional<std::pair<std::string, std::string>>& basic_auth) {
+vesk_core::log::KnownSecrets token_request_secrets(
+    const std::vector<std::pair<std::string, std::string>>& fields,
+    const std::optional<std::pair<std::string, std::string>>& basic_auth) {
     vesk_core::log::KnownSecrets secrets;
     for (const auto& [name, value] : fields) {
         if (!is_plain_field(name)) secrets.add(value);

@@ -20,7 +20,8 @@ TEST(LogText, AnErrorIsLoggedByItsLogTextElseByItsMessage) {
     EXPECT_EQ(vesk_core::log::log_text_of(QuotingError("GitHub API error 500: it said secret", "GitHub API error 500")),
               "GitHub API error 500");
     EXPECT_EQ(vesk_core::log::log_text_of(QuotingError("ours to log", "")), "ours to log");
-    EXPECT_EQ(vesk_core::log::log_text_of(vesk_core::VeskException(std::string("with\0nul", 8))), std::string("with\0nul", 8));
+    EXPECT_EQ(vesk_core::log::log_text_of(vesk_core::VeskException(std::string("with\0nul", 8))),
+              std::string("with\0nul", 8));
     EXPECT_EQ(vesk_core::log::log_text_of(std::runtime_error("plain")), "plain");
     try {
         (void)nlohmann::json::parse("{\"token\": \"abc");
@@ -31,7 +32,9 @@ TEST(LogText, AnErrorIsLoggedByItsLogTextElseByItsMessage) {
 }
 
 TEST(LogText, OneLineHoldsNoControlCharacter) {
-    EXPECT_EQ(vesk_core::log::one_log_line("a\r\nb\tc\x7f" "d"), "a  b c d");
+    EXPECT_EQ(vesk_core::log::one_log_line("a\r\nb\tc\x7f"
+                                           "d"),
+              "a  b c d");
 }
 
 TEST(LogText, AnAddressIsLoggedWithoutItsCredentialsOrQuery) {

@@ -29,7 +29,8 @@ KnownSecrets known() {
 // Every form a provider may quote a secret in is hidden, wherever it stands in the text.
 TEST(KnownSecrets, HidesEverySecretInEveryFormItMayBeQuotedIn) {
     const KnownSecrets secrets = known();
-    std::vector<std::pair<std::string, std::string>> planted{{"code", kCode}, {"secret", kSecret}, {"verifier", kVerifier}};
+    std::vector<std::pair<std::string, std::string>> planted{
+        {"code", kCode}, {"secret", kSecret}, {"verifier", kVerifier}};
     for (const auto& [name, value] : planted) {
         for (const auto& form : vesk_test::quoted_forms(value)) {
             const std::string text = "before " + form + " after";
@@ -48,9 +49,7 @@ TEST(KnownSecrets, HidesEverySecretInEveryFormItMayBeQuotedIn) {
 TEST(KnownSecrets, LeavesEverythingElseAsItWas) {
     KnownSecrets secrets = known();
     secrets.add("abc");
-    const std::vector<std::string> kept{"",
-                                        "The code was refused.",
-                                        "abc is short",
+    const std::vector<std::string> kept{"", "The code was refused.", "abc is short",
                                         "4/0AfJohXn is another code",  // 10 characters of kCode
                                         "dBjftJeZ4CV and so on"};      // 11 of kVerifier
     for (const auto& text : kept) EXPECT_EQ(secrets.hidden_in(text), text);
@@ -104,16 +103,20 @@ TEST(OutsideFailure, TellsTheRoadTheStatusTheCodeAndTheDescriptionWithoutSecrets
     const std::string quoting = "code " + kCode + " was issued to another client (" + kSecret + ")";
     const std::string broken = "a\r\nforged " + kVerifier + "\tline";
     const Case cases[] = {
-        {"status alone", {"X's token endpoint", 503, std::nullopt, "", OAuthEndpoint::kToken},
+        {"status alone",
+         {"X's token endpoint", 503, std::nullopt, "", OAuthEndpoint::kToken},
          "X's token endpoint answered 503"},
-        {"registered code", {"Google's token endpoint", 400, "invalid_grant", "Bad Request", OAuthEndpoint::kToken},
+        {"registered code",
+         {"Google's token endpoint", 400, "invalid_grant", "Bad Request", OAuthEndpoint::kToken},
          "Google's token endpoint answered 400 with error=invalid_grant: Bad Request"},
         // The code itself as the `error`: never named, and not bent into a shape either.
-        {"code as the error", {"Google's token endpoint", 400, kCode, quoting, OAuthEndpoint::kToken},
+        {"code as the error",
+         {"Google's token endpoint", 400, kCode, quoting, OAuthEndpoint::kToken},
          "Google's token endpoint answered 400 with an error code that is not one of OAuth's registered codes: "
          "code [hidden] was issued to another client ([hidden])"},
         // Hidden first, then made one line: the line break cannot split a secret apart.
-        {"control characters", {"road", 401, "invalid_client", broken, OAuthEndpoint::kToken},
+        {"control characters",
+         {"road", 401, "invalid_client", broken, OAuthEndpoint::kToken},
          "road answered 401 with error=invalid_client: a  forged [hidden] line"},
     };
     for (const auto& c : cases) {

@@ -27,16 +27,18 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         // GitHub's own refusal: 200 with an error object, the code as its `error`.
         {"200 error object",
          [&](const Secrets& secrets) {
-             host.github.script("POST", exchange, 200,
-                                Json{{"error", secrets[1].second},
-                                     {"error_description", vesk_test::quoting_every_form(secrets)}}
-                                    .dump());
+             host.github.script(
+                 "POST", exchange, 200,
+                 Json{{"error", secrets[1].second}, {"error_description", vesk_test::quoting_every_form(secrets)}}
+                     .dump());
          }},
         {"401 message",
          [&](const Secrets& secrets) {
-             host.github.script("POST", exchange, 401, Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
+             host.github.script("POST", exchange, 401,
+                                Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          }},
-        {"502 text", [&](const Secrets& secrets) {
+        {"502 text",
+         [&](const Secrets& secrets) {
              host.github.script("POST", exchange, 502, vesk_test::quoting_every_form(secrets));
          }},
         // A token answer the road refuses (no scope): the token it carries is planted.
@@ -44,7 +46,8 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
          [&](const Secrets&) {
              host.github.script("POST", exchange, 200, R"({"access_token": "gho_plantedAccessToken0123456789"})");
          }},
-        {"user lookup refused", [&](const Secrets& secrets) {
+        {"user lookup refused",
+         [&](const Secrets& secrets) {
              host.github.script("GET", "/user", 401, Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          }},
     };
@@ -54,7 +57,8 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         const std::string state = GithubHost::query_of(host.authorize_url(host.user())).at("state");
         const std::string code = host.github.issue_code("hubot", host.redirect_uri());
         // The long state last: a quotation cut to the relayed length still holds the others.
-        const Secrets secrets{{"client secret", vesk_test::FakeGithubServer::kClientSecret}, {"code", code}, {"state", state}};
+        const Secrets secrets{
+            {"client secret", vesk_test::FakeGithubServer::kClientSecret}, {"code", code}, {"state", state}};
         c.fail(secrets);
 
         std::string log;

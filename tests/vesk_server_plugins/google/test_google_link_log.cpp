@@ -31,8 +31,8 @@ TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         // The code (which holds a "/") as the `error`: never named, nor bent into another shape.
         {"refusal with the code as its error",
          [&](const Secrets& secrets) {
-             host.google.fail_next_token(
-                 400, Json{{"error", secrets[1].second}, {"error_description", vesk_test::quoting_every_form(secrets)}});
+             host.google.fail_next_token(400, Json{{"error", secrets[1].second},
+                                                   {"error_description", vesk_test::quoting_every_form(secrets)}});
          },
          "Google's token endpoint answered 400 with an error code that is not one of OAuth's registered codes: could "
          "not use client secret: [hidden]"},
@@ -64,7 +64,8 @@ TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto started = host.call("POST", "/connectors/google/integrations", host.user(), Json{{"callback_url", kCallback}});
+        const auto started =
+            host.call("POST", "/connectors/google/integrations", host.user(), Json{{"callback_url", kCallback}});
         const auto query = GoogleHost::query_of(started.body["data"]["url"].get<std::string>());
         const std::string code = host.google.issue_code("grace@example.com", query.at("redirect_uri"));
         // The long state last: a quotation cut to the relayed length still holds the others.

@@ -51,7 +51,8 @@ TEST(KetariLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
          "The ketari service's token endpoint answered 201"},
         {"user lookup refused",
          [&](const Secrets& secrets) {
-             host.ketari.fail_next("/v1/users/me", 401, Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
+             host.ketari.fail_next("/v1/users/me", 401,
+                                   Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          },
          "Failed to get user info: the ketari service answered 401"},
     };

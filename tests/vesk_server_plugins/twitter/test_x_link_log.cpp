@@ -34,14 +34,16 @@ TEST(XLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     };
     const Case cases[] = {
         {"echo with the code as the error", [&](const Secrets&) { host.x.provider.echo_next_token_request(400, true); },
-         "X's token endpoint answered 400 with an error code that is not one of OAuth's registered codes: could not use"},
+         "X's token endpoint answered 400 with an error code that is not one of OAuth's registered codes: could not "
+         "use"},
         {"echo as an invalid request", [&](const Secrets&) { host.x.provider.echo_next_token_request(401, false); },
          "X's token endpoint answered 401 with error=invalid_request: could not use"},
         {"refusal quoting every form",
          [&](const Secrets& known) {
-             host.x.provider.fail_next(kTokenPath, 400, vesk_core::Json{{"error", "invalid_grant"},
-                                                                        {"error_description", vesk_test::quoting_every_form(known)}}
-                                                            .dump());
+             host.x.provider.fail_next(kTokenPath, 400,
+                                       vesk_core::Json{{"error", "invalid_grant"},
+                                                       {"error_description", vesk_test::quoting_every_form(known)}}
+                                           .dump());
          },
          "X's token endpoint answered 400 with error=invalid_grant: could not use"},
         // Success statuses the road refuses: tokens in the answer all the same.
@@ -49,9 +51,9 @@ TEST(XLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
          "X's token endpoint answered 201"},
         {"account lookup refused",
          [&](const Secrets& known) {
-             host.x.provider.fail_next("/2/users/me", 401,
-                                       vesk_core::Json{{"title", "Unauthorized"}, {"detail", vesk_test::quoting_every_form(known)}}
-                                           .dump());
+             host.x.provider.fail_next(
+                 "/2/users/me", 401,
+                 vesk_core::Json{{"title", "Unauthorized"}, {"detail", vesk_test::quoting_every_form(known)}}.dump());
          },
          "Failed to read the X account: X answered 401"},
     };
