@@ -24,7 +24,7 @@ TEST(LogText, AnErrorIsLoggedByItsLogTextElseByItsMessage) {
               std::string("with\0nul", 8));
     EXPECT_EQ(vesk_core::log::log_text_of(std::runtime_error("plain")), "plain");
     try {
-        (void)nlohmann::json::parse("{\"token\": \"abc");
+        [[maybe_unused]] const auto parsed = nlohmann::json::parse("{\"token\": \"abc");
         FAIL();
     } catch (const nlohmann::json::exception& error) {
         EXPECT_EQ(vesk_core::log::log_text_of(error), "JSON error 101");

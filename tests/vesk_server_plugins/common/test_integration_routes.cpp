@@ -384,7 +384,9 @@ TEST_F(IntegrationRoutes, AProviderErrorIsNamedOnlyWhenItIsARegisteredCode) {
                   std::string::npos)
             << log;
         vesk_test::expect_no_secret_in(log, {{"state", query_value(back, "state")}, {"carried token", slashed}});
-        if (c.error.empty()) EXPECT_EQ(log.find("error=" + error), std::string::npos) << log;
+        if (c.error.empty()) {
+            EXPECT_EQ(log.find("error=" + error), std::string::npos) << log;
+        }
     }
 }
 
