@@ -3,6 +3,7 @@
 // (those made meanwhile too): standard error, which they all write to, goes to a file,
 // and every logger logs from trace up. For tests that search the whole log for what
 // must never be in it.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@ private:
     std::string path_;
     int saved_stderr_ = -1;
     spdlog::level::level_enum saved_level_;
+};
+
+using NamedSecrets = std::vector<std::pair<std::string, std::string>>;
+
+// A road by which a call to an outside service fails: how to make the service fail,
+// quoting the call's secrets back where it can, and what the log says of it.
+struct FailingRoad {
+    const char* name;
+    std::function<void(const NamedSecrets& secrets)> fail;
+    const char* cause;
 };
 
 // The forms a secret may be quoted in: as is, URL-encoded (%XX in both cases, a space as

@@ -370,12 +370,14 @@ TEST_F(IntegrationRoutes, AProviderErrorIsNamedOnlyWhenItIsARegisteredCode) {
         SCOPED_TRACE(c.error);
         const std::string back = consent(start_authorization());
         const std::string error = c.error.empty() ? query_value(back, "code") : c.error;
+        // The state as the address holds it (its padding bare), up to the next parameter.
+        const auto state_at = back.find("state=") + 6;
+        const std::string state = back.substr(state_at, back.find('&', state_at) - state_at);
         std::string log;
         {
             vesk_test::WholeLog whole;
-            EXPECT_EQ(arrive_with({{"state", query_value(back, "state")},
-                                   {"access_token", slashed},
-                                   {"error", error}})
+            EXPECT_EQ(arrive(back + "&access_token=" + vesk_core::http_client::url_encode(slashed) +
+                             "&error=" + vesk_core::http_client::url_encode(error))
                           .location,
                       std::string(kCallback) + "?error=" + c.code);
             log = whole.text();
@@ -383,7 +385,8 @@ TEST_F(IntegrationRoutes, AProviderErrorIsNamedOnlyWhenItIsARegisteredCode) {
         EXPECT_NE(log.find(std::string("Linking an account on fixture_oauth failed (") + c.code + "): " + c.cause),
                   std::string::npos)
             << log;
-        vesk_test::expect_no_secret_in(log, {{"state", query_value(back, "state")}, {"carried token", slashed}});
+        vesk_test::expect_no_secret_in(
+            log, {{"state", state}, {"code", query_value(back, "code")}, {"carried token", slashed}});
         if (c.error.empty()) {
             EXPECT_EQ(log.find("error=" + error), std::string::npos) << log;
         }

@@ -13,17 +13,12 @@
 namespace github_test {
 namespace {
 
-using Secrets = std::vector<std::pair<std::string, std::string>>;
+using Secrets = vesk_test::NamedSecrets;
 
 TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     GithubHost host;
-    struct Case {
-        const char* name;
-        // Makes GitHub fail, quoting `secrets` back.
-        std::function<void(const Secrets& secrets)> fail;
-    };
     const std::string exchange = "/login/oauth/access_token";
-    const Case cases[] = {
+    const vesk_test::FailingRoad cases[] = {
         // GitHub's own refusal: 200 with an error object, the code as its `error`.
         {"200 error object",
          [&](const Secrets& secrets) {
@@ -31,25 +26,30 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
                  "POST", exchange, 200,
                  Json{{"error", secrets[1].second}, {"error_description", vesk_test::quoting_every_form(secrets)}}
                      .dump());
-         }},
+         },
+         "GitHub issued no token (an error code that is not one of OAuth's registered codes)."},
         {"401 message",
          [&](const Secrets& secrets) {
              host.github.script("POST", exchange, 401,
                                 Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
-         }},
+         },
+         "failed (integration_error): GitHub API error 401"},
         {"502 text",
          [&](const Secrets& secrets) {
              host.github.script("POST", exchange, 502, vesk_test::quoting_every_form(secrets));
-         }},
+         },
+         "failed (integration_error): GitHub API error 502"},
         // A token answer the road refuses (no scope): the token it carries is planted.
         {"200 without scope",
          [&](const Secrets&) {
              host.github.script("POST", exchange, 200, R"({"access_token": "gho_plantedAccessToken0123456789"})");
-         }},
+         },
+         "GitHub's token answer has no scope."},
         {"user lookup refused",
          [&](const Secrets& secrets) {
              host.github.script("GET", "/user", 401, Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
-         }},
+         },
+         "failed (integration_error): GitHub API error 401"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +69,7 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
             log = whole.text();
         }
         EXPECT_NE(log.find("Linking an account on github failed (integration_error): "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.cause), std::string::npos) << log;
         Secrets planted = secrets;
         planted.emplace_back("planted token", "gho_plantedAccessToken0123456789");
         // The token GitHub issued on this road and the app's Basic credentials, as they

@@ -13,21 +13,14 @@
 namespace google_test {
 namespace {
 
-using Secrets = std::vector<std::pair<std::string, std::string>>;
+using Secrets = vesk_test::NamedSecrets;
 
 constexpr const char* kPlantedToken = "ya29.plantedAccessToken0123456789";
 constexpr const char* kPlantedRefresh = "1//plantedRefreshToken0123456789";
 
 TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     GoogleHost host;
-    struct Case {
-        const char* name;
-        // Makes Google fail, quoting `secrets` back.
-        std::function<void(const Secrets& secrets)> fail;
-        // What the warning says of it.
-        const char* cause;
-    };
-    const Case cases[] = {
+    const vesk_test::FailingRoad cases[] = {
         // The code (which holds a "/") as the `error`: never named, nor bent into another shape.
         {"refusal with the code as its error",
          [&](const Secrets& secrets) {

@@ -15,7 +15,7 @@
 namespace ketari_test {
 namespace {
 
-using Secrets = std::vector<std::pair<std::string, std::string>>;
+using Secrets = vesk_test::NamedSecrets;
 
 const std::string kPlantedTokens =
     R"({"access_token": "ketari-planted-access-0123456789", "refresh_token": "ketari-planted-refresh-0123456789",
@@ -25,12 +25,7 @@ TEST(KetariLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     KetariHost host;
     const std::string basic = vesk_core::crypto::base64_encode(std::string(vesk_test::FakeKetariServer::kClientId) +
                                                                ":" + vesk_test::FakeKetariServer::kClientSecret);
-    struct Case {
-        const char* name;
-        std::function<void(const Secrets& secrets)> fail;
-        const char* cause;
-    };
-    const Case cases[] = {
+    const vesk_test::FailingRoad cases[] = {
         {"refusal with the code as its error",
          [&](const Secrets& secrets) {
              host.ketari.fail_next("/oauth/token", 400,

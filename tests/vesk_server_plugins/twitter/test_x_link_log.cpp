@@ -15,7 +15,7 @@
 namespace x_test {
 namespace {
 
-using Secrets = std::vector<std::pair<std::string, std::string>>;
+using Secrets = vesk_test::NamedSecrets;
 
 constexpr const char* kTokenPath = "/2/oauth2/token";
 const std::string kPlantedTokens =
@@ -26,13 +26,7 @@ TEST(XLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
     XHost host;
     const std::string basic = vesk_core::crypto::base64_encode(std::string(vesk_test::FakeXServer::kClientId) + ":" +
                                                                vesk_test::FakeXServer::kClientSecret);
-    struct Case {
-        const char* name;
-        // Makes X fail; `known` are the secrets the test knows before the call.
-        std::function<void(const Secrets& known)> fail;
-        const char* cause;
-    };
-    const Case cases[] = {
+    const vesk_test::FailingRoad cases[] = {
         {"echo with the code as the error", [&](const Secrets&) { host.x.provider.echo_next_token_request(400, true); },
          "X's token endpoint answered 400 with an error code that is not one of OAuth's registered codes: could not "
          "use"},
