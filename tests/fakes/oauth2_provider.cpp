@@ -5,6 +5,7 @@
 #include "fakes/loopback_server.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/crypto/hash.hpp"
@@ -115,6 +116,7 @@ void FakeOAuth2Provider::token(const httplib::Request& request, httplib::Respons
     for (const auto& [name, value] : request.params) form.emplace(name, value);
     if (basic) form["basic:" + basic->first] = basic->second;
     token_forms_.push_back(form);
+    if (answer_echo(request, response)) return;
 
     std::pair<std::string, std::string> client =
         basic ? *basic
@@ -241,6 +243,22 @@ void FakeOAuth2Provider::trim_next_token_answers(std::vector<std::string> member
     std::lock_guard lock(mutex_);
     trimmed_members_ = std::move(members);
     trim_times_ = times;
+}
+
+void FakeOAuth2Provider::echo_next_token_request(int status, bool code_as_error) {
+    std::lock_guard lock(mutex_);
+    echo_status_ = status;
+    echo_code_as_error_ = code_as_error;
+}
+
+bool FakeOAuth2Provider::answer_echo(const httplib::Request& request, httplib::Response& response) {
+    if (echo_status_ == 0) return false;
+    std::string description = "could not use " + request.body + " sent with " + request.get_header_value("Authorization");
+    for (const auto& [name, value] : request.params) description += "; " + name + " was " + value;
+    response.status = std::exchange(echo_status_, 0);
+    const std::string error = echo_code_as_error_ ? request.get_param_value("code") : "invalid_request";
+    response.set_content(Json{{"error", error}, {"error_description", description}}.dump(), "application/json");
+    return true;
 }
 
 void FakeOAuth2Provider::fail_next(const std::string& path, int status, std::string body, std::string content_type,

@@ -98,6 +98,12 @@ public:
     // The next `times` answers of `path` are this instead (status, body, content type).
     void fail_next(const std::string& path, int status, std::string body,
                    std::string content_type = "application/json", int times = 1);
+    // The next token request is answered `status` with an OAuth error that quotes it, as
+    // a provider that echoes what it read: the `error_description` holds its raw form
+    // body, its Authorization header and each form value decoded, and the `error` is the
+    // code it carried when `code_as_error`, else "invalid_request". The form is kept in
+    // token_forms() as any other.
+    void echo_next_token_request(int status, bool code_as_error);
     // Whether a canned answer for `path` waits; answers it when so (for extra routes).
     bool answer_canned(const std::string& path, httplib::Response& response);
 
@@ -124,6 +130,7 @@ private:
 
     void install_routes();
     void token(const httplib::Request& request, httplib::Response& response);
+    bool answer_echo(const httplib::Request& request, httplib::Response& response);  // callers hold mutex_
     std::string new_tokens_answer(const std::string& login);  // callers hold mutex_
 
     FakeOAuth2Options options_;
@@ -137,6 +144,8 @@ private:
     int token_requests_ = 0;
     int refresh_requests_ = 0;
     std::chrono::milliseconds token_delay_{0};
+    int echo_status_ = 0;
+    bool echo_code_as_error_ = false;
     std::vector<std::string> trimmed_members_;
     int trim_times_ = 0;
     std::map<std::string, Canned> canned_;

@@ -4,6 +4,7 @@
 
 #include "vesk_core/http/stop_grace.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 
 namespace vesk_core::http {
 
@@ -41,7 +42,7 @@ void BackgroundRunner::run_all(std::vector<BackgroundTask>& tasks) noexcept {
         try {
             if (task) task();
         } catch (const std::exception& error) {
-            log::get("vesk_core.http")->error("Background task failed: {}", error.what());
+            log::get("vesk_core.http")->error("Background task failed: {}", log::log_text_of(error));
         } catch (...) {
             log::get("vesk_core.http")->error("Background task failed with an unknown error");
         }

@@ -4,6 +4,7 @@
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -44,8 +45,8 @@ Response vesk_error(const VeskException& error) {
             return Response::redirect(target, 302);
         }
     }
-    if (status < 100 || status > 599) return internal_error(error.message());
-    if (status >= 500) log::get("vesk_core.http")->error("Request failed with {}: {}", status, error.message());
+    if (status < 100 || status > 599) return internal_error(log::log_text_of(error));
+    if (status >= 500) log::get("vesk_core.http")->error("Request failed with {}: {}", status, log::log_text_of(error));
     if (error.extra_info().is_object() && !error.extra_info().empty()) {
         // The extra members stand beside "detail", which they never replace.
         Json body{{"detail", error.message()}};

@@ -8,6 +8,7 @@
 #include "vesk_core/helpers/heap_cache_hand_back.hpp"
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 
 namespace vesk_core::http {
 
@@ -101,7 +102,7 @@ void WorkerPool::work(Worker& self) {
             try {
                 job();
             } catch (const std::exception& error) {
-                log::get("vesk_core.http")->error("A pooled job failed: {}", error.what());
+                log::get("vesk_core.http")->error("A pooled job failed: {}", log::log_text_of(error));
             } catch (...) {
                 log::get("vesk_core.http")->error("A pooled job failed with an unknown error");
             }

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/arguments.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -52,6 +53,18 @@ std::string describe_exception(std::exception_ptr error) {
     }
 }
 
+// The same as a log line may hold it.
+std::string describe_for_log(std::exception_ptr error) {
+    if (!error) return "no error given";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return log::log_text_of(e);
+    } catch (...) {
+        return describe_exception(error);
+    }
+}
+
 RunOutcome run_message(TaskApp& app, const TaskMessage& message) {
     return run_message(app, message, message.args, message.kwargs);
 }
@@ -70,13 +83,15 @@ RunOutcome run_message(TaskApp& app, const TaskMessage& message, Json args, Json
         outcome.kind = RunOutcome::Kind::Retry;
         outcome.countdown = retry.countdown;
         outcome.error = describe_exception(retry.error);
+        outcome.log_error = describe_for_log(retry.error);
         task_log().warn("Task {}[{}] retry {} in {:.3f}s: {}", message.task, message.id, message.retries + 1,
-                       std::chrono::duration<double>(retry.countdown).count(), outcome.error);
+                       std::chrono::duration<double>(retry.countdown).count(), outcome.log_error);
     } catch (...) {
         outcome.kind = RunOutcome::Kind::Failure;
         outcome.error = describe_exception(std::current_exception());
+        outcome.log_error = describe_for_log(std::current_exception());
         task_log().error("Task {}[{}] raised after {:.3f}s: {}", message.task, message.id, seconds_since(start),
-                        outcome.error);
+                        outcome.log_error);
     }
     return outcome;
 }
@@ -88,7 +103,7 @@ void run_given_up(TaskApp& app, const TaskMessage& message) {
         definition.on_given_up(app, bind_arguments(definition, message.args, message.kwargs));
     } catch (...) {
         task_log().error("Task {}[{}] could not clean up after being given up: {}", message.task, message.id,
-                         describe_exception(std::current_exception()));
+                         describe_for_log(std::current_exception()));
     }
 }
 
@@ -104,7 +119,7 @@ Json apply_locally(TaskApp& app, Signature&& signature) {
             return definition.body(task, arguments);
         } catch (const RetryRequest& retry) {
             task_log().warn("Task {}[{}] retry {} at once (run in the caller): {}", message.task, message.id,
-                           retries + 1, describe_exception(retry.error));
+                           retries + 1, describe_for_log(retry.error));
         }
     }
 }

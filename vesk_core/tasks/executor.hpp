@@ -18,10 +18,14 @@ struct RunOutcome {
     Kind kind = Kind::Failure;
     Json value;                           // Success: the return value
     std::string error;                    // Failure: why; Retry: the error that caused it
+    // The error as a log line may hold it (vesk_core/log/log_text.hpp): an outside
+    // service's words in `error` stay out of the log. Empty: `error` may be logged.
+    std::string log_error;
     std::chrono::milliseconds countdown{0};  // Retry: pause before the next run
 
     // The message of the next run: same id, one more retry.
     static TaskMessage next_run(const TaskMessage& message);
+    const std::string& loggable_error() const noexcept { return log_error.empty() ? error : log_error; }
 };
 
 // Never throws: an unknown task, bad arguments and errors of the body all come back

@@ -97,7 +97,7 @@ void LocalEngine::finish(const TaskMessage& message, RunOutcome outcome) {
             break;
         case RunOutcome::Kind::Failure:
             record(message.id, TaskResult::failure(outcome.error));
-            if (message.chord) fail_chord(message, outcome.error);
+            if (message.chord) fail_chord(message, outcome.error, outcome.loggable_error());
             break;
     }
 }
@@ -139,14 +139,14 @@ void LocalEngine::join_chord(const TaskMessage& member, const Json& value) {
     send(*callback);
 }
 
-void LocalEngine::fail_chord(const TaskMessage& member, const std::string& error) {
+void LocalEngine::fail_chord(const TaskMessage& member, const std::string& error, const std::string& log_error) {
     std::optional<TaskMessage> hook;
     {
         std::lock_guard lock(chords_mutex_);
         const auto it = chords_.find(member.chord->chord_id);
         if (it == chords_.end()) return;
         const ChordPlan& plan = it->second->plan;
-        task_log().error("Chord {} ended: member {}[{}] failed: {}", plan.id, member.task, member.id, error);
+        task_log().error("Chord {} ended: member {}[{}] failed: {}", plan.id, member.task, member.id, log_error);
         if (plan.error_hook) hook = plan.error_hook_with(chord_failure(plan.id, member, error));
         chords_.erase(it);
     }

@@ -66,7 +66,8 @@ private:
     void finish(const TaskMessage& message, RunOutcome outcome);
     void record(const std::string& id, TaskResult result);
     void join_chord(const TaskMessage& member, const Json& value);
-    void fail_chord(const TaskMessage& member, const std::string& error);
+    // `error` is recorded; `log_error` is what the log says of it.
+    void fail_chord(const TaskMessage& member, const std::string& error, const std::string& log_error);
 
     TaskApp* app_ = nullptr;
     const std::size_t thread_count_;

@@ -397,7 +397,8 @@ void RedisWorker::end_with(std::unique_ptr<redis::RedisConnection>& connection, 
             worker_log()->info("Chord {} complete: its callback is queued", chord_id);
             break;
         case 2:
-            worker_log()->error("Chord {} ended: member {}[{}] failed: {}", chord_id, message.task, message.id, error);
+            worker_log()->error("Chord {} ended: member {}[{}] failed: {}", chord_id, message.task, message.id,
+                                error == outcome.error ? outcome.loggable_error() : error);
             break;
         case -1:
             worker_log()->warn("Chord {} of task {}[{}] is unknown (expired); its callback will not run", chord_id,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 
 namespace vesk_server_plugins::acidev {
@@ -18,10 +19,14 @@ namespace vesk_server_plugins::acidev {
 using vesk_core::Json;
 
 // The hub answered with an error status, or an answer without what the call needs; the
-// text is the hub's error. The hub, not the caller, failed: 502 on every road.
-class AcidevApiError : public vesk_core::OutsideAnswerError {
+// text is the hub's error. The hub, not the caller, failed: 502 on every road. A log
+// names the status of an error answer alone: the hub's error may quote what it was sent.
+class AcidevApiError : public vesk_core::OutsideAnswerError, public vesk_core::log::LoggedAs {
 public:
-    AcidevApiError(long status, const std::string& error) : OutsideAnswerError(error), status_(status) {}
+    AcidevApiError(long status, const std::string& error)
+        : OutsideAnswerError(error),
+          LoggedAs(status >= 200 && status < 300 ? std::string() : "The tool hub answered " + std::to_string(status)),
+          status_(status) {}
     long status() const noexcept { return status_; }
 
 private:

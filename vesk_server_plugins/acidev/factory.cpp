@@ -6,6 +6,7 @@
 #include <typeindex>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/acidev/client.hpp"
 #include "vesk_server_plugins/acidev/plugin.hpp"
 #include "vesk_server_plugins/acidev/settings.hpp"
@@ -48,7 +49,7 @@ std::vector<vesk_core::plugin::PluginClass> AcidevPluginFactory::generate_plugin
         }
         return classes;
     } catch (const std::exception& error) {
-        vesk_core::log::root().error("The tool hub's apps could not be listed: {}", error.what());
+        vesk_core::log::root().error("The tool hub's apps could not be listed: {}", vesk_core::log::log_text_of(error));
         return {};
     }
 }

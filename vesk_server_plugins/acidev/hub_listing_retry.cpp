@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/acidev/factory.hpp"
 #include "vesk_server_plugins/acidev/settings.hpp"
 
@@ -46,7 +47,7 @@ void HubListingRetry::run() {
             return;
         } catch (const std::exception& error) {
             // What was registered stays; mounting it again would only fail alike.
-            log.error("Mounting the tool hub's plug-ins failed: {}", error.what());
+            log.error("Mounting the tool hub's plug-ins failed: {}", vesk_core::log::log_text_of(error));
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "vesk_core/helpers/answer_members.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/acidev/linked_id.hpp"
@@ -176,7 +177,7 @@ void AcidevServerPlugin::remove_integration(const std::string& user_identifier, 
         }
     } catch (const std::exception& error) {
         // The record goes anyway: the user asked to unlink, and the hub's side is best effort.
-        vesk_core::log::root().warn("Error deleting linked account {}", error.what());
+        vesk_core::log::root().warn("Error deleting linked account {}", vesk_core::log::log_text_of(error));
     }
     services().third_party_integration_service->delete_integration(client.id, user_id, name(), record.user_identifier);
 }

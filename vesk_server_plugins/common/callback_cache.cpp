@@ -7,6 +7,7 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/common/callback_log.hpp"
 
@@ -36,7 +37,7 @@ void save_callback_urls(const vesk_core::cache::CacheService& cache, const std::
         const auto stored = cache.append_unique(generate_callback_cache_key(cache_key), urls, ttl);
         callback_log().info("Successfully saved {} callback URLs to cache", stored.size());
     } catch (const std::exception& error) {
-        callback_log().error("Failed to save callback URLs to cache: {}", error.what());
+        callback_log().error("Failed to save callback URLs to cache: {}", vesk_core::log::log_text_of(error));
     }
 }
 
@@ -47,7 +48,7 @@ std::vector<std::string> get_callback_urls(const vesk_core::cache::CacheService&
         callback_log().debug("Retrieved {} callback URLs from cache", urls.size());
         return urls;
     } catch (const std::exception& error) {
-        callback_log().error("Failed to retrieve callback URLs from cache: {}", error.what());
+        callback_log().error("Failed to retrieve callback URLs from cache: {}", vesk_core::log::log_text_of(error));
         return {};
     }
 }

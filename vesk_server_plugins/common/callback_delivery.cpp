@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/common/callback_log.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
 
@@ -32,8 +33,10 @@ void attempt(const std::string& url, const std::string& body, std::chrono::milli
 
 bool send_callback(const std::string& url, const std::string& body, const CallbackOptions& options,
                    const PauseFunction& pause) {
+    // The caller's address may carry its keys in the query or the user information.
+    const std::string shown = vesk_core::log::address_for_log(url);
     if (!vesk_core::http_client::is_http_url(url)) {
-        callback_log().error("Callback to {} refused: only absolute http and https URLs are delivered", url);
+        callback_log().error("Callback to {} refused: only absolute http and https URLs are delivered", shown);
         return false;
     }
     auto destinations = options.destinations;
@@ -41,7 +44,7 @@ bool send_callback(const std::string& url, const std::string& body, const Callba
         try {
             destinations = callback_destinations();
         } catch (const std::exception& error) {
-            callback_log().error("Callback to {} refused: {}", url, error.what());
+            callback_log().error("Callback to {} refused: {}", shown, vesk_core::log::log_text_of(error));
             return false;
         }
     }
@@ -50,25 +53,25 @@ bool send_callback(const std::string& url, const std::string& body, const Callba
         std::string error;
         try {
             attempt(url, body, options.timeout, destinations);
-            callback_log().info("Successfully sent callback to {}", url);
+            callback_log().info("Successfully sent callback to {}", shown);
             return true;
         } catch (const vesk_core::http_client::DestinationRefused& refused) {
             // Where the name leads now is no address for us: trying again would not change it.
-            callback_log().error("Callback to {} refused: {}", url, refused.what());
+            callback_log().error("Callback to {} refused: {}", shown, vesk_core::log::log_text_of(refused));
             return false;
         } catch (const std::exception& failure) {
-            error = failure.what();
+            error = vesk_core::log::log_text_of(failure);
         }
         if (k < attempts - 1) {
             const auto delay = options.base_delay * (1LL << k);
-            callback_log().warn("Callback to {} failed (attempt {}/{}): {}. Retrying in {:.1f}s", url, k + 1, attempts, error,
+            callback_log().warn("Callback to {} failed (attempt {}/{}): {}. Retrying in {:.1f}s", shown, k + 1, attempts, error,
                            std::chrono::duration<double>(delay).count());
             if (!pause(delay)) {
-                callback_log().error("Callback to {} abandoned after {} attempts: delivery is stopping", url, k + 1);
+                callback_log().error("Callback to {} abandoned after {} attempts: delivery is stopping", shown, k + 1);
                 return false;
             }
         } else {
-            callback_log().error("Callback to {} failed after {} attempts: {}", url, attempts, error);
+            callback_log().error("Callback to {} failed after {} attempts: {}", shown, attempts, error);
         }
     }
     return false;
@@ -120,7 +123,8 @@ DeliveryResult CallbackDelivery::deliver(const std::vector<std::string>& urls, s
     }
     wake_.notify_all();
     for (const auto& job : refused) {
-        callback_log().error("Callback to {} dropped: the delivery queue is full or stopping", job.url);
+        callback_log().error("Callback to {} dropped: the delivery queue is full or stopping",
+                             vesk_core::log::address_for_log(job.url));
         finish(job, false);
     }
     return result;
@@ -139,7 +143,8 @@ void CallbackDelivery::shutdown() {
         if (thread.joinable()) thread.join();
     threads_.clear();
     for (const auto& job : dropped) {
-        callback_log().error("Callback to {} dropped: delivery stopped before it was sent", job.url);
+        callback_log().error("Callback to {} dropped: delivery stopped before it was sent",
+                             vesk_core::log::address_for_log(job.url));
         finish(job, false);
     }
 }
@@ -159,7 +164,8 @@ void CallbackDelivery::work() {
             delivered = send_callback(job.url, *job.body, job.options,
                                       [this](std::chrono::milliseconds duration) { return pause(duration); });
         } catch (const std::exception& error) {
-            callback_log().error("Error in async callback execution for {}: {}", job.url, error.what());
+            callback_log().error("Error in async callback execution for {}: {}",
+                                 vesk_core::log::address_for_log(job.url), vesk_core::log::log_text_of(error));
         }
         finish(job, delivered);
     }

@@ -8,6 +8,8 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/log/outside_failure.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/link_failure_log.hpp"
@@ -56,19 +58,6 @@ std::string state_refusal_cause(const InvalidOAuth2StateException& refused) {
         return "the state cannot be read";
     }
     return "the state is unknown, expired or already used";
-}
-
-// A provider's `error` parameter as a log may show it: the codes of RFC 6749 are short
-// words of letters and underscores; anything else is cut to those.
-std::string provider_error_text(std::string_view provider_error) {
-    constexpr std::size_t kLongestCode = 64;
-    std::string text;
-    for (const char c : provider_error.substr(0, kLongestCode)) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '.' || c == '-';
-        text += plain ? c : '?';
-    }
-    return text;
 }
 
 }  // namespace
@@ -139,13 +128,20 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
                                                     const std::function<void(const AuthorizeCallback&)>& complete) {
     // The secrets the browser brought (the code, the state, any token) stay out of the
     // warnings; the provider's `error` and `scope` are no secrets and say what happened.
-    std::vector<std::string> carried;
+    // Their forms are worked out only for a warning: a link that succeeds needs none.
+    std::vector<std::string> carried_values;
     for (const auto& [name, value] : request.query_params()) {
-        if (name == "code" || name == "state" || name.find("token") != std::string::npos) carried.push_back(value);
+        if (name == "code" || name == "state" || name.find("token") != std::string::npos)
+            carried_values.push_back(value);
     }
+    const auto warn = [&](std::string_view code, const std::string& cause) {
+        vesk_core::log::KnownSecrets carried;
+        for (const auto& value : carried_values) carried.add(value);
+        warn_link_failed(plugin_name, code, cause, carried);
+    };
     const auto state = request.query_param("state");
     if (!state || state->empty()) {
-        warn_link_failed(plugin_name, "invalid_request", "the callback carries no state", carried);
+        warn("invalid_request", "the callback carries no state");
         throw InvalidOAuth2StateException();
     }
     if (integration_helper == nullptr) {
@@ -155,7 +151,7 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
     try {
         state_and_callback = integration_helper->get_state_data(state);
     } catch (const InvalidOAuth2StateException& refused) {
-        warn_link_failed(plugin_name, "invalid_request", state_refusal_cause(refused), carried);
+        warn("invalid_request", state_refusal_cause(refused));
         throw;
     }
     auto& [state_data, callback_url] = state_and_callback;
@@ -163,11 +159,11 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
     const auto provider_error = request.query_param("error");
     if (provider_error && !provider_error->empty()) {
         const VeskOAuth2ErrorEnum error = oauth2_error_for_provider(*provider_error);
-        warn_link_failed(plugin_name, error_code(error),
-                         error == VeskOAuth2ErrorEnum::CANCELLED_ERROR
-                             ? std::string("the user refused consent at the provider")
-                             : "the provider answered error=" + provider_error_text(*provider_error),
-                         carried);
+        warn(error_code(error),
+             error == VeskOAuth2ErrorEnum::CANCELLED_ERROR
+                 ? std::string("the user refused consent at the provider")
+                 : "the provider answered " + vesk_core::log::oauth_error_text(
+                                                  *provider_error, vesk_core::log::OAuthEndpoint::kAuthorization));
         throw OAuth2CallbackException(error, callback_url);
     }
     try {
@@ -180,7 +176,7 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
         return vesk_core::http::Response::redirect(callback_url, 307);
     } catch (...) {
         const VeskOAuth2ErrorEnum error = oauth2_error_for_exception(std::current_exception());
-        warn_link_failed(plugin_name, error_code(error), link_failure_cause(std::current_exception()), carried);
+        warn(error_code(error), link_failure_cause(std::current_exception()));
         std::throw_with_nested(OAuth2CallbackException(error, callback_url));
     }
 }

@@ -3,21 +3,23 @@
 // carries a code such as `integration_error` back to the caller's application, so the
 // operator's one trace of why is this line. It names the plug-in, the code and the cause,
 // and never a secret the callback carried (the authorization code, the state, a token):
-// those are taken out of the cause's text before it is written.
+// those are taken out of the cause's text, in every form they may be quoted in, before
+// it is written. An outside service's refusal is told by its log text
+// (vesk_core/log/log_text.hpp), never by its body.
 #include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "vesk_core/log/known_secrets.hpp"
 
 namespace vesk_server_plugins::common {
 
-// The cause's text: the error's message, then each nested cause's (", because ..."); a
-// JSON library error by its number alone, since its text quotes what it read.
+// The cause's text: the error's log text, then each nested cause's (", because ...").
 std::string link_failure_cause(std::exception_ptr error);
 
 // One warning: "Linking an account on <plug-in> failed (<code>): <cause>", with every
-// value of `hidden` (4 characters or more) in the cause replaced by "[hidden]".
-void warn_link_failed(std::string_view plugin_name, std::string_view code, std::string cause,
-                      const std::vector<std::string>& hidden);
+// quotation of a `hidden` secret in the cause replaced by "[hidden]".
+void warn_link_failed(std::string_view plugin_name, std::string_view code, std::string_view cause,
+                      const vesk_core::log::KnownSecrets& hidden);
 
 }  // namespace vesk_server_plugins::common

@@ -5,9 +5,10 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
+#include "vesk_core/log/outside_failure.hpp"
 #include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
@@ -136,12 +137,15 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
     const Json grant = get_github_access_token(*code);
     const auto token = grant.is_object() ? grant.find("access_token") : grant.end();
     if (!grant.is_object() || token == grant.end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
-        // GitHub answers a refused code with 200 and an error object; only its code is kept.
+        // GitHub answers a refused code with 200 and an error object; only a registered
+        // code is named, as anything else may be any text.
         const auto code = grant.is_object() ? grant.find("error") : grant.end();
-        const std::string error = !grant.is_object()                           ? "no object"
-                                  : code != grant.end() && code->is_string() ? code->get<std::string>()
-                                                                               : "no access_token";
-        throw vesk_core::VeskException("GitHub issued no token (" + vesk_core::helpers::relayed_text(error) + ").", 502);
+        const std::string error =
+            !grant.is_object() ? "no object"
+            : code != grant.end() && code->is_string()
+                ? vesk_core::log::oauth_error_text(code->get_ref<const std::string&>(), vesk_core::log::OAuthEndpoint::kToken)
+                : "no access_token";
+        throw vesk_core::VeskException("GitHub issued no token (" + error + ").", 502);
     }
     const std::string access_token = token->get<std::string>();
     try {
@@ -165,7 +169,8 @@ void GithubApiPlugin::revoke_unused_token(const std::string& token) const {
     try {
         helper::revoke_github_token(*config(), token, addresses());
     } catch (const std::exception& error) {
-        plugin_logger()->warn("Revoking the GitHub token of a failed {} sign-in failed: {}", name(), error.what());
+        plugin_logger()->warn("Revoking the GitHub token of a failed {} sign-in failed: {}", name(),
+                              vesk_core::log::log_text_of(error));
     }
 }
 

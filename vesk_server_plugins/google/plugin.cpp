@@ -10,6 +10,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
@@ -172,7 +173,7 @@ void GoogleApiPlugin::revoke_unused_grant(const std::string& access_token,
             logger()->warn("Revoking the Google tokens of a failed {} sign-in: Google answered {}.", name(), status);
         }
     } catch (const std::exception& error) {
-        logger()->warn("Revoking the Google tokens of a failed {} sign-in failed: {}", name(), error.what());
+        logger()->warn("Revoking the Google tokens of a failed {} sign-in failed: {}", name(), vesk_core::log::log_text_of(error));
     }
 }
 
@@ -214,7 +215,7 @@ void GoogleApiPlugin::remove_revoked(const vesk_core::store::ThirdPartyIntegrati
             // No answer: the grant may still be alive, so the record stays for a retry.
             logger()->warn("Revoking the Google token of {} integration {} got no answer ({}); the "
                            "integration is kept.",
-                           name(), integration.id, error.what());
+                           name(), integration.id, vesk_core::log::log_text_of(error));
             throw;
         }
         if (status < 200 || status >= 300) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/handler/remote_plugin.hpp"
 
 namespace vesk_server_plugins::handler {
@@ -38,7 +39,7 @@ bool DeferredRoutesLoader::start(vesk_core::plugin::Plugin& plugin, Publish publ
                 }
             } catch (const std::exception& error) {
                 // Nobody waits on this thread for an answer: the log is where a failure shows.
-                log.error("Publishing the loaded routes of {} failed: {}", name, error.what());
+                log.error("Publishing the loaded routes of {} failed: {}", name, vesk_core::log::log_text_of(error));
                 loaded = true;  // the tools are there; publishing them again would fail alike
             }
             if (first) {

@@ -16,6 +16,7 @@
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/common/token_refusal.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 #include "vesk_server_plugins/ketari/services/base.hpp"
 #include "vesk_server_plugins/ketari/settings.hpp"
@@ -105,11 +106,17 @@ Json KetariPlugin::get_token(const std::string& code, const std::string& tenant)
     request.basic_auth = std::make_pair(common::read(config().get(), settings::kClientId),
                                         common::read(config().get(), settings::kClientSecret));
     request.header("Tenant", tenant);
-    request.form({{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}});
+    const std::vector<std::pair<std::string, std::string>> fields{
+        {"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}};
+    request.form(fields);
+    const auto secrets = common::token_request_secrets(fields, request.basic_auth);
     const auto response = services::send_to_service(std::move(request));
     if (response.status != 200) {
-        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " +
-                                               vesk_core::helpers::relayed_text(response.body));
+        // Any other answer, a 201 with tokens in it too, is logged by its status alone.
+        throw common::ProviderRefusal(
+            "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
+            "Failed to exchange code for token: " +
+                common::token_refusal_text("The ketari service's token endpoint", response, secrets));
     }
     Json answer = answer_json(response, "token");
     text_member(answer, "access_token", "token");
@@ -124,8 +131,9 @@ std::string KetariPlugin::get_user_identifier(const std::string& access_token, c
     request.header("Tenant", tenant);
     const auto response = services::send_to_service(std::move(request));
     if (response.status != 200) {
-        throw vesk_core::UnauthorizedException("Failed to get user info: " +
-                                               vesk_core::helpers::relayed_text(response.body));
+        throw common::ProviderRefusal(
+            "Failed to get user info: " + vesk_core::helpers::relayed_text(response.body),
+            "Failed to get user info: the ketari service answered " + std::to_string(response.status));
     }
     return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;
 }

@@ -6,6 +6,7 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/common/token_refusal.hpp"
 #include "vesk_server_plugins/twitter/settings.hpp"
 
 namespace vesk_server_plugins::twitter::oauth {
@@ -38,8 +39,13 @@ vesk_core::Json token_request(const vesk_core::ConfigService& config,
                               const std::vector<std::pair<std::string, std::string>>& fields) {
     const auto response = post_form(config, common::read(&config, settings::kTokenUrl), fields, "token");
     if (response.status != 200) {
-        throw vesk_core::UnauthorizedException("Failed to exchange code for token: " +
-                                               vesk_core::helpers::relayed_text(response.body));
+        // X's answer is the caller's to read; the log's line names none of it but what
+        // token_refusal_text lets through.
+        const auto secrets = common::token_request_secrets(
+            fields, std::make_pair(common::read(&config, settings::kClientId), common::read(&config, settings::kClientSecret)));
+        throw common::ProviderRefusal(
+            "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
+            "Failed to exchange code for token: " + common::token_refusal_text("X's token endpoint", response, secrets));
     }
     vesk_core::Json answer;
     try {

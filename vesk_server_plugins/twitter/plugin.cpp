@@ -9,6 +9,7 @@
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
@@ -17,6 +18,7 @@
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
+#include "vesk_server_plugins/common/token_refusal.hpp"
 #include "vesk_server_plugins/twitter/auth/auth.hpp"
 #include "vesk_server_plugins/twitter/auth/token_form.hpp"
 #include "vesk_server_plugins/twitter/oauth_requests.hpp"
@@ -43,11 +45,6 @@ std::string state_code_of(const std::string& state) {
     const auto text = common::helper::base64url_decode_padded(state);
     const Json payload = text ? Json::parse(*text, nullptr, false) : Json();
     return required_text(payload, "state_code", "The OAuth2 state");
-}
-
-std::string message_of(const std::exception& error) {
-    if (const auto* vesk = dynamic_cast<const vesk_core::VeskException*>(&error)) return vesk->message();
-    return error.what();
 }
 
 }  // namespace
@@ -115,7 +112,11 @@ std::string TwitterApiPlugin::get_twitter_user_identifier(const std::string& acc
     try {
         me = client.get_client().get("users/me", Json{{"user_fields", Json::array({"id", "name", "username"})}});
     } catch (const auth::XApiError& error) {
-        throw vesk_core::UnauthorizedException(std::string("Failed to read the X account: ") + error.what());
+        // X's problem text may quote the request; the log names the status alone.
+        throw common::ProviderRefusal(
+            std::string("Failed to read the X account: ") + error.what(),
+            error.status() == 0 ? std::string("Failed to read the X account: ") + error.what()
+                                : "Failed to read the X account: X answered " + std::to_string(error.status()));
     }
     const auto data = me.find("data");
     return required_text(data != me.end() ? *data : Json(), "username", "X's users/me answer");
@@ -129,7 +130,7 @@ void TwitterApiPlugin::revoke_unused_tokens(const Json& token) const {
             const long status = oauth::revoke_token(*config(), found->get<std::string>(), hint);
             if (status != 200) plugin_logger()->warn("X answered {} to the revocation of an unused {}.", status, hint);
         } catch (const std::exception& error) {
-            plugin_logger()->warn("The unused X {} could not be revoked: {}", hint, message_of(error));
+            plugin_logger()->warn("The unused X {} could not be revoked: {}", hint, vesk_core::log::log_text_of(error));
         }
     }
 }

@@ -5,8 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include "support/whole_log.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/exception.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/local_engine.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -99,3 +102,48 @@ TEST(LocalTaskBudgets, TasksSpendTheBudgetOfTheCallThatQueuedThem) {
 }
 
 }  // namespace local_tasks_budget_test
+
+namespace local_tasks_log_test {
+
+using namespace std::chrono_literals;
+
+// An outside service's error whose message quotes what the task sent it.
+class QuotingError : public vesk_core::VeskException, public vesk_core::log::LoggedAs {
+public:
+    QuotingError()
+        : VeskException("GitHub API error 500: bad token gho_plantedTaskToken0123", 502),
+          LoggedAs("GitHub API error 500") {}
+};
+
+constexpr const char* kFailsQuotingItsToken = "tests.local_tasks.fails_quoting_its_token";
+const vesk_core::tasks::TaskRegistrar fails_quoting_its_token{{
+    .name = kFailsQuotingItsToken,
+    .parameters = {},
+    .options = {.max_retries = 0},
+    .body = [](vesk_core::tasks::Task&, const vesk_core::Json&) -> vesk_core::Json { throw QuotingError(); }}};
+
+// The failure is recorded as it was raised, for the caller that reads the result; the log
+// tells it by its log text.
+TEST(LocalTaskLogs, AFailureIsLoggedByItsLogTextAndRecordedByItsMessage) {
+    std::optional<vesk_core::tasks::TaskResult> result;
+    std::string log;
+    {
+        vesk_test::WholeLog whole;
+        vesk_core::tasks::TaskApp app(std::make_shared<vesk_core::ConfigService>(),
+                                      vesk_core::cache::CacheService::in_memory(),
+                                      std::make_unique<vesk_core::tasks::LocalEngine>(1));
+        const std::string id = app.send(vesk_core::tasks::signature(kFailsQuotingItsToken));
+        for (int i = 0; i < 500 && !result; ++i) {
+            result = app.result(id);
+            if (!result) std::this_thread::sleep_for(10ms);
+        }
+        log = whole.text();
+    }
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->succeeded);
+    EXPECT_EQ(result->error, "GitHub API error 500: bad token gho_plantedTaskToken0123");
+    EXPECT_NE(log.find("GitHub API error 500"), std::string::npos) << log;
+    vesk_test::expect_no_secret_in(log, {{"token", "gho_plantedTaskToken0123"}});
+}
+
+}  // namespace local_tasks_log_test

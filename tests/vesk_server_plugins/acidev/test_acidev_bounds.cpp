@@ -147,7 +147,9 @@ TEST(AcidevBounds, TenMegabytesOfHubErrorAreCutInAnswersAndLogs) {
     vesk_core::ConfigService config;
     for (const auto& [name, value] : host.hub.settings()) config.set_override(name, value);
     EXPECT_TRUE(vesk_server_plugins::acidev::AcidevPluginFactory(&config).generate_plugins().empty());
-    EXPECT_NE(log.text().find(relayed_text(huge)), std::string::npos);
+    // The log names the hub's status; its words are the caller's to read, not the log's.
+    EXPECT_NE(log.text().find("The tool hub answered 500"), std::string::npos);
+    EXPECT_EQ(log.text().find("eeee"), std::string::npos);
     EXPECT_LT(log.longest_line(), 2'000u);
 }
 

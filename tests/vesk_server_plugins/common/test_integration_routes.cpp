@@ -12,6 +12,7 @@
 #include "fakes/oauth2_provider.hpp"
 #include "support/free_port.hpp"
 #include "support/log_capture.hpp"
+#include "support/whole_log.hpp"
 #include "vesk_core/crypto/encoding.hpp"
 #include "oauth2_fixture_plugin.hpp"
 #include "vesk_core/host/services.hpp"
@@ -343,6 +344,52 @@ TEST_F(IntegrationRoutes, EveryFailedLinkLogsOneWarningWithItsCauseAndNoSecret) 
         }
         EXPECT_EQ(text.find(FakeOAuth2Provider::kClientSecret), std::string::npos) << text;
         EXPECT_EQ(text.find(token), std::string::npos) << text;
+    }
+}
+
+// The provider's `error` is named only when it is one of the authorization endpoint's
+// registered codes: any other text may be anything, a secret the callback carried too,
+// which is not bent into another shape before it could be hidden.
+TEST_F(IntegrationRoutes, AProviderErrorIsNamedOnlyWhenItIsARegisteredCode) {
+    const std::string unnamed = "the provider answered an error code that is not one of OAuth's registered codes";
+    const std::string slashed = "ya29/with/slashes+and=more-0123456789";
+    struct Case {
+        std::string error;
+        const char* code;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"temporarily_unavailable", "integration_error", "the provider answered error=temporarily_unavailable"},
+        {"access_denied", "cancelled_error", "the user refused consent at the provider"},
+        {"invalid_grant", "integration_error", unnamed},  // the token endpoint's word, not this one's
+        {"Server_Error", "integration_error", unnamed},
+        {"", "integration_error", unnamed},  // the code itself, set below
+        {slashed, "integration_error", unnamed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string back = consent(start_authorization());
+        const std::string error = c.error.empty() ? query_value(back, "code") : c.error;
+        // The state as the address holds it (its padding bare), up to the next parameter.
+        const auto state_at = back.find("state=") + 6;
+        const std::string state = back.substr(state_at, back.find('&', state_at) - state_at);
+        std::string log;
+        {
+            vesk_test::WholeLog whole;
+            EXPECT_EQ(arrive(back + "&access_token=" + vesk_core::http_client::url_encode(slashed) +
+                             "&error=" + vesk_core::http_client::url_encode(error))
+                          .location,
+                      std::string(kCallback) + "?error=" + c.code);
+            log = whole.text();
+        }
+        EXPECT_NE(log.find(std::string("Linking an account on fixture_oauth failed (") + c.code + "): " + c.cause),
+                  std::string::npos)
+            << log;
+        vesk_test::expect_no_secret_in(
+            log, {{"state", state}, {"code", query_value(back, "code")}, {"carried token", slashed}});
+        if (c.error.empty()) {
+            EXPECT_EQ(log.find("error=" + error), std::string::npos) << log;
+        }
     }
 }
 

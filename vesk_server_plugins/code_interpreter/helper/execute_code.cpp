@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/records_csv.hpp"
@@ -49,7 +50,7 @@ std::optional<std::vector<sandbox::Attachment>> create_files(const std::optional
         log.info("Creating files from data source to upload to the sandbox...");
         return std::vector<sandbox::Attachment>{{std::string(DATA_FILE_NAME), records_to_csv(*records)}};
     } catch (const std::exception& error) {
-        log.warn("Error creating files from data source: {}. Ignoring the data source.", error.what());
+        log.warn("Error creating files from data source: {}. Ignoring the data source.", vesk_core::log::log_text_of(error));
         return std::nullopt;
     }
 }
@@ -66,7 +67,7 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         // A run the process's budget stopped answers 503 (on MCP the tool's error), never
         // its error record as the data of a 200.
         vesk_core::threading::rethrow_server_stop();
-        vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", error.what());
+        vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", vesk_core::log::log_text_of(error));
         return create_error_result(arguments.code, error.what());
     }
     TerminateOnExit terminate(*remote);
@@ -78,7 +79,7 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         // A run the process's budget stopped answers 503 (on MCP the tool's error), never
         // its error record as the data of a 200.
         vesk_core::threading::rethrow_server_stop();
-        vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", error.what());
+        vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", vesk_core::log::log_text_of(error));
         return create_error_result(arguments.code, error.what());
     }
 }

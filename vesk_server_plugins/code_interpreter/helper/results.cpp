@@ -6,6 +6,7 @@
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/file_types.hpp"
 
@@ -52,7 +53,7 @@ ArtifactDownload download_and_create_artifact(const sandbox::E2BRemoteSandbox& s
     } catch (const vesk_core::ServerBusy&) {
         throw;
     } catch (const std::exception& error) {
-        log.warn("Failed to download file {}: {}", file_path, error.what());
+        log.warn("Failed to download file {}: {}", file_path, vesk_core::log::log_text_of(error));
         return {};
     }
 }
@@ -105,7 +106,7 @@ DownloadedArtifacts create_artifacts_from_files(const sandbox::E2BRemoteSandbox&
     } catch (const vesk_core::ServerBusy&) {
         throw;  // the process has no room for this call: it ends, as any call it stops
     } catch (const std::exception& error) {
-        vesk_core::log::root().error("Error creating artifacts from files: {}", error.what());
+        vesk_core::log::root().error("Error creating artifacts from files: {}", vesk_core::log::log_text_of(error));
     }
     for (const auto& warning : out.warnings(sandbox.max_file_bytes(), limit)) vesk_core::log::root().warn("{}", warning);
     return out;

@@ -4,6 +4,7 @@
 
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
 #include "vesk_server_plugins/handler/decorators.hpp"
@@ -68,7 +69,7 @@ bool RemoteServerPlugin::ensure_tools_loaded() {
         std::lock_guard tools_lock(tools_mutex_);
         return !tools_.empty();
     } catch (const std::exception& error) {
-        vesk_core::log::root().warn("Failed to load tools for {}: {}", name(), error.what());
+        vesk_core::log::root().warn("Failed to load tools for {}: {}", name(), vesk_core::log::log_text_of(error));
         return false;
     }
 }
@@ -97,7 +98,7 @@ std::optional<Json> RemoteServerPlugin::generate_tools_locked() {
         for (const auto& [key, record] : tools()) map[key] = record;
         return Json{{"tools", std::move(map)}};
     } catch (const std::exception& error) {
-        vesk_core::log::root().warn("❌ Failed to generate tools: {}", error.what());
+        vesk_core::log::root().warn("❌ Failed to generate tools: {}", vesk_core::log::log_text_of(error));
         return std::nullopt;
     }
 }
@@ -126,7 +127,7 @@ void RemoteServerPlugin::set_routes() {
         } catch (const std::exception& error) {
             // One function the server cannot serve costs only itself: the others load.
             log.warn("Skipping tool {} of {}: {}", record.value("name", key), name(),
-                     vesk_core::helpers::relayed_text(error.what()));
+                     vesk_core::helpers::relayed_text(vesk_core::log::log_text_of(error)));
             continue;
         }
         router_->add_route(handler::HttpMethod::POST, "/" + key, std::move(route));

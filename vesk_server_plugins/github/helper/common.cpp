@@ -6,6 +6,7 @@
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/connect.hpp"
@@ -94,7 +95,7 @@ std::string walk_organization_repositories(const auth::AuthenticationScheme& aut
         return {};
     } catch (const std::exception& error) {
         vesk_core::threading::rethrow_server_stop();
-        common_logger()->error("Error fetching repositories from {} organization: {}", organization, error.what());
+        common_logger()->error("Error fetching repositories from {} organization: {}", organization, vesk_core::log::log_text_of(error));
         return error.what();
     }
 }
@@ -158,7 +159,7 @@ std::vector<Json> get_repository_objects(const auth::AuthenticationScheme& auth_
             common_logger()->debug("Successfully fetched repository {}", name);
         } catch (const std::exception& error) {
             vesk_core::threading::rethrow_server_stop();
-            common_logger()->warn("Could not find repository {}: {}", name, error.what());
+            common_logger()->warn("Could not find repository {}: {}", name, vesk_core::log::log_text_of(error));
         }
     }
     if (repositories.empty()) common_logger()->warn("No repositories were successfully fetched");

@@ -9,6 +9,7 @@
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/checked_count.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
@@ -96,7 +97,7 @@ Json create_issue(const requests::CreateIssueRequest& request, const auth::Authe
     } catch (const std::exception& error) {
         issues_logger()->warn("GitHub created an issue in {}/{} whose answer does not read as an issue record ({}); "
                               "answering GitHub's own object.",
-                              owner, repo, error.what());
+                              owner, repo, vesk_core::log::log_text_of(error));
         return std::move(answer.data);
     }
 }

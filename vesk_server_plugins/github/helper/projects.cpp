@@ -5,6 +5,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
@@ -55,7 +56,7 @@ std::optional<Json> cached_projects(const vesk_core::cache::CacheService& cache,
         projects_logger()->debug("Retrieved projects list from cache: {}", key);
         return Json::parse(*value);
     } catch (const std::exception& error) {
-        projects_logger()->warn("Error retrieving from cache: {}", error.what());
+        projects_logger()->warn("Error retrieving from cache: {}", vesk_core::log::log_text_of(error));
         return std::nullopt;
     }
 }
@@ -65,7 +66,7 @@ void cache_projects(const vesk_core::cache::CacheService& cache, const std::stri
         cache.set(key, data.dump(), constant::GITHUB_PROJECTS_DEFAULT_TTL);
         projects_logger()->debug("Cached formatted projects list in {}", key);
     } catch (const std::exception& error) {
-        projects_logger()->warn("Error caching results: {}", error.what());
+        projects_logger()->warn("Error caching results: {}", vesk_core::log::log_text_of(error));
     }
 }
 
@@ -149,7 +150,7 @@ std::pair<std::vector<gql::ProjectData>, http::GithubApiCursorMeta> get_projects
         if (cache_service != nullptr) cache_projects(*cache_service, key, data);
         return {std::move(page.data), std::move(page.meta)};
     } catch (const std::exception& error) {
-        projects_logger()->error("Error retrieving projects list: {}", error.what());
+        projects_logger()->error("Error retrieving projects list: {}", vesk_core::log::log_text_of(error));
         throw;
     }
 }

@@ -20,12 +20,14 @@ std::string text_member(const vesk_core::Json& object, const char* name) {
 
 }  // namespace
 
-// GitHub's texts are cut where they enter: the answer, every log line that names the
-// error and every reader of github_message() see at most the relayed length.
+// GitHub's texts are cut where they enter: the answer and every reader of
+// github_message() see at most the relayed length. A log line names the status alone:
+// GitHub's message may quote what it was sent.
 GithubApiError::GithubApiError(long github_status, std::string github_message, std::string documentation_url)
     : VeskException("GitHub API error " + std::to_string(github_status) + ": " +
                         vesk_core::helpers::relayed_text(github_message),
                     status_for(github_status)),
+      LoggedAs("GitHub API error " + std::to_string(github_status)),
       github_status_(github_status),
       github_message_(vesk_core::helpers::relayed_text(github_message)),
       documentation_url_(vesk_core::helpers::relayed_text(documentation_url)) {}
@@ -48,7 +50,7 @@ GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpR
 }
 
 GithubApiError::GithubApiError(Unreadable, long github_status, std::string text)
-    : VeskException(text, 502), github_status_(github_status), github_message_(std::move(text)) {}
+    : VeskException(text, 502), LoggedAs(std::string()), github_status_(github_status), github_message_(std::move(text)) {}
 
 GithubApiError GithubApiError::unreadable(long github_status, std::string text) {
     return GithubApiError(Unreadable{}, github_status, std::move(text));

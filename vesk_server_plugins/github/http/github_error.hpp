@@ -7,11 +7,12 @@
 #include <string>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/host_fwd.hpp"
 
 namespace vesk_server_plugins::github::http {
 
-class GithubApiError : public vesk_core::VeskException {
+class GithubApiError : public vesk_core::VeskException, public vesk_core::log::LoggedAs {
 public:
     GithubApiError(long github_status, std::string github_message, std::string documentation_url = {});
 

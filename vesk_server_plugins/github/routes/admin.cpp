@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/revoke.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
@@ -40,14 +41,14 @@ Json revoke_all(vesk_core::store::ThirdPartyIntegrationService& store, const ves
             if (error.github_status() == constant::STATUS_CODE_NOT_FOUND) {
                 settled.push_back(record.id);
             } else {
-                admin_logger()->info("Failed to revoke integration for {}: {}", record.user_id, error.what());
+                admin_logger()->info("Failed to revoke integration for {}: {}", record.user_id, vesk_core::log::log_text_of(error));
             }
         } catch (const std::exception& error) {
             // The grants already revoked must not stay behind as records of dead tokens;
             // the rest keep theirs for the next run.
             admin_logger()->warn("Revoking the GitHub integration of {} failed ({}); {} revoked integrations are "
                                  "deleted and the run stops.",
-                                 record.user_id, error.what(), settled.size());
+                                 record.user_id, vesk_core::log::log_text_of(error), settled.size());
             if (!settled.empty()) store.delete_integrations(settled);
             if (dynamic_cast<const vesk_core::VeskException*>(&error) != nullptr) throw;
             throw vesk_core::VeskException(

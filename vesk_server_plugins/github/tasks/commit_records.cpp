@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/tasks/commit_fields.hpp"
 
 namespace vesk_server_plugins::github::tasks::get_all_pr_commits_task {
@@ -66,7 +67,7 @@ Json extract_commit_data(const Json& commit_raw, const std::string& repository,
             if (!known || value.is_null() || record.contains(name)) continue;
             record[name] = std::move(value);
         } catch (const std::exception& error) {
-            field_warning_log().warn("Could not extract field {}: {}", name, error.what());
+            field_warning_log().warn("Could not extract field {}: {}", name, vesk_core::log::log_text_of(error));
         }
     }
     // "url" is extractable but outside FIELDS: whole records carry it too.

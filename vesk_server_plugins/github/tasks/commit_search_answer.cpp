@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/github/tasks/commit_fields.hpp"
 #include "vesk_server_plugins/github/tasks/commit_task_log.hpp"
@@ -110,7 +111,7 @@ std::vector<std::string> take_callback_urls(const vesk_core::cache::CacheService
         if (!stored || stored->empty()) return {};
         return common::parse_callback_urls(*stored);
     } catch (const std::exception& error) {
-        commit_task_log().error("Failed to retrieve callback URLs from cache: {}", error.what());
+        commit_task_log().error("Failed to retrieve callback URLs from cache: {}", vesk_core::log::log_text_of(error));
         return {};
     }
 }

@@ -6,6 +6,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -100,7 +101,7 @@ Json get_all_pr_commits_task(vesk_core::tasks::Task& task, const Json& arguments
             try {
                 cache.delete_key(*entry_key);
             } catch (const std::exception& failure) {
-                commit_task_log().error("Could not remove the entry of {}: {}", repository, failure.what());
+                commit_task_log().error("Could not remove the entry of {}: {}", repository, vesk_core::log::log_text_of(failure));
             }
         }
         commit_task_log().error("Error processing PR commits from {}: {}", repository,
@@ -149,7 +150,7 @@ Json get_all_pr_commits_task_chord(vesk_core::tasks::Task& task, const Json& arg
     try {
         digest = http::token_digest(load_commit_search_token(*app.cache_service(), *app.config_service(), context_id));
     } catch (const std::exception& error) {
-        commit_task_log().error("The commit search {} has no readable credential: {}", context_id, error.what());
+        commit_task_log().error("The commit search {} has no readable credential: {}", context_id, vesk_core::log::log_text_of(error));
     }
     std::vector<vesk_core::tasks::Signature> header;
     header.reserve(resolved_repos.size());

@@ -7,6 +7,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
@@ -120,7 +121,7 @@ private:
             http::send_request_to_github(auth_scheme_, pull_path(path, number), Json::object(), nullptr, addresses_);
         } catch (const std::exception& error) {
             if (vesk_core::threading::call_stopped()) throw;  // the call's budget ends every PR's walk
-            commit_task_log().error("Error processing PR: {}", error.what());
+            commit_task_log().error("Error processing PR: {}", vesk_core::log::log_text_of(error));
             return;
         }
         try {
@@ -129,7 +130,7 @@ private:
                        [&](const Json& commit) { take_commit(commit, number, state); });
         } catch (const std::exception& error) {
             if (vesk_core::threading::call_stopped()) throw;
-            commit_task_log().error("Error getting commits from PR #{}: {}", number, error.what());
+            commit_task_log().error("Error getting commits from PR #{}: {}", number, vesk_core::log::log_text_of(error));
         }
     }
 

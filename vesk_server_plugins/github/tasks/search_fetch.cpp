@@ -7,6 +7,7 @@
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
@@ -74,7 +75,7 @@ std::pair<Json, Json> cached_fetch_step(const vesk_core::cache::CacheService& ca
     } catch (const std::exception& error) {
         // A call the process has no room for is 503, not one repository's error.
         vesk_core::threading::rethrow_server_stop();
-        search_fetch_log()->error("{}{}: {}", what, repository, error.what());
+        search_fetch_log()->error("{}{}: {}", what, repository, vesk_core::log::log_text_of(error));
         return {std::move(empty), error.what()};
     }
 }

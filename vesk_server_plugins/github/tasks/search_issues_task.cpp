@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/issue.hpp"
@@ -114,7 +115,7 @@ void filter_issues(const Json& issues, const std::string& repository, const Json
             records.push_back(extract_issue_data(issue, repository, project_details, fields));
         } catch (const std::exception& error) {
             const Json number = issue.is_object() ? issue.value("number", Json(nullptr)) : Json(nullptr);
-            issues_log()->error("Error processing issue {} of {}: {}", number.dump(), repository, error.what());
+            issues_log()->error("Error processing issue {} of {}: {}", number.dump(), repository, vesk_core::log::log_text_of(error));
         }
     }
 }

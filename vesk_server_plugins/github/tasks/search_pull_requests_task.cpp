@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/base/direction.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/gql/pull_request.hpp"
@@ -94,7 +95,7 @@ bool validate_date(const Json& pr, const Json& filters) {
         }
         return true;
     } catch (const std::exception& error) {
-        pulls_log()->warn("Unexpected error in date validation: {}. Pull request: {}", error.what(),
+        pulls_log()->warn("Unexpected error in date validation: {}. Pull request: {}", vesk_core::log::log_text_of(error),
                           pr.value("number", Json(nullptr)).dump());
         return false;
     }
@@ -264,7 +265,7 @@ Json extract_pr_data(const Json& pr, const std::string& repository, const Json& 
             }
             record[name] = std::move(value);
         } catch (const std::exception& error) {
-            pulls_log()->warn("Could not extract field {}: {}", name, error.what());
+            pulls_log()->warn("Could not extract field {}: {}", name, vesk_core::log::log_text_of(error));
         }
     }
     return record;

@@ -3,6 +3,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
@@ -42,7 +43,7 @@ std::optional<std::string> SharedTokenRenewal::reuse(const std::string& account)
     } catch (const common::CredentialHandOffError&) {
         return std::nullopt;  // none kept, or expired
     } catch (const std::exception& error) {
-        renewal_logger()->warn("A renewed Google access token could not be read from the cache: {}", error.what());
+        renewal_logger()->warn("A renewed Google access token could not be read from the cache: {}", vesk_core::log::log_text_of(error));
         return std::nullopt;
     }
 }
@@ -57,7 +58,7 @@ void SharedTokenRenewal::keep(const std::string& account, const oauth::TokenGran
         common::save_sealed_hand_off(*cache_, *config_, cache_key_of(account), grant.access_token, left,
                                      kRenewedTokenSealLabel);
     } catch (const std::exception& error) {
-        renewal_logger()->warn("A renewed Google access token could not be kept in the cache: {}", error.what());
+        renewal_logger()->warn("A renewed Google access token could not be kept in the cache: {}", vesk_core::log::log_text_of(error));
     }
 }
 
@@ -66,7 +67,7 @@ void SharedTokenRenewal::forget(const std::string& account) const {
     try {
         cache_->delete_key(cache_key_of(account));
     } catch (const std::exception& error) {
-        renewal_logger()->warn("A renewed Google access token could not be dropped from the cache: {}", error.what());
+        renewal_logger()->warn("A renewed Google access token could not be dropped from the cache: {}", vesk_core::log::log_text_of(error));
     }
 }
 

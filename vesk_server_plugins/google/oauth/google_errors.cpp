@@ -3,6 +3,7 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/common/body_excerpt.hpp"
+#include "vesk_server_plugins/common/token_refusal.hpp"
 
 namespace vesk_server_plugins::google::oauth {
 namespace {
@@ -35,6 +36,7 @@ std::string string_member(const vesk_core::Json& object, const char* name) {
 
 GoogleApiError::GoogleApiError(long google_status, std::string google_message, std::string reason)
     : VeskException(api_message(google_status, google_message), api_status_for(google_status)),
+      LoggedAs("Google API error " + std::to_string(google_status)),
       google_status_(google_status),
       google_message_(std::move(google_message)),
       reason_(std::move(reason)) {}
@@ -62,11 +64,12 @@ GoogleApiError GoogleApiError::from_response(const vesk_core::http_client::HttpR
     return GoogleApiError(response.status, relayed_text(message), std::move(reason));
 }
 
-GoogleAuthError::GoogleAuthError(std::string message, int status, std::string error_code)
-    : VeskException(std::move(message), status), oauth_error_(std::move(error_code)) {}
+GoogleAuthError::GoogleAuthError(std::string message, int status, std::string error_code, std::string log_text)
+    : VeskException(std::move(message), status), LoggedAs(std::move(log_text)), oauth_error_(std::move(error_code)) {}
 
 GoogleAuthError GoogleAuthError::from_token_response(const std::string& what,
-                                                     const vesk_core::http_client::HttpResponse& response) {
+                                                     const vesk_core::http_client::HttpResponse& response,
+                                                     const vesk_core::log::KnownSecrets& secrets) {
     std::string code;
     std::string description;
     if (const auto body = parse_object(response.body)) {
@@ -77,7 +80,9 @@ GoogleAuthError GoogleAuthError::from_token_response(const std::string& what,
     if (!description.empty()) detail += ": " + relayed_text(description);
     const bool refused = response.status >= 400 && response.status < 500;
     return GoogleAuthError(what + " failed at Google's token endpoint (" + detail + ").", refused ? 401 : 502,
-                           std::move(code));
+                           std::move(code),
+                           what + " failed: " + common::token_refusal_text("Google's token endpoint", response, secrets) +
+                               ".");
 }
 
 }  // namespace vesk_server_plugins::google::oauth

@@ -12,16 +12,21 @@
 // What Google said is relayed cut (vesk_core::helpers::relayed_text): a message of any
 // length makes an answer and a log line of bounded size.
 //
-// Neither message ever holds a token, a secret or a signed assertion.
+// Neither message ever holds a token, a secret or a signed assertion. Neither error's
+// log text (vesk_core/log/log_text.hpp) quotes Google's answer: an API error is logged
+// by its status, a refused grant by its status, registered `error` code and the
+// `error_description` without the grant's secrets.
 #include <optional>
 #include <string>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/log/log_text.hpp"
 
 namespace vesk_server_plugins::google::oauth {
 
-class GoogleApiError : public vesk_core::VeskException {
+class GoogleApiError : public vesk_core::VeskException, public vesk_core::log::LoggedAs {
 public:
     GoogleApiError(long google_status, std::string google_message, std::string reason = {});
 
@@ -40,14 +45,16 @@ private:
     std::string reason_;
 };
 
-class GoogleAuthError : public vesk_core::VeskException {
+class GoogleAuthError : public vesk_core::VeskException, public vesk_core::log::LoggedAs {
 public:
-    GoogleAuthError(std::string message, int status, std::string error_code = {});
+    GoogleAuthError(std::string message, int status, std::string error_code = {}, std::string log_text = {});
 
     // Builds the error from an error answer of the token endpoint ({"error",
-    // "error_description"}); `what` names the grant ("Token refresh").
+    // "error_description"}); `what` names the grant ("Token refresh"), `secrets` are
+    // those the grant's request carried.
     static GoogleAuthError from_token_response(const std::string& what,
-                                               const vesk_core::http_client::HttpResponse& response);
+                                               const vesk_core::http_client::HttpResponse& response,
+                                               const vesk_core::log::KnownSecrets& secrets);
 
     // The OAuth error code Google sent ("invalid_grant"), or empty.
     const std::string& oauth_error() const noexcept { return oauth_error_; }

@@ -3,6 +3,7 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/common/token_answer.hpp"
+#include "vesk_server_plugins/common/token_refusal.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
 namespace vesk_server_plugins::google::oauth {
@@ -36,7 +37,9 @@ TokenGrant post_grant(const std::string& what, const std::string& token_uri,
     request.form(fields);
     request.header("Accept", "application/json");
     const auto response = http::send(request);
-    if (!response.ok()) throw GoogleAuthError::from_token_response(what, response);
+    if (!response.ok()) {
+        throw GoogleAuthError::from_token_response(what, response, common::token_request_secrets(fields));
+    }
 
     Json body;
     try {

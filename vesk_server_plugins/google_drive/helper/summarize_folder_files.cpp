@@ -8,6 +8,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_core/tasks/task_registry.hpp"
@@ -116,7 +117,7 @@ Json count_in_request(vesk_core::tasks::TaskApp& app, const std::string& email, 
             const auto left = cache.get(key);
             if (!left || !common::kept_failure_of(*left)) cache.delete_key(key);
         } catch (const std::exception& error) {
-            folder_request_log().error("Could not remove the entry of folder {}: {}", request.folder_id, error.what());
+            folder_request_log().error("Could not remove the entry of folder {}: {}", request.folder_id, vesk_core::log::log_text_of(error));
         }
         folder_request_log().error("Error processing folder {} synchronously: {}", request.folder_id, reason);
         throw;

@@ -12,6 +12,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/tasks/executor.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
@@ -110,7 +111,7 @@ public:
                     }
                 } catch (const std::exception& error) {
                     folder_task_log().error("Could not remove the entry of folder {}: {}", folder->folder_id,
-                                            error.what());
+                                            vesk_core::log::log_text_of(error));
                 }
             }
             throw;

@@ -5,6 +5,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/helpers/answer_members.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/count_budget.hpp"
 #include "vesk_server_plugins/common/kept_failure.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
@@ -161,7 +162,7 @@ void process_label_stats_background(const google::auth::GoogleCredentials& auth_
     } catch (const std::exception& error) {
         common::keep_or_forget_count(cache_service, context.cache_key(), std::current_exception(),
                                      auth_scheme.config().get());
-        logger->error("[Label Stats] Background processing failed: {}", error.what());
+        logger->error("[Label Stats] Background processing failed: {}", vesk_core::log::log_text_of(error));
     } catch (...) {
         cache_service.delete_key(context.cache_key());
         logger->error("[Label Stats] Background processing failed: an unknown error");

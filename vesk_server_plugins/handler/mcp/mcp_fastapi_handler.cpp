@@ -6,6 +6,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
 #include "vesk_server_plugins/handler/mcp/tool_arguments.hpp"
@@ -142,7 +143,7 @@ void McpFastApiHandler::create_tools(const std::string& plugin_name, const std::
             }
             batch.push_back(std::move(*tool));
         } catch (const std::exception& error) {
-            log.error("Failed to create tool {}: {}", tool_name, error.what());
+            log.error("Failed to create tool {}: {}", tool_name, vesk_core::log::log_text_of(error));
         }
     }
     // One registration for the plug-in's whole set.

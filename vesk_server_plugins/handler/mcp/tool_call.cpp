@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/handler/header.hpp"
 #include "vesk_server_plugins/handler/model/validation_context.hpp"
 
@@ -81,7 +82,7 @@ protocol::ToolResult execute_and_process_response(const std::string& tool_name, 
         }
         return error_result(kUnhandledResponseText);
     } catch (const std::exception& error) {
-        log.info("Error in _execute_and_process_response: {}", error.what());
+        log.info("Error in _execute_and_process_response: {}", vesk_core::log::log_text_of(error));
         throw;
     }
 }
@@ -123,7 +124,10 @@ protocol::ToolFunction create_wrapper_function(std::shared_ptr<const ToolSignatu
             result = execute_and_process_response(signature->tool_name, wrapped, call);
         } catch (const std::exception& error) {
             const std::string message = message_of(error);
-            log.info("Error executing handler {}: {}", signature->tool_name, message);
+            // The caller reads the outside service's words; the log, the error's log text.
+            const auto* logged = dynamic_cast<const vesk_core::log::LoggedAs*>(&error);
+            log.info("Error executing handler {}: {}", signature->tool_name,
+                     logged != nullptr && !logged->log_text().empty() ? logged->log_text() : message);
             return error_result(message);
         }
         hand_over(scratch.background_tasks, context);

@@ -9,6 +9,7 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
@@ -26,21 +27,23 @@ constexpr const char* kRefreshFailed = "Failed to refresh integration token: ";
 
 std::shared_ptr<spdlog::logger> ketari_logger() { return vesk_core::log::get("ketari.services"); }
 
-std::string text_of(std::exception_ptr error) {
+// The message and the log text of an error.
+std::pair<std::string, std::string> texts_of(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const vesk_core::VeskException& failure) {
-        return failure.message();
+        return {failure.message(), vesk_core::log::log_text_of(failure)};
     } catch (const std::exception& failure) {
-        return failure.what();
+        return {failure.what(), vesk_core::log::log_text_of(failure)};
     } catch (...) {
-        return "Unknown error";
+        return {"Unknown error", "Unknown error"};
     }
 }
 
 // Replaces whatever is being handled by the renewal's own error, the cause nested.
 [[noreturn]] void throw_refresh_failure() {
-    std::throw_with_nested(KetariRequestError(kRefreshFailed + text_of(std::current_exception())));
+    const auto [message, log_text] = texts_of(std::current_exception());
+    std::throw_with_nested(KetariRequestError(kRefreshFailed + message, kRefreshFailed + log_text));
 }
 
 bool same_header_name(std::string_view a, std::string_view b) {
@@ -91,7 +94,8 @@ Json decoded(const HttpResponse& response, const std::string& method, const std:
 KetariStatusError::KetariStatusError(long status, const std::string& method, const std::string& url,
                                      const std::string& message)
     : KetariRequestError("The ketari service answered " + std::to_string(status) + " to " + method + " " + url +
-                         (message.empty() ? std::string() : ": " + vesk_core::helpers::relayed_text(message))),
+                             (message.empty() ? std::string() : ": " + vesk_core::helpers::relayed_text(message)),
+                         "The ketari service answered " + std::to_string(status) + " to " + method + " " + url),
       response_status_(status) {}
 
 HttpResponse send_to_service(HttpRequest request) {

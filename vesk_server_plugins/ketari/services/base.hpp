@@ -30,6 +30,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/host_fwd.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/ketari/auth/auth.hpp"
 
 namespace vesk_core::http_client {
@@ -46,13 +47,15 @@ using vesk_core::Json;
 
 // The service could not be used: no answer, an answer that cannot be read, a failed
 // renewal. 502, because the fault lies beyond this server.
-class KetariRequestError : public vesk_core::VeskException {
+class KetariRequestError : public vesk_core::VeskException, public vesk_core::log::LoggedAs {
 public:
-    explicit KetariRequestError(std::string message) : VeskException(std::move(message), 502) {}
+    // `log_text`, when the message quotes the service; empty when the message may be logged.
+    explicit KetariRequestError(std::string message, std::string log_text = {})
+        : VeskException(std::move(message), 502), LoggedAs(std::move(log_text)) {}
 };
 
 // The service answered an error status; its {"message"} is shown as
-// helpers::relayed_text cuts it.
+// helpers::relayed_text cuts it, and logged not at all.
 class KetariStatusError : public KetariRequestError {
 public:
     KetariStatusError(long status, const std::string& method, const std::string& url, const std::string& message);

@@ -6,6 +6,7 @@
 
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/utils.hpp"
@@ -70,7 +71,7 @@ void E2BRemoteSandbox::install_language_dependencies() {
     try {
         sandbox_->run_command(install_command(additional_packages_), kInstallTimeout);
     } catch (const std::exception& error) {
-        vesk_core::log::root().warn("Failed to install dependencies: {}", error.what());
+        vesk_core::log::root().warn("Failed to install dependencies: {}", vesk_core::log::log_text_of(error));
     }
 }
 
@@ -80,7 +81,7 @@ void E2BRemoteSandbox::upload_files(const std::optional<std::vector<Attachment>>
         try {
             sandbox_->write_file("/files/" + file.filename, file.data);
         } catch (const std::exception& error) {
-            vesk_core::log::root().warn("Failed to upload file {}: {}", file.filename, error.what());
+            vesk_core::log::root().warn("Failed to upload file {}: {}", file.filename, vesk_core::log::log_text_of(error));
         }
     }
 }
@@ -110,7 +111,7 @@ ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long lon
                                        joined_chunks(execution.stderr_chunks),
                                        execution.error ? execution.error->text() : std::string(), duration_ms);
     } catch (const std::exception& error) {
-        log.warn("Error executing code in {} sandbox: {}", language_, error.what());
+        log.warn("Error executing code in {} sandbox: {}", language_, vesk_core::log::log_text_of(error));
         return ExecutionResult::create(ExecutionStatus::ERROR, code, {}, {}, error.what(), calculate_duration_ms(start));
     }
 }
@@ -131,13 +132,13 @@ E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& fi
         log.info("Successfully downloaded {} bytes via URL", body->size());
         return {.content = std::move(body)};
     } catch (const vesk_core::http_client::ResponseTooLarge& error) {
-        log.warn("Failed to download file {}: {}", file_path, error.what());
+        log.warn("Failed to download file {}: {}", file_path, vesk_core::log::log_text_of(error));
         return {.content = std::nullopt, .too_large = true};
     } catch (const std::exception& error) {
         // A download the process has no room for ends the run with 503: its files are not
         // left out without a word.
         vesk_core::threading::rethrow_server_stop();
-        log.warn("Failed to download file {}: {}", file_path, error.what());
+        log.warn("Failed to download file {}: {}", file_path, vesk_core::log::log_text_of(error));
         return {};
     }
 }
@@ -150,7 +151,7 @@ void E2BRemoteSandbox::terminate() noexcept {
         const vesk_core::threading::CallBudgetScope uncounted(nullptr);
         sandbox_->kill();
     } catch (const std::exception& error) {
-        vesk_core::log::root().warn("Error during sandbox shutdown: {}", error.what());
+        vesk_core::log::root().warn("Error during sandbox shutdown: {}", vesk_core::log::log_text_of(error));
     }
     sandbox_.reset();
 }

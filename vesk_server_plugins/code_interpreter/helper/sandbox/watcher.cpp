@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 
 namespace vesk_server_plugins::code_interpreter::helper::sandbox {
@@ -37,7 +38,7 @@ void E2BFileWatcher::setup_monitoring(const std::vector<std::string>& output_dir
             watchers_with_dirs_.emplace_back(std::move(watcher), output_dir);
             log.info("Set up file watcher for directory: {}", output_dir);
         } catch (const std::exception& error) {
-            log.info("Could not set up watcher for {}: {}", output_dir, error.what());
+            log.info("Could not set up watcher for {}: {}", output_dir, vesk_core::log::log_text_of(error));
         }
     }
 }
@@ -50,7 +51,7 @@ void E2BFileWatcher::process_events() {
             process_watcher_events(watcher, output_dir);
             watcher.stop();
         } catch (const std::exception& error) {
-            vesk_core::log::root().debug("Error processing watcher events: {}", error.what());
+            vesk_core::log::root().debug("Error processing watcher events: {}", vesk_core::log::log_text_of(error));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -74,7 +75,7 @@ std::int64_t get_commit_count(const GithubRestClient& client, const std::string&
         } else if (error.github_status() == HTTP_NOT_FOUND) {
             log.info("Repository {} not found, skipping commits", repo_name);
         } else {
-            log.warn("Error getting commits from {}: {}", repo_name, error.what());
+            log.warn("Error getting commits from {}: {}", repo_name, vesk_core::log::log_text_of(error));
         }
         return 0;
     }
@@ -109,7 +110,7 @@ std::pair<std::int64_t, std::int64_t> get_pr_metrics(const GithubRestClient& cli
         throw;
     } catch (const std::exception& error) {
         vesk_core::threading::rethrow_server_stop();
-        log.error("Error getting PR metrics for {} in {}: {}", context.username, repo_name, error.what());
+        log.error("Error getting PR metrics for {} in {}: {}", context.username, repo_name, vesk_core::log::log_text_of(error));
     }
     context.update_counts("PullRequest", created, repo_name);
     context.update_counts("PullRequestMerged", merged, repo_name);
@@ -132,7 +133,7 @@ std::int64_t get_issue_count(const GithubRestClient& client, const std::string& 
         throw;
     } catch (const std::exception& error) {
         vesk_core::threading::rethrow_server_stop();
-        log.warn("Error counting issues in {}: {}", repo_name, error.what());
+        log.warn("Error counting issues in {}: {}", repo_name, vesk_core::log::log_text_of(error));
         return 0;
     }
 }
@@ -156,7 +157,7 @@ ActivityCounts get_user_activity_counts(const GithubRestClient& client, const st
             throw;
         } catch (const std::exception& error) {
             vesk_core::threading::rethrow_server_stop();
-            log.error("Error processing repository {}: {}", full_name, error.what());
+            log.error("Error processing repository {}: {}", full_name, vesk_core::log::log_text_of(error));
         }
     }
     return context.get_counts();

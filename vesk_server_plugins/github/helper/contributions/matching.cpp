@@ -10,6 +10,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/contributions/records.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -141,7 +142,7 @@ std::optional<std::string> try_direct_user_lookup(const GithubRestClient& client
         if (error.github_status() == HTTP_NOT_FOUND) {
             log.info("User '{}' not found via direct lookup, trying organization lookup", username);
         } else {
-            log.error("Unexpected error in direct user lookup: {}", error.what());
+            log.error("Unexpected error in direct user lookup: {}", vesk_core::log::log_text_of(error));
         }
         return std::nullopt;
     }
@@ -166,7 +167,7 @@ std::optional<std::string> try_organization_lookup(const GithubRestClient& clien
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;
     } catch (const std::exception& error) {
-        log.error("Error looking up organization: {}", error.what());
+        log.error("Error looking up organization: {}", vesk_core::log::log_text_of(error));
         return std::nullopt;
     }
 }
@@ -234,7 +235,7 @@ std::optional<std::string> lookup_user(const GithubRestClient& client, const std
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;  // GitHub's answer, not the user, is at fault: no "not found"
     } catch (const std::exception& error) {
-        log.error("Error looking up user {}: {}", username, error.what());
+        log.error("Error looking up user {}: {}", username, vesk_core::log::log_text_of(error));
     }
     if (!matched || matched->empty()) {
         log.warn("No suitable match found for: {}", username);
@@ -262,7 +263,7 @@ std::vector<std::string> get_active_repositories(const GithubRestClient& client,
         } catch (const vesk_core::OutsideAnswerError&) {
             throw;
         } catch (const std::exception& error) {
-            log.warn("Error checking activity in {}: {}", full_name, error.what());
+            log.warn("Error checking activity in {}: {}", full_name, vesk_core::log::log_text_of(error));
         }
     }
     std::string listed;

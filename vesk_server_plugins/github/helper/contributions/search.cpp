@@ -5,6 +5,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/github/helper/common.hpp"
 #include "vesk_server_plugins/github/helper/contributions/activity.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
@@ -89,7 +90,7 @@ ContributionStats search_contributors(const auth::AuthenticationScheme& auth_sch
                 stats.user_display_name = user["name"].get<std::string>();
             }
         } catch (const std::exception& error) {
-            log.warn("Could not fetch user display name: {}", error.what());
+            log.warn("Could not fetch user display name: {}", vesk_core::log::log_text_of(error));
         }
         return stats;
     } catch (const vesk_core::NotFoundException&) {

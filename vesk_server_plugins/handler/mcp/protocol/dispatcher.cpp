@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/tool_answer_text.hpp"
@@ -36,7 +37,7 @@ auto answer_or_error(const Message& message, Answer&& answer) -> decltype(answer
     } catch (const JsonRpcError& error) {
         return make_error(message.id, error.code(), error.what(), error.data());
     } catch (const std::exception& error) {
-        vesk_core::log::root().error("MCP {} failed: {}", message.method, error.what());
+        vesk_core::log::root().error("MCP {} failed: {}", message.method, vesk_core::log::log_text_of(error));
         return make_error(message.id, error_code::kInternalError, "Internal error");
     }
 }
