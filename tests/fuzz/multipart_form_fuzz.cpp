@@ -42,6 +42,8 @@ std::string filename_parameter(std::string_view filename) {
     return out;
 }
 
+bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
 std::string written_form(const MultipartForm& form, std::string_view boundary) {
     const std::string delimiter = "--" + std::string(boundary);
     std::string body;
@@ -92,10 +94,17 @@ int multipart_form(const std::uint8_t* data, std::size_t size) {
     const std::string_view body = line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
     // A content type that is no form still gives the parser a boundary: the line itself.
     const std::string boundary = vesk_core::http::multipart_boundary(content_type).value_or(std::string(content_type));
-    const auto form = vesk_core::http::parse_multipart_form(body, boundary);
+    const auto form = vesk_core::http::parse_multipart_form(body, boundary).form;
     if (!form) return 0;
+    // Only an RFC 5987 file name may carry a line break; a name or content type that held
+    // one would have taken it from the next header line.
+    for (const auto& field : form->fields) check(!has_line_break(field.name), "a field name holds a CR or LF");
+    for (const auto& file : form->files) {
+        check(!has_line_break(file.name) && !has_line_break(file.content_type),
+              "a file's name or content type holds a CR or LF");
+    }
     const std::string written = written_form(*form, boundary);
-    const auto again = vesk_core::http::parse_multipart_form(written, boundary);
+    const auto again = vesk_core::http::parse_multipart_form(written, boundary).form;
     if (!again) fail("a form read, written again, does not read", "form:\n" + described_form(*form) + "written: " + shown(written));
     if (!same_form(*form, *again)) {
         fail("a form read, written again, reads otherwise",

@@ -85,15 +85,22 @@ struct PartHead {
     std::string content_type;
 };
 
-std::optional<PartHead> parse_part_head(std::string_view head) {
+// The head of a part, or the refusal of the form.
+struct PartHeadReading {
+    std::optional<PartHead> head;
+    std::string_view refusal;
+};
+
+PartHeadReading parse_part_head(std::string_view head) {
     PartHead part;
     bool is_form_data = false;
     while (!head.empty()) {
         const auto end = head.find("\r\n");
         const auto line = head.substr(0, end);
         head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);
+        if (line.find_first_of("\r\n") != std::string_view::npos) return {std::nullopt, kBareLineBreakInPartHead};
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
+        if (colon == std::string_view::npos) return {std::nullopt, kMalformedForm};
         const auto name = trim(line.substr(0, colon));
         const auto value = trim(line.substr(colon + 1));
         if (iequals(name, "Content-Disposition")) {
@@ -109,8 +116,8 @@ std::optional<PartHead> parse_part_head(std::string_view head) {
             part.content_type = std::string(value);
         }
     }
-    if (!is_form_data || !part.name) return std::nullopt;
-    return part;
+    if (!is_form_data || !part.name) return {std::nullopt, kMalformedForm};
+    return {std::move(part), {}};
 }
 
 }  // namespace
@@ -125,21 +132,22 @@ std::optional<std::string> multipart_boundary(std::string_view content_type) {
     return boundary;
 }
 
-std::optional<MultipartForm> parse_multipart_form(std::string_view body, std::string_view boundary) {
-    if (boundary.empty() || boundary.size() > 200) return std::nullopt;
+MultipartReading parse_multipart_form(std::string_view body, std::string_view boundary) {
+    const MultipartReading malformed{std::nullopt, kMalformedForm};
+    if (boundary.empty() || boundary.size() > 200) return malformed;
     const std::string delimiter = "--" + std::string(boundary);
     // The first delimiter may follow a preamble; later ones follow a CRLF ending the part.
     std::size_t at = body.rfind(delimiter, 0) == 0 ? 0 : body.find("\r\n" + delimiter);
-    if (at == std::string_view::npos) return std::nullopt;
+    if (at == std::string_view::npos) return malformed;
     at += at == 0 ? delimiter.size() : delimiter.size() + 2;
     const std::string next_delimiter = "\r\n" + delimiter;
 
     MultipartForm form;
     for (;;) {
-        if (body.substr(at, 2) == "--") return form;  // the closing delimiter
+        if (body.substr(at, 2) == "--") return {std::move(form), {}};  // the closing delimiter
         // Transport padding, then the CRLF that ends the delimiter line.
         while (at < body.size() && (body[at] == ' ' || body[at] == '\t')) ++at;
-        if (body.substr(at, 2) != "\r\n") return std::nullopt;
+        if (body.substr(at, 2) != "\r\n") return malformed;
         at += 2;
         const auto head_end = body.find("\r\n\r\n", at);
         // A part may have no headers at all: then its head is the empty line alone.
@@ -151,12 +159,12 @@ std::optional<MultipartForm> parse_multipart_form(std::string_view body, std::st
             head = body.substr(at, head_end - at);
             content_start = head_end + 4;
         } else {
-            return std::nullopt;
+            return malformed;
         }
         const auto content_end = body.find(next_delimiter, content_start);
-        if (content_end == std::string_view::npos) return std::nullopt;
-        auto part = parse_part_head(head);
-        if (!part) return std::nullopt;
+        if (content_end == std::string_view::npos) return malformed;
+        auto [part, refusal] = parse_part_head(head);
+        if (!part) return {std::nullopt, refusal};
         std::string content(body.substr(content_start, content_end - content_start));
         if (part->filename || !part->content_type.empty()) {
             form.files.push_back({std::move(*part->name), part->filename.value_or(""), std::move(part->content_type),

@@ -53,8 +53,8 @@ std::optional<WireRefusal> fill_request(WireRequest&& wire, Request& request) {
     for (auto& [name, value] : wire.headers) request.add_header(std::move(name), std::move(value));
 
     if (const auto boundary = multipart_boundary(request.content_type())) {
-        auto form = parse_multipart_form(wire.body, *boundary);
-        if (!form) return WireRefusal{400, "Malformed request body."};
+        auto [form, refusal] = parse_multipart_form(wire.body, *boundary);
+        if (!form) return WireRefusal{400, std::string(refusal)};
         request.set_form(std::move(*form));
     } else {
         request.set_body(std::move(wire.body));

@@ -21,7 +21,7 @@ void ensure_curl_initialised();
 // waiting for 100 Continue.
 CurlHeaders build_headers(const HttpRequest& request);
 
-// Address, protocols, redirects, connect time-out, headers, method and body, basic
+// Address, protocols, no redirect followed, connect time-out, headers, method and body, basic
 // authentication. The caller sets the trust (ca_store.hpp), the time limits, the callbacks
 // and the decoding.
 void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers);

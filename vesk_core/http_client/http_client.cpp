@@ -20,6 +20,7 @@
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
+#include "vesk_core/http_client/same_origin.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 
 namespace vesk_core::http_client {
@@ -62,8 +63,9 @@ void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* hea
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    // libcurl following a redirect would take every custom header (an API key among them)
+    // to whatever host the answer names; send() follows one itself, within its origin.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     const std::string& method = request.method;
@@ -219,7 +221,20 @@ Json HttpResponse::json() const {
     }
 }
 
-HttpResponse send(const HttpRequest& request) {
+namespace {
+
+constexpr int kMaxRedirects = 5;
+
+// A redirect send() follows: one of a reading request (following it sends nothing a second
+// time) that asked for it, without a destination policy (whose calls follow none), to an
+// address of the same origin.
+bool followed(const HttpRequest& request, long status) {
+    return request.follow_redirects && status >= 300 && status < 400 && request.destinations == nullptr &&
+           (request.method == "GET" || request.method == "HEAD");
+}
+
+// One exchange; `redirect` gets where a redirect that is to be followed leads.
+HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
     if (!is_http_url(request.url)) throw HttpClientError("Only http and https addresses can be called");
     detail::refuse_if_abandoned();
     // The answer in hand before this one is done with.
@@ -268,7 +283,27 @@ HttpResponse send(const HttpRequest& request) {
         throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(code), no_connection);
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &collected.response.status);
+    if (followed(request, collected.response.status)) {
+        char* target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+        if (target != nullptr && same_origin(request.url, target)) redirect = target;
+    }
     return std::move(collected.response);
+}
+
+}  // namespace
+
+HttpResponse send(const HttpRequest& request) {
+    std::string redirect;
+    HttpResponse response = send_once(request, redirect);
+    if (redirect.empty()) return response;
+    HttpRequest hop = request;
+    for (int hops = 0; !redirect.empty() && hops < kMaxRedirects; ++hops) {
+        hop.url = std::move(redirect);
+        redirect.clear();
+        response = send_once(hop, redirect);
+    }
+    return response;
 }
 
 std::string url_encode(const std::string& text) {

@@ -28,6 +28,9 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{30000};
     std::chrono::milliseconds connect_timeout{10000};
     std::optional<std::pair<std::string, std::string>> basic_auth{};  // user, password
+    // send() follows a redirect of a GET or HEAD (at most 5) when it leads to the same
+    // origin (same_origin.hpp), so no header of the call reaches another host; any other
+    // redirect is the answer. A stream follows none.
     bool follow_redirects = false;
     std::size_t max_response_bytes = 64u << 20;
     // A streamed call (open_stream) has no total time-out: it fails when fewer than

@@ -32,7 +32,6 @@ struct HttpStream::Transfer {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         detail::cut_when_abandoned(easy);
-        follow = request.follow_redirects;
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw HttpClientError("Cannot start the HTTP request");
         added = true;
     }
@@ -75,8 +74,7 @@ struct HttpStream::Transfer {
             }
         } else if (line == "\r\n" || line == "\n") {
             const long status = self->response.status;
-            const bool redirected = self->follow && status >= 300 && status < 400 && self->response.header("location");
-            if (status >= 200 && !redirected) self->head_done = true;
+            if (status >= 200) self->head_done = true;  // redirects are not followed: the first final head
         } else {
             detail::parse_header_line(line, self->response.headers);
         }
@@ -125,7 +123,6 @@ struct HttpStream::Transfer {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     bool added = false;
-    bool follow = false;
     bool head_done = false;
     bool paused = false;
     bool finished = false;

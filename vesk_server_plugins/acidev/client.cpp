@@ -14,7 +14,10 @@ namespace {
 
 namespace http = vesk_core::http_client;
 
+// The hub's error, or the status when it gives none. A 1xx or 3xx (redirects are not
+// followed) carries no error of the hub's, whatever its body says: the status names it.
 std::string hub_error_text(const http::HttpResponse& response) {
+    if (response.status < 400) return "HTTP " + std::to_string(response.status);
     try {
         const Json body = vesk_core::helpers::read_json_text(response.body);
         if (body.is_object()) {

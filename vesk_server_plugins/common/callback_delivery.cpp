@@ -24,7 +24,7 @@ void attempt(const std::string& url, const std::string& body, std::chrono::milli
     request.timeout = timeout;
     request.connect_timeout = timeout;
     const auto response = vesk_core::http_client::send(request);
-    if (response.status >= 400 && response.status <= 599) {
+    if (!response.ok()) {
         throw std::runtime_error("HTTP status " + std::to_string(response.status));
     }
 }

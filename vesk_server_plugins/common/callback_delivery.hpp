@@ -43,7 +43,8 @@ struct CallbackOptions {
 using PauseFunction = std::function<bool(std::chrono::milliseconds pause)>;
 
 // POSTs `body` (JSON text) to one URL, retrying every failure (no answer, a time-out,
-// a status from 400 to 599) alike. True when an attempt got a status below 400. A URL
+// a status outside 2xx, a redirect among them: it is not followed) alike. True when an
+// attempt got a 2xx status. A URL
 // that is not an absolute http or https URL is refused without an attempt, and one
 // whose host connects to an address the destinations refuse is logged and failed at
 // once, nothing sent. Runs on the calling thread; see CallbackDelivery for the pool.

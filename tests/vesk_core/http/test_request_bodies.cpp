@@ -2,6 +2,7 @@
 #include "app_fixture.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/json_body.hpp"
+#include "vesk_core/http/multipart_form_parser.hpp"
 
 namespace {
 
@@ -187,6 +188,41 @@ TEST_F(RequestBodyTest, BrokenMultipartIs400) {
                                     std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_NE(reply.find(" 400 "), std::string::npos) << reply;
     EXPECT_NE(reply.find("\"detail\""), std::string::npos) << reply;
+}
+
+// A part head line must end in CRLF alone: a bare LF or CR would let a name or a type
+// take in the next header line, and the form written again would read otherwise.
+TEST_F(RequestBodyTest, APartHeadLineWithABareCrOrLfIs400NamingIt) {
+    const struct {
+        const char* name;
+        std::string head;
+    } cases[] = {
+        {"LF ending a header line", "Content-Disposition: form-data; name=a\nContent-Type: text/plain"},
+        {"LF inside a quoted name", "Content-Disposition: form-data; name=\"a\nb\""},
+        {"CR ending a header line", "Content-Disposition: form-data; name=a\rContent-Type: text/plain"},
+        {"CR before the empty line", "Content-Disposition: form-data; name=a\r"},
+        {"LF after the delimiter's CRLF", "\nContent-Disposition: form-data; name=a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = "--b\r\n" + c.head + "\r\n\r\nvalue\r\n--b--\r\n";
+        const auto reply = raw_exchange("POST /raw HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                        "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_NE(reply.find(" 400 "), std::string::npos) << reply;
+        EXPECT_NE(reply.find(Json{{"detail", vesk_core::http::kBareLineBreakInPartHead}}.dump()), std::string::npos)
+            << reply;
+    }
+    // Line breaks stay where they belong: in a part's content.
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=a\r\n\r\nline\nand\rline\r\n--b--\r\n";
+    app().add_endpoint("POST", "/field", [](Request& request) {
+        const auto* field = request.form() ? request.form()->field("a") : nullptr;
+        return Response::json({{"a", field ? field->value : "?"}});
+    });
+    const auto reply = raw_exchange("POST /field HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                    "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_NE(reply.find(R"({"a":"line\nand\rline"})"), std::string::npos) << reply;
 }
 
 TEST(Utf8, ValidationTable) {

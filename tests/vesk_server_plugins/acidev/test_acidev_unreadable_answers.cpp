@@ -89,6 +89,10 @@ TEST(AcidevUnreadableAnswers, AnExecutionWithoutABooleanSuccessOrAFailedHubIs502
     }
     expect_502([&] { host.hub.answer_hostile_json(kExecute, "", HostileJson::kList); }, no_success);
     expect_502([&] { host.hub.fail_all(503, "The hub is down for maintenance"); }, "The hub is down for maintenance");
+    // A redirect is no answer of the hub's, whatever its body says: its status is named.
+    for (const int status : {301, 302, 307}) {
+        expect_502([&] { host.hub.fail_all(status, "moved"); }, "HTTP " + std::to_string(status));
+    }
     host.hub.fail_all(0, "");
     EXPECT_EQ(log.text().find("json.exception"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("JSON error"), std::string::npos) << log.text();

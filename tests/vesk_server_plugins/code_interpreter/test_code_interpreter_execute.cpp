@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "code_interpreter_host.hpp"
+#include "support/log_capture.hpp"
 #include "vesk_core/crypto/encoding.hpp"
 
 namespace code_interpreter_test {
@@ -229,6 +230,24 @@ TEST(CodeInterpreterExecute, ADirectoryThatCannotBeWatchedIsSkippedAndTheOthersS
     const Json data = data_of(host.run_as_master(Json{{"code", "w()"}, {"output_dirs", {"/first", "/second"}}}));
     ASSERT_EQ(data["artifacts"].size(), 1u) << data.dump();
     EXPECT_EQ(data["artifacts"][0]["description"], "File created during execution: /second/b.txt");
+}
+
+// A redirect is not followed and is no answer of the sandbox's, whatever its body says:
+// the failed install names the status, not an error the redirect's body claims.
+TEST(CodeInterpreterExecute, ARedirectedInstallIsAFailureNamingTheStatus) {
+    for (const int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        CodeInterpreterHost host;
+        const vesk_test::LogCapture log;
+        host.e2b.fail_next("/process.Process/Start", status, R"({"code":"already_exists","message":"moved"})");
+        host.e2b.script("print(2)", E2BScript{{"2\n"}, {}, std::nullopt, {}, {}, {}});
+        const auto answer = host.run_as_master(Json{{"code", "print(2)"}, {"additional_packages", {"numpy"}}});
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        EXPECT_EQ(data_of(answer)["status"], "success");
+        EXPECT_NE(log.text().find("process.Process/Start failed: http " + std::to_string(status)), std::string::npos)
+            << log.text();
+        EXPECT_EQ(log.text().find("moved"), std::string::npos) << log.text();
+    }
 }
 
 TEST(CodeInterpreterExecute, ARunWithoutWatchesPaysNoSettlePause) {

@@ -146,6 +146,18 @@ TEST_F(CallbackDeliveryTest, EachUrlGetsFiveAttemptsAndFailuresDoNotStopTheOther
     EXPECT_EQ(receiver.received("/fine").size(), 1u);
 }
 
+// A redirect is not followed (the payload would go to a host the caller never named) and
+// delivers nothing: it is a failed attempt like any status outside 2xx.
+TEST_F(CallbackDeliveryTest, ARedirectIsAFailedAttempt) {
+    receiver.script("/moved", {301, 302, 303, 307, 308});
+    receiver.script("/back", {307, 200});
+    auto delivered = process_callbacks({receiver.url("/moved"), receiver.url("/back")}, Json{{"ok", true}}, fast_options());
+    ASSERT_EQ(delivered.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(delivered.get(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(receiver.received("/moved").size(), 5u);
+    EXPECT_EQ(receiver.received("/back").size(), 2u);
+}
+
 TEST_F(CallbackDeliveryTest, ADeadUrlNeverHoldsTheCallerNorTheOtherUrls) {
     receiver.hang("/dead", 1500ms);
     auto options = fast_options();

@@ -120,6 +120,15 @@ TEST_F(DriveFiles, DriveErrorsKeepTheirStatusAndServerFaultsAre502) {
     EXPECT_EQ(host.post("/search_files").status, 502);
     host.drive().fail_next(200, "<html>not json</html>", "text/html");
     EXPECT_EQ(host.post("/search_files").status, 502);
+    // A redirect is not followed and is Google's fault too, named by its status.
+    for (const int status : {301, 302, 307}) {
+        host.drive().fail_next(status, R"({"error": {"code": 0, "message": "Moved"}})");
+        const auto moved = host.post("/search_files");
+        EXPECT_EQ(moved.status, 502);
+        EXPECT_NE(moved.body.value("detail", std::string()).find("Google API error " + std::to_string(status) + ": Moved"),
+                  std::string::npos)
+            << moved.body.dump();
+    }
 }
 
 TEST_F(DriveFiles, CreateNamesTheFileAfterTheUploadWithItsDeclaredType) {

@@ -43,6 +43,12 @@ Json parse_or_null(const std::string& text) {
     }
 }
 
+// The Connect error of an answer that is not a success. A 1xx or 3xx (redirects are not
+// followed) carries none, whatever its body says: the status names it.
+Json error_of(const hc::HttpResponse& response) {
+    return response.status >= 400 ? parse_or_null(response.body) : Json();
+}
+
 // A success answer or a stream message: one that cannot be read fails the call.
 Json read_answer_message(const std::string& procedure, const std::string& text) {
     try {
@@ -83,7 +89,7 @@ Json unary(const Endpoint& endpoint, const std::string& procedure, const Json& m
     request.json(message);
     const auto response = hc::send(request);
     if (response.status != 200) {
-        const Json error = parse_or_null(response.body);
+        const Json error = error_of(response);
         if (tolerate_exists && error.is_object() && error.value("code", Json()) == "already_exists") return nullptr;
         fail(procedure, error, "http " + std::to_string(response.status));
     }
@@ -98,7 +104,7 @@ std::vector<Json> server_stream(const Endpoint& endpoint, const std::string& pro
     request.body = envelope(message.dump());
     request.header("Content-Type", "application/connect+json");
     const auto response = hc::send(request);
-    if (response.status != 200) fail(procedure, parse_or_null(response.body), "http " + std::to_string(response.status));
+    if (response.status != 200) fail(procedure, error_of(response), "http " + std::to_string(response.status));
     std::vector<Envelope> envelopes;
     if (!split_envelopes(response.body, envelopes)) throw SandboxServiceError(procedure + " failed: broken stream");
     std::vector<Json> messages;

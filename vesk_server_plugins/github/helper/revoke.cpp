@@ -27,7 +27,7 @@ void delete_at_application(const vesk_core::ConfigService& config, const std::st
     request.connect_timeout = std::chrono::seconds(constant::DEFAULT_TIMEOUT);
     request.ca_file = addresses.ca_file;
     const auto response = vesk_core::http_client::send(request);
-    if (response.status >= 400) throw http::GithubApiError::from_response(response);
+    if (!response.ok()) throw http::GithubApiError::from_response(response);
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& aut
     request.ca_file = addresses.ca_file;
 
     auto response = http_client::send(request);
-    if (response.status >= 400 && response.status <= 599) throw GithubApiError::from_response(response);
+    // Redirects are not followed, so a 1xx or 3xx that reaches here is no answer at all.
+    if (!response.ok()) throw GithubApiError::from_response(response);
     return response;
 }
 

@@ -266,12 +266,13 @@ Json KetariServiceBase::make_request(const std::string& method, const std::strin
     auth::HeaderList headers = oauth ? auth::HeaderList{} : base_headers();
     for (const auto& [name, value] : options.headers) set_header(headers, name, value);
     const HttpResponse first = send_to_service(request_with(std::move(headers)));
-    if (first.status < 400) return decoded(first, method, url);
+    if (first.ok()) return decoded(first, method, url);
 
-    // A body that is not JSON says nothing about the token: the status is the error.
+    // A body that is not JSON says nothing about the token: the status is the error. A
+    // 1xx or 3xx (redirects are not followed) is the service's fault, never a renewal's cue.
     const auto message = error_message_of(first);
     const bool renewable = std::holds_alternative<auth::KetariCredentials>(credentials_);
-    if (!message || oauth || !renewable || !is_token_related_error(*message)) {
+    if (first.status < 400 || !message || oauth || !renewable || !is_token_related_error(*message)) {
         throw KetariStatusError(first.status, method, url, message.value_or(""));
     }
     const std::string rejected = std::get<auth::KetariCredentials>(credentials_).access_token();
@@ -280,7 +281,7 @@ Json KetariServiceBase::make_request(const std::string& method, const std::strin
     auth::HeaderList repeat = base_headers();
     set_header(repeat, "Authorization", "Bearer " + access);
     const HttpResponse second = send_to_service(request_with(std::move(repeat)));
-    if (second.status >= 400) throw KetariStatusError(second.status, method, url, error_message_of(second).value_or(""));
+    if (!second.ok()) throw KetariStatusError(second.status, method, url, error_message_of(second).value_or(""));
     return decoded(second, method, url);
 }
 
