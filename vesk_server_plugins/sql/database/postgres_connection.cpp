@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_server_plugins/sql/database/client_read_charge.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/postgres_values.hpp"
@@ -27,6 +28,10 @@ constexpr unsigned int kBoolOid = 16;
 constexpr unsigned int kInt4Oid = 23;
 constexpr unsigned int kInt8Oid = 20;
 constexpr unsigned int kNumericOid = 1700;
+
+// libpq sets aside for a message it reads up to twice its length (its buffer doubles until
+// the message fits).
+constexpr std::size_t kLibpqReservationFactor = 2;
 
 // Connection options a URL may carry. The URL itself names host, port, user, password
 // and database; options that would read files or credentials of this server (service,
@@ -131,11 +136,17 @@ public:
         for (int r = 0; r < count; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const auto column = static_cast<std::size_t>(c);
-                text_.set(column, PQgetisnull(result, r, c) != 0
-                                      ? Json(nullptr)
-                                      : pg_value(types_[column],
-                                                 std::string_view(PQgetvalue(result, r, c),
-                                                                  static_cast<std::size_t>(PQgetlength(result, r, c)))));
+                if (PQgetisnull(result, r, c) != 0) {
+                    text_.set(column, nullptr);
+                    continue;
+                }
+                const std::string_view value(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
+                const PgColumnType& type = types_[column];
+                if (type.kind == PgKind::text && !type.is_array) {
+                    text_.set_text(column, value);
+                } else {
+                    text_.set(column, pg_value(type, value));
+                }
             }
             if (!text_.end_row()) return false;
         }
@@ -246,7 +257,18 @@ public:
                 return false;
             }
         };
-        collect(deadline, [&](PGresult* result) {
+        ClientReadCharge reading(settings_.max_result_bytes, kLibpqReservationFactor);
+        const auto read_all = [&](auto&& handle) {
+            try {
+                collect(deadline, handle, &reading);
+            } catch (...) {
+                // Stopped amid a result (a value refused as it began to arrive among them):
+                // the rest is not read, and the connection is given up.
+                usable_ = false;
+                throw;
+            }
+        };
+        read_all([&](PGresult* result) {
             // Once past the limit, what the server still sends (the cancellation's error
             // among it) is read and dropped.
             if (too_large) return;
@@ -280,12 +302,21 @@ public:
                     break;
             }
         });
+        // libpq's buffer grown for a large value stays as large for the connection's life:
+        // such a connection is closed after the call (which ends its transaction too)
+        // rather than kept in the pool.
+        const bool keep = !reading.grew_large();
         if (too_large) {
-            roll_back_quietly(statement, deadline);
+            if (keep) {
+                roll_back_quietly(statement, deadline);
+            } else {
+                usable_ = false;
+            }
             if (stopped) std::rethrow_exception(stopped);
             throw ResultTooLarge(settings_.max_result_bytes);
         }
-        finish_transaction(!error, deadline);
+        if (error && !keep) usable_ = false;
+        if (usable_) finish_transaction(!error, deadline);
         if (error) {
             // What a failed text did inside its transaction is rolled back already;
             // LISTEN and the like are not transactional.
@@ -293,7 +324,11 @@ public:
             if (operational) throw OperationalError(*error);
             throw StatementError(*error);
         }
-        if (!statement.leaves_no_session_state) reset_session(deadline);
+        if (!keep) {
+            usable_ = false;
+        } else if (!statement.leaves_no_session_state) {
+            reset_session(deadline);
+        }
         return answer.take();
     }
 
@@ -302,9 +337,10 @@ public:
     bool still_open() override { return usable() && idle_socket_is_quiet(PQsocket(conn_.get())); }
 
 private:
-    // Reads every result of the query sent last, handing each to `handle`.
+    // Reads every result of the query sent last, handing each to `handle`; with `charge`,
+    // what libpq holds meanwhile is charged as it grows (ClientReadCharge).
     template <class Handle>
-    void collect(Clock::time_point deadline, Handle&& handle) {
+    void collect(Clock::time_point deadline, Handle&& handle, ClientReadCharge* charge = nullptr) {
         PGconn* conn = conn_.get();
         for (;;) {
             const int flushed = PQflush(conn);
@@ -313,12 +349,25 @@ private:
             await(POLLIN | POLLOUT, deadline);
             if (PQconsumeInput(conn) == 0) fail_connection();
         }
+        const auto mark = [&] { return charge != nullptr ? ClientReadCharge::mark() : std::nullopt; };
         for (;;) {
-            while (PQisBusy(conn) != 0) {
+            for (;;) {
+                // libpq reads a message's header here and sets its whole length aside.
+                auto before = mark();
+                const bool busy = PQisBusy(conn) != 0;
+                if (charge != nullptr) charge->charge(before, busy);
+                if (!busy) break;
                 await(POLLIN, deadline);
+                before = mark();
                 if (PQconsumeInput(conn) == 0) fail_connection();
+                if (charge != nullptr) charge->charge(before, true);
             }
+            const auto before = mark();
             ResultPtr result(PQgetResult(conn));
+            if (charge != nullptr) {
+                charge->charge(before, false);
+                if (result) charge->handed_over(PQresultMemorySize(result.get()));
+            }
             if (!result) break;
             handle(result.get());
         }
