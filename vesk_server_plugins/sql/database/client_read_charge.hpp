@@ -1,7 +1,7 @@
 #pragma once
 // What a database client library holds of the heap for the result it reads, seen from
-// outside it: the calling thread's heap growth inside the library's calls, less the results
-// it handed over. A library sets aside a message's whole length when it reads the message's
+// outside it: the calling thread's heap growth inside the library's calls (its results'
+// freeing among them), held at the most it reached until the read ends. A library sets aside a message's whole length when it reads the message's
 // header (libpq reserves it, rounded up to a power of two, before its body has come), so
 // this sees a large value when it starts to arrive, not once it is read whole: it is held
 // for the call and the process as it grows, and a value past the answer limit is refused
@@ -29,9 +29,6 @@ public:
     // passes the answer limit's reservation. Throws the call's or the process's refusal
     // (OutsideAnswerError, ServerBusy) past the budget.
     void charge(std::optional<std::int64_t> mark, bool reading);
-    // A result of `bytes` the library handed over: the caller holds it from here, still
-    // within what is held (the most the read ever held, until the read ends).
-    void handed_over(std::size_t bytes) noexcept { library_ -= static_cast<std::int64_t>(bytes); }
 
     // Whether the library grew by more than a connection should keep after the call (its
     // buffers, grown for a large value, never shrink): such a connection is closed, not pooled.

@@ -362,14 +362,16 @@ private:
                 if (PQconsumeInput(conn) == 0) fail_connection();
                 if (charge != nullptr) charge->charge(before, true);
             }
-            const auto before = mark();
+            auto before = mark();
             ResultPtr result(PQgetResult(conn));
-            if (charge != nullptr) {
-                charge->charge(before, false);
-                if (result) charge->handed_over(PQresultMemorySize(result.get()));
-            }
+            if (charge != nullptr) charge->charge(before, false);
             if (!result) break;
             handle(result.get());
+            // The result is libpq's memory until it is cleared: what clearing gives back is
+            // counted as its calls' taking was.
+            before = mark();
+            result.reset();
+            if (charge != nullptr) charge->charge(before, false);
         }
         if (PQstatus(conn) != CONNECTION_OK) fail_connection();
     }
