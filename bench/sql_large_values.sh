@@ -66,6 +66,7 @@ except Exception: print("(" + str(len(t)) + " bytes of answer)")' 2>/dev/null ||
   done
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  [ -n "${KEEP_LOGS:-}" ] && cp "$work/serve.log" "$KEEP_LOGS.$budget.$bytes.log"
   rm -rf "$work"
 }
 

@@ -15,6 +15,9 @@ constexpr std::int64_t kUncharged = 256 * 1024;
 constexpr std::size_t kChargeStep = 1024 * 1024;
 // Past this the library's buffers are more than a pooled connection should keep.
 constexpr std::int64_t kKeptByConnection = 1024 * 1024;
+// What the library's buffers held before they grew for the message (libpq's first read
+// buffer: 16 KiB), which its growth leaves out: the reservation is the growth and these.
+constexpr std::int64_t kFirstBuffers = 64 * 1024;
 
 }  // namespace
 
@@ -26,16 +29,24 @@ void ClientReadCharge::charge(std::optional<std::int64_t> mark, bool reading) {
     if (!now) return;
     library_ += *now - *mark;
     most_ = std::max(most_, library_);
-    if (library_ <= kUncharged) return;
+    // What the library builds of a message it has read whole (its result) is resident
+    // before anything could charge it, so the budget's check of the resident size counts
+    // it; charged here is what it sets aside while it reads, before the bytes arrive.
+    if (!reading || library_ <= kUncharged) return;
     // The answer limit speaks before the budget: a value that could never be answered is
     // refused as too large, whatever room the process has.
-    if (reading && reservation_factor_ > 0 &&
-        static_cast<std::size_t>(library_) >= reservation_factor_ * max_result_bytes_) {
+    if (reservation_factor_ > 0 &&
+        static_cast<std::size_t>(library_ + kFirstBuffers) >= reservation_factor_ * max_result_bytes_) {
         throw ResultTooLarge(max_result_bytes_);
     }
-    if (static_cast<std::size_t>(most_) > held_.bytes()) {
-        held_.grow_to(static_cast<std::size_t>(most_), kChargeStep, "The database");
+    if (static_cast<std::size_t>(library_) > held_.bytes()) {
+        held_.grow_to(static_cast<std::size_t>(library_), kChargeStep, "The database");
     }
+}
+
+void ClientReadCharge::closed() noexcept {
+    library_ = 0;
+    held_.reset();
 }
 
 bool ClientReadCharge::grew_large() const noexcept { return most_ > kKeptByConnection; }

@@ -1,7 +1,7 @@
 #pragma once
 // What a database client library holds of the heap for the result it reads, seen from
 // outside it: the calling thread's heap growth inside the library's calls (its results'
-// freeing among them), held at the most it reached until the read ends. A library sets aside a message's whole length when it reads the message's
+// freeing among them). A library sets aside a message's whole length when it reads the message's
 // header (libpq reserves it, rounded up to a power of two, before its body has come), so
 // this sees a large value when it starts to arrive, not once it is read whole: it is held
 // for the call and the process as it grows, and a value past the answer limit is refused
@@ -24,11 +24,15 @@ public:
 
     // Read before a call into the library that may read or parse...
     static std::optional<std::int64_t> mark() noexcept;
-    // ...and given after it: holds what the library holds now. `reading`: the library
-    // waits for the rest of a message; then throws ResultTooLarge once what it set aside
-    // passes the answer limit's reservation. Throws the call's or the process's refusal
-    // (OutsideAnswerError, ServerBusy) past the budget.
+    // ...and given after it. `reading`: the library waits for the rest of a message; then
+    // what it holds is held for the process (the most it held, until the read ends), and
+    // ResultTooLarge is thrown once what it set aside passes the answer limit's
+    // reservation, or the call's or the process's refusal (OutsideAnswerError, ServerBusy)
+    // past the budget.
     void charge(std::optional<std::int64_t> mark, bool reading);
+
+    // The connection was closed, its buffers with it: nothing of the library's is held.
+    void closed() noexcept;
 
     // Whether the library grew by more than a connection should keep after the call (its
     // buffers, grown for a large value, never shrink): such a connection is closed, not pooled.
@@ -38,7 +42,7 @@ private:
     std::size_t max_result_bytes_;
     std::size_t reservation_factor_;
     std::int64_t library_ = 0;  // what the library holds more than when the read began
-    std::int64_t most_ = 0;     // the most it held
+    std::int64_t most_ = 0;     // the most it held, results included
     // Only passes through, so held for the process (the answer limit bounds it for the call),
     // without waiting while the charges are full: the connection is held meanwhile.
     vesk_core::threading::HeldBytes held_{vesk_core::threading::CallBudget::Holding::kProcess, false};

@@ -276,18 +276,15 @@ private:
         usable_ = false;
     }
 
-    // Reads the next row (or a value of it) with `fetch`, charging what the client holds
-    // for it; a refusal by the call's or the process's budget leaves the rest unread.
+    // Reads the next row with `fetch`, noting what the client grew by for it. The client
+    // reads a row whole inside the call (bounded by its packet limit), so there is nothing to
+    // charge before it is resident; the budget's check of the resident size counts it, and
+    // the row's text is charged before it is written.
     template <class Fetch>
     auto read_row(ClientReadCharge& reading, Fetch&& fetch) -> decltype(fetch()) {
         const auto before = ClientReadCharge::mark();
         auto fetched = fetch();
-        try {
-            reading.charge(before, false);
-        } catch (...) {
-            give_up_reading();
-            throw;
-        }
+        reading.charge(before, false);
         return fetched;
     }
 

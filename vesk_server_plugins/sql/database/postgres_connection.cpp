@@ -268,17 +268,44 @@ public:
                 throw;
             }
         };
-        read_all([&](PGresult* result) {
+        // A row read once libpq's buffer had grown large (the connection is then closed after
+        // the call) is written only after the rest is read: its text is then written after the
+        // connection, and that buffer with it, is gone, so the value is held by libpq's result
+        // and the text alone, not by the buffer as well.
+        ResultPtr deferred;
+        bool deferred_ends_rows = false;  // the rows' last result came after it
+        const auto write_deferred = [&] {
+            if (!deferred) return;
+            const ResultPtr row = std::move(deferred);
+            if (!add_rows(row.get())) {
+                past_the_limit();
+                return;
+            }
+            if (std::exchange(deferred_ends_rows, false)) answer.add(rows.take());
+        };
+        read_all([&](ResultPtr& result) {
             // Once past the limit, what the server still sends (the cancellation's error
             // among it) is read and dropped.
             if (too_large) return;
-            switch (PQresultStatus(result)) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status != PGRES_TUPLES_OK || PQntuples(result.get()) != 0 || deferred_ends_rows) write_deferred();
+            if (too_large) return;
+            switch (status) {
                 case PGRES_SINGLE_TUPLE:
-                    if (!error && !add_rows(result)) past_the_limit();
+                    if (error) break;
+                    if (reading.grew_large()) {
+                        deferred = std::move(result);
+                    } else if (!add_rows(result.get())) {
+                        past_the_limit();
+                    }
                     break;
                 case PGRES_TUPLES_OK:
                     if (error) break;
-                    if (!add_rows(result)) {
+                    if (deferred) {
+                        deferred_ends_rows = true;
+                        break;
+                    }
+                    if (!add_rows(result.get())) {
                         past_the_limit();
                         break;
                     }
@@ -286,7 +313,7 @@ public:
                     break;
                 case PGRES_COMMAND_OK:
                 case PGRES_EMPTY_QUERY:
-                    if (!error) answer.add(count_of(result));
+                    if (!error) answer.add(count_of(result.get()));
                     break;
                 case PGRES_COPY_IN:
                 case PGRES_COPY_OUT:
@@ -296,8 +323,8 @@ public:
                     throw StatementError("COPY is not supported; use INSERT or SELECT");
                 default:
                     if (!error) {
-                        error = error_text(result);
-                        operational = is_operational(result);
+                        error = error_text(result.get());
+                        operational = is_operational(result.get());
                     }
                     break;
             }
@@ -325,9 +352,17 @@ public:
             throw StatementError(*error);
         }
         if (!keep) {
-            usable_ = false;
+            close_now();
         } else if (!statement.leaves_no_session_state) {
             reset_session(deadline);
+        }
+        if (deferred) {
+            reading.closed();
+            write_deferred();
+            if (too_large) {
+                if (stopped) std::rethrow_exception(stopped);
+                throw ResultTooLarge(settings_.max_result_bytes);
+            }
         }
         return answer.take();
     }
@@ -366,7 +401,7 @@ private:
             ResultPtr result(PQgetResult(conn));
             if (charge != nullptr) charge->charge(before, false);
             if (!result) break;
-            handle(result.get());
+            handle(result);  // which may keep it
             // The result is libpq's memory until it is cleared: what clearing gives back is
             // counted as its calls' taking was.
             before = mark();
@@ -402,6 +437,12 @@ private:
         }
     }
 
+    // Ends the connection at once (its buffers go with it); the pool drops it.
+    void close_now() noexcept {
+        conn_.reset();
+        usable_ = false;
+    }
+
     [[noreturn]] void fail_connection() {
         usable_ = false;
         std::string message = trimmed(PQerrorMessage(conn_.get()));
@@ -418,9 +459,9 @@ private:
         const auto until = deadline.value_or(Clock::now() + settings_.connect_timeout + settings_.client_grace);
         if (PQsendQuery(conn_.get(), text.c_str()) == 0) fail_connection();
         std::optional<std::string> error;
-        collect(until, [&](PGresult* result) {
-            const auto status = PQresultStatus(result);
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !error) error = error_text(result);
+        collect(until, [&](const ResultPtr& result) {
+            const auto status = PQresultStatus(result.get());
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !error) error = error_text(result.get());
         });
         if (error) {
             usable_ = false;
