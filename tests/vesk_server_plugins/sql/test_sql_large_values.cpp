@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 using vesk_core::Json;
 using vesk_server_plugins::sql::database::ConnectionPools;
 using vesk_server_plugins::sql::database::Dialect;
-using vesk_server_plugins::sql::database::SqlSettings;
 using vesk_server_plugins::sql::service::query_sql;
 using vesk_server_plugins::sql::service::run_sql;
 using vesk_sql_test::SqlServer;
@@ -33,21 +32,8 @@ namespace th = vesk_core::threading;
 // MariaDB builds no value longer than its max_allowed_packet (16 MiB by default).
 constexpr std::size_t kValueBytes = 12'000'000;
 
-SqlSettings limited_to(std::size_t max_result_bytes) {
-    SqlSettings settings;
-    settings.connect_timeout = 3s;
-    settings.statement_timeout = 30s;
-    settings.client_grace = 2s;
-    settings.pool_size = 1;
-    settings.max_result_bytes = max_result_bytes;
-    return settings;
-}
-
-std::string too_large(std::size_t limit) {
-    return "Query result too large: its rows pass the limit of " + std::to_string(limit) +
-           " bytes of JSON set by VESK_SQL_MAX_RESULT_BYTES. Select fewer rows or columns, for example with WHERE "
-           "or LIMIT.";
-}
+using vesk_sql_test::limited_to;
+using vesk_sql_test::too_large;
 
 // A call of its own under a process budget of `server_bytes`.
 std::shared_ptr<th::CallBudget> call_under(const std::shared_ptr<th::ServerBudget>& server) {
