@@ -83,8 +83,7 @@ void RowText::describe(const std::vector<std::string>& names) {
         members_.push_back({std::move(key_text), column});
     }
     cells_.assign(names.size(), vesk_core::Json());
-    texts_.assign(names.size(), kNoText);
-    text_sizes_.assign(names.size(), 0);
+    long_texts_.clear();
     described_ = true;
 }
 
@@ -92,8 +91,8 @@ void RowText::set_text(std::size_t index, std::string_view text) {
     if (text.size() >= kLongValue && vesk_core::helpers::is_valid_utf8(text)) {
         // Valid UTF-8 is its own text form: written as the value's JSON string would be.
         cells_[index] = nullptr;
-        texts_[index] = text.data();
-        text_sizes_[index] = text.size();
+        if (long_texts_.empty()) long_texts_.resize(cells_.size());
+        long_texts_[index] = text;
         return;
     }
     set(index, text_value(text));
@@ -113,9 +112,8 @@ bool RowText::end_row() {
     text_ += '{';
     for (const Member& member : members_) {
         text_ += member.key_text;
-        if (const char* long_text = texts_[member.column]) {
-            const std::string_view text(long_text, text_sizes_[member.column]);
-            texts_[member.column] = kNoText;  // the client's copy goes with the row
+        if (!long_texts_.empty() && long_texts_[member.column].data() != nullptr) {
+            const std::string_view text = std::exchange(long_texts_[member.column], {});  // the client's copy goes with the row
             if (!room_for(vesk_core::helpers::json_string_size(text))) return false;
             vesk_core::helpers::append_json_string(text_, text);
             continue;
@@ -148,8 +146,7 @@ void RowText::clear() {
     rows_ = 0;
     members_.clear();
     cells_.clear();
-    texts_.clear();
-    text_sizes_.clear();
+    long_texts_.clear();
     described_ = false;
 }
 

@@ -43,7 +43,7 @@ public:
     // The value of column `index` of the row being read (columns in any order).
     void set(std::size_t index, vesk_core::Json value) {
         cells_[index] = std::move(value);
-        texts_[index] = kNoText;
+        if (!long_texts_.empty()) long_texts_[index] = {};
     }
     // A text value of column `index`, as text_value (value_forms.hpp) gives it; a long one
     // is written straight from `text`, which must then stay as it is until end_row, so the
@@ -72,16 +72,13 @@ private:
     // False when the value alone takes the text past the limit.
     bool room_for(std::size_t least);
 
-    static constexpr const char* kNoText = nullptr;
-
     std::size_t max_bytes_;
     bool described_ = false;
     std::vector<Member> members_;
     std::vector<vesk_core::Json> cells_;
-    // Where set_text kept a long text's place instead of a value: its start (else kNoText)
-    // and its length.
-    std::vector<const char*> texts_;
-    std::vector<std::size_t> text_sizes_;
+    // Where set_text kept a long text instead of a value (else no data); empty until the
+    // first long text, so ordinary results never make it.
+    std::vector<std::string_view> long_texts_;
     std::string text_ = "[";
     std::size_t rows_ = 0;
     // The text written so far (its capacity: what it holds of the heap), held for the call
