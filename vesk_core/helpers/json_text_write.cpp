@@ -210,6 +210,16 @@ std::string json_text(const Json& value) {
 
 void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
 
+std::size_t json_string_size(std::string_view text) noexcept {
+    std::size_t size = text.size() + 2;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        size += (c == '"' || c == '\\') ? 1 : 0;
+        if (c < 0x20) size += (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') ? 1 : 5;
+    }
+    return size;
+}
+
 #if defined(__SSE2__)
 // Two passes over the text: the first counts the bytes to escape so the answer grows once
 // to its final size, the second writes it by pointer, a block at a time where it is plain.

@@ -20,6 +20,10 @@ std::string json_text(const Json& value);
 // Appends `text` as a JSON string, quotes included, as the compact text of Json(text).
 void append_json_string(std::string& out, std::string_view text);
 
+// The length of what append_json_string writes for `text` when it is valid UTF-8, so that a
+// large value's room can be made once, before it is written.
+std::size_t json_string_size(std::string_view text) noexcept;
+
 // Appends `text` as the inside of a JSON string. For compact JSON text (which holds no
 // control character outside its escapes) only quotes and backslashes need escaping.
 void append_json_text_escaped(std::string& out, std::string_view text);

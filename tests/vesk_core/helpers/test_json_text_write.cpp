@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
 
 namespace vesk_core::helpers {
@@ -89,6 +90,17 @@ TEST(JsonTextWrite, EscapedCopyIsTheInsideOfTheTextAsAJsonString) {
         std::string escaped;
         append_json_text_escaped(escaped, text);
         EXPECT_EQ(escaped, quoted.substr(1, quoted.size() - 2)) << text;
+    }
+}
+
+TEST(JsonTextWrite, StringSizeIsTheLengthOfTheStringWrittenForValidText) {
+    for (const auto& value : cases()) {
+        if (!value.is_string()) continue;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (!is_valid_utf8(text)) continue;
+        std::string written;
+        append_json_string(written, text);
+        EXPECT_EQ(json_string_size(text), written.size()) << written;
     }
 }
 

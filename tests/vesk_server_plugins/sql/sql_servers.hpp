@@ -1,6 +1,7 @@
 #pragma once
 // The real database servers the SQL tests run against (started by scripts/test) and
 // small helpers to look at them independently of the code under test.
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,13 @@ std::string url_with_closed_port(const std::string& url);
 
 // The URL with another password.
 std::string url_with_password(const std::string& url, const std::string& password);
+
+// Settings of a pool of one connection (every call reuses it while it stays fit) with
+// short time-outs and the answer limit `max_result_bytes`.
+vesk_server_plugins::sql::database::SqlSettings limited_to(std::size_t max_result_bytes);
+
+// The answer limit's refusal.
+std::string too_large(std::size_t limit);
 
 }  // namespace vesk_sql_test
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "support/free_port.hpp"
 #include "vesk_server_plugins/sql/url_split.hpp"
@@ -19,6 +20,22 @@ vesk_core::Json direct_query(const std::string& url, const std::string& sql) {
     auto result = connection->run(database::parse_statement(sql, target.dialect), nullptr);
     if (result.returns_rows) return vesk_core::Json::parse(result.rows_text);
     return vesk_core::Json{{"affected_rows", result.affected_rows}};
+}
+
+database::SqlSettings limited_to(std::size_t max_result_bytes) {
+    database::SqlSettings settings;
+    settings.connect_timeout = std::chrono::seconds(3);
+    settings.statement_timeout = std::chrono::seconds(30);  // a limit that did not stop the server would show as slowness
+    settings.client_grace = std::chrono::seconds(2);
+    settings.pool_size = 1;
+    settings.max_result_bytes = max_result_bytes;
+    return settings;
+}
+
+std::string too_large(std::size_t limit) {
+    return "Query result too large: its rows pass the limit of " + std::to_string(limit) +
+           " bytes of JSON set by VESK_SQL_MAX_RESULT_BYTES. Select fewer rows or columns, for example with WHERE "
+           "or LIMIT.";
 }
 
 std::string unique_table(const std::string& stem) {

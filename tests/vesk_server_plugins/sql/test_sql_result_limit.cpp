@@ -21,26 +21,12 @@ using vesk_core::Json;
 using vesk_core::helpers::json_text;
 using vesk_server_plugins::sql::database::ConnectionPools;
 using vesk_server_plugins::sql::database::Dialect;
-using vesk_server_plugins::sql::database::SqlSettings;
 using vesk_server_plugins::sql::service::query_sql;
 using vesk_sql_test::direct_query;
 using vesk_sql_test::SqlServer;
 
-SqlSettings limited_to(std::size_t max_result_bytes) {
-    SqlSettings settings;
-    settings.connect_timeout = 3s;
-    settings.statement_timeout = 30s;  // a limit that did not stop the server would show as slowness
-    settings.client_grace = 2s;
-    settings.pool_size = 1;  // every call reuses the one connection while it stays fit
-    settings.max_result_bytes = max_result_bytes;
-    return settings;
-}
-
-std::string too_large(std::size_t limit) {
-    return "Query result too large: its rows pass the limit of " + std::to_string(limit) +
-           " bytes of JSON set by VESK_SQL_MAX_RESULT_BYTES. Select fewer rows or columns, for example with WHERE "
-           "or LIMIT.";
-}
+using vesk_sql_test::limited_to;
+using vesk_sql_test::too_large;
 
 class SqlResultLimit : public ::testing::TestWithParam<SqlServer> {
 protected:

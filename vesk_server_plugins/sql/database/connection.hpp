@@ -35,7 +35,10 @@ public:
     // where the server lets it be (the connection stays usable or is given up). A result
     // whose text the call's or the process's budget refuses to hold is stopped the same
     // way, and that refusal (OutsideAnswerError, ServerBusy) is thrown: the connection
-    // never goes back to its pool with a result unread.
+    // never goes back to its pool with a result unread. What the client library holds is
+    // charged as it reads (ClientReadCharge), so one large value is refused, by the limit
+    // first, as it begins to arrive; a connection whose client buffers it grew is given up
+    // after the call (usable() false) rather than kept with them.
     // What the server refuses throws StatementError; an unreachable, failing or slow
     // server OperationalError; a failing client library InterfaceError.
     virtual QueryResult run(const ParsedStatement& statement, const vesk_core::Json* variables) = 0;

@@ -10,12 +10,19 @@
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
+#include "vesk_server_plugins/sql/database/value_forms.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
 
 // A result's text is charged to the call a step at a time, not at every row.
 constexpr std::size_t kRowTextHoldStep = 256 * 1024;
+// From this length on a value's text is written from where the client keeps it, and room
+// for it is made at once.
+constexpr std::size_t kLongValue = 64 * 1024;
+// Room kept past a long value: the row's other short members, its end, the list's end and
+// the envelope around the list ({"data": ... ,"meta":null}).
+constexpr std::size_t kRoomAround = 4096;
 
 }  // namespace
 
@@ -76,7 +83,28 @@ void RowText::describe(const std::vector<std::string>& names) {
         members_.push_back({std::move(key_text), column});
     }
     cells_.assign(names.size(), vesk_core::Json());
+    long_texts_.clear();
     described_ = true;
+}
+
+void RowText::set_text(std::size_t index, std::string_view text) {
+    if (text.size() >= kLongValue && vesk_core::helpers::is_valid_utf8(text)) {
+        // Valid UTF-8 is its own text form: written as the value's JSON string would be.
+        cells_[index] = nullptr;
+        if (long_texts_.empty()) long_texts_.resize(cells_.size());
+        long_texts_[index] = text;
+        return;
+    }
+    set(index, text_value(text));
+}
+
+bool RowText::room_for(std::size_t least) {
+    if (text_.size() + least + 2 > max_bytes_) return false;  // with the row's and the list's ends
+    const std::size_t wanted = text_.size() + least + kRoomAround;
+    if (wanted <= text_.capacity()) return true;
+    held_.grow_to(wanted, kRowTextHoldStep, "The database");
+    text_.reserve(wanted);
+    return true;
 }
 
 bool RowText::end_row() {
@@ -84,8 +112,18 @@ bool RowText::end_row() {
     text_ += '{';
     for (const Member& member : members_) {
         text_ += member.key_text;
+        if (!long_texts_.empty() && long_texts_[member.column].data() != nullptr) {
+            const std::string_view text = std::exchange(long_texts_[member.column], {});  // the client's copy goes with the row
+            if (!room_for(vesk_core::helpers::json_string_size(text))) return false;
+            vesk_core::helpers::append_json_string(text_, text);
+            continue;
+        }
         vesk_core::Json& value = cells_[member.column];
         if (value.is_structured()) vesk_core::helpers::convert_keys_to_snake_case_in_place(value);
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text.size() >= kLongValue && !room_for(vesk_core::helpers::json_string_size(text))) return false;
+        }
         vesk_core::helpers::append_json_text(text_, value);
     }
     text_ += '}';
@@ -108,6 +146,7 @@ void RowText::clear() {
     rows_ = 0;
     members_.clear();
     cells_.clear();
+    long_texts_.clear();
     described_ = false;
 }
 

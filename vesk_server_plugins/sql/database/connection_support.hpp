@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk_core/threading/call_budget.hpp"
@@ -40,7 +41,14 @@ public:
     void describe(const std::vector<std::string>& names);
     bool described() const noexcept { return described_; }
     // The value of column `index` of the row being read (columns in any order).
-    void set(std::size_t index, vesk_core::Json value) { cells_[index] = std::move(value); }
+    void set(std::size_t index, vesk_core::Json value) {
+        cells_[index] = std::move(value);
+        if (!long_texts_.empty()) long_texts_[index] = {};
+    }
+    // A text value of column `index`, as text_value (value_forms.hpp) gives it; a long one
+    // is written straight from `text`, which must then stay as it is until end_row, so the
+    // value is never held once more between the client's copy and the answer's text.
+    void set_text(std::size_t index, std::string_view text);
     // Writes the row; false once the rows written pass the limit.
     bool end_row();
 
@@ -58,10 +66,19 @@ private:
         std::size_t column;
     };
 
+    // Makes room for a value whose text takes at least `least` bytes, with the rest of an
+    // answer's few bytes around it (the row's end, the list's, the envelope's), charged before
+    // it is taken: a large value then grows the text once, not twice its size at a doubling.
+    // False when the value alone takes the text past the limit.
+    bool room_for(std::size_t least);
+
     std::size_t max_bytes_;
     bool described_ = false;
     std::vector<Member> members_;
     std::vector<vesk_core::Json> cells_;
+    // Where set_text kept a long text instead of a value (else no data); empty until the
+    // first long text, so ordinary results never make it.
+    std::vector<std::string_view> long_texts_;
     std::string text_ = "[";
     std::size_t rows_ = 0;
     // The text written so far (its capacity: what it holds of the heap), held for the call

@@ -2,6 +2,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk_server_plugins/sql/database/client_read_charge.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/mysql_values.hpp"
@@ -31,6 +33,13 @@ constexpr std::array<unsigned int, 10> kServerTrouble = {1317, 1969, 3024, 1927,
 // The first buffer of a text or binary column read through a prepared statement; a longer
 // value is fetched again into a buffer of its own length.
 constexpr unsigned long kFirstColumnBuffer = 4096;
+
+// The longest packet the client reads, past the answer limit: a row is one packet, read
+// whole into the client's buffer before anything here sees it, so the client refuses a row
+// longer than the limit (with this room for the bytes its members' names and the JSON form
+// add or save) on its header, before reading it. The protocol's own ceiling is 1 GiB.
+constexpr unsigned long kPacketRoomPastTheLimit = 64 * 1024;
+constexpr unsigned long kLongestPacket = 1UL << 30;
 
 constexpr std::array<std::string_view, 9> kMysqlOptions = {
     "charset", "connect_timeout", "read_timeout", "write_timeout", "ssl_ca",
@@ -158,6 +167,11 @@ private:
     // kind (the first two leave the connection unusable); any other server error refused
     // the caller's statement.
     [[noreturn]] void raise_code(unsigned int code, const std::string& message, bool control_failure) {
+        if (refused_a_long_packet(code)) {
+            // A row past the packet limit, refused on its header: the rest is unread.
+            give_up_reading();
+            throw ResultTooLarge(settings_.max_result_bytes);
+        }
         const bool client_side = code >= 2000 && code < 3000;
         if (client_side || control_failure || code == 1927) usable_ = false;
         if (code == CR_COMMANDS_OUT_OF_SYNC || code == CR_OUT_OF_MEMORY) throw InterfaceError(message);
@@ -166,6 +180,18 @@ private:
             throw OperationalError(message);
         }
         throw StatementError(message);
+    }
+
+    // Whether the client stopped reading at a packet past its limit. The client reports that
+    // as the connection lost; its own mark tells the two apart: a buffer it could not grow
+    // for the packet (1) rather than a socket that failed (2).
+    // A prepared statement's fetch leaves the error on the connection, not the statement.
+    bool refused_a_long_packet(unsigned int code) const {
+        const unsigned int connection_code = mysql_errno(conn_.get());
+        for (const unsigned int given : {code, connection_code}) {
+            if (given == CR_NET_PACKET_TOO_LARGE || given == ER_NET_PACKET_TOO_LARGE) return true;
+        }
+        return (code == CR_SERVER_LOST || connection_code == CR_SERVER_LOST) && conn_->net.error == 1;
     }
 
     [[noreturn]] void raise(MYSQL* conn, bool control_failure = false) {
@@ -209,14 +235,23 @@ private:
         }
         RowText text(settings_.max_result_bytes);
         text.describe(names);
-        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        ClientReadCharge reading(settings_.max_result_bytes, 0);
+        for (;;) {
+            MYSQL_ROW row = read_row(reading, [&] { return mysql_fetch_row(result); });
+            if (row == nullptr) break;
             const unsigned long* lengths = mysql_fetch_lengths(result);
             for (unsigned int i = 0; i < count; ++i) {
-                text.set(i, row[i] == nullptr ? Json(nullptr)
-                                              : mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
+                if (row[i] == nullptr) {
+                    text.set(i, nullptr);
+                } else if (columns[i].kind == MysqlKind::text) {
+                    text.set_text(i, std::string_view(row[i], lengths[i]));
+                } else {
+                    text.set(i, mysql_text_value(columns[i], std::string_view(row[i], lengths[i])));
+                }
             }
             if (!row_written(text)) give_up_past_the_limit();
         }
+        give_up_after_large_read(reading);
         // The end of an unbuffered result and a failure while reading it look the same.
         if (mysql_errno(conn_.get()) != 0) raise(conn_.get());
         QueryResult out;
@@ -239,6 +274,24 @@ private:
     void give_up_reading() noexcept {
         ::shutdown(static_cast<int>(mysql_get_socket(conn_.get())), SHUT_RDWR);
         usable_ = false;
+    }
+
+    // Reads the next row with `fetch`, noting what the client grew by for it. The client
+    // reads a row whole inside the call (bounded by its packet limit), so there is nothing to
+    // charge before it is resident; the budget's check of the resident size counts it, and
+    // the row's text is charged before it is written.
+    template <class Fetch>
+    auto read_row(ClientReadCharge& reading, Fetch&& fetch) -> decltype(fetch()) {
+        const auto before = ClientReadCharge::mark();
+        auto fetched = fetch();
+        reading.charge(before, false);
+        return fetched;
+    }
+
+    // The client's buffer grown for a large row stays as large for the connection's life:
+    // such a connection is closed after the call rather than kept in the pool.
+    void give_up_after_large_read(const ClientReadCharge& reading) noexcept {
+        if (reading.grew_large()) usable_ = false;
     }
 
     // Writes the row read into the answer's text; false past the answer limit. A refusal
@@ -357,15 +410,24 @@ private:
 
         RowText text(settings_.max_result_bytes);
         text.describe(names);
+        ClientReadCharge reading(settings_.max_result_bytes, 0);
         for (;;) {
-            const int fetched = mysql_stmt_fetch(stmt);
+            const int fetched = read_row(reading, [&] { return mysql_stmt_fetch(stmt); });
             if (fetched == MYSQL_NO_DATA) break;
             if (fetched == 1) raise(stmt);
             if (fetched == MYSQL_DATA_TRUNCATED) fetch_cut_values(stmt, slots, binds);
-            for (unsigned int i = 0; i < count; ++i) text.set(i, result_value(slots[i]));
+            for (unsigned int i = 0; i < count; ++i) {
+                const ResultSlot& slot = slots[i];
+                if (slot.is_null == 0 && slot.column.kind == MysqlKind::text && binds[i].buffer_type == MYSQL_TYPE_BLOB) {
+                    text.set_text(i, std::string_view(slot.buffer.data(), std::min<std::size_t>(slot.length, slot.buffer.size())));
+                } else {
+                    text.set(i, result_value(slot));
+                }
+            }
             if (!row_written(text)) give_up_past_the_limit();
         }
         mysql_stmt_free_result(stmt);
+        give_up_after_large_read(reading);
         QueryResult out;
         out.returns_rows = true;
         out.rows_text = text.take();
@@ -518,6 +580,9 @@ std::unique_ptr<Connection> open_mysql_connection(const ConnectionTarget& target
     mysql_options(raw, MYSQL_OPT_READ_TIMEOUT, &read_timeout);
     mysql_options(raw, MYSQL_OPT_WRITE_TIMEOUT, &write_timeout);
     mysql_options(raw, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const unsigned long longest_packet =
+        std::min<unsigned long>(settings.max_result_bytes + kPacketRoomPastTheLimit, kLongestPacket);
+    mysql_options(raw, MYSQL_OPT_MAX_ALLOWED_PACKET, &longest_packet);
     if (enforce_tls != 0) mysql_options(raw, MYSQL_OPT_SSL_ENFORCE, &enforce_tls);
     if (verify_cert != 0) mysql_options(raw, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify_cert);
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "vesk_server_plugins/sql/database/client_read_charge.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/postgres_values.hpp"
@@ -27,6 +28,10 @@ constexpr unsigned int kBoolOid = 16;
 constexpr unsigned int kInt4Oid = 23;
 constexpr unsigned int kInt8Oid = 20;
 constexpr unsigned int kNumericOid = 1700;
+
+// libpq sets aside for a message it reads up to twice its length (its buffer doubles until
+// the message fits).
+constexpr std::size_t kLibpqReservationFactor = 2;
 
 // Connection options a URL may carry. The URL itself names host, port, user, password
 // and database; options that would read files or credentials of this server (service,
@@ -131,11 +136,17 @@ public:
         for (int r = 0; r < count; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const auto column = static_cast<std::size_t>(c);
-                text_.set(column, PQgetisnull(result, r, c) != 0
-                                      ? Json(nullptr)
-                                      : pg_value(types_[column],
-                                                 std::string_view(PQgetvalue(result, r, c),
-                                                                  static_cast<std::size_t>(PQgetlength(result, r, c)))));
+                if (PQgetisnull(result, r, c) != 0) {
+                    text_.set(column, nullptr);
+                    continue;
+                }
+                const std::string_view value(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
+                const PgColumnType& type = types_[column];
+                if (type.kind == PgKind::text && !type.is_array) {
+                    text_.set_text(column, value);
+                } else {
+                    text_.set(column, pg_value(type, value));
+                }
             }
             if (!text_.end_row()) return false;
         }
@@ -246,17 +257,55 @@ public:
                 return false;
             }
         };
-        collect(deadline, [&](PGresult* result) {
+        ClientReadCharge reading(settings_.max_result_bytes, kLibpqReservationFactor);
+        const auto read_all = [&](auto&& handle) {
+            try {
+                collect(deadline, handle, &reading);
+            } catch (...) {
+                // Stopped amid a result (a value refused as it began to arrive among them):
+                // the rest is not read, and the connection is given up.
+                usable_ = false;
+                throw;
+            }
+        };
+        // A row read once libpq's buffer had grown large (the connection is then closed after
+        // the call) is written only after the rest is read: its text is then written after the
+        // connection, and that buffer with it, is gone, so the value is held by libpq's result
+        // and the text alone, not by the buffer as well.
+        ResultPtr deferred;
+        bool deferred_ends_rows = false;  // the rows' last result came after it
+        const auto write_deferred = [&] {
+            if (!deferred) return;
+            const ResultPtr row = std::move(deferred);
+            if (!add_rows(row.get())) {
+                past_the_limit();
+                return;
+            }
+            if (std::exchange(deferred_ends_rows, false)) answer.add(rows.take());
+        };
+        read_all([&](ResultPtr& result) {
             // Once past the limit, what the server still sends (the cancellation's error
             // among it) is read and dropped.
             if (too_large) return;
-            switch (PQresultStatus(result)) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status != PGRES_TUPLES_OK || PQntuples(result.get()) != 0 || deferred_ends_rows) write_deferred();
+            if (too_large) return;
+            switch (status) {
                 case PGRES_SINGLE_TUPLE:
-                    if (!error && !add_rows(result)) past_the_limit();
+                    if (error) break;
+                    if (reading.grew_large()) {
+                        deferred = std::move(result);
+                    } else if (!add_rows(result.get())) {
+                        past_the_limit();
+                    }
                     break;
                 case PGRES_TUPLES_OK:
                     if (error) break;
-                    if (!add_rows(result)) {
+                    if (deferred) {
+                        deferred_ends_rows = true;
+                        break;
+                    }
+                    if (!add_rows(result.get())) {
                         past_the_limit();
                         break;
                     }
@@ -264,7 +313,7 @@ public:
                     break;
                 case PGRES_COMMAND_OK:
                 case PGRES_EMPTY_QUERY:
-                    if (!error) answer.add(count_of(result));
+                    if (!error) answer.add(count_of(result.get()));
                     break;
                 case PGRES_COPY_IN:
                 case PGRES_COPY_OUT:
@@ -274,18 +323,27 @@ public:
                     throw StatementError("COPY is not supported; use INSERT or SELECT");
                 default:
                     if (!error) {
-                        error = error_text(result);
-                        operational = is_operational(result);
+                        error = error_text(result.get());
+                        operational = is_operational(result.get());
                     }
                     break;
             }
         });
+        // libpq's buffer grown for a large value stays as large for the connection's life:
+        // such a connection is closed after the call (which ends its transaction too)
+        // rather than kept in the pool.
+        const bool keep = !reading.grew_large();
         if (too_large) {
-            roll_back_quietly(statement, deadline);
+            if (keep) {
+                roll_back_quietly(statement, deadline);
+            } else {
+                usable_ = false;
+            }
             if (stopped) std::rethrow_exception(stopped);
             throw ResultTooLarge(settings_.max_result_bytes);
         }
-        finish_transaction(!error, deadline);
+        if (error && !keep) usable_ = false;
+        if (usable_) finish_transaction(!error, deadline);
         if (error) {
             // What a failed text did inside its transaction is rolled back already;
             // LISTEN and the like are not transactional.
@@ -293,7 +351,19 @@ public:
             if (operational) throw OperationalError(*error);
             throw StatementError(*error);
         }
-        if (!statement.leaves_no_session_state) reset_session(deadline);
+        if (!keep) {
+            close_now();
+        } else if (!statement.leaves_no_session_state) {
+            reset_session(deadline);
+        }
+        if (deferred) {
+            reading.closed();
+            write_deferred();
+            if (too_large) {
+                if (stopped) std::rethrow_exception(stopped);
+                throw ResultTooLarge(settings_.max_result_bytes);
+            }
+        }
         return answer.take();
     }
 
@@ -302,9 +372,10 @@ public:
     bool still_open() override { return usable() && idle_socket_is_quiet(PQsocket(conn_.get())); }
 
 private:
-    // Reads every result of the query sent last, handing each to `handle`.
+    // Reads every result of the query sent last, handing each to `handle`; with `charge`,
+    // what libpq holds meanwhile is charged as it grows (ClientReadCharge).
     template <class Handle>
-    void collect(Clock::time_point deadline, Handle&& handle) {
+    void collect(Clock::time_point deadline, Handle&& handle, ClientReadCharge* charge = nullptr) {
         PGconn* conn = conn_.get();
         for (;;) {
             const int flushed = PQflush(conn);
@@ -313,14 +384,29 @@ private:
             await(POLLIN | POLLOUT, deadline);
             if (PQconsumeInput(conn) == 0) fail_connection();
         }
+        const auto mark = [&] { return charge != nullptr ? ClientReadCharge::mark() : std::nullopt; };
         for (;;) {
-            while (PQisBusy(conn) != 0) {
+            for (;;) {
+                // libpq reads a message's header here and sets its whole length aside.
+                auto before = mark();
+                const bool busy = PQisBusy(conn) != 0;
+                if (charge != nullptr) charge->charge(before, busy);
+                if (!busy) break;
                 await(POLLIN, deadline);
+                before = mark();
                 if (PQconsumeInput(conn) == 0) fail_connection();
+                if (charge != nullptr) charge->charge(before, true);
             }
+            auto before = mark();
             ResultPtr result(PQgetResult(conn));
+            if (charge != nullptr) charge->charge(before, false);
             if (!result) break;
-            handle(result.get());
+            handle(result);  // which may keep it
+            // The result is libpq's memory until it is cleared: what clearing gives back is
+            // counted as its calls' taking was.
+            before = mark();
+            result.reset();
+            if (charge != nullptr) charge->charge(before, false);
         }
         if (PQstatus(conn) != CONNECTION_OK) fail_connection();
     }
@@ -351,6 +437,12 @@ private:
         }
     }
 
+    // Ends the connection at once (its buffers go with it); the pool drops it.
+    void close_now() noexcept {
+        conn_.reset();
+        usable_ = false;
+    }
+
     [[noreturn]] void fail_connection() {
         usable_ = false;
         std::string message = trimmed(PQerrorMessage(conn_.get()));
@@ -367,9 +459,9 @@ private:
         const auto until = deadline.value_or(Clock::now() + settings_.connect_timeout + settings_.client_grace);
         if (PQsendQuery(conn_.get(), text.c_str()) == 0) fail_connection();
         std::optional<std::string> error;
-        collect(until, [&](PGresult* result) {
-            const auto status = PQresultStatus(result);
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !error) error = error_text(result);
+        collect(until, [&](const ResultPtr& result) {
+            const auto status = PQresultStatus(result.get());
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !error) error = error_text(result.get());
         });
         if (error) {
             usable_ = false;

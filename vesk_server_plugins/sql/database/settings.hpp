@@ -7,7 +7,9 @@
 //   VESK_SQL_POOL_IDLE_TIMEOUT  60        an unused pooled connection is closed after this
 //   VESK_SQL_MAX_RESULT_BYTES   67108864  bytes of compact JSON text the rows of one
 //                                         result may take (64 MiB); past it the query is
-//                                         refused and the rest of the result discarded
+//                                         refused and the rest of the result discarded;
+//                                         a row the database sends past it is refused as
+//                                         it begins to arrive
 #include <chrono>
 #include <cstddef>
 
