@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/http_stream.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
 
 #include "fakes/github_server.hpp"
@@ -27,7 +29,7 @@ protected:
     void SetUp() override {
         server_.set_keep_alive_max_count(1000000);
         server_.set_keep_alive_timeout(3);  // stop() waits out the kept connections
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.new_task_queue = [this] { return new httplib::ThreadPool(server_threads_); };
         server_.Get("/plain", [this](const httplib::Request& req, httplib::Response& res) {
             seen(req);
             res.set_content("ok", "text/plain");
@@ -43,7 +45,7 @@ protected:
         port_ = vesk_test::serve_on_loopback(server_, thread_, "the counting peer");
     }
     void TearDown() override {
-        hc::keep_outbound_connections_per_host(hc::kDefaultOutboundConnectionsPerHost);
+        hc::use_outbound_options({});
         vesk_test::stop_loopback(server_, thread_);
     }
 
@@ -69,6 +71,8 @@ protected:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
+    // The peer serves a kept-alive connection on one thread for as long as it lasts.
+    std::size_t server_threads_ = 16;
 
 private:
     void seen(const httplib::Request& req) {
@@ -100,7 +104,7 @@ TEST_F(CountingPeer, AThreadThatEndedLeavesItsConnectionsToTheNextCallers) {
 }
 
 TEST_F(CountingPeer, NoMoreConnectionsAreKeptToAHostThanTheBoundWithMoreThreadsThanThat) {
-    hc::keep_outbound_connections_per_host(2);
+    hc::use_outbound_options({.idle_connections_per_host = 2});
     held_burst(8);
     EXPECT_EQ(connections(), 8u);
     // Two of the eight were kept: another burst of eight opens six.
@@ -116,10 +120,41 @@ TEST_F(CountingPeer, ACallThatAsksForAFreshConnectionOpensOne) {
     EXPECT_EQ(connections(), before + 2);
 }
 
+class SteadyLoadPeer : public CountingPeer {
+protected:
+    SteadyLoadPeer() { server_threads_ = kInFlight + 16; }
+    static constexpr std::size_t kInFlight = 128;
+};
+
+// Twice the in-flight load the pool once kept for: every handle lent is given back and
+// kept, so once warm the load opens no connection (at most one or two, for a connection
+// the peer ended).
+TEST_F(SteadyLoadPeer, ASteadyLoadWiderThanSixtyFourOpensNoNewConnectionsOnceWarm) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> failed{0};
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < kInFlight; ++i) {
+        callers.emplace_back([&] {
+            while (!stop.load()) {
+                if (hc::send({.url = url("/plain")}).status != 200) ++failed;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::size_t warm = connections();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::size_t after = connections();
+    stop = true;
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(failed.load(), 0u);
+    EXPECT_LE(warm, kInFlight + 2);
+    EXPECT_LE(after - warm, 2u) << "new connections in 5 s at a steady " << kInFlight << " in flight";
+}
+
 // After a burst no call may come for a long while: the kept connections still close once
 // their idle life is over, instead of holding their buffers until the next call.
 TEST_F(CountingPeer, IdleConnectionsCloseAfterTheirLifeWithoutAnotherCall) {
-    hc::detail::OutboundConnections pool(std::chrono::milliseconds(300));
+    hc::detail::OutboundConnections pool({.idle_life = std::chrono::milliseconds(300)});
     {
         const hc::detail::LentHandle lent = pool.lend();
         const std::string target = url("/plain");

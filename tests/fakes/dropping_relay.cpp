@@ -1,0 +1,143 @@
+#include "fakes/dropping_relay.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace vesk_test {
+namespace {
+
+bool send_all(int socket, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// The value of the request head's Content-Length (0 without one; the HTTP client sends
+// one with every body).
+std::size_t content_length(const std::string& head) {
+    std::string lowered(head.size(), '\0');
+    std::transform(head.begin(), head.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto at = lowered.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    return std::stoul(head.substr(at + 17));
+}
+
+}  // namespace
+
+DroppingRelay::DroppingRelay(std::string dropped, int upstream_port)
+    : dropped_(std::move(dropped)), upstream_port_(upstream_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener_, 64) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener_ >= 0) ::close(listener_);
+        throw std::runtime_error("the dropping relay cannot listen on the loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+DroppingRelay::~DroppingRelay() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(listener_);
+    {
+        const std::lock_guard lock(mutex_);
+        for (const int socket : open_) ::shutdown(socket, SHUT_RDWR);
+    }
+    for (auto& thread : threads_) thread.join();  // no new one once the acceptor is gone
+    for (const int socket : open_) ::close(socket);
+}
+
+std::string DroppingRelay::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void DroppingRelay::accept_loop() {
+    while (!stopping_) {
+        const int caller = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (caller < 0) {
+            if (stopping_) return;
+            continue;
+        }
+        ++connections_;
+        const std::lock_guard lock(mutex_);
+        open_.push_back(caller);
+        threads_.emplace_back([this, caller] { relay(caller); });
+    }
+}
+
+void DroppingRelay::relay(int caller) {
+    const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    {
+        const std::lock_guard lock(mutex_);
+        open_.push_back(upstream);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(upstream_port_.load()));
+    const int on = 1;
+    ::setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    ::setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::shutdown(caller, SHUT_RDWR);
+        return;
+    }
+    // The answers go back as they come; the requests are read one by one.
+    std::thread answers([caller, upstream] {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::recv(upstream, buffer, sizeof(buffer), 0);
+            if (got <= 0 || !send_all(caller, buffer, static_cast<std::size_t>(got))) break;
+        }
+        ::shutdown(caller, SHUT_RDWR);
+    });
+    pass_requests(caller, upstream);
+    ::shutdown(caller, SHUT_RDWR);
+    ::shutdown(upstream, SHUT_RDWR);
+    answers.join();
+}
+
+void DroppingRelay::pass_requests(int caller, int upstream) {
+    std::string read;
+    char buffer[16384];
+    const auto more = [&]() {
+        const ssize_t got = ::recv(caller, buffer, sizeof(buffer), 0);
+        if (got <= 0) return false;
+        read.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    };
+    for (;;) {
+        std::size_t head_end = 0;
+        while ((head_end = read.find("\r\n\r\n")) == std::string::npos) {
+            if (!more()) return;
+        }
+        const std::string head = read.substr(0, head_end + 4);
+        const std::size_t total = head.size() + content_length(head);
+        while (read.size() < total) {
+            if (!more()) return;
+        }
+        if (head.rfind(dropped_, 0) == 0) {
+            ++matching_reads_;
+            if (!dropped_once_.exchange(true)) return;  // read whole, never answered
+        }
+        if (!send_all(upstream, read.data(), total)) return;
+        read.erase(0, total);
+    }
+}
+
+}  // namespace vesk_test

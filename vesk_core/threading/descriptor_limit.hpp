@@ -1,0 +1,18 @@
+#pragma once
+// A process at its open-file limit (EMFILE, or ENFILE for the system's) can open no
+// socket and no file until some close: the call that needed one is refused 503 with a
+// Retry-After and the limit named, as a busy server is, not reported as the outside
+// service's fault or as ours. The warning is logged at most once a second, however many
+// calls meet the limit.
+#include <string_view>
+
+namespace vesk_core::threading {
+
+// EMFILE or ENFILE.
+bool is_descriptor_limit(int error_number) noexcept;
+
+// Logs (at most once a second) that `what` could not be opened and throws
+// vesk_core::ServerBusy naming the limit.
+[[noreturn]] void refuse_at_descriptor_limit(std::string_view what);
+
+}  // namespace vesk_core::threading
