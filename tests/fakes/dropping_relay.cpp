@@ -23,14 +23,32 @@ bool send_all(int socket, const char* data, std::size_t size) {
     return true;
 }
 
+std::string lower(const std::string& text) {
+    std::string lowered(text.size(), '\0');
+    std::transform(text.begin(), text.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered;
+}
+
 // The value of the request head's Content-Length (0 without one; the HTTP client sends
 // one with every body).
 std::size_t content_length(const std::string& head) {
-    std::string lowered(head.size(), '\0');
-    std::transform(head.begin(), head.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto at = lowered.find("\r\ncontent-length:");
+    const auto at = lower(head).find("\r\ncontent-length:");
     if (at == std::string::npos) return 0;
     return std::stoul(head.substr(at + 17));
+}
+
+// The head without its Connection line and without the blank line that ends it.
+std::string without_connection_header(const std::string& head) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < head.size()) {
+        const auto end = head.find("\r\n", at);
+        if (end == std::string::npos || end == at) break;
+        const std::string line = head.substr(at, end + 2 - at);
+        if (lower(line).rfind("connection:", 0) != 0) out += line;
+        at = end + 2;
+    }
+    return out;
 }
 
 }  // namespace
@@ -81,6 +99,15 @@ void DroppingRelay::accept_loop() {
 }
 
 void DroppingRelay::relay(int caller) {
+    const int on = 1;
+    ::setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    pass_requests(caller);
+    ::shutdown(caller, SHUT_RDWR);
+}
+
+// The fake's answer to one request, over a connection of its own that the fake closes
+// after it (so its end marks the answer's), framed to keep the caller's connection open.
+std::string DroppingRelay::ask_upstream(const std::string& head, const std::string& body) {
     const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     {
         const std::lock_guard lock(mutex_);
@@ -90,29 +117,28 @@ void DroppingRelay::relay(int caller) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(upstream_port_.load()));
-    const int on = 1;
-    ::setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    ::setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::shutdown(caller, SHUT_RDWR);
-        return;
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return {};
+    const std::string request = without_connection_header(head) + "Connection: close\r\n\r\n" + body;
+    if (!send_all(upstream, request.data(), request.size())) return {};
+    std::string answer;
+    char buffer[16384];
+    for (ssize_t got; (got = ::recv(upstream, buffer, sizeof(buffer), 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(got));
     }
-    // The answers go back as they come; the requests are read one by one.
-    std::thread answers([caller, upstream] {
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::recv(upstream, buffer, sizeof(buffer), 0);
-            if (got <= 0 || !send_all(caller, buffer, static_cast<std::size_t>(got))) break;
-        }
-        ::shutdown(caller, SHUT_RDWR);
-    });
-    pass_requests(caller, upstream);
-    ::shutdown(caller, SHUT_RDWR);
     ::shutdown(upstream, SHUT_RDWR);
-    answers.join();
+    const auto head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) return {};
+    std::string answer_head = without_connection_header(answer.substr(0, head_end + 4));
+    const std::string answer_body = answer.substr(head_end + 4);
+    const std::string lowered = lower(answer_head);
+    if (lowered.find("\r\ncontent-length:") == std::string::npos &&
+        lowered.find("\r\ntransfer-encoding:") == std::string::npos) {
+        answer_head += "Content-Length: " + std::to_string(answer_body.size()) + "\r\n";
+    }
+    return answer_head + "\r\n" + answer_body;
 }
 
-void DroppingRelay::pass_requests(int caller, int upstream) {
+void DroppingRelay::pass_requests(int caller) {
     std::string read;
     char buffer[16384];
     const auto more = [&]() {
@@ -121,7 +147,7 @@ void DroppingRelay::pass_requests(int caller, int upstream) {
         read.append(buffer, static_cast<std::size_t>(got));
         return true;
     };
-    for (;;) {
+    for (std::size_t carried = 0;; ++carried) {
         std::size_t head_end = 0;
         while ((head_end = read.find("\r\n\r\n")) == std::string::npos) {
             if (!more()) return;
@@ -133,9 +159,13 @@ void DroppingRelay::pass_requests(int caller, int upstream) {
         }
         if (head.rfind(dropped_, 0) == 0) {
             ++matching_reads_;
-            if (!dropped_once_.exchange(true)) return;  // read whole, never answered
+            if (!dropped_once_.exchange(true)) {
+                carried_before_drop_ = carried;
+                return;  // read whole, never answered
+            }
         }
-        if (!send_all(upstream, read.data(), total)) return;
+        const std::string answer = ask_upstream(head, read.substr(head.size(), total - head.size()));
+        if (answer.empty() || !send_all(caller, answer.data(), answer.size())) return;
         read.erase(0, total);
     }
 }

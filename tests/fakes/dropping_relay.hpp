@@ -1,10 +1,12 @@
 #pragma once
 // A relay in front of a fake service that drops one write, as a service that took a
-// request, acted on it and went away before answering would. Every exchange goes on to the
-// fake unchanged, except the first request whose request line starts with `dropped` (such
-// as "POST /repos/octo/hello/issues"): the relay reads it whole and closes the caller's
-// connection without a byte of answer. Later requests that match go through. It counts
-// the connections it accepted and the times it read a matching request.
+// request, acted on it and went away before answering would. It keeps the caller's
+// connections alive (whatever the fake does: each request goes on to the fake over a
+// connection of its own), and passes every exchange on, except the first request whose
+// request line starts with `dropped` (such as "POST /repos/octo/hello/issues"): the relay
+// reads it whole and closes the caller's connection without a byte of answer. Later
+// requests that match go through. It counts the connections callers opened to it and the
+// times it read a matching request.
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -29,12 +31,16 @@ public:
     std::size_t connections() const noexcept { return connections_.load(); }
     // Matching requests read, the dropped one included.
     std::size_t matching_reads() const noexcept { return matching_reads_.load(); }
+    // The requests the dropped one's connection carried before it: 0 for a new connection,
+    // more when the dropped request rode a kept-alive one.
+    std::size_t carried_before_drop() const noexcept { return carried_before_drop_.load(); }
 
 private:
     void accept_loop();
     void relay(int caller);
-    // Passes the caller's requests to `upstream` one by one until the dropped one or the end.
-    void pass_requests(int caller, int upstream);
+    // Passes the caller's requests on one by one until the dropped one or the end.
+    void pass_requests(int caller);
+    std::string ask_upstream(const std::string& head, const std::string& body);
 
     const std::string dropped_;
     std::atomic<int> upstream_port_;
@@ -44,6 +50,7 @@ private:
     std::atomic<bool> dropped_once_{false};
     std::atomic<std::size_t> connections_{0};
     std::atomic<std::size_t> matching_reads_{0};
+    std::atomic<std::size_t> carried_before_drop_{0};
     std::mutex mutex_;
     std::vector<int> open_;  // every socket of a relayed connection, shut down on stop
     std::vector<std::thread> threads_;

@@ -9,7 +9,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::threading {
@@ -38,17 +37,21 @@ bool time_to_say_it() noexcept {
 
 bool is_descriptor_limit(int error_number) noexcept { return error_number == EMFILE || error_number == ENFILE; }
 
-void refuse_at_descriptor_limit(std::string_view what) {
-    const std::string limit = limit_text();
-    if (time_to_say_it()) {
-        log::get("vesk_core.threading")
-            ->warn("The process is at {}: {} could not be opened; calls that need one are answered 503 until "
-                   "descriptors are free",
-                   limit, what);
-    }
-    throw ServerBusy("The server is at " + limit + " and cannot open " + std::string(what) +
-                         " now; try again shortly.",
-                     kRetryAfterSeconds);
+void say_descriptor_limit(std::string_view what) {
+    if (!time_to_say_it()) return;
+    log::get("vesk_core.threading")
+        ->warn("The process is at {}: {} could not be opened; calls that need one are answered 503 until "
+               "descriptors are free",
+               limit_text(), what);
 }
+
+ServerBusy descriptor_limit_refusal(std::string_view what) {
+    say_descriptor_limit(what);
+    return ServerBusy("The server is at " + limit_text() + " and cannot open " + std::string(what) +
+                          " now; try again shortly.",
+                      kRetryAfterSeconds);
+}
+
+void refuse_at_descriptor_limit(std::string_view what) { throw descriptor_limit_refusal(what); }
 
 }  // namespace vesk_core::threading

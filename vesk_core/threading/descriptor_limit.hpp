@@ -6,13 +6,20 @@
 // calls meet the limit.
 #include <string_view>
 
+#include "vesk_core/exception.hpp"
+
 namespace vesk_core::threading {
 
 // EMFILE or ENFILE.
 bool is_descriptor_limit(int error_number) noexcept;
 
-// Logs (at most once a second) that `what` could not be opened and throws
-// vesk_core::ServerBusy naming the limit.
+// Logs, at most once a second, that `what` could not be opened for want of a descriptor.
+void say_descriptor_limit(std::string_view what);
+
+// say_descriptor_limit(what), and the ServerBusy that names the limit.
+ServerBusy descriptor_limit_refusal(std::string_view what);
+
+// Throws descriptor_limit_refusal(what).
 [[noreturn]] void refuse_at_descriptor_limit(std::string_view what);
 
 }  // namespace vesk_core::threading

@@ -89,6 +89,7 @@ TEST_F(DroppedWrite, AWriteIsReadOnceAndFailsWhileAnIdempotentRequestOrAQueryIsS
             EXPECT_EQ(answered_, answered_before) << "the write reached the service a second time";
         }
         EXPECT_EQ(relay.matching_reads(), c.reads);
+        EXPECT_EQ(relay.carried_before_drop(), c.fresh_connection ? 0u : 1u) << "the request rode the kept connection";
     }
 }
 
