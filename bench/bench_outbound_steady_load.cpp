@@ -1,22 +1,26 @@
-// New outbound connections under a steady load: `in_flight` callers each send the same
-// GitHub REST call to the fake GitHub (plain HTTP, kept-alive connections) back to back
-// for a warm-up second and three 5 s windows, with the pool keeping at most `idle` idle
-// connections. Counters: the most and the fewest new connections the fake accepted in a
-// 5 s window after the warm-up, and calls/s. A pool that keeps fewer idle connections than
-// the calls in flight closes connections on return and opens others on the next call.
+// New outbound connections under a steady load: `in_flight` callers each send a GET to a
+// loopback peer that keeps idle connections alive 5 s, as outside services do, again
+// 20 ms after each answer as a server's callers do, for a warm-up second and three 5 s
+// windows, with the pool keeping at most `idle` idle connections. Counters: the most and
+// the fewest new connections the peer saw in a 5 s window after the warm-up, and calls/s.
+// A pool that keeps fewer idle connections than its callers need closes connections as
+// they come back and opens others for the next calls.
 //
-//   bench_outbound_steady_load --benchmark_filter='idle:64/'    the bound of 64
-//   bench_outbound_steady_load --benchmark_filter='idle:1024/'  today's default
+//   bench_outbound_steady_load --benchmark_filter='idle:64/'    a bound of 64
+//   bench_outbound_steady_load --benchmark_filter='idle:1024/'  the default
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "fakes/github_server.hpp"
+#include "fakes/loopback_server.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/outbound_options.hpp"
 
@@ -24,16 +28,45 @@ namespace {
 
 namespace hc = vesk_core::http_client;
 
+// Counts the connections its requests arrived on.
+class CountingPeer {
+public:
+    explicit CountingPeer(std::size_t threads) {
+        server_.set_keep_alive_max_count(1000000);
+        // Long against a 20 ms pause, short enough that stopping waits little for the kept
+        // connections.
+        server_.set_keep_alive_timeout(5);
+        server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        server_.Get("/plain", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                const std::lock_guard lock(mutex_);
+                ports_.insert(req.remote_port);
+            }
+            res.set_content(R"({"ok": true})", "application/json");
+        });
+        port_ = vesk_test::serve_on_loopback(server_, thread_, "the counting peer");
+    }
+    ~CountingPeer() { vesk_test::stop_loopback(server_, thread_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/plain"; }
+    std::size_t connections() const {
+        const std::lock_guard lock(mutex_);
+        return ports_.size();
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::set<int> ports_;
+};
+
 void BM_SteadyLoad(benchmark::State& state) {
     const auto idle = static_cast<std::size_t>(state.range(0));
     const auto in_flight = static_cast<std::size_t>(state.range(1));
-    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{
-        .tls = false, .keep_alive = true, .record = false, .threads = in_flight + 16}};
-    github.add_repository("octo", "hello");
-    const std::string token = github.issue_token("octocat");
+    CountingPeer peer(in_flight + 16);
     hc::use_outbound_options({.idle_connections_per_host = idle});
-    hc::HttpRequest request{.url = github.base_url() + "/repos/octo/hello"};
-    request.header("Authorization", "Bearer " + token);
+    const hc::HttpRequest request{.url = peer.url()};
 
     for (auto _ : state) {
         std::atomic<bool> stop{false};
@@ -43,17 +76,18 @@ void BM_SteadyLoad(benchmark::State& state) {
             callers.emplace_back([&] {
                 while (!stop.load(std::memory_order_relaxed)) {
                     if (hc::send(request).status == 200) calls.fetch_add(1, std::memory_order_relaxed);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
             });
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         std::vector<std::size_t> windows;
-        std::size_t seen = github.connection_count();
+        std::size_t seen = peer.connections();
         const std::size_t calls_before = calls.load();
         const auto began = std::chrono::steady_clock::now();
         for (int window = 0; window < 3; ++window) {
             std::this_thread::sleep_for(std::chrono::seconds(5));
-            const std::size_t now = github.connection_count();
+            const std::size_t now = peer.connections();
             windows.push_back(now - seen);
             seen = now;
         }

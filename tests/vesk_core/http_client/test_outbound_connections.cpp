@@ -126,9 +126,10 @@ protected:
     static constexpr std::size_t kInFlight = 128;
 };
 
-// Twice the in-flight load the pool once kept for: every handle lent is given back and
-// kept, so once warm the load opens no connection (at most one or two, for a connection
-// the peer ended).
+// Twice the callers the pool once kept connections for, each calling again shortly after
+// its answer, as a server's callers do: most handles are idle at any moment, and all of
+// them must be kept, so once warm the load opens no connection (at most one or two, for a
+// connection the peer ended).
 TEST_F(SteadyLoadPeer, ASteadyLoadWiderThanSixtyFourOpensNoNewConnectionsOnceWarm) {
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> failed{0};
@@ -137,6 +138,7 @@ TEST_F(SteadyLoadPeer, ASteadyLoadWiderThanSixtyFourOpensNoNewConnectionsOnceWar
         callers.emplace_back([&] {
             while (!stop.load()) {
                 if (hc::send({.url = url("/plain")}).status != 200) ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
     }
