@@ -1,7 +1,7 @@
 // New outbound connections under a steady load: `in_flight` callers each send a GET to a
 // loopback peer that keeps idle connections alive 5 s, as outside services do, again
-// 20 ms after each answer as a server's callers do, for a warm-up second and three 5 s
-// windows, with the pool keeping at most `idle` idle connections. Counters: the most and
+// 20 ms after each answer as a server's callers do, until each has made a call and a
+// second more, then for three 5 s windows, with the pool keeping at most `idle` idle connections. Counters: the most and
 // the fewest new connections the peer saw in a 5 s window after the warm-up, and calls/s.
 // A pool that keeps fewer idle connections than its callers need closes connections as
 // they come back and opens others for the next calls.
@@ -71,15 +71,18 @@ void BM_SteadyLoad(benchmark::State& state) {
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::atomic<std::size_t> calls{0};
+        std::atomic<std::size_t> started{0};  // callers past their first call
         std::vector<std::thread> callers;
         for (std::size_t i = 0; i < in_flight; ++i) {
             callers.emplace_back([&] {
-                while (!stop.load(std::memory_order_relaxed)) {
+                for (bool first = true; !stop.load(std::memory_order_relaxed); first = false) {
                     if (hc::send(request).status == 200) calls.fetch_add(1, std::memory_order_relaxed);
+                    if (first) ++started;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
             });
         }
+        while (started.load() < in_flight) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         std::vector<std::size_t> windows;
         std::size_t seen = peer.connections();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,7 +29,7 @@ class CountingPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.set_keep_alive_max_count(1000000);
-        server_.set_keep_alive_timeout(3);  // stop() waits out the kept connections
+        server_.set_keep_alive_timeout(keep_alive_seconds_);  // stop() waits out the kept connections
         server_.new_task_queue = [this] { return new httplib::ThreadPool(server_threads_); };
         server_.Get("/plain", [this](const httplib::Request& req, httplib::Response& res) {
             seen(req);
@@ -73,6 +74,7 @@ protected:
     std::thread thread_;
     // The peer serves a kept-alive connection on one thread for as long as it lasts.
     std::size_t server_threads_ = 16;
+    std::time_t keep_alive_seconds_ = 3;
 
 private:
     void seen(const httplib::Request& req) {
@@ -122,7 +124,18 @@ TEST_F(CountingPeer, ACallThatAsksForAFreshConnectionOpensOne) {
 
 class SteadyLoadPeer : public CountingPeer {
 protected:
-    SteadyLoadPeer() { server_threads_ = kInFlight + 16; }
+    SteadyLoadPeer() {
+        server_threads_ = kInFlight + 16;
+        // Outside services keep an idle connection far longer than a handle at the bottom
+        // of the pool may wait for its turn on a busy machine.
+        keep_alive_seconds_ = 30;
+    }
+    // The pool's idle connections close here, so the peer's threads need not wait out
+    // their keep-alive time when it stops.
+    void TearDown() override {
+        hc::detail::OutboundConnections::trusting("").close_idle();
+        CountingPeer::TearDown();
+    }
     static constexpr std::size_t kInFlight = 128;
 };
 
@@ -131,6 +144,9 @@ protected:
 // them must be kept, so once warm the load opens no connection (at most one or two, for a
 // connection the peer ended).
 TEST_F(SteadyLoadPeer, ASteadyLoadWiderThanSixtyFourOpensNoNewConnectionsOnceWarm) {
+    // Warm: as many connections as callers, opened by calls held together at the peer (a
+    // steady load on a busy machine may take long to reach its peak).
+    held_burst(kInFlight);
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> failed{0};
     std::vector<std::thread> callers;

@@ -6,6 +6,8 @@
 
 #include "fakes/dropping_relay.hpp"
 #include "github_host.hpp"
+#include "vesk_server_plugins/auth/bearer.hpp"
+#include "vesk_server_plugins/github/http/graphql_call.hpp"
 
 namespace github_sent_once_test {
 
@@ -52,6 +54,38 @@ TEST_F(GithubDroppedWrite, CreateIssueOverMcpIsReadOnceAndIsAnError) {
     EXPECT_EQ(relay.matching_reads(), 1u);
     EXPECT_EQ(relay.carried_before_drop(), 1u);
     EXPECT_TRUE(host.github.requests_to("/repos/octo/hello/issues").empty());
+}
+
+// A GraphQL query only reads, so GitHub's client lets it be sent again on a new
+// connection; a mutation, like a REST write, is sent once.
+TEST(GithubGraphqlDroppedOnce, AQueryIsSentAgainAndAMutationIsNot) {
+    vesk_test::FakeGithubServer github;
+    github.add_user("octocat", 583231);
+    const vesk_server_plugins::auth::BearerTokenAuthentication credential(github.issue_token("octocat"));
+    struct Case {
+        const char* document;
+        std::size_t reads;
+        bool answered;
+    };
+    for (const Case c : {Case{"query Viewer { viewer { login } }", 2, true},
+                         Case{"# a comment first\n{ viewer { login } }", 2, true},
+                         Case{"mutation AddStar { addStar(input: {starrableId: \"R_1\"}) { clientMutationId } }", 1, false}}) {
+        SCOPED_TRACE(c.document);
+        vesk_test::DroppingRelay relay("POST /graphql", github.port());
+        vesk_server_plugins::github::http::GithubAddresses addresses;
+        addresses.api_url = relay.base_url();
+        addresses.graphql_url = relay.base_url() + "/graphql";
+        ASSERT_GT(vesk_core::http_client::send({.url = relay.base_url() + "/user"}).status, 0);  // a kept connection
+        if (c.answered) {
+            EXPECT_EQ(vesk_server_plugins::github::http::send_github_gql(credential, c.document, Json::object(), addresses).status,
+                      200);
+        } else {
+            EXPECT_THROW(vesk_server_plugins::github::http::send_github_gql(credential, c.document, Json::object(), addresses),
+                         vesk_core::http_client::ClosedBeforeAnswer);
+        }
+        EXPECT_EQ(relay.matching_reads(), c.reads);
+        EXPECT_EQ(relay.carried_before_drop(), 1u);
+    }
 }
 
 }  // namespace github_sent_once_test
