@@ -11,6 +11,7 @@
 #include "vesk_core/host/start_files.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/signal_stop.hpp"
+#include "vesk_core/http_client/outbound_options.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -55,6 +56,7 @@ int serve_command(const vesk_core::cli::Words& words) {
     std::optional<vesk_core::host::HostServices> host_services;
     std::shared_ptr<vesk_core::tasks::TaskApp> task_app;
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
+    vesk_core::http_client::use_outbound_options(app.settings().outbound);
     // Connections wait in the backlog until the application runs.
     const int bound = app.bind(host, port);
     vesk_core::http::log_server_budget(log, app.settings());

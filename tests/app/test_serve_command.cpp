@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/callback_receiver.hpp"
+#include "fakes/github_server.hpp"
 
 namespace {
 
@@ -49,13 +53,20 @@ protected:
     }
 
     // Starts `vesk serve` with its log in a file, on a free port unless `port` names one,
-    // with `env` added to its environment.
-    void spawn(const std::string& data, int port = 0, const std::map<std::string, std::string>& env = {}) {
+    // with `env` added to its environment and, unless 0, `open_files` as its open-file limit.
+    void spawn(const std::string& data, int port = 0, const std::map<std::string, std::string>& env = {},
+               rlim_t open_files = 0) {
         const std::string log = (dir_ / "serve.log").string();
         const std::string port_text = std::to_string(port);
         pid_ = ::fork();
         if (pid_ == 0) {
             for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+            if (open_files != 0) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = open_files;
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, STDERR_FILENO);
             ::dup2(fd, STDOUT_FILENO);
@@ -66,8 +77,8 @@ protected:
     }
 
     // Starts `vesk serve` (as spawn); returns the port it reports, or 0.
-    int start(const std::map<std::string, std::string>& env = {}) {
-        spawn((dir_ / "var").string(), 0, env);
+    int start(const std::map<std::string, std::string>& env = {}, rlim_t open_files = 0) {
+        spawn((dir_ / "var").string(), 0, env, open_files);
         const std::string log = (dir_ / "serve.log").string();
         const std::string listening = "http://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -146,6 +157,86 @@ TEST_F(ServeCommand, StopsWithinTenSecondsOfSigtermWhileAHandlerWaitsOnTheOutsid
     ASSERT_TRUE(waiting) << "the handler never called the sandbox service";
     EXPECT_EQ(status, 0);
     EXPECT_LT(took, 10s);
+}
+
+// Far more calls at once than a small open-file limit leaves descriptors for: a call the
+// server has no descriptor for is refused 503 naming the limit, with Retry-After, never
+// 500 and never a 502 blaming GitHub; the log says so at most once a second; and once the
+// load is gone the server answers as before.
+TEST_F(ServeCommand, AtASmallOpenFileLimitARefusedCallIs503NamingTheLimit) {
+    // Slow enough that the calls are in flight together, with a thread for each.
+    vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.threads = 512}};
+    github.set_latency(std::chrono::milliseconds(300));
+    github.add_user("vesk-server", 1);
+    github.add_repository("octo", "hello");
+    std::map<std::string, std::string> env = github.settings();
+    env["GITHUB_API_KEY"] = github.issue_token("vesk-server");
+    env["VESK_WHITELISTED_KEYS"] = "serve-test-master-key";
+    env["VESK_HTTP_THREADS"] = "512";
+    struct Case {
+        rlim_t open_files;
+        int callers;
+    };
+    for (const Case c : {Case{256, 200}, Case{256, 400}}) {
+        SCOPED_TRACE(std::to_string(c.callers) + " calls at an open-file limit of " + std::to_string(c.open_files));
+        std::filesystem::remove(dir_ / "serve.log");  // not to be read for the new one's port
+        const int port = start(env, c.open_files);
+        ASSERT_GT(port, 0) << "vesk serve did not report where it listens";
+        const auto call = [port](int timeout_seconds) {
+            httplib::Client client("127.0.0.1", port);
+            client.set_connection_timeout(timeout_seconds, 0);
+            client.set_read_timeout(timeout_seconds, 0);
+            return client.Post("/connectors/github/list_languages", {{"X-Api-Key", "serve-test-master-key"}},
+                               R"({"owner": "octo", "repo": "hello"})", "application/json");
+        };
+        const auto first = call(30);
+        ASSERT_TRUE(first) << "no answer before the load";
+        const int ordinary = first->status;
+        ASSERT_NE(ordinary, 503);
+
+        const std::string limit = "open-file limit (" + std::to_string(c.open_files) + " descriptors)";
+        std::mutex mutex;
+        std::map<int, int> statuses;  // 0: no answer
+        std::vector<std::string> odd;
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<std::thread> callers;
+        for (int i = 0; i < c.callers; ++i) {
+            callers.emplace_back([&] {
+                const auto res = call(60);
+                const std::lock_guard lock(mutex);
+                const int status = res ? res->status : 0;
+                ++statuses[status];
+                if (!res || status == ordinary) return;
+                const bool named = status == 503 && res->body.find(limit) != std::string::npos &&
+                                   res->get_header_value("Retry-After") == "1";
+                if (!named) odd.push_back(std::to_string(status) + " " + res->body);
+            });
+        }
+        for (auto& caller : callers) caller.join();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+        std::string counts;
+        for (const auto& [status, count] : statuses) counts += " " + std::to_string(status) + ":" + std::to_string(count);
+        EXPECT_TRUE(odd.empty()) << odd.size() << " answers neither ordinary nor a 503 naming the limit, first: "
+                                 << odd.front();
+        EXPECT_EQ(statuses[500], 0) << counts;
+        EXPECT_EQ(statuses[502], 0) << counts;
+        EXPECT_EQ(statuses[0], 0) << "calls without an answer;" << counts;
+
+        const auto after = call(30);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->status, ordinary) << "capacity did not come back";
+        std::ifstream in(dir_ / "serve.log");
+        std::size_t said = 0;
+        for (std::string line; std::getline(in, line);) {
+            said += line.find("The process is at its open-file limit") != std::string::npos;
+        }
+        EXPECT_LE(said, static_cast<std::size_t>(seconds) + 2) << "over " << seconds << " s;" << counts;
+        std::cout << c.callers << " calls at once, open-file limit " << c.open_files << ":" << counts << " (status:calls), "
+                  << said << " warnings of the limit in " << seconds << " s" << std::endl;
+        ::kill(pid_, SIGTERM);
+        EXPECT_EQ(wait_exit(20s), 0);
+    }
 }
 
 // Every path below `folder`, with "missing" for a folder that is not there.

@@ -16,6 +16,7 @@
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/server_settings.hpp"
+#include "vesk_core/http_client/outbound_options.hpp"
 #include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
@@ -83,6 +84,7 @@ int worker_command(const Words& words) {
     // Read before anything starts, so a bad limit refuses the start at once.
     const auto server_settings = http::ServerSettings::from_config(*config);
     const auto& call_limits = server_settings.call_limits;
+    http_client::use_outbound_options(server_settings.outbound);
 
     const auto settings = tasks::TaskSettings::from_config(*config);
     if (!settings.redis_url) {

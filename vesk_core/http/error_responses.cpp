@@ -1,10 +1,13 @@
 #include "vesk_core/http/error_responses.hpp"
 
+#include <system_error>
+
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -109,6 +112,15 @@ Response error_response(std::exception_ptr error) {
         // An outside service that could not be reached or answered out of bounds: the
         // gateway's fault, not ours. The text names the failure, never the address.
         return detail_response(502, e.what());
+    } catch (const std::system_error& e) {
+        // A file or pipe a handler could not open for want of a descriptor (std::filesystem
+        // and the like say so through their error code): the server's passing state.
+        const auto& category = e.code().category();
+        if ((category == std::generic_category() || category == std::system_category()) &&
+            threading::is_descriptor_limit(e.code().value())) {
+            return error_response(std::make_exception_ptr(threading::descriptor_limit_refusal("a file")));
+        }
+        return internal_error(e.what());
     } catch (const nlohmann::json::exception& e) {
         // The JSON library's messages quote what it read ("last read: '...'", "number
         // overflow parsing '...'"), which may be a caller's data: only the kind is logged.

@@ -38,6 +38,7 @@
 #include "vesk_core/http/worker_pool.hpp"
 #include "vesk_core/threading/abandonment.hpp"
 #include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 #include "vesk_core/threading/never_fits.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
@@ -969,7 +970,11 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
     if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
     if (error) {
         // Out of descriptors or memory: wait a little instead of spinning on the error.
-        http_log()->warn("Accepting a connection failed: {}", error.message());
+        if (threading::is_descriptor_limit(error.value())) {
+            threading::say_descriptor_limit("a caller's connection");
+        } else {
+            http_log()->warn("Accepting a connection failed: {}", error.message());
+        }
         accept_retry->expires_after(100ms);
         accept_retry->async_wait([this](const boost::system::error_code& retry_error) {
             if (!retry_error && acceptor && acceptor->is_open()) accept_next();

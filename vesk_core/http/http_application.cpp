@@ -8,7 +8,6 @@
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/event_server.hpp"
-#include "vesk_core/http_client/http_client.hpp"
 
 namespace vesk_core::http {
 
@@ -22,7 +21,6 @@ HttpApplication::HttpApplication(ServerSettings settings)
     // The running workers and the I/O threads are what allocate at once (one arena each
     // cost a GitHub call 6% CPU; four each, nothing measurable).
     helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
-    http_client::keep_outbound_connections_per_host(settings.outbound_connections_per_host);
 }
 
 HttpApplication::~HttpApplication() {

@@ -66,8 +66,7 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.threads = read_size(config, "VESK_HTTP_THREADS", d.threads, 1, 100000);
     s.running_workers = read_size(config, "VESK_HTTP_RUNNING_WORKERS", d.running_workers, 1, 100000);
     s.io_threads = read_size(config, "VESK_HTTP_IO_THREADS", d.io_threads, 1, 256);
-    s.outbound_connections_per_host =
-        read_size(config, "VESK_OUTBOUND_CONNECTIONS_PER_HOST", d.outbound_connections_per_host, 1, 100000);
+    s.outbound = http_client::OutboundOptions::from_config(config);
     s.next_request_wait_microseconds = static_cast<long>(
         config.get_int_in_range("VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS", d.next_request_wait_microseconds, 0, 1000000));
     s.max_connections = read_size(config, "VESK_HTTP_MAX_CONNECTIONS", d.max_connections, 1, 10000000);

@@ -12,6 +12,7 @@
 
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_core/http/json_limits.hpp"
+#include "vesk_core/http_client/outbound_options.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 
 namespace spdlog {
@@ -32,9 +33,9 @@ struct ServerSettings {
     std::size_t running_workers = default_running_workers();
     // VESK_HTTP_IO_THREADS: threads that wait on connections; default min(4, usable cores / 2).
     std::size_t io_threads = default_io_threads();
-    // VESK_OUTBOUND_CONNECTIONS_PER_HOST: most idle outbound connections kept to one host
-    // (http_client.hpp).
-    std::size_t outbound_connections_per_host = 64;
+    // What the outbound pool keeps (http_client/outbound_options.hpp); applied by the
+    // process's start-up, not by the application.
+    http_client::OutboundOptions outbound{};
     // VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS: how long a worker that answered waits for
     // the same connection's next request before leaving it to the I/O threads (0: not at all).
     long next_request_wait_microseconds = 200;

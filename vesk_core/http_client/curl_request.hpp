@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 #include "vesk_core/http_client/http_client.hpp"
 
@@ -25,6 +26,17 @@ CurlHeaders build_headers(const HttpRequest& request);
 // authentication. The caller sets the trust (ca_store.hpp), the time limits, the callbacks
 // and the decoding.
 void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers);
+
+// What the open-socket callback needs and tells: the policy of a guarded call (none:
+// every address), the first address it refused, and whether the process was at its
+// open-file limit.
+struct SocketOpening {
+    const DestinationPolicy* policy = nullptr;
+    std::string refused;  // the first address refused, as text
+    bool out_of_descriptors = false;
+};
+// Every connection the handle opens goes through `opening`, which must outlive the transfer.
+void watch_socket_opening(CURL* curl, SocketOpening& opening);
 
 std::string lower_name(std::string text);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/http_client/same_origin.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::http_client {
 
@@ -99,15 +101,46 @@ bool parse_header_line(const std::string& line, HeaderList& into) {
     return true;
 }
 
+namespace {
+std::string address_text(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (address->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof(text));
+    } else if (address->sa_family == AF_INET6) {
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof(text));
+    }
+    return text;
+}
+
+}  // namespace
+
+// libcurl 7.88 keeps no errno of a socket() that failed (CURLINFO_OS_ERRNO stays 0), so it
+// is kept here.
+curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* opening = static_cast<SocketOpening*>(user);
+    if (opening->policy != nullptr && !opening->policy->permits(&address->addr)) {
+        if (opening->refused.empty()) opening->refused = address_text(&address->addr);
+        return CURL_SOCKET_BAD;
+    }
+    const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+    if (socket == CURL_SOCKET_BAD && threading::is_descriptor_limit(errno)) opening->out_of_descriptors = true;
+    return socket;
+}
+
+void watch_socket_opening(CURL* curl, SocketOpening& opening) {
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &opening);
+}
+
 }  // namespace detail
 
 namespace {
 
 using detail::lower_name;
 
-// A handle of the shared pool, with the connections it keeps alive, its options reset.
-detail::LentHandle lent_handle(const HttpRequest& request) {
-    detail::LentHandle handle = detail::OutboundConnections::trusting(request.ca_file).lend();
+// A handle of the pool, with the connections it keeps alive, its options reset.
+detail::LentHandle lent_handle(detail::OutboundConnections& pool) {
+    detail::LentHandle handle = pool.lend();
     curl_easy_reset(handle.get());
     return handle;
 }
@@ -151,35 +184,34 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// What the open-socket callback of a guarded call needs and tells.
-struct DestinationGuard {
-    const DestinationPolicy* policy = nullptr;
-    std::string refused;  // the first address refused, as text
+// libcurl sends a request again, on a new connection, when a kept-alive one closes before
+// any answer came, up to five times. Every sending, the first too, is announced to the
+// pre-request callback (the request is not on the wire yet), where a request that may not
+// be sent again is stopped instead. A redirect followed is a request of its own.
+struct Sendings {
+    CURL* curl = nullptr;
+    int allowed = 1;
+    int made = 0;
+    long redirects = 0;
+    bool stopped = false;
 };
 
-std::string address_text(const sockaddr* address) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (address->sa_family == AF_INET) {
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof(text));
-    } else if (address->sa_family == AF_INET6) {
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof(text));
+int before_sending(void* user, char*, char*, int, int) {
+    auto* sendings = static_cast<Sendings*>(user);
+    long redirects = 0;
+    curl_easy_getinfo(sendings->curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects != sendings->redirects) {
+        sendings->redirects = redirects;
+        sendings->made = 0;
     }
-    return text;
+    if (++sendings->made > sendings->allowed) {
+        sendings->stopped = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
-// Called for every connection curl opens, with the address it connects to.
-curl_socket_t open_guarded_socket(void* user, curlsocktype, curl_sockaddr* address) {
-    auto* guard = static_cast<DestinationGuard*>(user);
-    if (!guard->policy->permits(&address->addr)) {
-        if (guard->refused.empty()) guard->refused = address_text(&address->addr);
-        return CURL_SOCKET_BAD;
-    }
-    return ::socket(address->family, address->socktype, address->protocol);
-}
-
-void guard_destinations(CURL* curl, DestinationGuard& guard) {
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_guarded_socket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &guard);
+void guard_destinations(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy from the environment either
     // A kept-alive connection was checked for another call's policy, if any.
@@ -187,7 +219,20 @@ void guard_destinations(CURL* curl, DestinationGuard& guard) {
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
 }
 
+// The far side closed (or reset) the connection before a byte of the answer came.
+bool closed_before_answer(CURL* curl, CURLcode code) {
+    if (code != CURLE_GOT_NOTHING && code != CURLE_RECV_ERROR && code != CURLE_SEND_ERROR) return false;
+    long head_bytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &head_bytes);
+    return head_bytes == 0;
+}
+
 }  // namespace
+
+bool HttpRequest::may_be_sent_again() const noexcept {
+    return only_reads || method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+           method == "OPTIONS";
+}
 
 HttpRequest& HttpRequest::header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
@@ -240,7 +285,8 @@ HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
     // The answer in hand before this one is done with.
     threading::put_down_in_hand();
     threading::charge_outside_request({});
-    const detail::LentHandle handle = lent_handle(request);
+    detail::OutboundConnections& pool = detail::OutboundConnections::trusting(request.ca_file);
+    const detail::LentHandle handle = lent_handle(pool);
     CURL* curl = handle.get();
     Collected collected;
     collected.limit = request.max_response_bytes;
@@ -248,7 +294,8 @@ HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
     const auto headers = detail::build_headers(request);
     detail::set_request_options(curl, request, headers.get());
     detail::trust_kept_store(curl, request.ca_file);
-    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, static_cast<long>(detail::kIdleConnectionLife.count()));
+    const auto idle_seconds = std::chrono::ceil<std::chrono::seconds>(pool.idle_life()).count();
+    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, static_cast<long>(idle_seconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
@@ -259,8 +306,13 @@ HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
-    DestinationGuard guard{request.destinations.get(), {}};
-    if (guard.policy != nullptr) guard_destinations(curl, guard);
+    const bool sent_once = !request.may_be_sent_again();
+    Sendings sendings{curl, sent_once ? 1 : 2};
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, before_sending);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &sendings);
+    detail::SocketOpening opening{request.destinations.get(), {}, false};
+    detail::watch_socket_opening(curl, opening);
+    if (opening.policy != nullptr) guard_destinations(curl);
     detail::cut_when_abandoned(curl);
 
     CURLcode code = CURLE_OK;
@@ -272,11 +324,20 @@ HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
     if (collected.overflow) {
         throw ResponseTooLarge("The response is larger than " + std::to_string(request.max_response_bytes) + " bytes");
     }
-    if (!guard.refused.empty() && code != CURLE_OK) {
-        throw DestinationRefused("The address " + guard.refused + " is on a network this call may not reach");
+    if (!opening.refused.empty() && code != CURLE_OK) {
+        throw DestinationRefused("The address " + opening.refused + " is on a network this call may not reach");
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK) detail::refuse_if_abandoned();
+    if (opening.out_of_descriptors && code != CURLE_OK) {
+        // What the idle connections hold is what the next calls need.
+        pool.close_idle();
+        threading::refuse_at_descriptor_limit("a connection to an outside service");
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && !sendings.stopped) detail::refuse_if_abandoned();
     if (code != CURLE_OK) {
+        if (sent_once && (sendings.stopped || closed_before_answer(curl, code))) throw ClosedBeforeAnswer();
+        if (sendings.stopped) {
+            throw HttpClientError("HTTP request failed: the outside service closed the connection before answering");
+        }
         // The text names the failure (refused, time-out, name lookup), never the URL's query.
         const bool no_connection =
             code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;

@@ -42,13 +42,21 @@ struct HttpRequest {
     // with a certificate made for the run); empty for the system's trust store.
     std::string ca_file{};
     // Opens a new connection for this call and closes it afterwards instead of reusing
-    // the thread's kept-alive one (a benchmark's baseline).
+    // one the pool keeps alive (a benchmark's baseline).
     bool fresh_connection = false;
+    // A POST that only reads (a GraphQL query). Such a request, like one whose method is
+    // idempotent (GET, HEAD, PUT, DELETE, OPTIONS), is sent again once when a kept-alive
+    // connection closes before its answer begins. Any other (POST, PATCH) is sent once:
+    // the far side may have acted on it, so the call fails with ClosedBeforeAnswer.
+    bool only_reads = false;
     // For an address a caller gave (send() only): every address a connection is opened
     // to must be one the policy permits, else the call ends with DestinationRefused and
     // nothing is sent. Such a call opens a connection of its own, uses no proxy and
     // follows no redirect, so the address checked is the address spoken to.
     std::shared_ptr<const DestinationPolicy> destinations{};
+
+    // Whether the request may be sent a second time (see only_reads).
+    bool may_be_sent_again() const noexcept;
 
     HttpRequest& header(std::string name, std::string value);
     // Sets the body to the JSON text and the content type to application/json.
@@ -97,15 +105,25 @@ public:
     explicit DestinationRefused(const std::string& what) : HttpClientError(what, true) {}
 };
 
+// A request that is sent once met a connection that closed before any answer came: the
+// outside service may have carried it out, so it is not sent again.
+class ClosedBeforeAnswer : public HttpClientError {
+public:
+    ClosedBeforeAnswer()
+        : HttpClientError(
+              "HTTP request failed: the outside service closed the connection before answering; the request may have "
+              "been carried out") {}
+};
+
+// Throws HttpClientError (or one of the above) when the exchange does not complete, and
+// vesk_core::ServerBusy (503) when the process is at its open-file limit: no connection
+// could be opened, and none was tried.
 HttpResponse send(const HttpRequest& request);
 
 // Outbound connections outlive the threads that make the calls: a call is lent a libcurl
 // handle, with the connections it keeps alive, from a pool shared by all threads, and
-// gives it back after. The pool keeps at most this many idle handles, so at most this many
-// idle connections to one host; those idle a minute are closed. Set from
-// VESK_OUTBOUND_CONNECTIONS_PER_HOST when the server starts.
-inline constexpr std::size_t kDefaultOutboundConnectionsPerHost = 64;
-void keep_outbound_connections_per_host(std::size_t count) noexcept;
+// gives it back after (outbound_connections.hpp). What the pool keeps is set once at start
+// (outbound_options.hpp).
 
 // RFC 3986 percent-encoding of one component (unreserved characters kept).
 std::string url_encode(const std::string& text);

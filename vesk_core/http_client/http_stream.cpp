@@ -9,6 +9,7 @@
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::http_client {
 
@@ -31,6 +32,7 @@ struct HttpStream::Transfer {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        detail::watch_socket_opening(easy, opening);
         detail::cut_when_abandoned(easy);
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw HttpClientError("Cannot start the HTTP request");
         added = true;
@@ -111,6 +113,9 @@ struct HttpStream::Transfer {
 
     void throw_if_failed() const {
         if (finished && result == CURLE_ABORTED_BY_CALLBACK) detail::refuse_if_abandoned();
+        if (finished && result != CURLE_OK && opening.out_of_descriptors) {
+            threading::refuse_at_descriptor_limit("a connection to an outside service");
+        }
         if (finished && result != CURLE_OK) {
             // The text names the failure (refused, time-out, too slow), never the URL's query.
             throw HttpClientError(std::string("HTTP request failed: ") + curl_easy_strerror(result));
@@ -118,6 +123,7 @@ struct HttpStream::Transfer {
     }
 
     detail::CurlHeaders headers;
+    detail::SocketOpening opening;
     const std::string ca_file;  // read by each connection the transfer opens
     std::shared_ptr<const void> shared;  // the pool whose share the handle uses, outliving it
     CURL* easy = nullptr;

@@ -18,18 +18,7 @@
 
 namespace vesk_core::http_client {
 
-namespace {
-
-std::atomic<std::size_t>& kept_per_host() {
-    static std::atomic<std::size_t> limit{kDefaultOutboundConnectionsPerHost};
-    return limit;
-}
-
-}  // namespace
-
-void keep_outbound_connections_per_host(std::size_t count) noexcept {
-    kept_per_host().store(std::max<std::size_t>(count, 1), std::memory_order_relaxed);
-}
+void use_outbound_options(const OutboundOptions& options) { detail::OutboundConnections::use_everywhere(options); }
 
 namespace detail {
 
@@ -60,9 +49,18 @@ struct PoolState {
         std::chrono::steady_clock::time_point since;
     };
 
-    explicit PoolState(std::chrono::milliseconds life) : idle_life(life) {}
+    explicit PoolState(const OutboundOptions& options) { use(options); }
 
-    const std::chrono::milliseconds idle_life;
+    // Read by every call without the lock; changed only by use().
+    std::atomic<std::size_t> kept{1};
+    std::atomic<std::chrono::milliseconds::rep> life_ms{0};
+    std::chrono::milliseconds idle_life() const noexcept {
+        return std::chrono::milliseconds(life_ms.load(std::memory_order_relaxed));
+    }
+    void use(const OutboundOptions& options) noexcept {
+        kept.store(options.idle_handles_kept(), std::memory_order_relaxed);
+        life_ms.store(std::max<std::chrono::milliseconds::rep>(options.idle_life.count(), 1), std::memory_order_relaxed);
+    }
     ShareLocks locks;  // outlives the share, which outlives the handles
     std::unique_ptr<CURLSH, CurlShareFree> share{curl_share_init()};
     std::mutex mutex;
@@ -94,7 +92,8 @@ struct PoolState {
             // Not woken by the calls that give handles back (that would cost the ordinary
             // call a wake-up): an empty pool is looked at again a life later, which is never
             // later than a handle given back meanwhile is due.
-            const auto due = idle.empty() ? std::chrono::steady_clock::now() + idle_life : idle.front().since + idle_life;
+            const auto life = idle_life();
+            const auto due = idle.empty() ? std::chrono::steady_clock::now() + life : idle.front().since + life;
             if (wake_closer.wait_until(lock, due) == std::cv_status::no_timeout) continue;
             std::vector<IdleHandle> stale = take_stale(std::chrono::steady_clock::now());
             lock.unlock();
@@ -112,8 +111,9 @@ struct PoolState {
     // by the caller outside the lock.
     std::vector<IdleHandle> take_stale(std::chrono::steady_clock::time_point now) {
         std::vector<IdleHandle> stale;
+        const auto life = idle_life();
         auto end = idle.begin();
-        while (end != idle.end() && now - end->since >= idle_life) ++end;
+        while (end != idle.end() && now - end->since >= life) ++end;
         if (end == idle.begin()) return stale;
         stale.assign(std::make_move_iterator(idle.begin()), std::make_move_iterator(end));
         idle.erase(idle.begin(), end);
@@ -121,8 +121,8 @@ struct PoolState {
     }
 };
 
-OutboundConnections::OutboundConnections(std::chrono::milliseconds idle_life)
-    : state_(std::make_shared<PoolState>(idle_life)) {
+OutboundConnections::OutboundConnections(const OutboundOptions& options)
+    : state_(std::make_shared<PoolState>(options)) {
     CURLSH* share = state_->share.get();
     if (share == nullptr) throw HttpClientError("Cannot initialise the HTTP client");
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &PoolState::ShareLocks::lock);
@@ -134,22 +134,55 @@ OutboundConnections::OutboundConnections(std::chrono::milliseconds idle_life)
 
 OutboundConnections::~OutboundConnections() = default;
 
+namespace {
+
+// The pools trusting() makes, and the options they keep to: the system's trust, made
+// first and found without a lock by every ordinary call, and bundles of their own, which
+// are for tests and benchmarks: a few, looked up under a lock.
+struct Pools {
+    OutboundConnections system_trust;
+    std::mutex mutex;
+    OutboundOptions options;
+    std::map<std::string, std::unique_ptr<OutboundConnections>> own;
+
+    static Pools& instance() {
+        static Pools pools;
+        return pools;
+    }
+};
+
+}  // namespace
+
 OutboundConnections& OutboundConnections::trusting(const std::string& ca_file) {
     ensure_curl_initialised();
-    if (ca_file.empty()) {
-        static OutboundConnections system_trust;
-        return system_trust;
-    }
-    // Bundles of their own are for tests and benchmarks: a few, looked up under a lock.
-    struct OwnTrusts {
-        std::mutex mutex;
-        std::map<std::string, std::unique_ptr<OutboundConnections>> pools;
-    };
-    static OwnTrusts own;
-    const std::lock_guard lock(own.mutex);
-    auto& pool = own.pools[ca_file];
-    if (!pool) pool = std::make_unique<OutboundConnections>();
+    Pools& pools = Pools::instance();
+    if (ca_file.empty()) return pools.system_trust;
+    const std::lock_guard lock(pools.mutex);
+    auto& pool = pools.own[ca_file];
+    if (!pool) pool = std::make_unique<OutboundConnections>(pools.options);
     return *pool;
+}
+
+void OutboundConnections::use_everywhere(const OutboundOptions& options) {
+    ensure_curl_initialised();
+    Pools& pools = Pools::instance();
+    const std::lock_guard lock(pools.mutex);
+    pools.options = options;
+    pools.system_trust.use(options);
+    for (auto& [ca_file, pool] : pools.own) pool->use(options);
+}
+
+void OutboundConnections::use(const OutboundOptions& options) noexcept { state_->use(options); }
+
+std::chrono::milliseconds OutboundConnections::idle_life() const noexcept { return state_->idle_life(); }
+
+void OutboundConnections::close_idle() noexcept {
+    std::vector<PoolState::IdleHandle> closing;
+    {
+        const std::lock_guard lock(state_->mutex);
+        closing.swap(state_->idle);
+    }
+    // Their connections close here, outside the lock.
 }
 
 LentHandle OutboundConnections::lend() { return LentHandle(state_, state_->take_handle()); }
@@ -193,7 +226,7 @@ void PoolState::give_back(EasyHandle handle) noexcept {
     {
         const std::lock_guard lock(mutex);
         stale = take_stale(now);
-        if (idle.size() < kept_per_host().load(std::memory_order_relaxed)) {
+        if (idle.size() < kept.load(std::memory_order_relaxed)) {
             if (idle.size() == idle.capacity()) {
                 // The list outlives the call that gives a handle back, however heavy.
                 const helpers::OutsideHeavyWork kept_for_the_pool;

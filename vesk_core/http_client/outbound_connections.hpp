@@ -14,16 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "vesk_core/http_client/outbound_options.hpp"
+
 namespace vesk_core::http_client::detail {
 
 struct CurlEasyFree {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlEasyFree>;
-
-// Idle handles (with their connections) are closed after this long unused, and libcurl
-// reuses no connection idle longer (CURLOPT_MAXAGE_CONN).
-inline constexpr std::chrono::seconds kIdleConnectionLife{60};
 
 // What a pool holds: its idle handles and their share. Lent handles keep it alive, so a
 // call still running when the process ends gives its handle back to a pool that is there.
@@ -53,8 +51,9 @@ public:
     // of certificates serves a call that trusts another.
     static OutboundConnections& trusting(const std::string& ca_file);
 
-    // Made by trusting(); idle handles close after `idle_life` unused, also without calls.
-    explicit OutboundConnections(std::chrono::milliseconds idle_life = kIdleConnectionLife);
+    // Made by trusting(); keeps to `options` until use() is given others. Idle handles close
+    // after their idle life, also without calls.
+    explicit OutboundConnections(const OutboundOptions& options = {});
     ~OutboundConnections();
     OutboundConnections(const OutboundConnections&) = delete;
     OutboundConnections& operator=(const OutboundConnections&) = delete;
@@ -66,6 +65,16 @@ public:
     std::shared_ptr<const void> share_with(CURL* handle) const;
     // The handles kept for the next calls.
     std::size_t idle_handles() const;
+    // Keeps to `options` from now on; handles past the new bound close as they come back.
+    void use(const OutboundOptions& options) noexcept;
+    // Closes every idle handle with its connections: the process is out of descriptors,
+    // and those the idle connections hold are what the next calls need.
+    void close_idle() noexcept;
+    // How long a connection may stay idle and still be reused, for CURLOPT_MAXAGE_CONN.
+    std::chrono::milliseconds idle_life() const noexcept;
+
+    // use(options) on every pool trusting() made or makes.
+    static void use_everywhere(const OutboundOptions& options);
 
 private:
     std::shared_ptr<PoolState> state_;

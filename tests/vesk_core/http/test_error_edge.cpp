@@ -1,6 +1,9 @@
 // How errors leaving an endpoint are answered: one table of error kinds over real HTTP,
 // the callback redirect, and the error query parameter's placement.
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "app_fixture.hpp"
 #include "vesk_core/exception.hpp"
@@ -82,6 +85,8 @@ TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
         {"plain-invalid-argument", [] { throw std::invalid_argument("internal"); }, 500,
          {{"detail", "Internal Server Error"}}},
         {"not-an-exception", [] { throw 42; }, 500, {{"detail", "Internal Server Error"}}},
+        {"file-refused", [] { throw std::system_error(EACCES, std::generic_category(), "/var/lib/x"); }, 500,
+         {{"detail", "Internal Server Error"}}},
         {"vesk-bad-status", [] { throw vesk_core::VeskException("odd", 42); }, 500,
          {{"detail", "Internal Server Error"}}},
         {"internal", [] { throw vesk_core::InternalError("Cannot decrypt the credential of integration 42"); }, 500,
@@ -101,6 +106,27 @@ TEST_F(ErrorEdgeTest, EachErrorKindGetsItsStatusAndDetail) {
         EXPECT_EQ(res->status, c.status);
         EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
         EXPECT_EQ(Json::parse(res->body), c.body);
+    }
+}
+
+// A file a handler could not open because the process is out of descriptors is the
+// server's passing state, whichever way the error came (an errno, std::filesystem).
+TEST_F(ErrorEdgeTest, AFileThatCannotBeOpenedForWantOfADescriptorIs503NamingTheLimit) {
+    app().add_endpoint("POST", "/raise/emfile", [](Request&) -> Response {
+        throw std::filesystem::filesystem_error("cannot open", "/tmp/x", std::error_code(EMFILE, std::generic_category()));
+    });
+    app().add_endpoint("POST", "/raise/enfile", [](Request&) -> Response {
+        throw std::system_error(ENFILE, std::system_category(), "pipe");
+    });
+    auto cli = client();
+    for (const char* path : {"/raise/emfile", "/raise/enfile"}) {
+        SCOPED_TRACE(path);
+        auto res = cli.Post(path, "{}", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 503);
+        EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+        const std::string detail = Json::parse(res->body).at("detail");
+        EXPECT_EQ(detail.rfind("The server is at its open-file limit", 0), 0u) << detail;
     }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,8 +29,8 @@ class CountingPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.set_keep_alive_max_count(1000000);
-        server_.set_keep_alive_timeout(3);  // stop() waits out the kept connections
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.set_keep_alive_timeout(keep_alive_seconds_);  // stop() waits out the kept connections
+        server_.new_task_queue = [this] { return new httplib::ThreadPool(server_threads_); };
         server_.Get("/plain", [this](const httplib::Request& req, httplib::Response& res) {
             seen(req);
             res.set_content("ok", "text/plain");
@@ -44,7 +46,7 @@ protected:
         port_ = vesk_test::serve_on_loopback(server_, thread_, "the counting peer");
     }
     void TearDown() override {
-        hc::keep_outbound_connections_per_host(hc::kDefaultOutboundConnectionsPerHost);
+        hc::use_outbound_options({});
         vesk_test::stop_loopback(server_, thread_);
     }
 
@@ -70,6 +72,9 @@ protected:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
+    // The peer serves a kept-alive connection on one thread for as long as it lasts.
+    std::size_t server_threads_ = 16;
+    std::time_t keep_alive_seconds_ = 3;
 
 private:
     void seen(const httplib::Request& req) {
@@ -101,7 +106,7 @@ TEST_F(CountingPeer, AThreadThatEndedLeavesItsConnectionsToTheNextCallers) {
 }
 
 TEST_F(CountingPeer, NoMoreConnectionsAreKeptToAHostThanTheBoundWithMoreThreadsThanThat) {
-    hc::keep_outbound_connections_per_host(2);
+    hc::use_outbound_options({.idle_connections_per_host = 2});
     held_burst(8);
     EXPECT_EQ(connections(), 8u);
     // Two of the eight were kept: another burst of eight opens six.
@@ -117,10 +122,57 @@ TEST_F(CountingPeer, ACallThatAsksForAFreshConnectionOpensOne) {
     EXPECT_EQ(connections(), before + 2);
 }
 
+class SteadyLoadPeer : public CountingPeer {
+protected:
+    SteadyLoadPeer() {
+        server_threads_ = kInFlight + 16;
+        // Outside services keep an idle connection far longer than a handle at the bottom
+        // of the pool may wait for its turn on a busy machine.
+        keep_alive_seconds_ = 30;
+    }
+    // The pool's idle connections close here, so the peer's threads need not wait out
+    // their keep-alive time when it stops.
+    void TearDown() override {
+        hc::detail::OutboundConnections::trusting("").close_idle();
+        CountingPeer::TearDown();
+    }
+    static constexpr std::size_t kInFlight = 128;
+};
+
+// Twice the callers the pool once kept connections for, each calling again shortly after
+// its answer, as a server's callers do: most handles are idle at any moment, and all of
+// them must be kept, so once warm the load opens no connection (at most one or two, for a
+// connection the peer ended).
+TEST_F(SteadyLoadPeer, ASteadyLoadWiderThanSixtyFourOpensNoNewConnectionsOnceWarm) {
+    // Warm: as many connections as callers, opened by calls held together at the peer (a
+    // steady load on a busy machine may take long to reach its peak).
+    held_burst(kInFlight);
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> failed{0};
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < kInFlight; ++i) {
+        callers.emplace_back([&] {
+            while (!stop.load()) {
+                if (hc::send({.url = url("/plain")}).status != 200) ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::size_t warm = connections();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::size_t after = connections();
+    stop = true;
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(failed.load(), 0u);
+    EXPECT_LE(warm, kInFlight + 2);
+    EXPECT_LE(after - warm, 2u) << "new connections in 5 s at a steady " << kInFlight << " in flight";
+}
+
 // After a burst no call may come for a long while: the kept connections still close once
 // their idle life is over, instead of holding their buffers until the next call.
 TEST_F(CountingPeer, IdleConnectionsCloseAfterTheirLifeWithoutAnotherCall) {
-    hc::detail::OutboundConnections pool(std::chrono::milliseconds(300));
+    hc::detail::OutboundConnections pool({.idle_life = std::chrono::milliseconds(300)});
     {
         const hc::detail::LentHandle lent = pool.lend();
         const std::string target = url("/plain");

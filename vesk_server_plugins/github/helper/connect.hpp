@@ -1,8 +1,8 @@
 #pragma once
 // The two roads to GitHub, for the operations: one REST call (send_request_to_github,
 // http/rest_call) and one GraphQL query (query_github_gql, gql/query_data, sent by
-// http/graphql_call). Both run in the caller's thread and reuse the thread's kept-alive
-// connection to GitHub; nothing else is kept between calls. They are defined with the
+// http/graphql_call). Both run in the caller's thread on a connection to GitHub that the
+// outbound pool keeps alive; nothing else is kept between calls. They are defined with the
 // transport so that the queries and tasks below the operations include them there. A
 // REST answer is the records' GithubAPIResponse (entities/response).
 #include "vesk_server_plugins/github/entities/response.hpp"

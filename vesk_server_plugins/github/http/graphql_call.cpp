@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/http/graphql_call.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +68,24 @@ void check_document(const std::string& query) {
     }
 }
 
+// A document whose operation is a query only reads, so a request lost on a closed
+// connection, or answered 502-504, may be sent again; a mutation is sent once. The
+// operation's kind is its first word (a shorthand "{ ... }" is a query).
+bool only_reads(const std::string& document) {
+    std::size_t at = 0;
+    while (at < document.size()) {
+        const unsigned char c = static_cast<unsigned char>(document[at]);
+        if (c == '#') {
+            while (at < document.size() && document[at] != '\n') ++at;
+        } else if (std::isspace(c) != 0 || c == ',') {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return document.compare(at, 5, "query") == 0 || document.compare(at, 1, "{") == 0;
+}
+
 bool worth_retrying(long status) { return status == 502 || status == 503 || status == 504; }
 
 }  // namespace
@@ -88,6 +107,7 @@ http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth
     request.timeout = std::chrono::seconds(GRAPHQL_TIMEOUT);
     request.connect_timeout = std::chrono::seconds(GRAPHQL_TIMEOUT);
     request.ca_file = addresses.ca_file;
+    request.only_reads = only_reads(query);
 
     http_client::HttpResponse response;
     for (int attempt = 0;; ++attempt) {
@@ -99,7 +119,7 @@ http_client::HttpResponse send_github_gql(const auth::AuthenticationScheme& auth
             std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
             continue;
         }
-        if (!worth_retrying(response.status) || last) break;
+        if (!request.only_reads || !worth_retrying(response.status) || last) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
     }
     if (response.status < 200 || response.status >= 300) throw GithubApiError::from_response(response);

@@ -1,10 +1,10 @@
 #pragma once
-// One GraphQL request to GitHub, in the caller's thread on the thread's kept-alive
-// connection: a POST of {"query", "variables"} to the GraphQL endpoint with
+// One GraphQL request to GitHub, in the caller's thread on a connection the outbound pool
+// keeps alive: a POST of {"query", "variables"} to the GraphQL endpoint with
 // "Content-Type: application/json", the credential's headers and the caller's extra
 // headers, each replacing an earlier one of the same name. No schema is fetched. 15 s
-// time-out; up to 3 retries, only when no connection could be opened or GitHub answers
-// 502, 503 or 504. Reading the result (its errors, its data) is gql/query_data's.
+// time-out; up to 3 retries, only when no connection could be opened or, for a query (a
+// mutation is sent once), when GitHub answers 502, 503 or 504. Reading the result (its errors, its data) is gql/query_data's.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// One call to GitHub's REST API, in the caller's thread on the thread's kept-alive
-// connection; nothing else is kept between calls.
+// One call to GitHub's REST API, in the caller's thread on a connection the outbound pool
+// keeps alive; nothing else is kept between calls.
 //
 // Headers "Accept" and "X-GitHub-Api-Version", then the credential's headers over them;
 // the address is the API root, "/" and the path without its leading slashes; the query

@@ -5,6 +5,7 @@
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
+#include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 
 namespace vesk_server_plugins::google_mail::helper {
@@ -54,6 +55,8 @@ void rethrow_wrapped(const char* prefix) {
         throw;
     } catch (const vesk_core::ServerBusy&) {
         throw;  // the process had no room: 503, not the caller's fault
+    } catch (const vesk_core::http_client::ClosedBeforeAnswer&) {
+        throw;  // Gmail may have sent the mail: 502 saying so, not a fault of the caller's to fix and retry
     } catch (const std::exception& error) {
         cause = error.what();
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "vesk_server_plugins/sql/database/value_forms.hpp"
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
@@ -587,9 +589,13 @@ std::unique_ptr<Connection> open_mysql_connection(const ConnectionTarget& target
     if (verify_cert != 0) mysql_options(raw, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify_cert);
 
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
+    errno = 0;  // what is left after a failed connect tells a process out of descriptors
     if (mysql_real_connect(raw, target.host.c_str(), target.username.c_str(), target.password.c_str(),
                            target.database.empty() ? nullptr : target.database.c_str(),
                            static_cast<unsigned int>(target.port.value_or(3306)), nullptr, flags) == nullptr) {
+        if (vesk_core::threading::is_descriptor_limit(errno)) {
+            vesk_core::threading::refuse_at_descriptor_limit("a connection to the database");
+        }
         throw OperationalError(mysql_error(raw));
     }
     MYSQL* opened = conn.release();

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "vesk_server_plugins/sql/database/postgres_values.hpp"
 #include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
@@ -580,9 +582,16 @@ std::unique_ptr<Connection> open_postgres_connection(const ConnectionTarget& tar
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
+    errno = 0;  // what is left after a failed connect tells a process out of descriptors
     std::unique_ptr<PGconn, PgConnDeleter> conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    const int connect_errno = errno;
     if (!conn) throw InterfaceError("Out of memory while connecting to the database");
-    if (PQstatus(conn.get()) != CONNECTION_OK) throw OperationalError(trimmed(PQerrorMessage(conn.get())));
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        if (vesk_core::threading::is_descriptor_limit(connect_errno)) {
+            vesk_core::threading::refuse_at_descriptor_limit("a connection to the database");
+        }
+        throw OperationalError(trimmed(PQerrorMessage(conn.get())));
+    }
     PGconn* raw = conn.release();
     return std::make_unique<PostgresConnection>(raw, settings);
 }
