@@ -6,12 +6,12 @@
 #include "app/plugin_handlers.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/store_options.hpp"
-#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/host/start_files.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/signal_stop.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_server_plugins/acidev/factory.hpp"
@@ -45,7 +45,7 @@ int serve_command(const vesk_core::cli::Words& words) {
     });
 
     // After the signal mask, so its thread never takes a signal.
-    const vesk_core::helpers::MemoryReturner memory_returner;
+    const vesk_core::memory::MemoryReturner memory_returner;
     // A refused start leaves the data folder as it found it: the settings are read and the
     // port is taken before anything is written there, and what a later refusal finds
     // written goes with it. Declared first, so the store is closed before that.

@@ -16,8 +16,8 @@
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/server_settings.hpp"
-#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/redis_worker.hpp"
 
@@ -94,7 +94,7 @@ int worker_command(const Words& words) {
 
     StopOnSignals signals;
     // After the signal mask, so its thread never takes a signal.
-    const helpers::MemoryReturner memory_returner;
+    const memory::MemoryReturner memory_returner;
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
     options.call_limits = call_limits;

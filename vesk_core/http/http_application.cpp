@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/event_server.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http {
 
@@ -21,7 +21,7 @@ HttpApplication::HttpApplication(ServerSettings settings)
           [this](const Request& head) { return check_head(head); })) {
     // The running workers and the I/O threads are what allocate at once (one arena each
     // cost a GitHub call 6% CPU; four each, nothing measurable).
-    helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
+    memory::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
     http_client::keep_outbound_connections_per_host(settings.outbound_connections_per_host);
 }
 
