@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@
 #include "fakes/github_server.hpp"
 #include "support/services_env.hpp"
 
-namespace {
+// Named: this program is built in one unity batch beside the arena's own tests.
+namespace heavy_call_leftovers_test {
 
 using namespace std::chrono_literals;
 using vesk_core::memory::HeavyWorkArena;
@@ -95,13 +97,16 @@ TEST_F(HeavyCallLeftovers, AHeavySqlCallLeavesTheArenaRenewable) {
     };
     for (const Server& server : servers) {
         SCOPED_TRACE(server.variable);
-        std::string url;
-        VESK_REQUIRE_SERVICE(server.variable, url);
-        const db::ConnectionTarget target = db::parse_connection_target(url);
+        const std::optional<std::string> url = vesk_test::service_url(server.variable);
+        if (!url) {
+            if (std::getenv("VESK_TEST_REQUIRE_SERVICES")) FAIL() << server.variable << " unset";
+            GTEST_SKIP() << server.variable << " is not set";
+        }
+        const db::ConnectionTarget target = db::parse_connection_target(*url);
         const db::ParsedStatement statement = db::parse_statement(server.query, target.dialect);
         db::ConnectionPools pools{db::SqlSettings{}};
         const unsigned heavy = run_heavy(arenas_, [&] {
-            auto lease = pools.acquire(url, target);
+            auto lease = pools.acquire(*url, target);
             EXPECT_GT(lease->run(statement, nullptr).rows_text.size(), std::size_t{900'000});
         });
         EXPECT_EQ(pools.counts().idle, 1U);
@@ -114,9 +119,12 @@ TEST_F(HeavyCallLeftovers, AHeavyGithubCallLeavesTheArenaRenewable) {
     vesk_test::FakeGithubServer github;
     github.add_repository("octo", "hello");
     github.add_issues("octo", "hello", 100);
+    const std::string authorization = "Bearer " + github.issue_token("octo");
     const unsigned heavy = run_heavy(arenas_, [&] {
         const auto answer = vesk_core::http_client::send(
-            {.url = github.base_url() + "/repos/octo/hello/issues?per_page=100", .ca_file = github.ca_file()});
+            {.url = github.base_url() + "/repos/octo/hello/issues?per_page=100",
+             .headers = {{"Authorization", authorization}},
+             .ca_file = github.ca_file()});
         ASSERT_EQ(answer.status, 200);
         EXPECT_EQ(vesk_core::Json::parse(answer.body).size(), 100U);
     });
@@ -139,9 +147,11 @@ TEST_F(HeavyCallLeftovers, AQueuedTaskLeavesTheArenaRenewable) {
     vesk_core::tasks::TaskApp app(std::make_shared<vesk_core::ConfigService>(),
                                   vesk_core::cache::CacheService::in_memory(),
                                   std::make_unique<vesk_core::tasks::LocalEngine>(2));
-    std::string id;
+    std::string id(64, ' ');  // the test's own copy of the id, made outside the heavy call
     const unsigned heavy = run_heavy(arenas_, [&] {
-        id = app.send(vesk_core::tasks::signature(kEchoTask, vesk_core::Json::array({std::string(100'000, 'x')})));
+        const std::string sent =
+            app.send(vesk_core::tasks::signature(kEchoTask, vesk_core::Json::array({std::string(100'000, 'x')})));
+        id.assign(sent.data(), sent.size());
     });
     std::optional<vesk_core::tasks::TaskResult> result;
     for (int wait = 0; wait < 500 && !result; ++wait) {
@@ -153,4 +163,4 @@ TEST_F(HeavyCallLeftovers, AQueuedTaskLeavesTheArenaRenewable) {
     EXPECT_TRUE(renewable(arenas_, heavy));
 }
 
-}  // namespace
+}  // namespace heavy_call_leftovers_test

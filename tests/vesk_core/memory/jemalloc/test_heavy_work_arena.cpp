@@ -47,6 +47,9 @@ TEST(HeavyWorkArena, TheThreadsNextAllocationsComeFromItsOwnArenaOnceTheScopeEnd
     HeavyWorkArenas arenas;
     const std::optional<unsigned> home = thread_arena();
     ASSERT_TRUE(home);
+    // Where jemalloc is this program's malloc, its cache holds blocks of the thread's own
+    // arena, which would be handed out first, in the heavy arena as anywhere.
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
     std::optional<unsigned> heavy;
     {
         const HeavyWorkArena scope(arenas);
@@ -197,6 +200,7 @@ TEST(HeavyWorkArenas, DestroysAnArenaOnlyOnceItsLastBlockIsFreed) {
 
 TEST(HeavyWorkArenas, NeverRenewsTheArenaWhileAThreadIsInIt) {
     HeavyWorkArenas arenas(0, kNoWatcher);
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);  // as above
     const HeavyWorkArena scope(arenas);
     for (int look = 0; look < 4; ++look) EXPECT_FALSE(arenas.tend()) << "look " << look;
     void* block = mallocx(kRecordBytes, 0);
