@@ -5,6 +5,7 @@
 #include "app/commands.hpp"
 #include "app/plugin_handlers.hpp"
 #include "vesk_core/cli/arguments.hpp"
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/host/start_files.hpp"
@@ -57,10 +58,15 @@ int serve_command(const vesk_core::cli::Words& words) {
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
     // Connections wait in the backlog until the application runs.
     const int bound = app.bind(host, port);
+    // The running workers and the I/O threads are what allocate at once (one arena each
+    // cost a GitHub call 6% CPU; four each, nothing measurable).
+    vesk_core::cli::apply_serving_settings(app.settings(), app.settings().running_workers + app.settings().io_threads);
     vesk_core::http::log_server_budget(log, app.settings());
 
     const auto version = vesk_server_plugins::initialize();
+    const auto store_to_make = vesk_core::cli::store_file_to_make(*config, data_dir);
     const auto& services = host_services.emplace(vesk_core::host::build_host_services(config, data_dir));
+    if (store_to_make) log.info("{}", vesk_core::cli::store_made_notice(data_dir, *store_to_make));
     // A store outside the folder now holds a check sealed with the key found or made here:
     // that key file stays whatever comes next.
     if (!config->get_string("VESK_DATABASE_URL").value_or("").empty()) start_files.keep();

@@ -13,6 +13,7 @@
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/commands.hpp"
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/server_settings.hpp"
@@ -98,6 +99,7 @@ int worker_command(const Words& words) {
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
     options.call_limits = call_limits;
+    apply_serving_settings(server_settings, static_cast<std::size_t>(concurrency));
     http::log_server_budget(log::root(), server_settings);
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);

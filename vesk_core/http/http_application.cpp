@@ -7,8 +7,6 @@
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/event_server.hpp"
-#include "vesk_core/http_client/http_client.hpp"
-#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http {
 
@@ -18,12 +16,7 @@ HttpApplication::HttpApplication(ServerSettings settings)
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
           settings, [this](Request& request) { return handle(request); }, *background_,
-          [this](const Request& head) { return check_head(head); })) {
-    // The running workers and the I/O threads are what allocate at once (one arena each
-    // cost a GitHub call 6% CPU; four each, nothing measurable).
-    memory::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
-    http_client::keep_outbound_connections_per_host(settings.outbound_connections_per_host);
-}
+          [this](const Request& head) { return check_head(head); })) {}
 
 HttpApplication::~HttpApplication() {
     stop();
