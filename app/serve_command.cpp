@@ -5,14 +5,14 @@
 #include "app/commands.hpp"
 #include "app/plugin_handlers.hpp"
 #include "vesk_core/cli/arguments.hpp"
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/cli/store_options.hpp"
-#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/host/start_files.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/signal_stop.hpp"
-#include "vesk_core/http_client/outbound_options.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/plugin/plugin.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_server_plugins/acidev/factory.hpp"
@@ -46,7 +46,7 @@ int serve_command(const vesk_core::cli::Words& words) {
     });
 
     // After the signal mask, so its thread never takes a signal.
-    const vesk_core::helpers::MemoryReturner memory_returner;
+    const vesk_core::memory::MemoryReturner memory_returner;
     // A refused start leaves the data folder as it found it: the settings are read and the
     // port is taken before anything is written there, and what a later refusal finds
     // written goes with it. Declared first, so the store is closed before that.
@@ -56,13 +56,17 @@ int serve_command(const vesk_core::cli::Words& words) {
     std::optional<vesk_core::host::HostServices> host_services;
     std::shared_ptr<vesk_core::tasks::TaskApp> task_app;
     vesk_core::http::HttpApplication app(vesk_core::http::ServerSettings::from_config(*config));
-    vesk_core::http_client::use_outbound_options(app.settings().outbound);
     // Connections wait in the backlog until the application runs.
     const int bound = app.bind(host, port);
+    // The running workers and the I/O threads are what allocate at once (one arena each
+    // cost a GitHub call 6% CPU; four each, nothing measurable).
+    vesk_core::cli::apply_serving_settings(app.settings(), app.settings().running_workers + app.settings().io_threads);
     vesk_core::http::log_server_budget(log, app.settings());
 
     const auto version = vesk_server_plugins::initialize();
+    const auto store_to_make = vesk_core::cli::store_file_to_make(*config, data_dir);
     const auto& services = host_services.emplace(vesk_core::host::build_host_services(config, data_dir));
+    if (store_to_make) log.info("{}", vesk_core::cli::store_made_notice(data_dir, *store_to_make));
     // A store outside the folder now holds a check sealed with the key found or made here:
     // that key file stays whatever comes next.
     if (!config->get_string("VESK_DATABASE_URL").value_or("").empty()) start_files.keep();

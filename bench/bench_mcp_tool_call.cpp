@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/plugin/plugin.hpp"
@@ -65,6 +66,8 @@ vesk_core::plugin::PluginClass bench_plugin_class() {
 // The plug-in served both ways on one application.
 struct BenchHost {
     explicit BenchHost(vesk_core::http::ServerSettings settings = {}) : app(settings) {
+        // As `vesk serve` starts, so that the allocator runs as it does there.
+        vesk_core::cli::apply_serving_settings(app.settings(), app.settings().running_workers + app.settings().io_threads);
         ::setenv("VESK_WHITELISTED_KEYS", kKey, 1);
         auto schema = std::make_shared<handler::auth::ApiKeyAuthenticationSchema>();
         generator.generate_fastmcp({bench_plugin_class()});

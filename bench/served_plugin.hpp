@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
@@ -59,6 +60,8 @@ public:
         for (const auto& [key, value] : settings) config_->set_override(key, value);
         store_ = vesk_core::host::build_store_services(*config_, data_dir_);
         app_ = std::make_unique<vesk_core::http::HttpApplication>(vesk_core::http::ServerSettings::from_config(*config_));
+        // As `vesk serve` starts, so that the allocator runs as it does there.
+        vesk_core::cli::apply_serving_settings(app_->settings(), app_->settings().running_workers + app_->settings().io_threads);
         const auto schema =
             std::make_shared<vesk_server_plugins::handler::auth::ApiKeyAuthenticationSchema>(store_.verify_client_service);
         const std::vector<vesk_core::plugin::PluginClass> classes{

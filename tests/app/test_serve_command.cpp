@@ -314,6 +314,22 @@ TEST_F(ServeCommand, ARefusedStartLeavesTheDataFolderAsItFoundIt) {
     EXPECT_EQ(wait_exit(20s), 0);
 }
 
+// A data folder without a store: the server makes one and says where, in the words the
+// commands use; the next start finds it and says nothing of it.
+TEST_F(ServeCommand, SaysWhereItMadeANewStore) {
+    const std::string data = (dir_ / "var").string();
+    const std::string notice = "No store was in " + data + ": created a new one, " + data + "/vesk.db.";
+    for (const bool made : {true, false}) {
+        std::filesystem::remove(dir_ / "serve.log");  // or the last start's would be read
+        ASSERT_GT(start(), 0);
+        std::ifstream in(dir_ / "serve.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find(notice) != std::string::npos, made) << log;
+        ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+        EXPECT_EQ(wait_exit(20s), 0);
+    }
+}
+
 TEST_F(ServeCommand, AStartRefusedForAWrongKeyLeavesTheStoreAndItsKey) {
     ASSERT_GT(start(), 0);  // the first start makes the store and its key
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);

@@ -1,6 +1,5 @@
 #include "vesk_core/cli/store_options.hpp"
 
-#include <filesystem>
 #include <iostream>
 
 namespace vesk_core::cli {
@@ -21,16 +20,25 @@ std::string data_dir_of(const Arguments& arguments) {
     return dir;
 }
 
-host::StoreServices open_command_store(const ConfigService& config, const std::string& data_dir) {
+std::optional<std::filesystem::path> store_file_to_make(const ConfigService& config, const std::string& data_dir) {
     const auto url = config.get_string("VESK_DATABASE_URL");
-    const bool on_sqlite = !url || url->empty();
+    if (url && !url->empty()) return std::nullopt;
     const std::filesystem::path file = std::filesystem::absolute(std::filesystem::path(data_dir) / "vesk.db");
     std::error_code ignored;
-    const bool was_there = !on_sqlite || std::filesystem::exists(file, ignored);
+    if (std::filesystem::exists(file, ignored)) return std::nullopt;
+    return file.lexically_normal();
+}
+
+std::string store_made_notice(const std::string& data_dir, const std::filesystem::path& file) {
+    return "No store was in " + data_dir + ": created a new one, " + file.string() + ".";
+}
+
+host::StoreServices open_command_store(const ConfigService& config, const std::string& data_dir) {
+    const auto to_make = store_file_to_make(config, data_dir);
     host::StoreServices store = host::build_store_services(config, data_dir);
-    if (!was_there) {
-        std::cerr << "No store was in " << data_dir << ": created a new one, " << file.lexically_normal().string()
-                  << ". A server on another data folder does not know what is made here; give --data-dir the "
+    if (to_make) {
+        std::cerr << store_made_notice(data_dir, *to_make)
+                  << " A server on another data folder does not know what is made here; give --data-dir the "
                      "server's folder to use its store.\n";
     }
     return store;

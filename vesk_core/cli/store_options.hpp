@@ -1,5 +1,7 @@
 #pragma once
 // The options the store commands share: --data-dir (default ./var) and --config.
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -15,6 +17,12 @@ std::set<std::string> with_store_options(std::set<std::string> options);
 
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
+
+// The SQLite file the next opening of the data folder's store makes: none when the store is
+// elsewhere (VESK_DATABASE_URL) or the file is there.
+std::optional<std::filesystem::path> store_file_to_make(const ConfigService& config, const std::string& data_dir);
+// What a command says once it made that file, naming the folder it was given and the file.
+std::string store_made_notice(const std::string& data_dir, const std::filesystem::path& file);
 
 // The store a command works on. Where it is the SQLite file of the data folder and there
 // was none, it says so on standard error, naming the file: a key or token made in a new

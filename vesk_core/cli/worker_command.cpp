@@ -13,12 +13,12 @@
 #include "vesk_core/host/services.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/commands.hpp"
+#include "vesk_core/cli/serving_start.hpp"
 #include "vesk_core/cli/store_options.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/http/server_settings.hpp"
-#include "vesk_core/http_client/outbound_options.hpp"
-#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
 #include "vesk_core/tasks/redis_worker.hpp"
 
@@ -84,7 +84,6 @@ int worker_command(const Words& words) {
     // Read before anything starts, so a bad limit refuses the start at once.
     const auto server_settings = http::ServerSettings::from_config(*config);
     const auto& call_limits = server_settings.call_limits;
-    http_client::use_outbound_options(server_settings.outbound);
 
     const auto settings = tasks::TaskSettings::from_config(*config);
     if (!settings.redis_url) {
@@ -96,10 +95,11 @@ int worker_command(const Words& words) {
 
     StopOnSignals signals;
     // After the signal mask, so its thread never takes a signal.
-    const helpers::MemoryReturner memory_returner;
+    const memory::MemoryReturner memory_returner;
     auto app = tasks::make_task_app(config, host::build_cache_service(*config));
     auto options = tasks::WorkerOptions::from_settings(settings, static_cast<std::size_t>(concurrency));
     options.call_limits = call_limits;
+    apply_serving_settings(server_settings, static_cast<std::size_t>(concurrency));
     http::log_server_budget(log::root(), server_settings);
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);

@@ -5,12 +5,23 @@
 #include <stdexcept>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::crypto {
 
+bool fill_random(unsigned char* out, std::size_t count) noexcept {
+    // OpenSSL makes its generator's state for each thread on the thread's first draw, and
+    // keeps it for the thread's life: outside the heavy-work arena, should a heavy call draw first.
+    thread_local bool thread_state_made = false;
+    if (thread_state_made) return RAND_bytes(out, static_cast<int>(count)) == 1;
+    const memory::OutsideHeavyWork kept_for_the_thread;
+    thread_state_made = true;
+    return RAND_bytes(out, static_cast<int>(count)) == 1;
+}
+
 std::string random_bytes(std::size_t count) {
     std::string bytes(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
+    if (count > 0 && !fill_random(reinterpret_cast<unsigned char*>(bytes.data()), count)) {
         throw std::runtime_error("The random number generator failed");
     }
     return bytes;

@@ -6,6 +6,8 @@
 
 namespace vesk_core::crypto {
 
+// Fills `count` bytes at `out`; false when the generator failed.
+bool fill_random(unsigned char* out, std::size_t count) noexcept;
 std::string random_bytes(std::size_t count);
 // `count` random bytes as URL-safe base64 text without padding (43 characters for 32).
 std::string random_token(std::size_t count = 32);

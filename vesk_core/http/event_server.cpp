@@ -27,7 +27,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/next_request_wait.hpp"
@@ -104,7 +104,7 @@ struct Lane {
     std::list<std::shared_ptr<Session>> sessions;  // touched on this lane's thread only
     bool finishing = false;                        // likewise: no more sweeps once set
     // What the lane's thread freed in a burst goes back once the lane is quiet.
-    helpers::QuietThreadCache cache{kLaneQuietBeforeCacheHandBack};
+    memory::QuietThreadCache cache{kLaneQuietBeforeCacheHandBack};
     std::thread thread;
 };
 
@@ -1005,7 +1005,7 @@ void EventServer::Engine::arm_sweep(Lane& lane) {
         // A sweep already due when the lane was told to finish would otherwise re-arm.
         if (error || lane.finishing) return;
         sweep(lane);
-        lane.cache.tick(helpers::QuietThreadCache::Clock::now());
+        lane.cache.tick(memory::QuietThreadCache::Clock::now());
         arm_sweep(lane);
     });
 }

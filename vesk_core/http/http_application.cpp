@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/endpoint_table.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/event_server.hpp"
@@ -17,11 +16,7 @@ HttpApplication::HttpApplication(ServerSettings settings)
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
           settings, [this](Request& request) { return handle(request); }, *background_,
-          [this](const Request& head) { return check_head(head); })) {
-    // The running workers and the I/O threads are what allocate at once (one arena each
-    // cost a GitHub call 6% CPU; four each, nothing measurable).
-    helpers::keep_freed_memory_for_reuse(settings.running_workers + settings.io_threads);
-}
+          [this](const Request& head) { return check_head(head); })) {}
 
 HttpApplication::~HttpApplication() {
     stop();

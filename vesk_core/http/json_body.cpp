@@ -11,9 +11,9 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_sax_types.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
-#include "vesk_core/helpers/memory_return.hpp"
 #include "vesk_core/http/ascii.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -237,7 +237,7 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
     parsed.error_text = builder.error_text();
     if (large) {
         value = Json();  // the partial tree goes before its memory is handed back
-        helpers::return_free_memory();
+        memory::return_free_memory();
     }
     return parsed;
 }

@@ -11,10 +11,9 @@
 #include <spdlog/spdlog.h>
 
 #include "vesk_core/config/config_service.hpp"
-#include "vesk_core/helpers/memory_return.hpp"
-#include "vesk_core/helpers/memory_returner.hpp"
 #include "vesk_core/http/cpu_quota.hpp"
 #include "vesk_core/http/memory_quota.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http {
 namespace {
@@ -99,8 +98,8 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     }
     s.server_bytes_wait = std::chrono::seconds(read_seconds(config, "VESK_SERVER_BYTES_WAIT_SECONDS", 5, 0));
     s.call_limits.server = std::make_shared<threading::ServerBudget>(
-        s.max_server_bytes, s.server_bytes_wait, [] { return helpers::resident_bytes(); },
-        [] { helpers::return_free_memory(); });
+        s.max_server_bytes, s.server_bytes_wait, [] { return memory::resident_bytes(); },
+        [] { memory::return_free_memory(); });
     return s;
 }
 

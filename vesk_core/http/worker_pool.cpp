@@ -5,10 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
-#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http {
 
@@ -56,7 +55,7 @@ void WorkerPool::dispatch_locked(Wakes& wakes) {
             worker = idle_.back();
             idle_.pop_back();
         } else if (workers_.size() < max_threads_) {
-            const helpers::OutsideHeavyWork kept_for_the_thread;  // its record and its thread-local storage
+            const memory::OutsideHeavyWork kept_for_the_thread;  // its record and its thread-local storage
             auto& made = workers_.emplace_back();
             try {
                 made.thread = std::thread([this, &made] { work(made); });
@@ -129,7 +128,7 @@ void WorkerPool::work(Worker& self) {
             if (!cache_handed_back) {
                 cache_handed_back = true;
                 lock.unlock();
-                helpers::hand_back_heap_cache();
+                memory::hand_back_heap_cache();
                 lock.lock();
             }
         }

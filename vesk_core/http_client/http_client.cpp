@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/lasting_memory.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/abandoned_call.hpp"
 #include "vesk_core/http_client/ca_store.hpp"
@@ -22,6 +21,7 @@
 #include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
 #include "vesk_core/http_client/same_origin.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 
@@ -40,8 +40,10 @@ void ensure_curl_initialised() {
     // that made it, in the outbound pool; a heavy call's thread makes it outside the
     // heavy-work arena.
     std::call_once(curl_once, [] {
-        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &helpers::lasting_allocate, &helpers::lasting_free,
-                             &helpers::lasting_reallocate, &helpers::lasting_copy, &helpers::lasting_allocate_zeroed);
+        // curl's global state and its TLS library's, made here, last as long as the process.
+        const memory::OutsideHeavyWork kept_for_the_process;
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &memory::lasting_allocate, &memory::lasting_free,
+                             &memory::lasting_reallocate, &memory::lasting_copy, &memory::lasting_allocate_zeroed);
     });
 }
 

@@ -11,10 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
-#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::http_client {
 
@@ -101,7 +100,7 @@ struct PoolState {
                 stale.clear();  // closes their connections outside the lock
                 // What they held is freed on this thread, which allocates little: its heap
                 // cache goes back at once rather than keep their slabs in use.
-                helpers::hand_back_heap_cache();
+                memory::hand_back_heap_cache();
             }
             lock.lock();
         }
@@ -154,6 +153,8 @@ struct Pools {
 }  // namespace
 
 OutboundConnections& OutboundConnections::trusting(const std::string& ca_file) {
+    // The pools, made on their first call, live as long as the process.
+    const memory::OutsideHeavyWork kept_for_the_process;
     ensure_curl_initialised();
     Pools& pools = Pools::instance();
     if (ca_file.empty()) return pools.system_trust;
@@ -229,12 +230,12 @@ void PoolState::give_back(EasyHandle handle) noexcept {
         if (idle.size() < kept.load(std::memory_order_relaxed)) {
             if (idle.size() == idle.capacity()) {
                 // The list outlives the call that gives a handle back, however heavy.
-                const helpers::OutsideHeavyWork kept_for_the_pool;
+                const memory::OutsideHeavyWork kept_for_the_pool;
                 idle.reserve(std::max<std::size_t>(8, idle.capacity() * 2));
             }
             idle.push_back({std::move(handle), now});
             if (!closer.joinable()) {
-                const helpers::OutsideHeavyWork kept_for_the_thread;
+                const memory::OutsideHeavyWork kept_for_the_thread;
                 try {
                     closer = std::thread([this] { close_stale_until_stopped(); });
                 } catch (const std::system_error&) {

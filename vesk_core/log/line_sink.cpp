@@ -11,7 +11,7 @@
 #include <spdlog/details/os.h>
 #include <spdlog/pattern_formatter.h>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::log {
 namespace {
@@ -69,7 +69,7 @@ spdlog::formatter& LineSink::thread_formatter() {
     ThreadFormatter& copy = thread_copy();
     if (copy.version != version_.load(std::memory_order_acquire)) {
         std::lock_guard lock(formatter_mutex_);
-        const helpers::OutsideHeavyWork kept_for_the_thread;
+        const memory::OutsideHeavyWork kept_for_the_thread;
         copy.formatter = formatter_->clone();
         copy.version = version_.load(std::memory_order_relaxed);
     }

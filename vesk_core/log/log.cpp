@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
 #include "vesk_core/log/line_sink.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::log {
 namespace {
@@ -48,7 +48,7 @@ spdlog::logger& root() {
 std::shared_ptr<spdlog::logger> get(const std::string& module) {
     ensure_root();
     if (auto existing = spdlog::get(module)) return existing;
-    const helpers::OutsideHeavyWork kept_for_the_process;
+    const memory::OutsideHeavyWork kept_for_the_process;
     auto logger = std::make_shared<spdlog::logger>(module, shared_sink());
     logger->set_level(spdlog::default_logger_raw()->level());
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %^%l%$ [%n] %v");

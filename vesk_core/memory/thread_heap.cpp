@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The runtime's own interface; GCC installs no header declaring it.

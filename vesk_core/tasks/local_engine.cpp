@@ -2,7 +2,7 @@
 
 #include <spdlog/logger.h>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/tasks/task_log.hpp"
 
 namespace vesk_core::tasks {
@@ -44,11 +44,14 @@ void LocalEngine::enqueue(TaskMessage message, Clock::time_point due) {
         return;
     }
     if (app_ == nullptr) throw std::logic_error("The in-process task engine is not attached to an application");
+    // The queued task, the queue and the engine's threads outlive the call that sends it.
+    TaskMessage queued = memory::outlasting(std::move(message));
+    const memory::OutsideHeavyWork kept_for_the_queue;
     if (threads_.empty()) {
         threads_.reserve(thread_count_);
         for (std::size_t i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { work(); });
     }
-    queue_.push(Scheduled{due, sequence_++, std::move(message), threading::shared_call_budget()});
+    queue_.push(Scheduled{due, sequence_++, std::move(queued), threading::shared_call_budget()});
     wake_.notify_one();
 }
 
@@ -65,7 +68,7 @@ void LocalEngine::work() {
             } else if (wake_.wait_for(lock, kQuietBeforeCacheHandBack) == std::cv_status::timeout && queue_.empty()) {
                 ran_since_cache_hand_back = false;
                 lock.unlock();
-                helpers::hand_back_heap_cache();
+                memory::hand_back_heap_cache();
                 lock.lock();
             }
             continue;

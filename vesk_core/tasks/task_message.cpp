@@ -1,10 +1,9 @@
 #include "vesk_core/tasks/task_message.hpp"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <stdexcept>
 
+#include "vesk_core/crypto/random.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
 
 namespace vesk_core::tasks {
@@ -110,7 +109,7 @@ TaskMessage TaskMessage::parse(const std::string& text) {
 
 std::string new_task_id() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (!crypto::fill_random(bytes.data(), bytes.size())) {
         throw std::runtime_error("no random bytes for a task id");
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);

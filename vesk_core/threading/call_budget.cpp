@@ -252,7 +252,7 @@ void CallBudget::hold(std::size_t bytes, std::string_view service, Holding holdi
         throw;
     }
     // Charged before it is built: what follows is the heavy call's memory.
-    if (for_call && limits_.server && held_.load(std::memory_order_relaxed) > helpers::kHeavyCallBytes &&
+    if (for_call && limits_.server && held_.load(std::memory_order_relaxed) > memory::kHeavyCallBytes &&
         current_scope != nullptr && current_scope->budget_of_scope() == this) {
         current_scope->move_to_heavy_work_arena(limits_.server->heavy_work_arenas());
     }

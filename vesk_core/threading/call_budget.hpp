@@ -22,7 +22,7 @@
 #include <string_view>
 #include <utility>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
 namespace vesk_core::threading {
@@ -191,8 +191,8 @@ public:
     void hold_in_hand(std::size_t bytes, std::string_view service, CallBudget::Holding holding);
     void put_down() noexcept;
     // The thread allocates from the heavy-work arena until the scope ends: its call holds
-    // more than an ordinary call builds (helpers/heavy_work_arena.hpp).
-    void move_to_heavy_work_arena(helpers::HeavyWorkArenas& arenas) noexcept {
+    // more than an ordinary call builds (memory/heavy_work_arena.hpp).
+    void move_to_heavy_work_arena(memory::HeavyWorkArenas& arenas) noexcept {
         if (!heavy_work_arena_ && !heavy_work_ended_) heavy_work_arena_.emplace(arenas);
     }
     // The call's heavy work is done (its answer is built): the thread allocates from its own
@@ -211,7 +211,7 @@ private:
     std::size_t in_hand_for_call_ = 0;
     std::size_t in_hand_for_process_ = 0;
     bool heavy_work_ended_ = false;
-    std::optional<helpers::HeavyWorkArena> heavy_work_arena_;  // left after the rest
+    std::optional<memory::HeavyWorkArena> heavy_work_arena_;  // left after the rest
 };
 
 // Bytes the calling thread's call holds for this object's length (a request body being

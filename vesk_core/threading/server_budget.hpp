@@ -29,13 +29,13 @@
 #include <functional>
 #include <mutex>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 
 namespace vesk_core::threading {
 
 // The bytes the process has resident now.
 using ResidentBytes = std::function<std::size_t()>;
-// Hands the heap's free memory back to the system (helpers::return_free_memory).
+// Hands the heap's free memory back to the system (memory::return_free_memory).
 using ReturnFreeMemory = std::function<void()>;
 
 class ServerBudget {
@@ -75,8 +75,8 @@ public:
     std::size_t small_call_bytes() const noexcept { return small_call_bytes_; }
     // How long a refused caller is told to wait before trying again (Retry-After).
     unsigned retry_after_seconds() const noexcept;
-    // Where the process's heavy calls allocate (helpers/heavy_work_arena.hpp).
-    helpers::HeavyWorkArenas& heavy_work_arenas() noexcept { return heavy_work_arenas_; }
+    // Where the process's heavy calls allocate (memory/heavy_work_arena.hpp).
+    memory::HeavyWorkArenas& heavy_work_arenas() noexcept { return heavy_work_arenas_; }
 
 private:
     // What the process holds beyond its start as last read (0 without a reader).
@@ -112,7 +112,7 @@ private:
     std::int64_t free_memory_returned_at_ = 0;  // steady clock, nanoseconds; under return_free_mutex_
     std::mutex mutex_;
     std::condition_variable returned_;
-    helpers::HeavyWorkArenas heavy_work_arenas_;
+    memory::HeavyWorkArenas heavy_work_arenas_;
 };
 
 }  // namespace vesk_core::threading

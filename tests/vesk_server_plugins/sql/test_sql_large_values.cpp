@@ -13,7 +13,7 @@
 #include "support/peak_resident.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_write.hpp"
-#include "vesk_core/memory/thread_heap.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 #include "vesk_server_plugins/sql/service/query.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vesk_core/memory/thread_heap.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
 namespace vesk_server_plugins::sql::database {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
@@ -74,6 +73,8 @@ constexpr std::size_t kReservedIdle = 1024;
 }  // namespace
 
 std::shared_ptr<ConnectionPools::Pool> ConnectionPools::pool_for(const std::string& url) {
+    // A URL's pool, made on its first call, outlives that call, however heavy.
+    const vesk_core::memory::OutsideHeavyWork kept_with_the_pools;
     const std::lock_guard lock(mutex_);
     auto& pool = pools_[url];
     if (!pool) {
@@ -130,7 +131,7 @@ ConnectionPools::Lease ConnectionPools::acquire(const std::string& url, const Co
     stale.clear();
     try {
         // The connection outlives the call that opens it, however heavy.
-        const vesk_core::helpers::OutsideHeavyWork kept_with_the_pool;
+        const vesk_core::memory::OutsideHeavyWork kept_with_the_pool;
         return Lease(pool, opener_(target, settings_));
     } catch (...) {
         {
@@ -224,7 +225,7 @@ void ConnectionPools::reap() {
         lock.unlock();
         if (!expired.empty()) {
             expired.clear();
-            vesk_core::helpers::hand_back_heap_cache();
+            vesk_core::memory::hand_back_heap_cache();
         }
         lock.lock();
     }

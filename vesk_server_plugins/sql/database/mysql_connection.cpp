@@ -19,7 +19,7 @@
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/mysql_values.hpp"
 #include "vesk_server_plugins/sql/database/value_forms.hpp"
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 
@@ -115,13 +115,13 @@ public:
         } catch (...) {
             // What the client keeps for the statements that end a query stays with the pooled
             // connection, past a heavy query that ends with them.
-            const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
+            const vesk_core::memory::OutsideHeavyWork kept_with_the_connection;
             if (usable_ && mysql_rollback(conn_.get()) != 0) usable_ = false;
             // Session variables and temporary tables are not undone by the rollback.
             if (usable_ && !statement.leaves_no_session_state) reset_quietly();
             throw;
         }
-        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
+        const vesk_core::memory::OutsideHeavyWork kept_with_the_connection;
         if (mysql_commit(conn_.get()) != 0) {
             const std::string error = error_text();
             usable_ = false;

@@ -17,7 +17,7 @@
 #include "vesk_server_plugins/sql/database/connection_support.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/postgres_values.hpp"
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 
@@ -457,7 +457,7 @@ private:
     void exec_control(const std::string& text, std::optional<Clock::time_point> deadline = std::nullopt) {
         // What libpq keeps for the statements it ran (its command queue's entries, its
         // messages) stays with the pooled connection, past a heavy query that ends with them.
-        const vesk_core::helpers::OutsideHeavyWork kept_with_the_connection;
+        const vesk_core::memory::OutsideHeavyWork kept_with_the_connection;
         const auto until = deadline.value_or(Clock::now() + settings_.connect_timeout + settings_.client_grace);
         if (PQsendQuery(conn_.get(), text.c_str()) == 0) fail_connection();
         std::optional<std::string> error;

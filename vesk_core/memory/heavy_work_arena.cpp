@@ -1,12 +1,12 @@
-#include "vesk_core/helpers/heavy_work_arena.hpp"
+#include "vesk_core/memory/heavy_work_arena.hpp"
 
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-#include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 namespace {
 
@@ -191,4 +191,4 @@ OutsideHeavyWork::~OutsideHeavyWork() {
     home_arena = home_;
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

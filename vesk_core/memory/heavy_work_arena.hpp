@@ -16,9 +16,9 @@
 #include <mutex>
 #include <thread>
 
-#include "vesk_core/helpers/heavy_arena_renewal.hpp"
+#include "vesk_core/memory/heavy_arena_renewal.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 // More than an ordinary call builds: a page of 100 issues with their bodies is about 1 MiB.
 inline constexpr std::size_t kHeavyCallBytes = std::size_t{2} << 20;
@@ -112,4 +112,14 @@ private:
     int heavy_ = -1;  // the arena to go back to
 };
 
-}  // namespace vesk_core::helpers
+// For a value handed over to what outlives the call (a queue, a pool): the value itself, or,
+// in a heavy call, its copy made outside the heavy-work arena, as the value's own blocks
+// would keep that arena from being renewed until it is dropped.
+template <class T>
+T outlasting(T value) {
+    if (heavy_work_home_arena() < 0) return value;
+    const OutsideHeavyWork outside;
+    return T(value);
+}
+
+}  // namespace vesk_core::memory

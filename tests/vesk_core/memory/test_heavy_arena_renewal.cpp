@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "vesk_core/helpers/heavy_arena_renewal.hpp"
+#include "vesk_core/memory/heavy_arena_renewal.hpp"
 
 namespace {
 
-using vesk_core::helpers::HeavyArenaLook;
-using vesk_core::helpers::HeavyArenaRenewal;
+using vesk_core::memory::HeavyArenaLook;
+using vesk_core::memory::HeavyArenaRenewal;
 using Step = HeavyArenaRenewal::Step;
 
 constexpr std::size_t kWorth = 1 << 20;

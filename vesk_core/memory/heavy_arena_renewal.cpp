@@ -1,6 +1,6 @@
-#include "vesk_core/helpers/heavy_arena_renewal.hpp"
+#include "vesk_core/memory/heavy_arena_renewal.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 HeavyArenaRenewal::Step HeavyArenaRenewal::next_step(const HeavyArenaLook& now) noexcept {
     const bool still = before_ && now.still_since(*before_);
@@ -10,4 +10,4 @@ HeavyArenaRenewal::Step HeavyArenaRenewal::next_step(const HeavyArenaLook& now) 
     return now.allocated <= leftover_bytes_ ? Step::kRetire : Step::kKeep;
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

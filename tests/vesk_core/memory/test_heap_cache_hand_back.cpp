@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/memory/heap_cache_hand_back.hpp"
 
 namespace {
 
-using vesk_core::helpers::QuietThreadCache;
+using vesk_core::memory::QuietThreadCache;
 using namespace std::chrono_literals;
 
 TEST(QuietThreadCache, HandsBackOncePerQuietStretchAndNeverWhileTheThreadWorks) {

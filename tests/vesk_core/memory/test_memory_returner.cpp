@@ -1,4 +1,4 @@
-#include "vesk_core/helpers/memory_returner.hpp"
+#include "vesk_core/memory/memory_returner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 namespace memory_returner_test {
 namespace {
 
-using vesk_core::helpers::HeapLook;
-using vesk_core::helpers::MemoryReturner;
-using vesk_core::helpers::MemoryReturnRule;
+using vesk_core::memory::HeapLook;
+using vesk_core::memory::MemoryReturner;
+using vesk_core::memory::MemoryReturnRule;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -127,11 +127,11 @@ TEST(MemoryReturner, AFreedLargeHeapGoesBackToTheSystem) {
         blocks.push_back(std::make_unique<char[]>(4096));
         for (std::size_t at = 0; at < 4096; at += 512) blocks.back()[at] = static_cast<char>(at);
     }
-    const std::size_t grown = vesk_core::helpers::look_at_heap().resident_bytes;
+    const std::size_t grown = vesk_core::memory::look_at_heap().resident_bytes;
     auto last = std::move(blocks.back());
     blocks.clear();
-    EXPECT_TRUE(waited_for([&] { return vesk_core::helpers::look_at_heap().resident_bytes + 48 * kMiB < grown; }))
-        << "resident " << vesk_core::helpers::look_at_heap().resident_bytes << " after " << grown;
+    EXPECT_TRUE(waited_for([&] { return vesk_core::memory::look_at_heap().resident_bytes + 48 * kMiB < grown; }))
+        << "resident " << vesk_core::memory::look_at_heap().resident_bytes << " after " << grown;
 }
 #endif
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
-#include "vesk_core/helpers/jemalloc_control.hpp"
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
+#include "vesk_core/memory/heavy_work_arena.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
@@ -23,10 +23,10 @@
 
 namespace {
 
-using vesk_core::helpers::HeavyWorkArena;
-using vesk_core::helpers::HeavyWorkArenas;
-using vesk_core::helpers::OutsideHeavyWork;
-using vesk_core::helpers::jemalloc_read;
+using vesk_core::memory::HeavyWorkArena;
+using vesk_core::memory::HeavyWorkArenas;
+using vesk_core::memory::OutsideHeavyWork;
+using vesk_core::memory::jemalloc_read;
 
 std::optional<unsigned> thread_arena() { return jemalloc_read<unsigned>("thread.arena"); }
 
@@ -47,6 +47,9 @@ TEST(HeavyWorkArena, TheThreadsNextAllocationsComeFromItsOwnArenaOnceTheScopeEnd
     HeavyWorkArenas arenas;
     const std::optional<unsigned> home = thread_arena();
     ASSERT_TRUE(home);
+    // Where jemalloc is this program's malloc, its cache holds blocks of the thread's own
+    // arena, which would be handed out first, in the heavy arena as anywhere.
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
     std::optional<unsigned> heavy;
     {
         const HeavyWorkArena scope(arenas);
@@ -116,7 +119,7 @@ TEST(HeavyWorkArena, WhatOutlivesTheCallIsBuiltOutsideIt) {
 // cache is emptied first, as what waits there counts as handed out.
 std::size_t allocated_bytes(std::optional<unsigned> index = std::nullopt) {
     mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
-    vesk_core::helpers::jemalloc_refresh_figures();
+    vesk_core::memory::jemalloc_refresh_figures();
     if (!index) return jemalloc_read<std::size_t>("stats.allocated").value_or(0);
     const std::string arena = "stats.arenas." + std::to_string(*index) + ".";
     return jemalloc_read<std::size_t>((arena + "small.allocated").c_str()).value_or(0) +
@@ -197,6 +200,7 @@ TEST(HeavyWorkArenas, DestroysAnArenaOnlyOnceItsLastBlockIsFreed) {
 
 TEST(HeavyWorkArenas, NeverRenewsTheArenaWhileAThreadIsInIt) {
     HeavyWorkArenas arenas(0, kNoWatcher);
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);  // as above
     const HeavyWorkArena scope(arenas);
     for (int look = 0; look < 4; ++look) EXPECT_FALSE(arenas.tend()) << "look " << look;
     void* block = mallocx(kRecordBytes, 0);
@@ -224,9 +228,9 @@ TEST(HeavyWorkArena, ACallLeavesItWhenItsHeavyWorkEndsAndDoesNotComeBack) {
     {
         CallBudgetScope call(std::make_shared<CallBudget>(limits));
         HeldBytes answer;
-        answer.add(vesk_core::helpers::kHeavyCallBytes / 2, {});
+        answer.add(vesk_core::memory::kHeavyCallBytes / 2, {});
         EXPECT_EQ(thread_arena(), home);
-        answer.add(vesk_core::helpers::kHeavyCallBytes, {});
+        answer.add(vesk_core::memory::kHeavyCallBytes, {});
         const std::optional<unsigned> heavy = thread_arena();
         EXPECT_NE(heavy, home);
         void* record = mallocx(kRecordBytes, 0);
@@ -238,7 +242,7 @@ TEST(HeavyWorkArena, ACallLeavesItWhenItsHeavyWorkEndsAndDoesNotComeBack) {
         void* handler = mallocx(kRecordBytes, 0);  // not the heavy call's block from the cache
         EXPECT_EQ(arena_of(handler), home);
         dallocx(handler, 0);
-        answer.add(vesk_core::helpers::kHeavyCallBytes, {});
+        answer.add(vesk_core::memory::kHeavyCallBytes, {});
         EXPECT_EQ(thread_arena(), home);
     }
     EXPECT_EQ(thread_arena(), home);

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 // What one look at the process sees: the bytes the heap's arenas hold free and the bytes
 // resident in memory.
@@ -81,4 +81,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

@@ -11,7 +11,7 @@
 // they are malloc's.
 #include <cstddef>
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 void* lasting_allocate(std::size_t size) noexcept;
 void* lasting_allocate_zeroed(std::size_t count, std::size_t size) noexcept;
@@ -19,4 +19,4 @@ void* lasting_reallocate(void* block, std::size_t size) noexcept;
 void lasting_free(void* block) noexcept;
 char* lasting_copy(const char* text) noexcept;
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

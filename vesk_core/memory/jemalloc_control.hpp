@@ -14,7 +14,7 @@ extern "C" void* mallocx(std::size_t size, int flags) __attribute__((weak));
 extern "C" void* rallocx(void* block, std::size_t size, int flags) __attribute__((weak));
 extern "C" void dallocx(void* block, int flags) __attribute__((weak));
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 inline bool jemalloc_runs() noexcept { return &mallctl != nullptr; }
 
@@ -52,4 +52,4 @@ inline bool jemalloc_arena_action(unsigned index, const char* action) noexcept {
     return mallctl(name, nullptr, nullptr, nullptr, 0) == 0;
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

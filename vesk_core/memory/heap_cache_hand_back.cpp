@@ -1,10 +1,10 @@
-#include "vesk_core/helpers/heap_cache_hand_back.hpp"
+#include "vesk_core/memory/heap_cache_hand_back.hpp"
 
 #include <utility>
 
-#include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 namespace {
 
@@ -36,4 +36,4 @@ void QuietThreadCache::tick(Clock::time_point now) noexcept {
     allocated_ = hooks_.allocated();  // what the hand-back itself allocated is not work
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

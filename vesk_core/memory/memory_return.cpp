@@ -1,4 +1,4 @@
-#include "vesk_core/helpers/memory_return.hpp"
+#include "vesk_core/memory/memory_return.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 
 // jemalloc's options, read when it starts (ignored under glibc's malloc). A storm of large
 // calls leaves jemalloc's metadata behind, about one descriptor per slab it held at once,
@@ -19,7 +19,7 @@
 // wait on one another's arena locks.
 extern "C" const char* const malloc_conf = "slab_sizes:1-4096:2";
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 namespace {
 
@@ -70,4 +70,4 @@ void keep_freed_memory_for_reuse(std::size_t threads_at_once) noexcept {
 #endif
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

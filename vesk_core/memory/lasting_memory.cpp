@@ -1,13 +1,13 @@
-#include "vesk_core/helpers/lasting_memory.hpp"
+#include "vesk_core/memory/lasting_memory.hpp"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "vesk_core/helpers/heavy_work_arena.hpp"
-#include "vesk_core/helpers/jemalloc_control.hpp"
+#include "vesk_core/memory/heavy_work_arena.hpp"
+#include "vesk_core/memory/jemalloc_control.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 namespace {
 
@@ -58,4 +58,4 @@ char* lasting_copy(const char* text) noexcept {
     return copy;
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

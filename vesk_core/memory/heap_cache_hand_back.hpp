@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 // Hands the calling thread's cache back ("thread.idle": its arena may also purge).
 void hand_back_heap_cache() noexcept;
@@ -37,4 +37,4 @@ private:
     bool handed_back_ = true;      // nothing to hand back until the thread allocates
 };
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

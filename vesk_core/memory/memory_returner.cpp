@@ -1,12 +1,12 @@
-#include "vesk_core/helpers/memory_returner.hpp"
+#include "vesk_core/memory/memory_returner.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "vesk_core/helpers/memory_return.hpp"
+#include "vesk_core/memory/memory_return.hpp"
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 HeapLook look_at_heap() noexcept {
     HeapLook look;
@@ -84,4 +84,4 @@ void MemoryReturner::watch() {
     }
 }
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 // What one look at the heavy-work arena sees.
 struct HeavyArenaLook {
@@ -53,4 +53,4 @@ private:
     std::optional<HeavyArenaLook> before_;  // the look before
 };
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory

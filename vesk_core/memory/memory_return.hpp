@@ -6,7 +6,7 @@
 // after each large request.
 #include <cstddef>
 
-namespace vesk_core::helpers {
+namespace vesk_core::memory {
 
 void return_free_memory() noexcept;
 
@@ -30,4 +30,4 @@ inline constexpr int kKeptHeapBytes = 1 << 20;
 inline constexpr std::size_t kKeptArenaBytes = std::size_t{24} << 20;
 void keep_freed_memory_for_reuse(std::size_t threads_at_once) noexcept;
 
-}  // namespace vesk_core::helpers
+}  // namespace vesk_core::memory
