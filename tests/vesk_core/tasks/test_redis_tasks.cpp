@@ -12,6 +12,7 @@
 #include "support/log_capture.hpp"
 #include "support_redis_queue.hpp"
 #include "support_test_tasks.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/tasks/redis_engine.hpp"
 #include "vesk_core/tasks/task_message.hpp"
 #include "vesk_core/threading/call_budget.hpp"
