@@ -43,6 +43,10 @@ namespace vesk_bench {
 // About 40 MiB of JSON rows.
 inline constexpr const char* kSql40MiBResult = "SELECT repeat('x', 1000) FROM generate_series(1, 41000)";
 
+inline MixedCallSpec sql_40mib_call() {
+    return MixedCallSpec{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
+}
+
 // A loopback connection whose receive buffer is set before it connects (so the window
 // stays small), non-blocking once connected.
 class SlowSocket {
@@ -116,19 +120,24 @@ inline void print_tally(const char* title, const std::map<std::string, CaseTally
     }
 }
 
+// The server's memory once `call` has run alone and the server settled: what the roads start from.
+inline Memory idle_after_one_call(ServeProcess& server, const HostileOptions& options, const MixedCallSpec& call) {
+    {
+        MixedCaller warm(server, options.call_timeout_seconds);
+        const CallOutcome outcome = warm.call(call, false, 0);
+        std::fprintf(stderr, "one 40 MiB SQL call alone: %s in %.1f s\n", outcome.label.c_str(), outcome.seconds);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return memory_of(server.pid());
+}
+
 inline int run_slow_readers(const HostileOptions& options) {
     if (!has_postgres(options, "--slow-readers")) return 2;
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
-    const MixedCallSpec large{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
-    {
-        MixedCaller warm(server, options.call_timeout_seconds);
-        const CallOutcome outcome = warm.call(large, false, 0);
-        std::fprintf(stderr, "one 40 MiB SQL call alone: %s in %.1f s\n", outcome.label.c_str(), outcome.seconds);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const Memory idle = memory_of(server.pid());
+    const MixedCallSpec large = sql_40mib_call();
+    const Memory idle = idle_after_one_call(server, options, large);
 
     std::mutex mutex;
     std::map<std::string, int> reader_statuses;
@@ -238,14 +247,8 @@ inline int run_idle_readers(const HostileOptions& options) {
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
-    const MixedCallSpec large{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
-    {
-        MixedCaller warm(server, options.call_timeout_seconds);
-        const CallOutcome outcome = warm.call(large, false, 0);
-        std::fprintf(stderr, "one 40 MiB SQL call alone: %s in %.1f s\n", outcome.label.c_str(), outcome.seconds);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const Memory idle = memory_of(server.pid());
+    const MixedCallSpec large = sql_40mib_call();
+    const Memory idle = idle_after_one_call(server, options, large);
 
     constexpr int kAtOnce = 10;
     std::mutex mutex;
@@ -312,7 +315,7 @@ inline int run_trickled_bodies(const HostileOptions& options) {
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
-    const MixedCallSpec large{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
+    const MixedCallSpec large = sql_40mib_call();
     const MixedCallSpec issues = mixed_call_spec("list_issues");
     {
         MixedCaller warm(server, options.call_timeout_seconds);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/http_client/http_stream.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
 
 #include "fakes/github_server.hpp"
