@@ -31,7 +31,7 @@
 //        bench_hostile_memory --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S]
 //          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]
-//        bench_hostile_memory --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S]
+//        bench_hostile_memory --slow-readers N [--reader-rate B] | --idle-readers N | --trickled-bodies N [--road-seconds S]
 //          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          (the connection roads: bench/hostile_slow_callers.hpp)
 // (default: every case, 60 s, the `vesk` of this tree beside bench/). One line per case
@@ -389,7 +389,8 @@ void print_usage(const char* program) {
         "       %s --concurrent N [--mix CASE,CASE,...] [--rss-cap-mb M] [--call-timeout S] [--settle-seconds N]\n"
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
         "          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]\n"
-        "       %s --slow-readers N [--reader-rate B] | --trickled-bodies N [--road-seconds S] [--setting ...]\n"
+        "       %s --slow-readers N [--reader-rate B] | --idle-readers N | --trickled-bodies N [--road-seconds S]\n"
+        "          [--setting ...]\n"
         "cases:",
         program, program, program);
     for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
@@ -450,6 +451,8 @@ int main(int argc, char** argv) {
             options.slow_readers = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--reader-rate" && has_value) {
             options.reader_rate = std::max(1L, std::stol(argv[++i]));
+        } else if (arg == "--idle-readers" && has_value) {
+            options.idle_readers = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--trickled-bodies" && has_value) {
             options.trickled_bodies = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--road-seconds" && has_value) {
@@ -474,6 +477,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.slow_readers > 0) return vesk_bench::run_slow_readers(options);
+    if (options.idle_readers > 0) return vesk_bench::run_idle_readers(options);
     if (options.trickled_bodies > 0) return vesk_bench::run_trickled_bodies(options);
     if (options.concurrent_calls > 0) {
         if (!wanted.empty()) {

@@ -47,6 +47,7 @@ struct HostileOptions {
     // The connection roads (bench/hostile_slow_callers.hpp).
     int slow_readers = 0;          // --slow-readers N
     long reader_rate = 640 * 1024;  // --reader-rate B/s
+    int idle_readers = 0;          // --idle-readers N
     int trickled_bodies = 0;       // --trickled-bodies N
     int road_seconds = 60;         // --road-seconds S
 };

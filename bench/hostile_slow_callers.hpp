@@ -7,6 +7,11 @@
 //                       after 10 s, 10 more 40 MiB SQL calls read at full speed. Reports the
 //                       server's peak, what the readers and the new calls were answered, and
 //                       how long the new calls took.
+//   --idle-readers N    N callers (ten at a time) ask for a 40 MiB SQL answer on a kept-alive
+//                       connection, read it whole at full speed and leave the connection
+//                       open and idle. Reports the server's RSS idle before, with the N idle
+//                       connections after --settle-seconds, its peak, and what 10 new 40 MiB
+//                       calls were answered then.
 //   --trickled-bodies N N callers without a key send a body: half declare 32 MiB and send
 //                       15.75 MiB of it, half declare 60 KiB and send 59 KiB, then each sends
 //                       one byte every 2 s. Meanwhile 40 MiB SQL calls run one after another
@@ -23,7 +28,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +42,10 @@ namespace vesk_bench {
 
 // About 40 MiB of JSON rows.
 inline constexpr const char* kSql40MiBResult = "SELECT repeat('x', 1000) FROM generate_series(1, 41000)";
+
+inline MixedCallSpec sql_40mib_call() {
+    return MixedCallSpec{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
+}
 
 // A loopback connection whose receive buffer is set before it connects (so the window
 // stays small), non-blocking once connected.
@@ -84,10 +95,10 @@ private:
 };
 
 inline std::string raw_post(const std::string& path, const httplib::Headers& headers, const std::string& body,
-                            std::size_t declared) {
+                            std::size_t declared, bool close = true) {
     std::string out = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
     for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + std::to_string(declared) + "\r\nConnection: close\r\n\r\n";
+    out += "Content-Length: " + std::to_string(declared) + (close ? "\r\nConnection: close" : "") + "\r\n\r\n";
     return out + body;
 }
 
@@ -109,19 +120,24 @@ inline void print_tally(const char* title, const std::map<std::string, CaseTally
     }
 }
 
+// The server's memory once `call` has run alone and the server settled: what the roads start from.
+inline Memory idle_after_one_call(ServeProcess& server, const HostileOptions& options, const MixedCallSpec& call) {
+    {
+        MixedCaller warm(server, options.call_timeout_seconds);
+        const CallOutcome outcome = warm.call(call, false, 0);
+        std::fprintf(stderr, "one 40 MiB SQL call alone: %s in %.1f s\n", outcome.label.c_str(), outcome.seconds);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return memory_of(server.pid());
+}
+
 inline int run_slow_readers(const HostileOptions& options) {
     if (!has_postgres(options, "--slow-readers")) return 2;
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
-    const MixedCallSpec large{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
-    {
-        MixedCaller warm(server, options.call_timeout_seconds);
-        const CallOutcome outcome = warm.call(large, false, 0);
-        std::fprintf(stderr, "one 40 MiB SQL call alone: %s in %.1f s\n", outcome.label.c_str(), outcome.seconds);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const Memory idle = memory_of(server.pid());
+    const MixedCallSpec large = sql_40mib_call();
+    const Memory idle = idle_after_one_call(server, options, large);
 
     std::mutex mutex;
     std::map<std::string, int> reader_statuses;
@@ -201,12 +217,105 @@ inline int run_slow_readers(const HostileOptions& options) {
     return 0;
 }
 
+// Reads one answer framed by its Content-Length whole; its status, or how it ended.
+inline std::string read_whole_answer(SlowSocket& socket, std::chrono::seconds limit) {
+    std::string head;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::size_t end = std::string::npos;
+    while (end == std::string::npos && std::chrono::steady_clock::now() < until) {
+        if (socket.read_some(&head, 65536, std::chrono::milliseconds(100)) == 0) return "closed";
+        end = head.find("\r\n\r\n");
+    }
+    if (end == std::string::npos) return "no head";
+    std::size_t length = 0;
+    for (const char* name : {"Content-Length: ", "content-length: "}) {
+        if (const auto at = head.find(name); at != std::string::npos && at < end) {
+            length = std::stoul(head.substr(at + std::strlen(name)));
+        }
+    }
+    std::size_t have = head.size() - end - 4;
+    while (have < length && std::chrono::steady_clock::now() < until) {
+        const long n = socket.read_some(nullptr, length - have, std::chrono::milliseconds(100));
+        if (n == 0) return status_of(head) + " cut";
+        if (n > 0) have += static_cast<std::size_t>(n);
+    }
+    return have >= length ? status_of(head) : status_of(head) + " unfinished";
+}
+
+inline int run_idle_readers(const HostileOptions& options) {
+    if (!has_postgres(options, "--idle-readers")) return 2;
+    MixedOutside outside;
+    ServeProcess server(options, outside.settings);
+    link_sql(server, options.postgres_url);
+    const MixedCallSpec large = sql_40mib_call();
+    const Memory idle = idle_after_one_call(server, options, large);
+
+    constexpr int kAtOnce = 10;
+    std::mutex mutex;
+    std::map<std::string, int> statuses;
+    std::map<std::string, CaseTally> probes;
+    probes["sql_40mib"];
+    std::vector<std::unique_ptr<SlowSocket>> kept(static_cast<std::size_t>(options.idle_readers));
+    Memory with_idle;
+    long max_sampled_kb = 0;
+    bool capped = false;
+    {
+        RssWatch watch(server.pid(), options.rss_cap_mb);
+        const std::string ask =
+            raw_post("/connectors/sql/query", server.user(), large.body.dump(), large.body.dump().size(), false);
+        for (int wave = 0; wave < options.idle_readers; wave += kAtOnce) {
+            std::vector<std::thread> readers;
+            for (int i = wave; i < std::min(options.idle_readers, wave + kAtOnce); ++i) {
+                readers.emplace_back([&, i] {
+                    auto socket = std::make_unique<SlowSocket>(server.port(), 0);
+                    std::string_view rest(ask);
+                    while (socket->open() && !rest.empty() && socket->send_some(rest, std::chrono::milliseconds(100))) {
+                    }
+                    const std::string status =
+                        read_whole_answer(*socket, std::chrono::seconds(options.call_timeout_seconds));
+                    const std::lock_guard lock(mutex);
+                    statuses[status] += 1;
+                    kept[static_cast<std::size_t>(i)] = std::move(socket);
+                });
+            }
+            for (auto& thread : readers) thread.join();
+        }
+        std::fprintf(stderr, "%d answers read, the connections idle; settling %d s ...\n", options.idle_readers,
+                     options.settle_seconds);
+        std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
+        with_idle = memory_of(server.pid());
+        std::vector<std::thread> new_calls;
+        for (int i = 0; i < 10; ++i) {
+            new_calls.emplace_back([&, i] {
+                MixedCaller caller(server, options.call_timeout_seconds);
+                const CallOutcome outcome = caller.call(large, false, i);
+                const std::lock_guard lock(mutex);
+                probes.at("sql_40mib").add(outcome, false);
+            });
+        }
+        for (auto& thread : new_calls) thread.join();
+        max_sampled_kb = watch.max_sampled_rss_kb();
+        capped = watch.capped();
+    }
+    const Memory after = memory_of(server.pid());
+    std::printf("%d idle kept-alive connections after a 40 MiB SQL answer each; settings:", options.idle_readers);
+    for (const auto& [name, value] : options.settings) std::printf(" %s=%s", name.c_str(), value.c_str());
+    std::printf("\n\n| idle RSS MiB | RSS with them idle MiB | peak VmHWM MiB | alive |\n|---|---|---|---|\n");
+    std::printf("| %s | %s | %s | %s |\n", mixed_mib(idle.rss_kb).c_str(), mixed_mib(with_idle.rss_kb).c_str(),
+                mixed_mib(std::max(after.hwm_kb, max_sampled_kb)).c_str(), capped ? "no (killed past the cap)" : "yes");
+    std::printf("\nanswers:");
+    for (const auto& [status, n] : statuses) std::printf(" %s x%d", status.c_str(), n);
+    std::printf("\n");
+    print_tally("new calls with them idle", probes);
+    return 0;
+}
+
 inline int run_trickled_bodies(const HostileOptions& options) {
     if (!has_postgres(options, "--trickled-bodies")) return 2;
     MixedOutside outside;
     ServeProcess server(options, outside.settings);
     link_sql(server, options.postgres_url);
-    const MixedCallSpec large{"sql", "query", "sql_query", vesk_core::Json{{"query", kSql40MiBResult}}, true};
+    const MixedCallSpec large = sql_40mib_call();
     const MixedCallSpec issues = mixed_call_spec("list_issues");
     {
         MixedCaller warm(server, options.call_timeout_seconds);

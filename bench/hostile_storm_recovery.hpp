@@ -4,8 +4,9 @@
 // --heavy-calls (20) SQL calls of about 40 MiB each at once on the fresh server, then K
 // times: N hostile calls at once over the mixed cases (bench/hostile_mixed_run.hpp), and
 // --heavy-delay seconds (10) after the last of them answered the same heavy calls again,
-// then the resident size --settle-seconds after those. Reports per storm the storm's
-// answers, how many heavy calls answered 200, and the resident size against the idle one.
+// then the resident size --settle-seconds after those (so before the next storm). Reports the
+// resident size before the first storm, and per storm the storm's answers, how many heavy
+// calls answered 200, and the resident size against the idle one.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,8 @@ inline int run_storm_recovery(const HostileOptions& options) {
     std::printf("fresh server: %d of %d heavy SQL calls 200 %s; idle RSS %s MiB\n", fresh_ok, options.heavy_calls,
                 fresh_said.c_str(), mixed_mib(idle.rss_kb).c_str());
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
+    // What each storm's row is read against: the server once it has done its heavy work.
+    std::printf("before the first storm: RSS %s MiB\n", mixed_mib(memory_of(server.pid()).rss_kb).c_str());
 
     std::printf("\n| storm | storm 200/502/503/other | heavy 200 of %d, %d s after | RSS +%d s MiB | x idle |\n"
                 "|---|---|---|---|---|\n",

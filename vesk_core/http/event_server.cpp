@@ -27,6 +27,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "vesk_core/helpers/kept_capacity.hpp"
 #include "vesk_core/memory/memory.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
@@ -184,22 +185,25 @@ public:
         constexpr std::size_t kCountedFrom = 64 * 1024;
         if (!server_ || size <= held_ || size < kCountedFrom) return true;
         const std::size_t more = std::max(size - held_, kStep);
-        if (!server_->try_take(more, held_ + more)) return false;
+        if (!server_->try_take(more, held_ + more)) {
+            refused_ = more;
+            return false;
+        }
         held_ += more;
         return true;
     }
     void give_back() noexcept {
         if (server_) server_->give_back(std::exchange(held_, 0));
     }
-    unsigned retry_after_seconds() const noexcept { return server_ ? server_->retry_after_seconds() : 1; }
-    std::size_t limit() const noexcept { return server_ ? server_->limit() : 0; }
-    // The refusal of a body of `size` bytes that could never be held, or "" when waiting
-    // for other calls might let it in.
-    std::string never_fits(std::size_t size) const {
-        if (!server_ || size <= held_) return "";
-        const std::size_t more = std::max(size - held_, kStep);
-        return threading::could_ever_hold(*server_, held_ + more) ? ""
-                                                                  : threading::never_fits_refusal(*server_, "the request was refused");
+    // The answer to the charge grow_to was last refused (before give_back).
+    threading::BudgetRefusal refusal() const {
+        return threading::refusal_of(*server_, refused_, held_ + refused_, "the request was refused");
+    }
+    // The refusal of a body declaring `size` bytes that no wait for other calls would let
+    // in; none when it might be held.
+    std::optional<std::string> never_fits(std::size_t size) const {
+        if (!server_ || size <= held_) return std::nullopt;
+        return threading::refusal_before(*server_, size - held_, size, "the request was refused");
     }
 
 private:
@@ -207,6 +211,7 @@ private:
 
     std::shared_ptr<threading::ServerBudget> server_;
     std::size_t held_ = 0;
+    std::size_t refused_ = 0;
 };
 
 // The bytes of a body read before its head has been judged, counted across the engine:
@@ -376,7 +381,7 @@ private:
         const std::size_t used = parser_.feed(bytes);
         if ((parser_.state() == RequestParser::State::Body || parser_.state() == RequestParser::State::Complete) &&
             !body_bytes_.grow_to(parser_.request().body.size())) {
-            refuse_for_room();
+            refuse_for_room(body_bytes_.refusal());
             return Next::Closed;
         }
         switch (parser_.state()) {
@@ -394,7 +399,7 @@ private:
                 const std::size_t body = parser_.request().body.size();
                 if (!head_judged_ && engine_.head_check) {
                     if (!unjudged_.grow_to(body)) {
-                        refuse_for_room();
+                        refuse_for_room(unjudged_full());
                         return Next::Closed;
                     }
                     if (body + parser_.body_bytes_due() > kUnjudgedBodyBytes) {
@@ -403,7 +408,7 @@ private:
                         return Next::Waiting;
                     }
                 }
-                if (!was_in_body && parser_.request().expects_continue) send_continue();
+                if (!was_in_body && parser_.request().expects_continue && !continue_or_refuse()) return Next::Closed;
                 set_deadline(engine_.settings.read_timeout_seconds);
                 return std::nullopt;
             }
@@ -412,6 +417,20 @@ private:
                 return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    // Owner: the head asks for 100 Continue. A body declaring more than the process could
+    // hold for it whatever other calls give back is refused instead, before the caller
+    // sends it; false then.
+    bool continue_or_refuse() {
+        auto never =
+            body_bytes_.never_fits(parser_.request().body.size() + static_cast<std::size_t>(parser_.body_bytes_due()));
+        if (!never) {
+            send_continue();
+            return true;
+        }
+        refuse_for_room({std::move(*never), 0});
+        return false;
     }
 
     static void send_continue_on(int descriptor) {
@@ -472,7 +491,7 @@ private:
         if (!socket_.is_open()) return;
         phase_ = Phase::Waiting;
         unjudged_.give_back();
-        if (parser_.request().expects_continue) send_continue();
+        if (parser_.request().expects_continue && !continue_or_refuse()) return;
         set_deadline(engine_.settings.read_timeout_seconds);
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
@@ -662,7 +681,10 @@ private:
         out_sent_ = 0;
         for (;;) {
             const std::size_t total = out_head_.size() + out_body_.size();
-            if (out_sent_ == total) return Sent::Done;
+            if (out_sent_ == total) {
+                let_go_of_answer();
+                return Sent::Done;
+            }
             const auto n = send_pending();
             if (n > 0) {
                 out_sent_ += static_cast<std::size_t>(n);
@@ -670,6 +692,7 @@ private:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            let_go_of_answer();
             return Sent::Broken;
         }
         after_write_ = std::move(tasks);
@@ -678,6 +701,16 @@ private:
         unsent_.waiting(out_head_.size() + out_body_.size() - out_sent_);
         write_rest();
         return Sent::Deferred;
+    }
+
+    // Owner: the socket has taken the answer (or never will): its bytes go back now rather
+    // than when the next answer replaces them, so a kept-alive connection left idle after
+    // a large answer holds what one that never answered holds.
+    void let_go_of_answer() noexcept {
+        // A swap, not an assignment: a string assigned an empty (short) one keeps its buffer.
+        std::string().swap(out_body_);
+        helpers::clear_keeping_at_most(out_head_);
+        out_sent_ = 0;
     }
 
     // One sendmsg of what is left of head and body.
@@ -727,9 +760,10 @@ private:
             break;
         }
         engine_.background.submit(std::exchange(after_write_, {}));
-        out_body_ = std::string();
+        const bool written = !error && out_sent_ == total;
+        let_go_of_answer();
         unsent_.release();
-        if (error || out_sent_ < total) {
+        if (!written) {
             close_now();
         } else if (close_after_write_) {
             linger();
@@ -852,15 +886,21 @@ private:
         }
     }
 
-    // Owner: the process has no room for the body being read; the caller may try again,
-    // unless the body is larger than one call may ever hold.
-    void refuse_for_room() {
-        const std::string never = body_bytes_.never_fits(parser_.request().body.size());
-        Response answer = detail_response(
-            503, !never.empty() ? never
-                                : "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
-                                      std::to_string(body_bytes_.limit()) + " bytes); the request was refused. Try again shortly.");
-        if (never.empty()) answer.set_header("Retry-After", std::to_string(body_bytes_.retry_after_seconds()));
+    // The refusal of a body when the bodies read before their heads were judged fill their
+    // share: other callers hold it, so this one may try again.
+    threading::BudgetRefusal unjudged_full() const {
+        const threading::ServerBudget* server = engine_.settings.call_limits.server.get();
+        return {"The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
+                    std::to_string(server != nullptr ? server->limit() : 0) +
+                    " bytes); the request was refused. Try again shortly.",
+                server != nullptr ? server->retry_after_seconds() : 1};
+    }
+
+    // Owner: the process has no room for the body being read: the caller may try again
+    // when other calls hold what it needs (`refusal` says).
+    void refuse_for_room(const threading::BudgetRefusal& refusal) {
+        Response answer = detail_response(503, refusal.text);
+        if (refusal.retry_after_seconds > 0) answer.set_header("Retry-After", std::to_string(refusal.retry_after_seconds));
         body_bytes_.give_back();
         body_read();
         answer_and_close(answer);

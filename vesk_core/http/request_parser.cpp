@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "vesk_core/helpers/kept_capacity.hpp"
 #include "vesk_core/http/ascii.hpp"
 
 namespace vesk_core::http {
@@ -94,13 +95,14 @@ RequestParser::RequestParser(ParserLimits limits) : limits_(limits) {}
 void RequestParser::reset() {
     state_ = State::Head;
     started_ = false;
-    head_.clear();
+    // A large head or chunk line of this request is not kept for the next one.
+    helpers::clear_keeping_at_most(head_);
     scanned_ = 0;
     request_ = WireRequest{};
     refusal_ = WireRefusal{};
     step_ = BodyStep::Fixed;
     remaining_ = 0;
-    line_.clear();
+    helpers::clear_keeping_at_most(line_);
     trailer_bytes_ = 0;
     dropping_body_ = false;
 }

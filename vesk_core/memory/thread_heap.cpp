@@ -27,8 +27,8 @@ std::optional<std::int64_t> jemalloc_thread_heap() noexcept {
     thread_local JemallocCounters counters;
     if (!counters.asked) {
         counters.asked = true;
-        counters.allocated = helpers::jemalloc_read<std::uint64_t*>("thread.allocatedp").value_or(nullptr);
-        counters.freed = helpers::jemalloc_read<std::uint64_t*>("thread.deallocatedp").value_or(nullptr);
+        counters.allocated = jemalloc_read<std::uint64_t*>("thread.allocatedp").value_or(nullptr);
+        counters.freed = jemalloc_read<std::uint64_t*>("thread.deallocatedp").value_or(nullptr);
     }
     if (counters.allocated == nullptr || counters.freed == nullptr) return std::nullopt;
     return static_cast<std::int64_t>(*counters.allocated - *counters.freed);
@@ -57,7 +57,7 @@ std::optional<std::int64_t> sanitizer_thread_heap_bytes() noexcept {
 }  // namespace
 
 std::optional<std::int64_t> thread_heap_bytes() noexcept {
-    if (helpers::jemalloc_runs()) return jemalloc_thread_heap();
+    if (jemalloc_runs()) return jemalloc_thread_heap();
 #if defined(__SANITIZE_ADDRESS__)
     return sanitizer_thread_heap_bytes();
 #else

@@ -169,25 +169,27 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     // while the call stays small: such a call keeps it briefly, and an ordinary query
     // should not be refused at the first moment the reserve is drawn on.
     wait = wait || after <= server->small_call_bytes();
-    if (!could_ever_hold(*server, after)) {
-        // No wait would help: refused at once, and with no Retry-After (0).
-        {
-            const std::lock_guard lock(stop_mutex_);
-            if (stop_reason_.empty()) {
-                stop_reason_ = never_fits_refusal(*server, "the call was stopped");
-                stop_status_.store(503, std::memory_order_release);
-                retry_after_seconds_ = 0;
-            }
-            stopped_.store(true, std::memory_order_release);
-        }
-        throw_stopped();
-    }
+    // No wait would help: refused at once, and with no Retry-After (0).
+    if (!could_ever_hold(*server, after)) stop_for_room(never_fits_refusal(*server, "the call was stopped"), 0);
     if (!(wait ? server->take(bytes, after) : server->take_unless_full(bytes, after))) {
-        stop("The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
-                 std::to_string(server->limit()) + " bytes); the call was stopped. Try again shortly.",
-             503);
+        // Told to try again only while other calls hold what this one needs.
+        BudgetRefusal refusal = refusal_of(*server, bytes, after, "the call was stopped");
+        stop_for_room(std::move(refusal.text), refusal.retry_after_seconds);
     }
     server_held_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void CallBudget::stop_for_room(std::string reason, unsigned retry_after_seconds) {
+    {
+        const std::lock_guard lock(stop_mutex_);
+        if (stop_reason_.empty()) {
+            stop_reason_ = std::move(reason);
+            stop_status_.store(503, std::memory_order_release);
+            retry_after_seconds_ = retry_after_seconds;
+        }
+        stopped_.store(true, std::memory_order_release);
+    }
+    throw_stopped();
 }
 
 void CallBudget::charge_request(std::string_view service) {

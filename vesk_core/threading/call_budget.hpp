@@ -149,6 +149,8 @@ private:
     // Takes `bytes` from the process's budget; stops the call with 503 when it has no room.
     void take_from_server(std::size_t bytes, bool wait = true);
     [[noreturn]] void stop(std::string reason, int status = 502);
+    // Stops the call for the process's want of room: 503, with the refusal's Retry-After.
+    [[noreturn]] void stop_for_room(std::string reason, unsigned retry_after_seconds);
     [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;

@@ -1,6 +1,7 @@
 #include "vesk_core/threading/server_budget.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "vesk_core/threading/blocking_region.hpp"
@@ -133,7 +134,9 @@ bool ServerBudget::take_unless_full(std::size_t bytes, std::size_t call_bytes) {
     if (!resident_ || wait_.count() <= 0 || bytes > resident_ceiling(call_bytes)) return false;
     const auto deadline = std::chrono::steady_clock::now() + wait_;
     const BlockingRegion waiting;
-    while (charges_fit(bytes, call_bytes) && std::chrono::steady_clock::now() < deadline) {
+    // While other calls hold what would let it in once they end.
+    while (charges_fit(bytes, call_bytes) && others_hold_its_room(bytes, call_bytes) &&
+           std::chrono::steady_clock::now() < deadline) {
         {
             // Woken by a give-back, or after a while anyway: the resident size also falls
             // as the heap hands freed pages back, which no give-back announces.
@@ -149,16 +152,47 @@ bool ServerBudget::take_unless_full(std::size_t bytes, std::size_t call_bytes) {
 
 bool ServerBudget::take(std::size_t bytes, std::size_t call_bytes) {
     if (take_now(bytes, call_bytes)) return true;
-    if (wait_.count() <= 0) return false;
+    if (wait_.count() <= 0 || !others_hold_its_room(bytes, call_bytes)) return false;
     const auto deadline = std::chrono::steady_clock::now() + wait_;
     const BlockingRegion waiting;
     std::unique_lock lock(mutex_);
     // Counted before the next try, so a return between the try and the wait notifies.
     waiters_.fetch_add(1, std::memory_order_seq_cst);
-    const bool taken =
-        returned_.wait_until(lock, deadline, [&] { return try_take(bytes, call_bytes); });
+    bool taken = false;
+    // Until the others have given back what stood in its way and it still does not fit.
+    returned_.wait_until(lock, deadline, [&] {
+        return (taken = try_take(bytes, call_bytes)) || !others_hold_its_room(bytes, call_bytes);
+    });
     waiters_.fetch_sub(1, std::memory_order_relaxed);
     return taken;
+}
+
+std::size_t ServerBudget::most_one_call_holds() const noexcept {
+    return resident_ ? std::min(open_limit_, limit_ / 2) : open_limit_;
+}
+
+std::size_t ServerBudget::others_hold(std::size_t bytes, std::size_t call_bytes) const noexcept {
+    const std::size_t own = call_bytes > bytes ? call_bytes - bytes : 0;  // before this charge
+    const std::size_t held = held_.load(std::memory_order_relaxed);
+    return held > own ? held - own : 0;
+}
+
+bool ServerBudget::fits_without_others(std::size_t bytes, std::size_t call_bytes) noexcept {
+    if (!could_ever_hold(*this, call_bytes)) return false;
+    // By the charges it fits, as one call may hold it; the resident size holds it only past
+    // a quarter of the budget.
+    if (!resident_ || call_bytes <= limit_ / kResidentCheckedFromShare) return true;
+    // What the process has grown by, less the others' bytes (the memory it holds beyond
+    // every charge does not go with them).
+    const std::size_t ceiling = resident_ceiling(call_bytes);
+    const std::size_t growth = resident_growth();
+    const std::size_t others = others_hold(bytes, call_bytes);
+    const std::size_t without_others = growth > others ? growth - others : 0;
+    return bytes <= ceiling && without_others <= ceiling - bytes;
+}
+
+bool ServerBudget::others_hold_its_room(std::size_t bytes, std::size_t call_bytes) noexcept {
+    return others_hold(bytes, call_bytes) != 0 && fits_without_others(bytes, call_bytes);
 }
 
 void ServerBudget::give_back(std::size_t bytes) noexcept {
@@ -171,14 +205,39 @@ void ServerBudget::give_back(std::size_t bytes) noexcept {
 }
 
 bool could_ever_hold(const ServerBudget& budget, std::size_t call_bytes) noexcept {
-    return call_bytes <= budget.small_call_bytes() || call_bytes <= budget.limit() - budget.reserve();
+    return call_bytes <= budget.small_call_bytes() || call_bytes <= budget.most_one_call_holds();
 }
 
 std::string never_fits_refusal(const ServerBudget& budget, std::string_view what) {
     return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" +
            std::to_string(budget.limit()) + " bytes, of which one call may hold " +
-           std::to_string(budget.limit() - budget.reserve()) + "); " + std::string(what) +
+           std::to_string(budget.most_one_call_holds()) + "); " + std::string(what) +
            ". Raise VESK_MAX_SERVER_BYTES to serve it.";
+}
+
+namespace {
+
+std::string alone_refusal(const ServerBudget& budget, std::string_view what) {
+    return "This call needs more memory than VESK_MAX_SERVER_BYTES (" + std::to_string(budget.limit()) +
+           " bytes) leaves it with no other call in flight; " + std::string(what) +
+           ". Raise VESK_MAX_SERVER_BYTES to serve it.";
+}
+
+}  // namespace
+
+std::optional<std::string> refusal_before(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes,
+                                          std::string_view what) {
+    if (!could_ever_hold(budget, call_bytes)) return never_fits_refusal(budget, what);
+    if (!budget.fits_without_others(bytes, call_bytes)) return alone_refusal(budget, what);
+    return std::nullopt;
+}
+
+BudgetRefusal refusal_of(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes, std::string_view what) {
+    if (!could_ever_hold(budget, call_bytes)) return {never_fits_refusal(budget, what), 0};
+    if (!budget.others_hold_its_room(bytes, call_bytes)) return {alone_refusal(budget, what), 0};
+    return {"The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
+                std::to_string(budget.limit()) + " bytes); " + std::string(what) + ". Try again shortly.",
+            budget.retry_after_seconds()};
 }
 
 void ServerBudget::take_regardless(std::size_t bytes) noexcept {

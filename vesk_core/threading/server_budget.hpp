@@ -5,7 +5,9 @@
 // many calls are in flight, instead of by the number of calls times their own budgets.
 //
 // Admission: a charge that does not fit waits a bounded time for other calls to give
-// bytes back, and is then refused (the call answers 503 and may try again). The last
+// bytes back, and is then refused (the call answers 503 and may try again). A charge that
+// only other calls' bytes could make room for waits; one no give-back would let in (no
+// other call holds anything that matters) is refused at once (never_fits.hpp). The last
 // eighth of the budget is a reserve that only a call holding little may draw on, so that
 // while hostile calls hold all the rest, ordinary calls (a listing of 30 issues, a
 // one-row query) still answer at once: the calls that hold most are the ones that wait.
@@ -73,6 +75,15 @@ public:
     // The share only a small call may use, and the most such a call may hold.
     std::size_t reserve() const noexcept { return limit_ - open_limit_; }
     std::size_t small_call_bytes() const noexcept { return small_call_bytes_; }
+    // The most one large call may hold: all but the reserve, or half the budget where the
+    // resident size is read (the ceiling a large call is held to there).
+    std::size_t most_one_call_holds() const noexcept;
+    // Whether a charge of `bytes` for a call then holding `call_bytes` would fit once every
+    // other call gave its bytes back (what the process holds beyond all charges stays).
+    bool fits_without_others(std::size_t bytes, std::size_t call_bytes) noexcept;
+    // Whether other calls hold what a refused charge needs, so that waiting for their bytes
+    // could let it in: some hold bytes, and it would fit without them.
+    bool others_hold_its_room(std::size_t bytes, std::size_t call_bytes) noexcept;
     // How long a refused caller is told to wait before trying again (Retry-After).
     unsigned retry_after_seconds() const noexcept;
     // Where the process's heavy calls allocate (memory/heavy_work_arena.hpp).
@@ -83,6 +94,8 @@ private:
     std::size_t resident_growth() noexcept;
     // Reads it now, not at the next read due.
     std::size_t resident_growth_now() noexcept;
+    // What the calls other than the one charging `bytes` (then holding `call_bytes`) hold.
+    std::size_t others_hold(std::size_t bytes, std::size_t call_bytes) const noexcept;
     // What the charges may reach with a call holding `call_bytes` (a small call may use the
     // reserve), and what the process's growth may reach with it.
     std::size_t charge_ceiling(std::size_t call_bytes) const noexcept;

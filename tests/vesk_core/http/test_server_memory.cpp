@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.hpp"
 #include "raw_connection.hpp"
 #include "support/child_processes.hpp"
+#include "support/heap_in_use.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/threading/call_budget.hpp"
@@ -153,6 +156,62 @@ TEST_F(ServerMemory, ACallOrBodyLargerThanOneCallMayEverHoldIsRefusedAtOnceWitho
         << detail;
     EXPECT_NE(detail.find("the request was refused. Raise VESK_MAX_SERVER_BYTES to serve it."), std::string::npos) << detail;
     EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+}
+
+// A body waiting for 100 Continue whose declared length can never be held is refused from
+// its head, before the caller sends it; the body limit's own 413 comes first, and a body
+// that fits is let on.
+TEST_F(ServerMemory, ABodyDeclaringMoreThanOneCallMayHoldIsRefusedBefore100Continue) {
+    auto settings = small_settings();
+    settings.max_body_bytes = 64 * kMiB;
+    settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
+    restart(settings);
+    std::atomic<int> handled{0};
+    app().add_endpoint("POST", "/upload", [&handled](Request& request) {
+        ++handled;
+        return Response::json({{"bytes", request.body().size()}});
+    });
+    const auto head = [](std::size_t length) {
+        return "POST /upload HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(length) +
+               "\r\n\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::size_t length;
+        int status;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"past the body limit", 65 * kMiB, 413, "Request body is larger than the limit of 67108864 bytes."},
+        {"past what one call may hold", 60 * kMiB, 503,
+         "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which one "
+         "call may hold 58720256); the request was refused. Raise VESK_MAX_SERVER_BYTES to serve it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vesk_test::RawConnection connection(port_);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(connection.send(head(c.length)));
+        const std::string answer = connection.read_until_closed(5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "refused at once";
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << answer.substr(0, 300);
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+        EXPECT_EQ(answer.find("Retry-After"), std::string::npos);
+        const auto body_at = answer.find("\r\n\r\n");
+        ASSERT_NE(body_at, std::string::npos) << answer;
+        EXPECT_EQ(Json::parse(answer.substr(body_at + 4))["detail"], c.detail);
+    }
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(server_->held(), 0u);
+
+    vesk_test::RawConnection fits(port_);
+    ASSERT_TRUE(fits.send(head(4 * kMiB)));
+    const std::string go_on = fits.read_until("\r\n\r\n", 5s);
+    EXPECT_EQ(go_on, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(fits.send(std::string(4 * kMiB, 'x')));
+    const std::string answer = fits.read_until("}", 5s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 300);
+    EXPECT_EQ(handled, 1);
 }
 
 TEST_F(ServerMemory, ACallThatFailsOrWhoseCallerHangsUpGivesItsBytesBack) {
@@ -310,6 +369,73 @@ TEST_F(ServerMemory, ABodyNotWholeWithinItsDeadlineIs408AndClosed) {
     EXPECT_NE(answer.find("VESK_BODY_READ_SECONDS (1 s)"), std::string::npos) << answer;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
     EXPECT_TRUE(connection.closed_within(3s));
+}
+
+// A kept-alive connection left idle holds what it held before its last call, whatever
+// that call's size: what the heap holds for idle connections is read after a small call,
+// then after each large road, and compared per connection.
+TEST_F(ServerMemory, IdleKeptAliveConnectionsHoldNoMoreAfterLargeCalls) {
+    constexpr std::size_t kAnswerBytes = 4 * kMiB;
+    constexpr std::size_t kChunkBytes = 256 * 1024;
+    app().add_endpoint("GET", "/large", [](Request&) { return Response::plain(std::string(kAnswerBytes, 'x') + "<end>"); });
+    app().add_endpoint("POST", "/count", [](Request& request) {
+        return Response::plain(std::to_string(request.body().size()) + "<end>");
+    });
+    const auto chunks = [](const vesk_core::http::StreamWriter& write) {
+        const std::string chunk(kChunkBytes, 'x');
+        for (std::size_t sent = 0; sent < kAnswerBytes; sent += kChunkBytes) {
+            if (!write(chunk)) return;
+        }
+        write("<end>");
+    };
+    app().add_endpoint("GET", "/streamed", [chunks](Request&) { return Response::streamed("text/plain", chunks); });
+    app().add_endpoint("GET", "/sized", [chunks](Request&) {
+        return Response::sized_stream("text/plain", kAnswerBytes + 5, chunks);
+    });
+    app().add_endpoint("GET", "/tiny", [](Request&) { return Response::plain("ok<end>"); });
+
+    constexpr int kConnections = 8;
+    // The heap's growth per connection once each has made `ask` and read its answer whole.
+    const auto held_per_idle_connection = [&](const std::string& ask) -> std::ptrdiff_t {
+        std::this_thread::sleep_for(100ms);
+        const std::size_t before = vesk_test::heap_in_use();
+        std::vector<vesk_test::RawConnection> connections;
+        connections.reserve(kConnections);
+        for (int i = 0; i < kConnections; ++i) {
+            connections.emplace_back(port_);
+            EXPECT_TRUE(connections.back().send(ask));
+            const std::string answer = connections.back().read_until("<end>", 20s);
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 200);
+            EXPECT_NE(answer.find("<end>"), std::string::npos) << "the answer came whole";
+        }
+        // The workers are past their answers and the connections wait on the lanes.
+        std::this_thread::sleep_for(300ms);
+        const std::size_t after = vesk_test::heap_in_use();
+
+        return (static_cast<std::ptrdiff_t>(after) - static_cast<std::ptrdiff_t>(before)) / kConnections;
+    };
+    const std::ptrdiff_t idle = held_per_idle_connection("GET /tiny HTTP/1.1\r\nHost: t\r\n\r\n");
+
+    struct Case {
+        const char* road;
+        std::string ask;
+    };
+    const Case cases[] = {
+        {"a large answer", "GET /large HTTP/1.1\r\nHost: t\r\n\r\n"},
+        {"a large body",
+         "POST /count HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(kAnswerBytes) + "\r\n\r\n" +
+             std::string(kAnswerBytes, 'x')},
+        {"a large chunked body", "POST /count HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n400000\r\n" +
+                                     std::string(kAnswerBytes, 'x') + "\r\n0\r\n\r\n"},
+        {"a large head", "GET /tiny HTTP/1.1\r\nHost: t\r\nX-Pad: " + std::string(60 * 1024, 'p') + "\r\n\r\n"},
+        {"a chunked stream", "GET /streamed HTTP/1.1\r\nHost: t\r\n\r\n"},
+        {"a sized stream", "GET /sized HTTP/1.1\r\nHost: t\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        EXPECT_LE(held_per_idle_connection(c.ask), idle + 16 * 1024) << "an idle connection holds " << idle;
+    }
+    EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
 }
 
 }  // namespace server_memory_test

@@ -306,4 +306,84 @@ TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) 
     EXPECT_NO_THROW(call.keep_answer(100)) << "the error itself";
 }
 
+// A refused call is told to try again only while other calls hold what it needs. Where the
+// resident size is read, one call may hold half the budget; a call past that, or refused
+// while the others hold nothing that would make its room (the process itself has grown
+// by what no charge names), is refused at once without Retry-After, naming the setting.
+TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
+    const std::string never =
+        "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (134217728 bytes, of which one "
+        "call may hold 67108864); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.";
+    const std::string alone =
+        "This call needs more memory than VESK_MAX_SERVER_BYTES (134217728 bytes) leaves it with no other call in "
+        "flight; the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.";
+    const std::string busy =
+        "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (134217728 bytes); "
+        "the call was stopped. Try again shortly.";
+    struct Case {
+        const char* what;
+        std::size_t others;  // what other calls hold
+        std::size_t growth;  // what the process has grown by since its start
+        std::size_t call;    // what the refused call charges
+        const std::string& text;
+        unsigned retry_after;
+    };
+    const Case cases[] = {
+        {"past half the budget, on an idle server", 0, 0, 65 * kMiB, never, 0},
+        {"past it with others busy", 40 * kMiB, 40 * kMiB, 65 * kMiB, never, 0},
+        {"idle, but the process's own memory leaves no room", 0, 30 * kMiB, 40 * kMiB, alone, 0},
+        {"the others hold too little to make its room", 2 * kMiB, 30 * kMiB, 40 * kMiB, alone, 0},
+        {"the others hold what it needs", 40 * kMiB, 62 * kMiB, 8 * kMiB, busy, 1},
+        {"the charges are full of the others' bytes", 104 * kMiB, 104 * kMiB, 12 * kMiB, busy, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
+        auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 1s, [&] { return resident.load(); });
+        server->take_regardless(c.others);  // however they came to hold it
+        resident = 100 * kMiB + c.growth;
+        std::this_thread::sleep_for(5ms);  // past the reader's interval
+        th::CallBudget call(th::CallLimits{10, 256 * kMiB, 256 * kMiB, server});
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            call.keep(c.call, "The database");
+            FAIL() << "no room";
+        } catch (const vesk_core::ServerBusy& refused) {
+            EXPECT_EQ(std::string(refused.message()), c.text);
+            EXPECT_EQ(refused.retry_after_seconds(), c.retry_after);
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (c.retry_after == 0) {
+            EXPECT_LT(took, 500ms) << "refused at once";
+        } else {
+            EXPECT_GE(took, 900ms) << "it waited for the others";
+        }
+        EXPECT_EQ(server->held(), c.others) << "a refusal takes nothing";
+    }
+}
+
+// A call that waits for the others ends its wait as soon as their give-backs leave it
+// still refused: the memory in its way was not theirs.
+TEST(ServerBudget, AWaitEndsOnceTheOthersGaveBackAndItStillDoesNotFit) {
+    std::atomic<std::size_t> resident{100 * kMiB};
+    auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 5s, [&] { return resident.load(); });
+    ASSERT_TRUE(server->take(40 * kMiB, 40 * kMiB));
+    resident = 100 * kMiB + 62 * kMiB;  // the others' 40 MiB and 22 no charge names
+    std::this_thread::sleep_for(5ms);
+    th::CallBudget call(th::CallLimits{10, 256 * kMiB, 256 * kMiB, server});
+    const auto started = std::chrono::steady_clock::now();
+    auto refused = std::async(std::launch::async, [&] {
+        try {
+            call.keep(40 * kMiB, "The database");
+            return 200u;
+        } catch (const vesk_core::ServerBusy& busy) {
+            return busy.retry_after_seconds();
+        }
+    });
+    EXPECT_EQ(refused.wait_for(300ms), std::future_status::timeout) << "the others' 40 MiB would make its room";
+    server->give_back(40 * kMiB);  // given back, but the process has not shrunk
+    EXPECT_EQ(refused.get(), 0u) << "no Retry-After";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "long before the wait's end";
+}
+
 }  // namespace server_budget_test
