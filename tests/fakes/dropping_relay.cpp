@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "vesk_core/http/ascii.hpp"
 
 namespace vesk_test {
 namespace {
@@ -23,16 +23,10 @@ bool send_all(int socket, const char* data, std::size_t size) {
     return true;
 }
 
-std::string lower(const std::string& text) {
-    std::string lowered(text.size(), '\0');
-    std::transform(text.begin(), text.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lowered;
-}
-
 // The value of the request head's Content-Length (0 without one; the HTTP client sends
 // one with every body).
 std::size_t content_length(const std::string& head) {
-    const auto at = lower(head).find("\r\ncontent-length:");
+    const auto at = vesk_core::http::ascii_lower(head).find("\r\ncontent-length:");
     if (at == std::string::npos) return 0;
     return std::stoul(head.substr(at + 17));
 }
@@ -45,7 +39,7 @@ std::string without_connection_header(const std::string& head) {
         const auto end = head.find("\r\n", at);
         if (end == std::string::npos || end == at) break;
         const std::string line = head.substr(at, end + 2 - at);
-        if (lower(line).rfind("connection:", 0) != 0) out += line;
+        if (vesk_core::http::ascii_lower(line).rfind("connection:", 0) != 0) out += line;
         at = end + 2;
     }
     return out;
@@ -130,7 +124,7 @@ std::string DroppingRelay::ask_upstream(const std::string& head, const std::stri
     if (head_end == std::string::npos) return {};
     std::string answer_head = without_connection_header(answer.substr(0, head_end + 4));
     const std::string answer_body = answer.substr(head_end + 4);
-    const std::string lowered = lower(answer_head);
+    const std::string lowered = vesk_core::http::ascii_lower(answer_head);
     if (lowered.find("\r\ncontent-length:") == std::string::npos &&
         lowered.find("\r\ntransfer-encoding:") == std::string::npos) {
         answer_head += "Content-Length: " + std::to_string(answer_body.size()) + "\r\n";
