@@ -22,6 +22,8 @@ using Answer = vesk_test::HostAnswer;
 
 inline constexpr const char* kMasterKey = "ketari-master-key";
 inline constexpr const char* kCallback = "https://app.example/linked";
+// The user lookup the userinfo route makes (API version v1).
+inline constexpr const char* kMe = "/v1/users/me";
 
 inline Json ada_record() {
     return Json{{"id", "u-1"},

@@ -8,8 +8,6 @@
 namespace ketari_test {
 namespace {
 
-constexpr const char* kMe = "/v1/users/me";
-
 TEST(KetariRedirectAnswers, Are502NamingTheStatusWithoutARenewal) {
     KetariHost host;
     ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);

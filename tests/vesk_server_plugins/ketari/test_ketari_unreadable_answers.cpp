@@ -11,8 +11,6 @@ namespace {
 
 using vesk_test::HostileJson;
 
-constexpr const char* kMe = "/v1/users/me";
-
 TEST(KetariUnreadableAnswers, Are502WithTheSameTextOverHttpAndMcp) {
     KetariHost host;
     ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);
