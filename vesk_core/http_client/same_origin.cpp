@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "vesk_core/http/ascii.hpp"
+#include "vesk_core/http_client/curl_request.hpp"
 
 namespace vesk_core::http_client {
 namespace {
@@ -39,7 +39,7 @@ std::optional<Origin> origin_of(const std::string& address) {
     auto host = part_of(url.get(), CURLUPART_HOST, 0);
     auto port = part_of(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || !port) return std::nullopt;
-    return Origin{http::ascii_lower(*scheme), http::ascii_lower(*host), std::move(*port)};
+    return Origin{detail::lower_name(*scheme), detail::lower_name(*host), std::move(*port)};
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // LoggedAs beside it, with the text to log instead.
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace vesk_core::log {
 
@@ -24,13 +23,5 @@ private:
 // would stop at a NUL); a JSON library error by its number alone, since its text quotes
 // what it read.
 std::string log_text_of(const std::exception& error);
-
-// `text` as one line of a log: control characters (a CR or LF would start a forged
-// line) as blanks, then cut to the relayed length (vesk_core/helpers/text.hpp).
-std::string one_log_line(std::string text);
-
-// An address as a log may show it: its user information and its query (where callers
-// put keys and tokens) and fragment left out, "?..." standing for a query.
-std::string address_for_log(std::string_view url);
 
 }  // namespace vesk_core::log

@@ -6,6 +6,7 @@
 
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/log_line.hpp"
 #include "vesk_server_plugins/common/callback_log.hpp"
 #include "vesk_server_plugins/common/callback_url.hpp"
 
@@ -34,7 +35,7 @@ void attempt(const std::string& url, const std::string& body, std::chrono::milli
 bool send_callback(const std::string& url, const std::string& body, const CallbackOptions& options,
                    const PauseFunction& pause) {
     // The caller's address may carry its keys in the query or the user information.
-    const std::string shown = vesk_core::log::address_for_log(url);
+    const std::string shown = vesk_core::redaction::address_for_log(url);
     if (!vesk_core::http_client::is_http_url(url)) {
         callback_log().error("Callback to {} refused: only absolute http and https URLs are delivered", shown);
         return false;
@@ -124,7 +125,7 @@ DeliveryResult CallbackDelivery::deliver(const std::vector<std::string>& urls, s
     wake_.notify_all();
     for (const auto& job : refused) {
         callback_log().error("Callback to {} dropped: the delivery queue is full or stopping",
-                             vesk_core::log::address_for_log(job.url));
+                             vesk_core::redaction::address_for_log(job.url));
         finish(job, false);
     }
     return result;
@@ -144,7 +145,7 @@ void CallbackDelivery::shutdown() {
     threads_.clear();
     for (const auto& job : dropped) {
         callback_log().error("Callback to {} dropped: delivery stopped before it was sent",
-                             vesk_core::log::address_for_log(job.url));
+                             vesk_core::redaction::address_for_log(job.url));
         finish(job, false);
     }
 }
@@ -165,7 +166,7 @@ void CallbackDelivery::work() {
                                       [this](std::chrono::milliseconds duration) { return pause(duration); });
         } catch (const std::exception& error) {
             callback_log().error("Error in async callback execution for {}: {}",
-                                 vesk_core::log::address_for_log(job.url), vesk_core::log::log_text_of(error));
+                                 vesk_core::redaction::address_for_log(job.url), vesk_core::log::log_text_of(error));
         }
         finish(job, delivered);
     }

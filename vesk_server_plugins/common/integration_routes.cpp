@@ -8,8 +8,8 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
-#include "vesk_core/log/known_secrets.hpp"
-#include "vesk_core/log/outside_failure.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/link_failure_log.hpp"
@@ -135,7 +135,7 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
             carried_values.push_back(value);
     }
     const auto warn = [&](std::string_view code, const std::string& cause) {
-        vesk_core::log::KnownSecrets carried;
+        vesk_core::redaction::KnownSecrets carried;
         for (const auto& value : carried_values) carried.add(value);
         warn_link_failed(plugin_name, code, cause, carried);
     };
@@ -162,8 +162,8 @@ vesk_core::http::Response answer_authorize_callback(vesk_core::http::Request& re
         warn(error_code(error),
              error == VeskOAuth2ErrorEnum::CANCELLED_ERROR
                  ? std::string("the user refused consent at the provider")
-                 : "the provider answered " + vesk_core::log::oauth_error_text(
-                                                  *provider_error, vesk_core::log::OAuthEndpoint::kAuthorization));
+                 : "the provider answered " + vesk_core::redaction::oauth_error_text(
+                                                  *provider_error, vesk_core::redaction::OAuthEndpoint::kAuthorization));
         throw OAuth2CallbackException(error, callback_url);
     }
     try {

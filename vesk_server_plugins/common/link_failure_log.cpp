@@ -2,6 +2,7 @@
 
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/log_line.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
@@ -35,10 +36,10 @@ std::string link_failure_cause(std::exception_ptr error) {
 }
 
 void warn_link_failed(std::string_view plugin_name, std::string_view code, std::string_view cause,
-                      const vesk_core::log::KnownSecrets& hidden) {
+                      const vesk_core::redaction::KnownSecrets& hidden) {
     static const auto log = vesk_core::log::get("vesk_server_plugins.common.link");
     log->warn("Linking an account on {} failed ({}): {}", plugin_name, code,
-              vesk_core::log::one_log_line(hidden.hidden_in(cause)));
+              vesk_core::redaction::one_log_line(hidden.hidden_in(cause)));
 }
 
 }  // namespace vesk_server_plugins::common

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 
 namespace vesk_server_plugins::common {
 
@@ -20,6 +20,6 @@ std::string link_failure_cause(std::exception_ptr error);
 // One warning: "Linking an account on <plug-in> failed (<code>): <cause>", with every
 // quotation of a `hidden` secret in the cause replaced by "[hidden]".
 void warn_link_failed(std::string_view plugin_name, std::string_view code, std::string_view cause,
-                      const vesk_core::log::KnownSecrets& hidden);
+                      const vesk_core::redaction::KnownSecrets& hidden);
 
 }  // namespace vesk_server_plugins::common

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/log/outside_failure.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 
 namespace vesk_server_plugins::common {
 namespace {
@@ -20,10 +20,10 @@ bool is_plain_field(std::string_view name) {
 
 }  // namespace
 
-vesk_core::log::KnownSecrets token_request_secrets(
+vesk_core::redaction::KnownSecrets token_request_secrets(
     const std::vector<std::pair<std::string, std::string>>& fields,
     const std::optional<std::pair<std::string, std::string>>& basic_auth) {
-    vesk_core::log::KnownSecrets secrets;
+    vesk_core::redaction::KnownSecrets secrets;
     for (const auto& [name, value] : fields) {
         if (!is_plain_field(name)) secrets.add(value);
     }
@@ -32,13 +32,13 @@ vesk_core::log::KnownSecrets token_request_secrets(
 }
 
 std::string token_refusal_text(std::string_view road, const vesk_core::http_client::HttpResponse& response,
-                               const vesk_core::log::KnownSecrets& secrets) {
+                               const vesk_core::redaction::KnownSecrets& secrets) {
     vesk_core::Json body;
     try {
         body = vesk_core::helpers::read_json_text(response.body);
     } catch (const vesk_core::helpers::UnreadableJson&) {
     }
-    vesk_core::log::OutsideFailure failure;
+    vesk_core::redaction::OutsideFailure failure;
     failure.road = road;
     failure.status = response.status;
     if (body.is_object()) {
@@ -50,7 +50,7 @@ std::string token_refusal_text(std::string_view road, const vesk_core::http_clie
             failure.error_description = description->get_ref<const std::string&>();
         }
     }
-    return vesk_core::log::outside_failure_text(failure, secrets);
+    return vesk_core::redaction::outside_failure_text(failure, secrets);
 }
 
 }  // namespace vesk_server_plugins::common

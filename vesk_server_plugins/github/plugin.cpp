@@ -8,7 +8,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
-#include "vesk_core/log/outside_failure.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 #include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
@@ -143,7 +143,7 @@ void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback
         const std::string error =
             !grant.is_object() ? "no object"
             : code != grant.end() && code->is_string()
-                ? vesk_core::log::oauth_error_text(code->get_ref<const std::string&>(), vesk_core::log::OAuthEndpoint::kToken)
+                ? vesk_core::redaction::oauth_error_text(code->get_ref<const std::string&>(), vesk_core::redaction::OAuthEndpoint::kToken)
                 : "no access_token";
         throw vesk_core::VeskException("GitHub issued no token (" + error + ").", 502);
     }

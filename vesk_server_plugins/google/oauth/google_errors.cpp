@@ -69,7 +69,7 @@ GoogleAuthError::GoogleAuthError(std::string message, int status, std::string er
 
 GoogleAuthError GoogleAuthError::from_token_response(const std::string& what,
                                                      const vesk_core::http_client::HttpResponse& response,
-                                                     const vesk_core::log::KnownSecrets& secrets) {
+                                                     const vesk_core::redaction::KnownSecrets& secrets) {
     std::string code;
     std::string description;
     if (const auto body = parse_object(response.body)) {

@@ -21,7 +21,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 #include "vesk_core/log/log_text.hpp"
 
 namespace vesk_server_plugins::google::oauth {
@@ -54,7 +54,7 @@ public:
     // those the grant's request carried.
     static GoogleAuthError from_token_response(const std::string& what,
                                                const vesk_core::http_client::HttpResponse& response,
-                                               const vesk_core::log::KnownSecrets& secrets);
+                                               const vesk_core::redaction::KnownSecrets& secrets);
 
     // The OAuth error code Google sent ("invalid_grant"), or empty.
     const std::string& oauth_error() const noexcept { return oauth_error_; }

@@ -4,7 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/statement.hpp"
 #include "vesk_server_plugins/sql/service/url.hpp"
@@ -25,7 +25,7 @@ std::string relayed_database_text(std::string text, const std::string& password)
             }
         }
         // Any other form it may be quoted in (JSON-escaped, base64, cut short).
-        text = vesk_core::log::KnownSecrets().add(password).hidden_in(text);
+        text = vesk_core::redaction::KnownSecrets().add(password).hidden_in(text);
     }
     return vesk_core::helpers::relayed_text(text);
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk_core::log {
+namespace vesk_core::redaction {
 
 class KnownSecrets {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<std::string> forms_;
 };
 
-}  // namespace vesk_core::log
+}  // namespace vesk_core::redaction

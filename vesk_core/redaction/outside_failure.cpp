@@ -1,10 +1,10 @@
-#include "vesk_core/log/outside_failure.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 
 #include <array>
 
-#include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/log_line.hpp"
 
-namespace vesk_core::log {
+namespace vesk_core::redaction {
 namespace {
 
 constexpr std::array<std::string_view, 6> kTokenErrors{"invalid_request",        "invalid_client",
@@ -40,4 +40,4 @@ std::string outside_failure_text(const OutsideFailure& failure, const KnownSecre
     return text;
 }
 
-}  // namespace vesk_core::log
+}  // namespace vesk_core::redaction

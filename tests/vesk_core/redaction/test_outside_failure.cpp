@@ -1,4 +1,4 @@
-#include "vesk_core/log/outside_failure.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 
 #include "support/whole_log.hpp"
 #include "vesk_core/helpers/text.hpp"
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 
 namespace {
 
-using vesk_core::log::KnownSecrets;
-using vesk_core::log::OAuthEndpoint;
-using vesk_core::log::OutsideFailure;
+using vesk_core::redaction::KnownSecrets;
+using vesk_core::redaction::OAuthEndpoint;
+using vesk_core::redaction::OutsideFailure;
 
 // A Google-like code (a "/" in it), a secret with blanks and marks, a PKCE verifier.
 const std::string kCode = "4/0AfJohXn-code+value~end";
@@ -86,8 +86,8 @@ TEST(OutsideFailure, NamesOnlyRegisteredOAuthCodes) {
         {"", OAuthEndpoint::kToken, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vesk_core::log::is_registered_oauth_error(c.code, c.endpoint), c.registered) << c.code;
-        EXPECT_EQ(vesk_core::log::oauth_error_text(c.code, c.endpoint),
+        EXPECT_EQ(vesk_core::redaction::is_registered_oauth_error(c.code, c.endpoint), c.registered) << c.code;
+        EXPECT_EQ(vesk_core::redaction::oauth_error_text(c.code, c.endpoint),
                   c.registered ? std::string("error=") + c.code
                                : std::string("an error code that is not one of OAuth's registered codes"))
             << c.code;
@@ -120,7 +120,7 @@ TEST(OutsideFailure, TellsTheRoadTheStatusTheCodeAndTheDescriptionWithoutSecrets
          "road answered 401 with error=invalid_client: a  forged [hidden] line"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vesk_core::log::outside_failure_text(c.failure, known()), c.text) << c.name;
+        EXPECT_EQ(vesk_core::redaction::outside_failure_text(c.failure, known()), c.text) << c.name;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(OutsideFailure, HidesBeforeItCuts) {
     const std::string lead(vesk_core::helpers::kRelayedTextChars - 10, 'x');
     const std::string description = lead + kVerifier + " and more";
     OutsideFailure failure{"road", 400, "invalid_request", description, OAuthEndpoint::kToken};
-    const std::string text = vesk_core::log::outside_failure_text(failure, known());
+    const std::string text = vesk_core::redaction::outside_failure_text(failure, known());
     EXPECT_EQ(text.find(kVerifier.substr(0, 5)), std::string::npos) << text;
     EXPECT_NE(text.find(lead + "[hidden]"), std::string::npos);
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 
-namespace vesk_core::log {
+namespace vesk_core::redaction {
 
 // The token endpoint's codes (RFC 6749 5.2) or the authorization endpoint's (4.1.2.1).
 enum class OAuthEndpoint { kToken, kAuthorization };
@@ -35,4 +35,4 @@ struct OutsideFailure {
 // blanks and its length cut.
 std::string outside_failure_text(const OutsideFailure& failure, const KnownSecrets& secrets);
 
-}  // namespace vesk_core::log
+}  // namespace vesk_core::redaction

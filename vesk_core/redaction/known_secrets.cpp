@@ -1,4 +1,4 @@
-#include "vesk_core/log/known_secrets.hpp"
+#include "vesk_core/redaction/known_secrets.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "vesk_core/crypto/encoding.hpp"
 
-namespace vesk_core::log {
+namespace vesk_core::redaction {
 namespace {
 
 bool is_unreserved(unsigned char c) {
@@ -131,4 +131,4 @@ std::string KnownSecrets::hidden_in(std::string_view text) const {
     return out;
 }
 
-}  // namespace vesk_core::log
+}  // namespace vesk_core::redaction

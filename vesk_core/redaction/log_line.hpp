@@ -1,0 +1,17 @@
+#pragma once
+// What a line of text must be before a log may hold it: one line, of the relayed length,
+// and an address without the parts where callers put keys and tokens.
+#include <string>
+#include <string_view>
+
+namespace vesk_core::redaction {
+
+// `text` as one line of a log: control characters (a CR or LF would start a forged
+// line) as blanks, then cut to the relayed length (vesk_core/helpers/text.hpp).
+std::string one_log_line(std::string text);
+
+// An address as a log may show it: its user information and its query (where callers
+// put keys and tokens) and fragment left out, "?..." standing for a query.
+std::string address_for_log(std::string_view url);
+
+}  // namespace vesk_core::redaction
