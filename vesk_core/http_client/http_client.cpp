@@ -189,23 +189,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 // libcurl sends a request again, on a new connection, when a kept-alive one closes before
 // any answer came, up to five times. Every sending, the first too, is announced to the
 // pre-request callback (the request is not on the wire yet), where a request that may not
-// be sent again is stopped instead. A redirect followed is a request of its own.
+// be sent again is stopped instead. libcurl follows no redirect, so every sending it
+// announces is of this one exchange (send() makes each redirect it follows an exchange of
+// its own).
 struct Sendings {
-    CURL* curl = nullptr;
     int allowed = 1;
     int made = 0;
-    long redirects = 0;
     bool stopped = false;
 };
 
 int before_sending(void* user, char*, char*, int, int) {
     auto* sendings = static_cast<Sendings*>(user);
-    long redirects = 0;
-    curl_easy_getinfo(sendings->curl, CURLINFO_REDIRECT_COUNT, &redirects);
-    if (redirects != sendings->redirects) {
-        sendings->redirects = redirects;
-        sendings->made = 0;
-    }
     if (++sendings->made > sendings->allowed) {
         sendings->stopped = true;
         return CURL_PREREQFUNC_ABORT;
@@ -214,7 +208,6 @@ int before_sending(void* user, char*, char*, int, int) {
 }
 
 void guard_destinations(CURL* curl) {
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy from the environment either
     // A kept-alive connection was checked for another call's policy, if any.
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
@@ -309,7 +302,7 @@ HttpResponse send_once(const HttpRequest& request, std::string& redirect) {
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
     const bool sent_once = !request.may_be_sent_again();
-    Sendings sendings{curl, sent_once ? 1 : 2};
+    Sendings sendings{sent_once ? 1 : 2};
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, before_sending);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &sendings);
     detail::SocketOpening opening{request.destinations.get(), {}, false};
