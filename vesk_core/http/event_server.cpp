@@ -408,7 +408,7 @@ private:
                         return Next::Waiting;
                     }
                 }
-                if (!was_in_body && parser_.request().expects_continue && !continue_or_refuse()) return Next::Closed;
+                if (!ready_for_body(!was_in_body && parser_.request().expects_continue)) return Next::Closed;
                 set_deadline(engine_.settings.read_timeout_seconds);
                 return std::nullopt;
             }
@@ -419,18 +419,35 @@ private:
         return std::nullopt;
     }
 
-    // Owner: the head asks for 100 Continue. A body declaring more than the process could
-    // hold for it whatever other calls give back is refused instead, before the caller
-    // sends it; false then.
-    bool continue_or_refuse() {
-        auto never =
-            body_bytes_.never_fits(parser_.request().body.size() + static_cast<std::size_t>(parser_.body_bytes_due()));
-        if (!never) {
-            send_continue();
-            return true;
+    // Owner: the body is read on (its head passed, or is not judged first); false when it is
+    // refused instead. A body of declared length gets room for all of it at once, charged
+    // before it is made: grown as it arrives its buffer would double, to up to twice the
+    // body and the old buffer beside the new, where the budget saw only the bytes read.
+    // With `continue_due` (the head asks for 100 Continue) the caller has sent none of it
+    // yet, so a body the process has no room for is refused first: at once, and without
+    // Retry-After when no wait for other calls would let it in. A caller who sends its body
+    // unasked is refused as the bytes arrive instead, as it does not read the answer before
+    // it has sent them; without room for all of it now, its body is charged as it grows.
+    bool ready_for_body(bool continue_due) {
+        if (continue_due) {
+            auto never =
+                body_bytes_.never_fits(parser_.request().body.size() + static_cast<std::size_t>(parser_.body_bytes_due()));
+            if (never) {
+                refuse_for_room({std::move(*never), 0});
+                return false;
+            }
         }
-        refuse_for_room({std::move(*never), 0});
-        return false;
+        if (!body_room_made_) {
+            body_room_made_ = true;
+            if (body_bytes_.grow_to(static_cast<std::size_t>(parser_.declared_body_size()))) {
+                parser_.make_room_for_declared_body();
+            } else if (continue_due) {
+                refuse_for_room(body_bytes_.refusal());
+                return false;
+            }
+        }
+        if (continue_due) send_continue();
+        return true;
     }
 
     static void send_continue_on(int descriptor) {
@@ -491,7 +508,7 @@ private:
         if (!socket_.is_open()) return;
         phase_ = Phase::Waiting;
         unjudged_.give_back();
-        if (parser_.request().expects_continue && !continue_or_refuse()) return;
+        if (!ready_for_body(parser_.request().expects_continue)) return;
         set_deadline(engine_.settings.read_timeout_seconds);
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
@@ -566,6 +583,7 @@ private:
             WireRequest wire = std::move(parser_.request());
             parser_.reset();
             head_judged_ = false;
+            body_room_made_ = false;
             std::optional<Response> refused_from_head = std::exchange(answer_after_body_, std::nullopt);
             body_bytes_.give_back();  // the call holds the body from here
             ++served_;
@@ -991,6 +1009,7 @@ private:
     ReadingBodyBytes body_bytes_;
     // Whether the head check passed the request being read; what its body holds until then.
     bool head_judged_ = false;
+    bool body_room_made_ = false;  // for the body being read (ready_for_body)
     std::optional<Response> answer_after_body_;  // a refusal sent once the dropped body is read
     UnjudgedBodyBytes unjudged_;
     // What an answer waiting for its reader holds of the process's budget.

@@ -404,6 +404,10 @@ bool RequestParser::chunk_size_line(std::string_view line) {
     return true;
 }
 
+void RequestParser::make_room_for_declared_body() {
+    if (const std::uint64_t whole = declared_body_size(); whole > 0) request_.body.reserve(static_cast<std::size_t>(whole));
+}
+
 std::size_t RequestParser::feed_body(std::string_view bytes) {
     switch (step_) {
         case BodyStep::Fixed:

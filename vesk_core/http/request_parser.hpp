@@ -74,6 +74,16 @@ public:
         return state_ == State::Body && (step_ == BodyStep::Fixed || step_ == BodyStep::ChunkData) ? remaining_ : 0;
     }
 
+    // What the body being read will hold once whole, where its length is declared
+    // (Content-Length) and it is kept; 0 for a chunked or dropped body.
+    std::uint64_t declared_body_size() const noexcept {
+        if (state_ != State::Body || step_ != BodyStep::Fixed || dropping_body_) return 0;
+        return request_.body.size() + remaining_;
+    }
+    // Makes room for all of declared_body_size() at once. Grown as it arrives, the body's
+    // buffer doubles: its last step holds up to twice the body, and the old buffer beside it.
+    void make_room_for_declared_body();
+
     // The whole request, once state() is Complete; moved out by take().
     WireRequest& request() noexcept { return request_; }
     // Why the request was refused, once state() is Failed.

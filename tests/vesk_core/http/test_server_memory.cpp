@@ -214,6 +214,70 @@ TEST_F(ServerMemory, ABodyDeclaringMoreThanOneCallMayHoldIsRefusedBefore100Conti
     EXPECT_EQ(handled, 1);
 }
 
+// A body of declared length is charged whole, and given room for all of it, before the
+// caller sends it: grown as it arrived its buffer would double, past what was charged, to up
+// to twice the body. Where other calls hold the room, the caller hears so before sending.
+TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIsSent) {
+    auto settings = small_settings();
+    settings.max_body_bytes = 64 * kMiB;
+    settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
+    restart(settings);
+    std::atomic<std::size_t> capacity{0};
+    app().add_endpoint("POST", "/upload", [&capacity](Request& request) {
+        capacity = request.body().capacity();
+        return Response::json({{"bytes", request.body().size()}});
+    });
+    app().add_endpoint("GET", "/hold/{mib}", [this](Request& request) {
+        th::keep_call_bytes(std::stoul(request.path_param("mib").value_or("0")) * kMiB, "Google Drive");
+        ++holding_;
+        release_.wait();
+        return Response::json({{"held", true}});
+    });
+    constexpr std::size_t kBody = 40 * kMiB + 1;  // grown by doubling, its buffer would reach 64 MiB
+    const std::string head = "POST /upload HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: " +
+                             std::to_string(kBody) + "\r\n\r\n";
+
+    for (const bool asks_continue : {true, false}) {
+        SCOPED_TRACE(asks_continue ? "with 100 Continue" : "sent at once");
+        vesk_test::RawConnection connection(port_);
+        if (asks_continue) {
+            ASSERT_TRUE(connection.send(head));
+            EXPECT_EQ(connection.read_until("\r\n\r\n", 5s), "HTTP/1.1 100 Continue\r\n\r\n");
+            EXPECT_GE(server_->held(), kBody) << "charged before the body is sent";
+            ASSERT_TRUE(connection.send(std::string(kBody, 'x')));
+        } else {
+            std::string plain = head;
+            plain.erase(plain.find("Expect: "), std::string("Expect: 100-continue\r\n").size());
+            ASSERT_TRUE(connection.send(plain + std::string(kBody / 2, 'x')));
+            EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() >= kBody; }, 5s))
+                << "charged whole while half of it has come: " << server_->held();
+            ASSERT_TRUE(connection.send(std::string(kBody - kBody / 2, 'x')));
+        }
+        const std::string answer = connection.read_until("}", 10s);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 300);
+        EXPECT_EQ(capacity.load(), kBody) << "room for the body, not for twice it";
+        EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+    }
+
+    // Another call holds 30 of the 56 MiB one call may have: the body does not fit now, but
+    // would once that call ends, and the caller is told so instead of sending it.
+    auto holder = std::async(std::launch::async, [this] { return client().Get("/hold/30"); });
+    ASSERT_TRUE(vesk_test::wait_until([&] { return holding_ == 1; }, 5s));
+    vesk_test::RawConnection busy(port_);
+    const bool sent = busy.send(head);
+    const std::string refused = busy.read_until_closed(5s);
+    let_go_.set_value();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(refused.rfind("HTTP/1.1 503 ", 0), 0u) << refused.substr(0, 300);
+    EXPECT_EQ(refused.find("100 Continue"), std::string::npos);
+    EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
+    EXPECT_NE(refused.find("Try again shortly."), std::string::npos) << refused.substr(0, 300);
+    const auto held = holder.get();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 200);
+    EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+}
+
 TEST_F(ServerMemory, ACallThatFailsOrWhoseCallerHangsUpGivesItsBytesBack) {
     const auto failed = client().Get("/fails");
     ASSERT_TRUE(failed);
