@@ -29,6 +29,10 @@
 
 #include "fakes/callback_receiver.hpp"
 #include "fakes/github_server.hpp"
+#include "support/child_processes.hpp"
+#include "support/services_env.hpp"
+#include "vesk_core/redis/redis_client.hpp"
+#include "vesk_core/store/database.hpp"
 
 namespace {
 
@@ -421,6 +425,143 @@ TEST_F(ServeCommand, BadOptionsAreUsageErrors) {
         ::_exit(127);
     }
     EXPECT_EQ(wait_exit(20s), 2);
+}
+
+// A redis-server of the test's own whose password holds every character a URL gives a
+// meaning to; `encoded` is that password as VESK_REDIS_URL writes it.
+struct GuardedRedis {
+    static constexpr const char* kPassword = "Pw/9+@:%Secret#?";
+    static constexpr const char* kEncoded = "Pw%2F9%2B%40%3A%25Secret%23%3F";
+
+    explicit GuardedRedis(const std::filesystem::path& dir) : server(dir.string()) {
+        vesk_core::redis::RedisConnection admin(vesk_core::redis::RedisUrl::parse(server.url()), 2s);
+        const auto reply = admin.command({"CONFIG", "SET", "requirepass", kPassword});
+        if (reply.is_error()) throw std::runtime_error("requirepass refused: " + reply.str);
+    }
+    // redis://:<encoded>@127.0.0.1:<port>/0
+    std::string url() const {
+        const std::string plain = server.url();
+        return "redis://:" + std::string(kEncoded) + "@" + plain.substr(std::string("redis://").size());
+    }
+
+    vesk_test::RedisServer server;
+};
+
+std::filesystem::path made_dir(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The done-when of a password with "/" and "+": `vesk serve` reaches its Redis (the start
+// pings it) through the percent-encoded address, and its log holds the password in no form.
+TEST_F(ServeCommand, ServesWithARedisPasswordGivenPercentEncoded) {
+    if (!std::filesystem::exists("/usr/bin/redis-server")) GTEST_SKIP() << "no redis-server";
+    const GuardedRedis redis(made_dir(dir_ / "r"));
+    const int port = start({{"VESK_REDIS_URL", redis.url()}});
+    std::ifstream in(dir_ / "serve.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(port, 0) << log;
+    EXPECT_NE(log.find("Cache on Redis"), std::string::npos) << log;
+    for (const std::string& secret : {std::string(GuardedRedis::kPassword), std::string(GuardedRedis::kEncoded),
+                                     std::string("Pw/9"), std::string("Pw%2F9")}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+    httplib::Client client("127.0.0.1", port);
+    const auto res = client.Get("/no/such/route");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(wait_exit(20s), 0);
+}
+
+// 400 calls at once at an open-file limit of 64 and of 256, half of them SQL integration
+// creations (a database connection and a store write each), half GitHub link starts (an
+// OAuth2 state in Redis): whatever had no descriptor is 503 naming the limit with
+// Retry-After, never the caller's fault (400) and never "Cache unavailable"; each creation
+// answered 200 is in the store and no refused one is.
+TEST_F(ServeCommand, AtASmallOpenFileLimitNoRoadBlamesTheCallerOrTheCache) {
+    std::string database_url;
+    VESK_REQUIRE_SERVICE("VESK_TEST_POSTGRES_URL", database_url);
+    if (!std::filesystem::exists("/usr/bin/redis-server")) GTEST_SKIP() << "no redis-server";
+    const GuardedRedis redis(made_dir(dir_ / "r"));
+    vesk_test::FakeGithubServer github;
+    std::map<std::string, std::string> env = github.settings();
+    env["VESK_REDIS_URL"] = redis.url();
+    env["VESK_API_URL"] = "https://vesk.example";  // the address of the link's way back
+    env["VESK_HTTP_THREADS"] = "512";
+
+    ASSERT_GT(start(env), 0);  // makes the store the commands below write to
+    ::kill(pid_, SIGTERM);
+    ASSERT_EQ(wait_exit(20s), 0);
+    const std::string data = (dir_ / "var").string();
+    const std::string vesk = std::string(VESK_BINARY);
+    const std::string key = command_output(vesk + " client create app --data-dir " + data + " 2>/dev/null");
+    const std::string token = command_output(vesk + " user create alice --client-key " + key + " --data-dir " + data +
+                                             " 2>/dev/null | sed -n 's/^token=//p'");
+    ASSERT_FALSE(key.empty());
+    ASSERT_FALSE(token.empty());
+    const httplib::Headers caller{{"X-Api-Key", key}, {"Authorization", "Bearer " + token}};
+
+    for (const rlim_t open_files : {rlim_t{64}, rlim_t{256}}) {
+        SCOPED_TRACE("open-file limit " + std::to_string(open_files));
+        std::filesystem::remove(dir_ / "serve.log");
+        const int port = start(env, open_files);
+        ASSERT_GT(port, 0) << "vesk serve did not start at this limit";
+        const std::string prefix = "l" + std::to_string(open_files) + "-";
+        const auto call = [&](int i) {
+            httplib::Client client("127.0.0.1", port);
+            client.set_connection_timeout(60, 0);
+            client.set_read_timeout(60, 0);
+            if (i % 2 == 0) {
+                const nlohmann::json body{{"auth_type", "custom"},
+                                          {"configuration", {{"url", database_url}, {"identifier", prefix + std::to_string(i)}}}};
+                return client.Post("/connectors/sql/integrations", caller, body.dump(), "application/json");
+            }
+            return client.Post("/connectors/github/integrations", caller, R"({"callback_url": "https://app.example/cb"})",
+                               "application/json");
+        };
+        const std::string limit = "open-file limit (" + std::to_string(open_files) + " descriptors)";
+        std::mutex mutex;
+        std::map<std::string, int> counts;  // "sql 200", "link 503", ...; status 0: no answer
+        std::vector<std::string> odd;
+        std::set<std::string> created;
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 400; ++i) {
+            callers.emplace_back([&, i] {
+                const auto res = call(i);
+                const std::lock_guard lock(mutex);
+                const std::string road = i % 2 == 0 ? "sql" : "link";
+                const int status = res ? res->status : 0;
+                ++counts[road + " " + std::to_string(status)];
+                if (status == 200) {
+                    if (road == "sql") created.insert(prefix + std::to_string(i));
+                    return;
+                }
+                const bool named = status == 503 && res->body.find(limit) != std::string::npos &&
+                                   res->body.find("try again in 1 s") != std::string::npos &&
+                                   res->get_header_value("Retry-After") == "1";
+                if (!named) odd.push_back(road + " " + std::to_string(status) + " " + (res ? res->body : ""));
+            });
+        }
+        for (auto& caller_thread : callers) caller_thread.join();
+        std::string summary;
+        for (const auto& [what, count] : counts) summary += " " + what + ":" + std::to_string(count);
+        EXPECT_TRUE(odd.empty()) << odd.size() << " answers neither 200 nor a 503 naming the limit, first: "
+                                 << odd.front() << ";" << summary;
+        std::cout << "400 calls at once, open-file limit " << open_files << ":" << summary << " (road status:calls)"
+                  << std::endl;
+        ::kill(pid_, SIGTERM);
+        EXPECT_EQ(wait_exit(20s), 0);
+
+        // The store holds exactly the creations answered 200.
+        vesk_core::store::DatabaseOptions options;
+        options.target = data + "/vesk.db";
+        options.pool_size = 1;
+        const auto store = vesk_core::store::Database::open(options);
+        const auto stored = store->query_text(
+            "SELECT COUNT(*) FROM integrations WHERE connector = 'sql' AND user_identifier LIKE :prefix", {prefix + "%"});
+        EXPECT_EQ(stored, std::to_string(created.size())) << summary;
+    }
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::cache {
 namespace {
 
 constexpr int kAppendAttempts = 100;
 
-[[noreturn]] void unavailable(const std::exception& error) {
+[[noreturn]] void unavailable(const redis::RedisError& error) {
+    if (dynamic_cast<const redis::RedisAtDescriptorLimit*>(&error) != nullptr) {
+        threading::refuse_at_descriptor_limit("a connection to Redis");
+    }
     log::get("vesk_core.cache")->error("Cache unavailable: {}", error.what());
     throw ServiceUnavailable("Cache unavailable", error.what());
 }

@@ -1,13 +1,15 @@
 #include "vesk_core/redis/redis_client.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 #include <hiredis/hiredis.h>
 
 #include <poll.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <string_view>
 
 namespace vesk_core::redis {
 namespace {
@@ -68,47 +70,118 @@ timeval to_timeval(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+namespace {
+
+// Texts of a refused address name the setting and never its user or password.
+[[noreturn]] void refuse_url(const std::string& what) {
+    throw std::invalid_argument("VESK_REDIS_URL: " + what);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// RFC 3986 2.1: "%" and two hex digits stand for one octet; anything else after "%" is
+// no address at all.
+std::string percent_decoded(std::string_view text, const char* part) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            refuse_url(std::string("the ") + part +
+                       " holds a '%' that is not followed by two hex digits; write a '%' itself as %25");
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+int whole_number(std::string_view digits, long most, const char* what) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        refuse_url(std::string("the Redis URL has a bad ") + what);
+    }
+    const long value = std::stol(std::string(digits));
+    if (value > most) refuse_url(std::string("the Redis URL has a bad ") + what);
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+// RFC 3986 3.2: the authority runs from "//" to the first "/", "?" or "#"; its userinfo
+// ends at the last "@" in it (a password may hold a raw "@", never a raw "/", "?" or "#"),
+// and both user and password are percent-decoded.
 RedisUrl RedisUrl::parse(const std::string& url) {
-    const std::string scheme = "redis://";
-    if (url.rfind(scheme, 0) != 0) throw std::invalid_argument("Redis URL must start with redis://");
+    const std::string_view scheme = "redis://";
+    if (url.rfind(scheme, 0) != 0) refuse_url("the Redis URL must start with redis://");
     RedisUrl parsed;
-    std::string rest = url.substr(scheme.size());
-    if (const auto slash = rest.find('/'); slash != std::string::npos) {
-        const std::string db = rest.substr(slash + 1);
-        rest = rest.substr(0, slash);
-        if (!db.empty()) {
-            char* end = nullptr;
-            parsed.database = static_cast<int>(std::strtol(db.c_str(), &end, 10));
-            if (*end != '\0' || parsed.database < 0) throw std::invalid_argument("Redis URL has a bad database number");
+    const std::string_view rest = std::string_view(url).substr(scheme.size());
+    const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, authority_end);
+    const std::string_view after = rest.substr(authority_end);
+    if (!after.empty() && after.front() != '/') refuse_url("the Redis URL may hold no query or fragment");
+    if (!after.empty()) {
+        const std::string_view path = after.substr(1);
+        if (path.find_first_of("?#") != std::string_view::npos) {
+            refuse_url("the Redis URL may hold no query or fragment");
         }
+        if (!path.empty()) parsed.database = whole_number(path, 1'000'000, "database number");
     }
-    if (const auto at = rest.rfind('@'); at != std::string::npos) {
-        const std::string credentials = rest.substr(0, at);
-        rest = rest.substr(at + 1);
-        if (const auto colon = credentials.find(':'); colon != std::string::npos) {
-            parsed.username = credentials.substr(0, colon);
-            parsed.password = credentials.substr(colon + 1);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        const std::string_view userinfo = authority.substr(0, at);
+        authority = authority.substr(at + 1);
+        if (const auto colon = userinfo.find(':'); colon != std::string_view::npos) {
+            parsed.username = percent_decoded(userinfo.substr(0, colon), "user name");
+            parsed.password = percent_decoded(userinfo.substr(colon + 1), "password");
         } else {
-            parsed.password = credentials;
+            // redis://secret@host: a lone userinfo is the password (Redis before ACLs had no users).
+            parsed.password = percent_decoded(userinfo, "password");
         }
     }
-    if (const auto colon = rest.rfind(':'); colon != std::string::npos) {
-        char* end = nullptr;
-        const long port = std::strtol(rest.c_str() + colon + 1, &end, 10);
-        if (*end != '\0' || port <= 0 || port > 65535) throw std::invalid_argument("Redis URL has a bad port");
-        parsed.port = static_cast<int>(port);
-        rest = rest.substr(0, colon);
+    std::string_view host = authority;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos) refuse_url("the Redis URL has an IPv6 host without its ']'");
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':') refuse_url("the Redis URL has a bad port");
+            port = host.substr(close + 2);
+        }
+        host = host.substr(1, close - 1);
+    } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
     }
-    if (!rest.empty()) parsed.host = rest;
+    if (!port.empty()) {
+        parsed.port = whole_number(port, 65535, "port");
+        if (parsed.port == 0) refuse_url("the Redis URL has a bad port");
+    }
+    if (!host.empty()) parsed.host = percent_decoded(host, "host");
     return parsed;
 }
 
 RedisConnection::RedisConnection(const RedisUrl& url, std::chrono::milliseconds timeout) : timeout_(timeout) {
+    errno = 0;  // what is left after a failed connect tells a process out of descriptors
     context_ = redisConnectWithTimeout(url.host.c_str(), url.port, to_timeval(timeout));
+    const int connect_errno = errno;
     if (context_ == nullptr || context_->err) {
         const std::string reason = context_ ? context_->errstr : "out of memory";
         if (context_) redisFree(context_);
         context_ = nullptr;
+        if (threading::is_descriptor_limit(connect_errno)) {
+            throw RedisAtDescriptorLimit("Cannot connect to Redis at " + url.host + ":" + std::to_string(url.port) +
+                                         ": " + reason);
+        }
         throw RedisError("Cannot connect to Redis at " + url.host + ":" + std::to_string(url.port) + ": " + reason);
     }
     set_timeout(timeout);

@@ -31,6 +31,14 @@ public:
     using RedisError::RedisError;
 };
 
+// A connection that could not be opened because the process is at its open-file limit:
+// the server's passing state, which the cache and the queue answer as such (503 naming the
+// limit, with Retry-After), and a worker waits out as any other failed connect.
+class RedisAtDescriptorLimit : public RedisError {
+public:
+    using RedisError::RedisError;
+};
+
 // Whether a command may be sent again when its connection was closed under it: reads and
 // writes whose second run leaves what the first would have (SET, DEL, a merge) may; a
 // queued message or a one-time take may not.
@@ -57,7 +65,10 @@ struct RedisUrl {
     std::string password;
     int database = 0;
 
-    // redis://[[user]:password@]host[:port][/db]; throws std::invalid_argument.
+    // redis://[[user]:password@]host[:port][/db] (RFC 3986 and the Redis URI scheme): user
+    // and password percent-decoded, so a password holding "/", "?", "#" or "%" is written
+    // with %2F, %3F, %23, %25. Throws std::invalid_argument naming VESK_REDIS_URL, never the
+    // password, for a malformed escape, port or database.
     static RedisUrl parse(const std::string& url);
 };
 

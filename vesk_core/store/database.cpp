@@ -12,6 +12,7 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/store/sqlite_files.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::store {
 namespace {
@@ -302,6 +303,12 @@ void Database::with_session(const std::function<void(soci::session&)>& work) {
         work(session);
     } catch (const soci::soci_error& error) {
         const bool lost = error.get_error_category() == soci::soci_error::connection_error || !session.is_connected();
+        // SQLite and libpq say "unable to open database file" or "could not create socket"
+        // in their own words: asked at once, a store fault of a process with no descriptor
+        // left is refused as the limit.
+        if ((lost || is_store_fault(error)) && threading::at_descriptor_limit()) {
+            threading::refuse_at_descriptor_limit("the store");
+        }
         if (!lost) {
             if (is_store_fault(error)) store_unavailable(message_of(error));
             throw InternalError("Store error: " + message_of(error));

@@ -4,20 +4,28 @@
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/tasks/redis_call_budget.hpp"
 #include "vesk_core/tasks/task_errors.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::tasks {
 namespace {
 
 // The queue's failures reach callers as the server's own 503; the host, the port and the
-// client's text go to the log.
+// client's text go to the log. A connect refused for want of a descriptor says so.
+[[noreturn]] void queue_unavailable(const redis::RedisError& error) {
+    if (dynamic_cast<const redis::RedisAtDescriptorLimit*>(&error) != nullptr) {
+        threading::refuse_at_descriptor_limit("a connection to Redis");
+    }
+    log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
+    throw ServiceUnavailable("Task queue unavailable", error.what());
+}
+
 template <class Work>
 auto on_queue(redis::RedisPool& pool, redis::Repeat repeat, Work&& work)
     -> decltype(work(std::declval<redis::RedisConnection&>())) {
     try {
         return pool.run(repeat, [&](redis::RedisConnection& connection, redis::Attempt) { return work(connection); });
     } catch (const redis::RedisError& error) {
-        log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
-        throw ServiceUnavailable("Task queue unavailable", error.what());
+        queue_unavailable(error);
     }
 }
 
@@ -121,8 +129,7 @@ std::optional<std::string> RedisEngine::share_call_budget() {
     try {
         return share_current_budget(pool_, keys_, result_ttl_);
     } catch (const redis::RedisError& error) {
-        log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
-        throw ServiceUnavailable("Task queue unavailable", error.what());
+        queue_unavailable(error);
     }
 }
 

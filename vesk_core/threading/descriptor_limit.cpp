@@ -1,6 +1,8 @@
 #include "vesk_core/threading/descriptor_limit.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -37,6 +39,15 @@ bool time_to_say_it() noexcept {
 
 bool is_descriptor_limit(int error_number) noexcept { return error_number == EMFILE || error_number == ENFILE; }
 
+bool at_descriptor_limit() noexcept {
+    const int saved = errno;
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool at_limit = fd < 0 && is_descriptor_limit(errno);
+    if (fd >= 0) ::close(fd);
+    errno = saved;
+    return at_limit;
+}
+
 void say_descriptor_limit(std::string_view what) {
     if (!time_to_say_it()) return;
     log::get("vesk_core.threading")
@@ -48,10 +59,16 @@ void say_descriptor_limit(std::string_view what) {
 ServerBusy descriptor_limit_refusal(std::string_view what) {
     say_descriptor_limit(what);
     return ServerBusy("The server is at " + limit_text() + " and cannot open " + std::string(what) +
-                          " now; try again shortly.",
+                          " now; try again in " + std::to_string(kRetryAfterSeconds) +
+                          " s. If this recurs, raise the process's open-file limit (ulimit -n, or LimitNOFILE under "
+                          "systemd).",
                       kRetryAfterSeconds);
 }
 
 void refuse_at_descriptor_limit(std::string_view what) { throw descriptor_limit_refusal(what); }
+
+void refuse_if_descriptor_limit(int error_number, std::string_view what) {
+    if (is_descriptor_limit(error_number)) refuse_at_descriptor_limit(what);
+}
 
 }  // namespace vesk_core::threading

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "vesk_core/threading/descriptor_limit.hpp"
+
 namespace vesk_server_plugins::common {
 namespace {
 
@@ -20,6 +22,10 @@ magic_t thread_magic() {
         MagicHandle opened(magic_open(MAGIC_MIME_TYPE));
         if (!opened) throw std::runtime_error("libmagic could not be opened");
         if (magic_load(opened.get(), nullptr) != 0) {
+            // libmagic says only that it could not read its database file.
+            if (vesk_core::threading::at_descriptor_limit()) {
+                vesk_core::threading::refuse_at_descriptor_limit("libmagic's database");
+            }
             const char* error = magic_error(opened.get());
             throw std::runtime_error(std::string("libmagic could not load its database: ") +
                                      (error != nullptr ? error : "unknown error"));

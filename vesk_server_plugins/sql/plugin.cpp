@@ -85,6 +85,8 @@ void SqlApiPlugin::validate_configuration(const SqlConfig& configuration) const 
                         "database type. Please contact administrators to verify if your database type is "
                         "supported. Error: ") +
             vesk_core::helpers::relayed_text(error.what())));
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // the server's own passing state (no descriptor left), not the caller's configuration
     } catch (const std::exception& error) {
         std::throw_with_nested(
             vesk_core::ValueError(std::string("Invalid database configuration: ") +

@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/http_client.hpp"
@@ -15,34 +10,14 @@
 #include "vesk_core/log/log.hpp"
 
 #include "fakes/loopback_server.hpp"
+#include "support/descriptors_taken.hpp"
 #include "support/log_capture.hpp"
 
 namespace hc = vesk_core::http_client;
 
 namespace descriptor_limit_test {
 
-// Holds every descriptor the process may still open under a lowered open-file limit, and
-// gives them back (and the limit) when it ends.
-class DescriptorsTaken {
-public:
-    DescriptorsTaken() {
-        ::getrlimit(RLIMIT_NOFILE, &before_);
-        rlimit lowered = before_;
-        lowered.rlim_cur = 512;
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
-    }
-    ~DescriptorsTaken() {
-        for (const int fd : held_) ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &before_);
-    }
-    DescriptorsTaken(const DescriptorsTaken&) = delete;
-    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
-
-private:
-    rlimit before_{};
-    std::vector<int> held_;
-};
+using vesk_test::DescriptorsTaken;
 
 class AtTheDescriptorLimit : public ::testing::Test {
 protected:
@@ -79,8 +54,11 @@ TEST_F(AtTheDescriptorLimit, ACallThatCannotOpenAConnectionIs503NamingTheLimitUn
             } catch (const vesk_core::ServerBusy& busy) {
                 EXPECT_EQ(busy.status_code(), 503);
                 EXPECT_EQ(busy.retry_after_seconds(), 1u);
-                EXPECT_NE(std::string(busy.what()).find("open-file limit (512 descriptors)"), std::string::npos)
-                    << busy.what();
+                // The wait is the one Retry-After gives, and the limit to raise is named.
+                const std::string text = busy.what();
+                EXPECT_NE(text.find("open-file limit (512 descriptors)"), std::string::npos) << text;
+                EXPECT_NE(text.find("try again in 1 s."), std::string::npos) << text;
+                EXPECT_NE(text.find("raise the process's open-file limit (ulimit -n"), std::string::npos) << text;
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "docs_host.hpp"
+#include "support/descriptors_taken.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/docx_package.hpp"
@@ -238,6 +239,25 @@ TEST(MarkdownConversion, FailuresAreClearAndLeaveNothingBehind) {
         ADD_FAILURE();
     } catch (const vesk_core::VeskException& error) {
         EXPECT_EQ(error.status_code(), 413);
+    }
+    EXPECT_EQ(call_folders(), folders_before);
+}
+
+// With no descriptor left the conversion cannot write its filter nor open pandoc's pipes:
+// 503 naming the limit, and its folder gone all the same.
+TEST(MarkdownConversion, AtTheOpenFileLimitIs503NamingTheLimitAndLeavesNothingBehind) {
+    const PrivateTmpdir tmpdir;
+    const std::size_t folders_before = call_folders();
+    {
+        const vesk_test::DescriptorsTaken taken;
+        try {
+            (void)helper::convert_markdown_to_docx("# A title", {});
+            ADD_FAILURE() << "converted without a descriptor";
+        } catch (const vesk_core::ServerBusy& busy) {
+            EXPECT_EQ(busy.retry_after_seconds(), 1u);
+            EXPECT_NE(std::string(busy.what()).find("open-file limit (512 descriptors)"), std::string::npos)
+                << busy.what();
+        }
     }
     EXPECT_EQ(call_folders(), folders_before);
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
@@ -63,6 +64,8 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
     try {
         remote = create_sandbox_service.create_sandbox(language, arguments.additional_packages,
                                                        sandbox_lifetime(timeout));
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // no descriptor for the sandbox's connection: 503, not an error record in a 200
     } catch (const std::exception& error) {
         // A run the process's budget stopped answers 503 (on MCP the tool's error), never
         // its error record as the data of a 200.
@@ -75,6 +78,8 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         const auto files = create_files(arguments.data_source);
         const auto result = remote->execute_code(arguments.code, timeout, files, arguments.output_dirs);
         return process_execution_result(*remote, result);
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // no descriptor for the sandbox's connection: 503, not an error record in a 200
     } catch (const std::exception& error) {
         // A run the process's budget stopped answers 503 (on MCP the tool's error), never
         // its error record as the data of a 200.

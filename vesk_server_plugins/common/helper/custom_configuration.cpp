@@ -22,6 +22,8 @@ vesk_core::Json store_custom_configuration(vesk_core::store::ThirdPartyIntegrati
         return vesk_core::Json{{"configuration_id", stored.id}, {"configuration_name", stored.user_identifier}};
     } catch (const vesk_core::ServiceUnavailable&) {
         throw;  // the store's own fault, not the caller's: its 503 reaches the edge as it is
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // no descriptor for the store's file now: 503 naming the limit
     } catch (const vesk_core::InternalError&) {
         throw;
     } catch (const std::exception& error) {

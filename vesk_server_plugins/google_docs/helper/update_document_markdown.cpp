@@ -2,12 +2,15 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 #include "vesk_server_plugins/common/mimetypes.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/docx_cleanup.hpp"
@@ -37,6 +40,9 @@ public:
         if (path_.empty()) return;
         std::error_code error;
         std::filesystem::remove_all(path_, error);
+        // remove_all reads the folder through a descriptor; at the open-file limit the step
+        // that failed left it empty, and an empty folder goes without one.
+        if (error && std::filesystem::remove(path_, error)) error.clear();
         if (error) {
             vesk_core::log::get("google_docs.helper.update_document_markdown")
                 ->error("Could not remove the Markdown import's folder {}: {}", path_.string(), error.message());
@@ -51,7 +57,13 @@ public:
     void remove() {
         std::error_code error;
         std::filesystem::remove_all(path_, error);
-        if (error) throw vesk_core::InternalError("Could not remove the Markdown import's folder: " + error.message());
+        if (error) {
+            // Left for the destructor to try again once descriptors are free.
+            if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+                vesk_core::threading::refuse_if_descriptor_limit(error.value(), "the Markdown import's folder");
+            }
+            throw vesk_core::InternalError("Could not remove the Markdown import's folder: " + error.message());
+        }
         path_.clear();
     }
 
@@ -60,7 +72,9 @@ private:
 };
 
 std::string read_whole_file(const std::filesystem::path& path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in) vesk_core::threading::refuse_if_descriptor_limit(errno, "a file");
     if (!in) throw vesk_core::InternalError("Could not read " + path.filename().string() + ".");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -94,6 +108,8 @@ std::string convert_markdown_to_docx(const std::string& markdown_content, const 
         auto docx = [&] {
             try {
                 return markdown::DocxPackage::open(folder.path() / kPandocOutput);
+            } catch (const vesk_core::ServerBusy&) {
+                throw;
             } catch (const std::runtime_error& error) {
                 throw vesk_core::InternalError(std::string("pandoc's DOCX could not be read: ") + error.what());
             }
@@ -105,6 +121,8 @@ std::string convert_markdown_to_docx(const std::string& markdown_content, const 
         markdown::remove_all_bookmarks(docx);
         try {
             docx.save(folder.path() / kCleanedOutput);
+        } catch (const vesk_core::ServerBusy&) {
+            throw;
         } catch (const std::runtime_error& error) {
             throw vesk_core::InternalError(error.what());
         }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
@@ -70,6 +71,8 @@ void E2BRemoteSandbox::install_language_dependencies() {
     if (additional_packages_.empty()) return;
     try {
         sandbox_->run_command(install_command(additional_packages_), kInstallTimeout);
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // the server's own passing state ends the run: it is not the packages' failure
     } catch (const std::exception& error) {
         vesk_core::log::root().warn("Failed to install dependencies: {}", vesk_core::log::log_text_of(error));
     }
@@ -80,6 +83,8 @@ void E2BRemoteSandbox::upload_files(const std::optional<std::vector<Attachment>>
     for (const auto& file : *files) {
         try {
             sandbox_->write_file("/files/" + file.filename, file.data);
+        } catch (const vesk_core::ServerBusy&) {
+            throw;  // a run without its files would answer for other data
         } catch (const std::exception& error) {
             vesk_core::log::root().warn("Failed to upload file {}: {}", file.filename, vesk_core::log::log_text_of(error));
         }
@@ -110,6 +115,8 @@ ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long lon
         return ExecutionResult::create(status, code, joined_chunks(execution.stdout_chunks),
                                        joined_chunks(execution.stderr_chunks),
                                        execution.error ? execution.error->text() : std::string(), duration_ms);
+    } catch (const vesk_core::ServerBusy&) {
+        throw;  // 503 naming the limit, not an error record of the caller's code
     } catch (const std::exception& error) {
         log.warn("Error executing code in {} sandbox: {}", language_, vesk_core::log::log_text_of(error));
         return ExecutionResult::create(ExecutionStatus::ERROR, code, {}, {}, error.what(), calculate_duration_ms(start));
@@ -134,6 +141,8 @@ E2BRemoteSandbox::Download E2BRemoteSandbox::download_file(const std::string& fi
     } catch (const vesk_core::http_client::ResponseTooLarge& error) {
         log.warn("Failed to download file {}: {}", file_path, vesk_core::log::log_text_of(error));
         return {.content = std::nullopt, .too_large = true};
+    } catch (const vesk_core::ServerBusy&) {
+        throw;
     } catch (const std::exception& error) {
         // A download the process has no room for ends the run with 503: its files are not
         // left out without a word.

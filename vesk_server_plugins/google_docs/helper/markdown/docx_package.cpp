@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "vesk_core/threading/descriptor_limit.hpp"
+
 namespace vesk_server_plugins::google_docs::helper::markdown {
 
 namespace {
@@ -56,7 +58,10 @@ struct ZipReader {
     explicit ZipReader(const std::filesystem::path& path) {
         int error = 0;
         archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-        if (archive == nullptr) throw std::runtime_error("The DOCX file is not a ZIP package.");
+        if (archive == nullptr) {
+            if (vesk_core::threading::at_descriptor_limit()) vesk_core::threading::refuse_at_descriptor_limit("a file");
+            throw std::runtime_error("The DOCX file is not a ZIP package.");
+        }
     }
     ~ZipReader() {
         if (archive != nullptr) zip_discard(archive);
@@ -131,7 +136,10 @@ void DocxPackage::save(const std::filesystem::path& path) const {
     }
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) throw std::runtime_error("The cleaned DOCX file could not be created.");
+    if (archive == nullptr) {
+        if (vesk_core::threading::at_descriptor_limit()) vesk_core::threading::refuse_at_descriptor_limit("a file");
+        throw std::runtime_error("The cleaned DOCX file could not be created.");
+    }
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         zip_source_t* source = zip_source_buffer(archive, data[i].data(), data[i].size(), 0);
         if (source == nullptr || zip_file_add(archive, parts_[i].name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
@@ -140,8 +148,9 @@ void DocxPackage::save(const std::filesystem::path& path) const {
             throw std::runtime_error("The cleaned DOCX file could not be written.");
         }
     }
-    if (zip_close(archive) != 0) {
+    if (zip_close(archive) != 0) {  // writes a temporary file beside `path`, then renames it
         zip_discard(archive);
+        if (vesk_core::threading::at_descriptor_limit()) vesk_core::threading::refuse_at_descriptor_limit("a file");
         throw std::runtime_error("The cleaned DOCX file could not be written.");
     }
 }

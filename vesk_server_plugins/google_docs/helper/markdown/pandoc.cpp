@@ -16,6 +16,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 
 extern char** environ;
 
@@ -32,7 +33,10 @@ struct PipePair {
     int write = -1;
     PipePair() {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw vesk_core::InternalError(std::string("pipe: ") + std::strerror(errno));
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            vesk_core::threading::refuse_if_descriptor_limit(errno, "a pipe to pandoc");
+            throw vesk_core::InternalError(std::string("pipe: ") + std::strerror(errno));
+        }
         read = fds[0];
         write = fds[1];
     }
@@ -80,7 +84,9 @@ std::string variable(const char* name, const std::string& value) { return std::s
 // Whether pandoc's JSON holds an image node. Text in the document is a JSON string, whose
 // quotes are escaped, so only a node can spell the marker.
 bool holds_image(const std::filesystem::path& document) {
+    errno = 0;
     std::ifstream in(document, std::ios::binary);
+    if (!in) vesk_core::threading::refuse_if_descriptor_limit(errno, "a file");
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) throw vesk_core::InternalError("Could not read pandoc's document from " + document.string());
     return json.find(R"({"t":"Image")") != std::string::npos;
@@ -122,6 +128,8 @@ void run_pandoc(const std::vector<std::string>& arguments, std::string_view text
                             : ::posix_spawn(&pid, options.program.c_str(), &setup.actions, &setup.attributes,
                                             argv.data(), envp.data());
     if (spawned != 0) {
+        // The child opens /dev/null and its pipe ends before pandoc runs: at the limit it fails.
+        vesk_core::threading::refuse_if_descriptor_limit(spawned, "pandoc's process");
         vesk_core::log::get("google_docs.helper.markdown.pandoc")
             ->error("The Markdown import could not start pandoc ('{}'): {}", options.program, std::strerror(spawned));
         throw vesk_core::InternalError("pandoc could not be started: " + std::string(std::strerror(spawned)));
@@ -200,7 +208,9 @@ std::string_view image_description_filter() {
 void convert_markdown_to_docx_file(std::string_view text, const std::filesystem::path& folder,
                                    const std::string& output_name, const PandocOptions& options) {
     {
+        errno = 0;
         std::ofstream filter(folder / kFilterName, std::ios::binary);
+        if (!filter) vesk_core::threading::refuse_if_descriptor_limit(errno, "a file");
         filter << image_description_filter();
         if (!filter) throw vesk_core::InternalError("Could not write the pandoc filter into " + folder.string());
     }
