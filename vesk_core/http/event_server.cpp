@@ -906,12 +906,9 @@ private:
 
     // The refusal of a body when the bodies read before their heads were judged fill their
     // share: other callers hold it, so this one may try again.
+    // Only a process with a budget has such a share to fill (UnjudgedBodyBytes).
     threading::BudgetRefusal unjudged_full() const {
-        const threading::ServerBudget* server = engine_.settings.call_limits.server.get();
-        return {"The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
-                    std::to_string(server != nullptr ? server->limit() : 0) +
-                    " bytes); the request was refused. Try again shortly.",
-                server != nullptr ? server->retry_after_seconds() : 1};
+        return threading::no_room_now_refusal(*engine_.settings.call_limits.server, "the request was refused");
     }
 
     // Owner: the process has no room for the body being read: the caller may try again

@@ -39,4 +39,8 @@ struct BudgetRefusal {
 // may hold, or with nothing else in flight to wait for, told at once which setting to raise.
 BudgetRefusal refusal_of(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes, std::string_view what);
 
+// The refusal of a charge while other calls hold what it needs, for `what`: its text says
+// to try again after the same wait as its Retry-After.
+BudgetRefusal no_room_now_refusal(const ServerBudget& budget, std::string_view what);
+
 }  // namespace vesk_core::threading

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "vesk_core/retry_advice.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
 #include "vesk_core/threading/never_fits.hpp"
 
@@ -235,9 +236,14 @@ std::optional<std::string> refusal_before(ServerBudget& budget, std::size_t byte
 BudgetRefusal refusal_of(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes, std::string_view what) {
     if (!could_ever_hold(budget, call_bytes)) return {never_fits_refusal(budget, what), 0};
     if (!budget.others_hold_its_room(bytes, call_bytes)) return {alone_refusal(budget, what), 0};
+    return no_room_now_refusal(budget, what);
+}
+
+BudgetRefusal no_room_now_refusal(const ServerBudget& budget, std::string_view what) {
+    const unsigned wait = budget.retry_after_seconds();
     return {"The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (" +
-                std::to_string(budget.limit()) + " bytes); " + std::string(what) + ". Try again shortly.",
-            budget.retry_after_seconds()};
+                std::to_string(budget.limit()) + " bytes), so " + std::string(what) + "; " + try_again_in(wait) + ".",
+            wait};
 }
 
 void ServerBudget::take_regardless(std::size_t bytes) noexcept {

@@ -7,8 +7,9 @@
 namespace vesk_server_plugins::common {
 namespace {
 
-// A chain deeper than this says nothing more useful.
-constexpr int kMostCausesLogged = 4;
+// A chain deeper than this says nothing more useful; one more than the four causes a
+// road's own errors nest, for the step they failed in (link_step.hpp).
+constexpr int kMostCausesLogged = 5;
 
 void add_causes(const std::exception& error, std::string& text, int depth) {
     if (depth >= kMostCausesLogged) return;

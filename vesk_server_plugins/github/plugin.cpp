@@ -14,6 +14,7 @@
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/link_step.hpp"
 #include "vesk_server_plugins/github/constant.hpp"
 #include "vesk_server_plugins/github/helper/revoke.hpp"
 #include "vesk_server_plugins/github/http/answer_error.hpp"
@@ -106,9 +107,11 @@ Json GithubApiPlugin::get_github_access_token(const std::string& code) const {
     request.header("Accept", "application/json");
     request.timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
     request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
-    const auto response = http_client::send(request);
-    if (!response.ok()) throw http::GithubApiError::from_response(response);
-    return http::read_github_token_answer(response);
+    return common::in_link_step({"token exchange", request.url, http::kWebUrl.key}, [&] {
+        const auto response = http_client::send(request);
+        if (!response.ok()) throw http::GithubApiError::from_response(response);
+        return http::read_github_token_answer(response);
+    });
 }
 
 std::string GithubApiPlugin::get_github_user_identifier(const std::string& token) const {
@@ -119,14 +122,17 @@ std::string GithubApiPlugin::get_github_user_identifier(const std::string& token
     request.header("X-GitHub-Api-Version", CURRENT_API_VERSION);
     request.timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
     request.connect_timeout = std::chrono::seconds(DEFAULT_TIMEOUT);
-    const auto response = http_client::send(request);
-    if (!response.ok()) throw http::GithubApiError::from_response(response);
-    const Json user = http::read_github_answer(response);
-    const auto login = user.is_object() ? user.find("login") : user.end();
-    if (!user.is_object() || login == user.end() || !login->is_string() || login->get_ref<const std::string&>().empty()) {
-        throw vesk_core::VeskException("GitHub's user answer holds no login.", 502);
-    }
-    return login->get<std::string>();
+    return common::in_link_step({"user lookup", request.url, http::kApiUrl.key}, [&] {
+        const auto response = http_client::send(request);
+        if (!response.ok()) throw http::GithubApiError::from_response(response);
+        const Json user = http::read_github_answer(response);
+        const auto login = user.is_object() ? user.find("login") : user.end();
+        if (!user.is_object() || login == user.end() || !login->is_string() ||
+            login->get_ref<const std::string&>().empty()) {
+            throw vesk_core::VeskException("GitHub's user answer holds no login.", 502);
+        }
+        return login->get<std::string>();
+    });
 }
 
 void GithubApiPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {

@@ -14,6 +14,7 @@
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/link_step.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 #include "vesk_server_plugins/google/oauth/token_endpoint.hpp"
 #include "vesk_server_plugins/google/services/user_info.hpp"
@@ -122,13 +123,19 @@ Json GoogleApiPlugin::initialize_custom_configuration(const Json&, const handler
 }
 
 std::string GoogleApiPlugin::get_google_user_identifier(const std::string& token) const {
-    const auth::GoogleCredentials credentials(token, std::nullopt, std::nullopt, config());
-    const auto userinfo = services::GoogleUserInfoService(credentials).get_user_info();
-    const auto email = userinfo.is_object() ? userinfo.find("email") : userinfo.end();
-    if (!userinfo.is_object() || email == userinfo.end() || !email->is_string()) {
-        throw vesk_core::VeskException("Google's user information holds no e-mail address.", 502);
-    }
-    return email->get<std::string>();
+    using services::GoogleUserInfoService;
+    const std::string api(GoogleUserInfoService::name), version(GoogleUserInfoService::version);
+    const common::LinkStep step{"user lookup", addresses().api_base_url(api, version) + "userinfo",
+                                oauth::GoogleAddresses::api_root_key(api, version)};
+    return common::in_link_step(step, [&] {
+        const auth::GoogleCredentials credentials(token, std::nullopt, std::nullopt, config());
+        const auto userinfo = GoogleUserInfoService(credentials).get_user_info();
+        const auto email = userinfo.is_object() ? userinfo.find("email") : userinfo.end();
+        if (!userinfo.is_object() || email == userinfo.end() || !email->is_string()) {
+            throw vesk_core::VeskException("Google's user information holds no e-mail address.", 502);
+        }
+        return email->get<std::string>();
+    });
 }
 
 void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {
@@ -138,8 +145,10 @@ void GoogleApiPlugin::success_authorize_callback(const common::AuthorizeCallback
 
     const std::string redirect_uri = get_redirect_uri();
     const oauth::ClientSecrets secrets{configured_client_value("client_id"), configured_client_value("client_secret")};
-    const auto grant = oauth::exchange_authorization_code(client_config_["web"]["token_uri"].get<std::string>(), secrets,
-                                                          *code, redirect_uri);
+    const std::string& token_uri = client_config_["web"]["token_uri"].get_ref<const std::string&>();
+    const auto grant = common::in_link_step({"token exchange", token_uri, oauth::kTokenUriKey}, [&] {
+        return oauth::exchange_authorization_code(token_uri, secrets, *code, redirect_uri);
+    });
     try {
         Json token_json = Json::object();
         token_json["access_token"] = grant.access_token;

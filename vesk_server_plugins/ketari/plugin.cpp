@@ -14,6 +14,7 @@
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
+#include "vesk_server_plugins/common/link_step.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/common/token_refusal.hpp"
@@ -110,17 +111,20 @@ Json KetariPlugin::get_token(const std::string& code, const std::string& tenant)
         {"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", get_redirect_uri()}};
     request.form(fields);
     const auto secrets = common::token_request_secrets(fields, request.basic_auth);
-    const auto response = services::send_to_service(std::move(request));
-    if (response.status != 200) {
-        // Any other answer, a 201 with tokens in it too, is logged by its status alone.
-        throw common::ProviderRefusal(
-            "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
-            "Failed to exchange code for token: " +
-                common::token_refusal_text("The ketari service's token endpoint", response, secrets));
-    }
-    Json answer = answer_json(response, "token");
-    text_member(answer, "access_token", "token");
-    return auth::stored_form(std::move(answer), tenant);
+    const common::LinkStep step{"token exchange", request.url, settings::kBaseUrl.key};
+    return common::in_link_step(step, [&] {
+        const auto response = services::send_to_service(std::move(request));
+        if (response.status != 200) {
+            // Any other answer, a 201 with tokens in it too, is logged by its status alone.
+            throw common::ProviderRefusal(
+                "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
+                "Failed to exchange code for token: " +
+                    common::token_refusal_text("The ketari service's token endpoint", response, secrets));
+        }
+        Json answer = answer_json(response, "token");
+        text_member(answer, "access_token", "token");
+        return auth::stored_form(std::move(answer), tenant);
+    });
 }
 
 std::string KetariPlugin::get_user_identifier(const std::string& access_token, const std::string& tenant) const {
@@ -129,13 +133,16 @@ std::string KetariPlugin::get_user_identifier(const std::string& access_token, c
     request.url = base_url() + "/" + api_version() + "/users/me";
     request.header("Authorization", "Bearer " + access_token);
     request.header("Tenant", tenant);
-    const auto response = services::send_to_service(std::move(request));
-    if (response.status != 200) {
-        throw common::ProviderRefusal(
-            "Failed to get user info: " + vesk_core::helpers::relayed_text(response.body),
-            "Failed to get user info: the ketari service answered " + std::to_string(response.status));
-    }
-    return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;
+    const common::LinkStep step{"user lookup", request.url, settings::kBaseUrl.key};
+    return common::in_link_step(step, [&] {
+        const auto response = services::send_to_service(std::move(request));
+        if (response.status != 200) {
+            throw common::ProviderRefusal(
+                "Failed to get user info: " + vesk_core::helpers::relayed_text(response.body),
+                "Failed to get user info: the ketari service answered " + std::to_string(response.status));
+        }
+        return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;
+    });
 }
 
 void KetariPlugin::success_authorize_callback(const common::AuthorizeCallback& callback) {

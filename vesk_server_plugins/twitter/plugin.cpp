@@ -16,6 +16,7 @@
 #include "vesk_server_plugins/common/form_query.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
+#include "vesk_server_plugins/common/link_step.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
 #include "vesk_server_plugins/common/token_refusal.hpp"
@@ -107,19 +108,22 @@ Json TwitterApiPlugin::initialize_custom_configuration(const Json&, const handle
 }
 
 std::string TwitterApiPlugin::get_twitter_user_identifier(const std::string& access_token) const {
-    const auth::TwitterClient client(access_token, settings::api_url(config().get()));
-    Json me;
-    try {
-        me = client.get_client().get("users/me", Json{{"user_fields", Json::array({"id", "name", "username"})}});
-    } catch (const auth::XApiError& error) {
-        // X's problem text may quote the request; the log names the status alone.
-        throw common::ProviderRefusal(
-            std::string("Failed to read the X account: ") + error.what(),
-            error.status() == 0 ? std::string("Failed to read the X account: ") + error.what()
-                                : "Failed to read the X account: X answered " + std::to_string(error.status()));
-    }
-    const auto data = me.find("data");
-    return required_text(data != me.end() ? *data : Json(), "username", "X's users/me answer");
+    const std::string api_url = settings::api_url(config().get());
+    return common::in_link_step({"user lookup", api_url + "users/me", settings::kApiUrl.key}, [&] {
+        const auth::TwitterClient client(access_token, api_url);
+        Json me;
+        try {
+            me = client.get_client().get("users/me", Json{{"user_fields", Json::array({"id", "name", "username"})}});
+        } catch (const auth::XApiError& error) {
+            // X's problem text may quote the request; the log names the status alone.
+            throw common::ProviderRefusal(
+                std::string("Failed to read the X account: ") + error.what(),
+                error.status() == 0 ? std::string("Failed to read the X account: ") + error.what()
+                                    : "Failed to read the X account: X answered " + std::to_string(error.status()));
+        }
+        const auto data = me.find("data");
+        return required_text(data != me.end() ? *data : Json(), "username", "X's users/me answer");
+    });
 }
 
 void TwitterApiPlugin::revoke_unused_tokens(const Json& token) const {
@@ -149,10 +153,15 @@ void TwitterApiPlugin::success_authorize_callback(const common::AuthorizeCallbac
     const auto code = callback.parameter("code");
     if (!code || code->empty()) throw vesk_core::ValueError("The OAuth2 callback carries no authorization code.");
 
-    Json answer = oauth::token_request(*config(), {{"code", *code},
-                                                   {"grant_type", "authorization_code"},
-                                                   {"code_verifier", *verifier},
-                                                   {"redirect_uri", get_redirect_uri()}});
+    const std::string redirect_uri = get_redirect_uri();
+    const common::LinkStep exchange{"token exchange", common::read(config().get(), settings::kTokenUrl),
+                                    settings::kTokenUrl.key};
+    Json answer = common::in_link_step(exchange, [&] {
+        return oauth::token_request(*config(), {{"code", *code},
+                                                {"grant_type", "authorization_code"},
+                                                {"code_verifier", *verifier},
+                                                {"redirect_uri", redirect_uri}});
+    });
     try {
         required_text(answer, "access_token", "X's token answer");
         required_text(answer, "scope", "X's token answer");

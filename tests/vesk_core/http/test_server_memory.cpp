@@ -77,7 +77,7 @@ TEST_F(ServerMemory, CallsPastTheBudgetAre503WithRetryAfterWhileASmallCallAnswer
     EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
     EXPECT_EQ(Json::parse(refused->body)["detail"],
               "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (67108864 "
-              "bytes); the call was stopped. Try again shortly.");
+              "bytes), so the call was stopped; try again in 1 s.");
     // A small call still answers.
     for (int i = 0; i < 3; ++i) {
         const auto small = client().Get("/small");
@@ -116,7 +116,7 @@ TEST_F(ServerMemory, ABodyTheProcessHasNoRoomForIsRefusedWhileItIsRead) {
     EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
     EXPECT_EQ(Json::parse(refused->body)["detail"],
               "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (67108864 "
-              "bytes); the request was refused. Try again shortly.");
+              "bytes), so the request was refused; try again in 1 s.");
     EXPECT_EQ(bodies_handled, 1) << "no worker took the refused body";
     let_go_.set_value();
     for (auto& call : hostile) call.get();
@@ -271,7 +271,7 @@ TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIs
     EXPECT_EQ(refused.rfind("HTTP/1.1 503 ", 0), 0u) << refused.substr(0, 300);
     EXPECT_EQ(refused.find("100 Continue"), std::string::npos);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
-    EXPECT_NE(refused.find("Try again shortly."), std::string::npos) << refused.substr(0, 300);
+    EXPECT_NE(refused.find("; try again in 1 s."), std::string::npos) << refused.substr(0, 300);
     const auto held = holder.get();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->status, 200);

@@ -246,7 +246,7 @@ TEST_F(RedisTasks, AWorkersTasksHoldTheirBytesInTheWorkersOwnBudget) {
     EXPECT_NE(a->succeeded, b->succeeded);
     const auto& refused = a->succeeded ? *b : *a;
     EXPECT_EQ(refused.error, "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES "
-                             "allows (16777216 bytes); the call was stopped. Try again shortly.");
+                             "allows (16777216 bytes), so the call was stopped; try again in 1 s.");
     EXPECT_TRUE(vesk_test::wait_until([&] { return process->held() == 0; }, 5s));
     const auto later = wait_result(queue_->app().send(signature(t::kHold, Json::array({12, 0}))));
     ASSERT_TRUE(later && later->succeeded) << "the bytes came back: " << (later ? later->error : "");

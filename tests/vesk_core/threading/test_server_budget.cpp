@@ -198,7 +198,7 @@ TEST(ServerBudget, ACallStoppedForRoomAnswers503AndEveryLaterChargeIsRefusedTheS
         EXPECT_EQ(busy.retry_after_seconds(), 1u);
         EXPECT_EQ(std::string(busy.message()),
                   "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (16777216 "
-                  "bytes); the call was stopped. Try again shortly.");
+                  "bytes), so the call was stopped; try again in 1 s.");
     }
     EXPECT_TRUE(call.stopped());
     EXPECT_THROW(call.charge_request("Google Drive"), vesk_core::ServerBusy);
@@ -318,8 +318,8 @@ TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
         "This call needs more memory than VESK_MAX_SERVER_BYTES (134217728 bytes) leaves it with no other call in "
         "flight; the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.";
     const std::string busy =
-        "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (134217728 bytes); "
-        "the call was stopped. Try again shortly.";
+        "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (134217728 bytes), "
+        "so the call was stopped; try again in 1 s.";
     struct Case {
         const char* what;
         std::size_t others;  // what other calls hold

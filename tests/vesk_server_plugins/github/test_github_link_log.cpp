@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "github_host.hpp"
+#include "support/child_processes.hpp"
 #include "support/whole_log.hpp"
 
 namespace github_test {
@@ -33,12 +34,12 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
              host.github.script("POST", exchange, 401,
                                 Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          },
-         "failed (integration_error): GitHub API error 401"},
+         "/login/oauth/access_token (from GITHUB_WEB_URL) failed, because GitHub API error 401"},
         {"502 text",
          [&](const Secrets& secrets) {
              host.github.script("POST", exchange, 502, vesk_test::quoting_every_form(secrets));
          },
-         "failed (integration_error): GitHub API error 502"},
+         "/login/oauth/access_token (from GITHUB_WEB_URL) failed, because GitHub API error 502"},
         // A token answer the road refuses (no scope): the token it carries is planted.
         {"200 without scope",
          [&](const Secrets&) {
@@ -49,7 +50,7 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
          [&](const Secrets& secrets) {
              host.github.script("GET", "/user", 401, Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          },
-         "failed (integration_error): GitHub API error 401"},
+         "/user (from GITHUB_API_URL) failed, because GitHub API error 401"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +77,36 @@ TEST(GithubLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
         // were sent back to it (the lookup, the revocation).
         vesk_test::add_credentials_sent(host.github.requests(), planted);
         vesk_test::expect_no_secret_in(log, planted);
+    }
+}
+
+// A link whose outside call cannot connect names the step, the address it called and the
+// setting that address comes from, so the operator knows what to mend.
+TEST(GithubLinkLog, AFailedStepNamesItsAddressAndTheSettingItComesFrom) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(vesk_test::free_port());
+    const struct {
+        const char* setting;
+        std::string said;
+    } cases[] = {
+        {"GITHUB_WEB_URL", "the token exchange at " + closed + "/login/oauth/access_token (from GITHUB_WEB_URL) failed, because "},
+        {"GITHUB_API_URL", "the user lookup at " + closed + "/user (from GITHUB_API_URL) failed, because "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        GithubHost host{{{c.setting, closed}}};
+        const std::string state = GithubHost::query_of(host.authorize_url(host.user())).at("state");
+        const std::string code = host.github.issue_code("hubot", host.redirect_uri());
+        std::string log;
+        {
+            vesk_test::WholeLog whole;
+            EXPECT_EQ(host.arrive({{"state", state}, {"code", code}}).location,
+                      std::string(kCallback) + "?error=integration_error");
+            log = whole.text();
+        }
+        const std::string warning = "Linking an account on github failed (integration_error): " + c.said;
+        const auto at = log.find(warning);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find("Couldn't connect to server", at), std::string::npos) << log;
     }
 }
 

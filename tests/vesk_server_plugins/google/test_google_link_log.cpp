@@ -39,7 +39,8 @@ TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
          [&](const Secrets& secrets) {
              host.google.fail_next_token(503, Json{{"error", {{"message", vesk_test::quoting_every_form(secrets)}}}});
          },
-         "Google's token endpoint answered 503."},
+         "/token (from GOOGLE_TOKEN_URI) failed, because The authorization code exchange failed: Google's token "
+         "endpoint answered 503."},
         // Answers the road refuses though their status is a success.
         {"grant without an access token",
          [&](const Secrets& secrets) {
@@ -53,7 +54,7 @@ TEST(GoogleLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
              host.google.set_userinfo("grace@example.com",
                                       Json{{"id", "1002"}, {"name", vesk_test::quoting_every_form(secrets)}});
          },
-         "holds no e-mail address"},
+         "userinfo (from GOOGLE_OAUTH2_API_ROOT) failed, because Google's user information holds no e-mail address."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,8 +34,8 @@ TEST(KetariLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
                                         {"message", vesk_test::quoting_every_form(secrets)}}
                                        .dump());
          },
-         "Failed to exchange code for token: The ketari service's token endpoint answered 400 with an error code that "
-         "is not one of OAuth's registered codes: could not use"},
+         "/oauth/token (from KETARI_BASE_URL) failed, because Failed to exchange code for token: The ketari service's "
+         "token endpoint answered 400 with an error code that is not one of OAuth's registered codes: could not use"},
         {"text refusal",
          [&](const Secrets& secrets) {
              host.ketari.fail_next("/oauth/token", 500, vesk_test::quoting_every_form(secrets), "text/plain");
@@ -49,7 +49,7 @@ TEST(KetariLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
              host.ketari.fail_next("/v1/users/me", 401,
                                    Json{{"message", vesk_test::quoting_every_form(secrets)}}.dump());
          },
-         "Failed to get user info: the ketari service answered 401"},
+         "/v1/users/me (from KETARI_BASE_URL) failed, because Failed to get user info: the ketari service answered 401"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -305,7 +305,8 @@ TEST_P(QuerySql, ABusyPoolAnswersServerBusy) {
         EXPECT_EQ(busy.retry_after_seconds(), 1U);
         EXPECT_STREQ(busy.what(),
                      "Database error: Timed out waiting for a database connection: all 1 connections to this "
-                     "database are busy");
+                     "database are busy; try again in 1 s, or raise VESK_SQL_POOL_SIZE if the database allows "
+                     "more connections");
     }
     holder.join();
     EXPECT_EQ(query_sql(pools, url_, "SELECT 1 AS one"), (Json::parse(R"([{"one": 1}])")));

@@ -4,8 +4,11 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/json_merge.hpp"
 
@@ -268,6 +271,70 @@ TEST_P(SqlPlugin, AnAnswerPastTheLimitIs400WithOneTextOnBothRoads) {
     // The connection a refusal used, or the one opened in its place, serves the next query.
     const Answer after = host_->query(Json{{"query", "SELECT 1 AS one"}}, host_->user());
     EXPECT_EQ(after.body["data"], Json::parse(R"([{"one": 1}])")) << after.body.dump();
+}
+
+// A refusal for want of what other calls hold says when to try again, in its text (an
+// MCP caller never sees Retry-After) with the same figure as the header, and names the
+// setting to raise: the same text over HTTP and as the tool's error. The pool's one
+// connection is held by a slow query; the process's budget is filled as other calls would.
+TEST_P(SqlPlugin, ABusyRefusalSaysWhenToTryAgainAndWhatToRaiseOnBothRoads) {
+    const bool postgres = GetParam().dialect == Dialect::postgresql;
+    const std::string slow = postgres ? "SELECT pg_sleep(4) AS s" : "SELECT SLEEP(4) AS s";
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> settings;
+        std::function<std::function<void()>(SqlHost&)> hold;  // holds the room; gives what lets it go
+        std::string said;
+    } cases[] = {
+        {"every connection of the pool busy",
+         {{"VESK_SQL_POOL_SIZE", "1"}, {"VESK_SQL_CONNECT_TIMEOUT", "1"}, {"VESK_SQL_STATEMENT_TIMEOUT", "10"}},
+         [&](SqlHost& host) -> std::function<void()> {
+             auto holder = std::make_shared<std::thread>([&host, slow] { host.query({{"query", slow}}, host.user()); });
+             const auto& pools = host.plugin().pools();
+             while (pools->counts().open == 0 || pools->counts().idle != 0) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             }
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+             return [holder] { holder->join(); };
+         },
+         "Database error: Timed out waiting for a database connection: all 1 connections to this database are "
+         "busy; try again in 1 s, or raise VESK_SQL_POOL_SIZE if the database allows more connections"},
+        {"the process's budget full of other calls",
+         // Large enough that what the process itself has grown by leaves the call its room.
+         {{"VESK_MAX_SERVER_BYTES", "1GiB"}, {"VESK_SERVER_BYTES_WAIT_SECONDS", "1"}},
+         [](SqlHost& host) -> std::function<void()> {
+             // All but the reserve, which small charges (the MCP message's) may still draw on.
+             const auto server = host.app->settings().call_limits.server;
+             const std::size_t taken = server->limit() - server->limit() / 8;
+             server->take_regardless(taken);
+             return [server, taken] { server->give_back(taken); };
+         },
+         "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (1073741824 "
+         "bytes), so the call was stopped; try again in 1 s."},
+    };
+    // A result larger than a small call may hold of the reserve (a sixteenth of it: 8 MiB).
+    const Json query{{"query", "SELECT REPEAT('x', 12000000) AS v"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.reset();
+        host_ = std::make_unique<SqlHost>(c.settings);
+        ASSERT_EQ(register_url().status, 200);
+        const auto let_go = c.hold(*host_);
+
+        httplib::Client client("127.0.0.1", host_->port);
+        client.set_read_timeout(30, 0);
+        const auto refused = client.Post("/connectors/sql/query", host_->user(), query.dump(), "application/json");
+        const Json failed = host_->mcp_call("sql_query", Json{{"request", query}}, host_->key + ":" + host_->token);
+        let_go();
+
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 503) << refused->body;
+        EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+        const Json detail = Json::parse(refused->body, nullptr, false).value("detail", Json());
+        EXPECT_EQ(detail, c.said) << refused->body;
+        EXPECT_EQ(failed["isError"], true) << failed.dump();
+        EXPECT_EQ(failed["structuredContent"], (Json{{"error", detail}})) << failed.dump();
+    }
 }
 
 // Captures what the host's loggers write while it lives.

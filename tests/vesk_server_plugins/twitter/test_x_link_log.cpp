@@ -39,7 +39,8 @@ TEST(XLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
                                                        {"error_description", vesk_test::quoting_every_form(known)}}
                                            .dump());
          },
-         "X's token endpoint answered 400 with error=invalid_grant: could not use"},
+         "/2/oauth2/token (from TWITTER_TOKEN_URL) failed, because Failed to exchange code for token: X's token "
+         "endpoint answered 400 with error=invalid_grant: could not use"},
         // Success statuses the road refuses: tokens in the answer all the same.
         {"201 with tokens", [&](const Secrets&) { host.x.provider.fail_next(kTokenPath, 201, kPlantedTokens); },
          "X's token endpoint answered 201"},
@@ -49,7 +50,7 @@ TEST(XLinkLog, EveryFailingLinkRoadKeepsTheCallsSecretsOutOfTheLog) {
                  "/2/users/me", 401,
                  vesk_core::Json{{"title", "Unauthorized"}, {"detail", vesk_test::quoting_every_form(known)}}.dump());
          },
-         "Failed to read the X account: X answered 401"},
+         "/2/users/me (from TWITTER_API_URL) failed, because Failed to read the X account: X answered 401"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

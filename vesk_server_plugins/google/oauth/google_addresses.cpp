@@ -75,6 +75,10 @@ std::string GoogleAddresses::api_base_url(const std::string& name, const std::st
     return api_roots_.at(entry.name) + entry.service_path;
 }
 
+const char* GoogleAddresses::api_root_key(const std::string& name, const std::string& version) {
+    return find_api(name, version).root_key;
+}
+
 std::string GoogleAddresses::upload_base_url(const std::string& name, const std::string& version) const {
     const auto& entry = find_api(name, version);
     return api_roots_.at(entry.name) + "upload/" + entry.service_path;

@@ -47,6 +47,9 @@ public:
     // An API this table does not know throws std::invalid_argument: a wrapper naming an
     // API that does not exist is a programming error.
     std::string api_base_url(const std::string& name, const std::string& version) const;
+    // The setting that holds an API's root ("GOOGLE_OAUTH2_API_ROOT"); an unknown API
+    // throws as above.
+    static const char* api_root_key(const std::string& name, const std::string& version);
     // The media-upload base of an API ("https://www.googleapis.com/upload/drive/v3/").
     std::string upload_base_url(const std::string& name, const std::string& version) const;
 

@@ -5,6 +5,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/redaction/known_secrets.hpp"
+#include "vesk_core/retry_advice.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/statement.hpp"
 #include "vesk_server_plugins/sql/service/url.hpp"
@@ -57,9 +58,15 @@ database::QueryResult run_sql(database::ConnectionPools& pools, const std::strin
     } catch (const vesk_core::OutsideAnswerError&) {
         throw;  // the call's own budget stopped it
     } catch (const database::PoolBusy& error) {
-        // Busy, not broken: 503 and when to try again, as the server answers when it has no room.
+        // Busy, not broken: 503 and when to try again, as the server answers when it has no
+        // room; the text says so too (an MCP caller never sees Retry-After), and names the
+        // setting for an operator whose database takes more connections.
         const auto retry = static_cast<unsigned>(pools.settings().connect_timeout.count());
-        std::throw_with_nested(vesk_core::ServerBusy("Database error: " + std::string(error.what()), retry));
+        std::throw_with_nested(vesk_core::ServerBusy("Database error: " + std::string(error.what()) + "; " +
+                                                         vesk_core::try_again_in(retry) +
+                                                         ", or raise VESK_SQL_POOL_SIZE if the database allows more "
+                                                         "connections",
+                                                     retry));
     } catch (const database::ResultTooLarge& error) {
         std::throw_with_nested(vesk_core::ValueError(error.what()));
     } catch (const database::StatementError& error) {

@@ -92,6 +92,7 @@ std::optional<std::string> Dispatcher::handle_text(const Message& message, const
             // stopped call's small error passes the budget).
             return write_tool_answer(message.id, raw_id, ToolResult::error(refused.message()));
         } catch (const vesk_core::ServerBusy& refused) {
+            // A tool's answer carries no Retry-After: its text says when to try again.
             return write_tool_answer(message.id, raw_id, ToolResult::error(refused.message()));
         }
     }
