@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "vesk_core/config/setting_warnings.hpp"
+
 namespace vesk_core::cli {
 
 std::set<std::string> with_store_options(std::set<std::string> options) {
@@ -10,8 +12,10 @@ std::set<std::string> with_store_options(std::set<std::string> options) {
 }
 
 ConfigService load_config(const Arguments& arguments) {
-    if (const auto file = arguments.option("config")) return ConfigService::from_file(*file);
-    return ConfigService();
+    const auto file = arguments.option("config");
+    ConfigService config = file ? ConfigService::from_file(*file) : ConfigService();
+    config::warn_of_unread_settings(config);
+    return config;
 }
 
 std::string data_dir_of(const Arguments& arguments) {

@@ -15,6 +15,8 @@ namespace vesk_core::cli {
 // takes, so that no command's usage names options its parser refuses.
 std::set<std::string> with_store_options(std::set<std::string> options);
 
+// The settings of the environment and the --config file; what of them no setting reads is
+// warned of here, once, as the command starts (config/setting_warnings.hpp).
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
 
