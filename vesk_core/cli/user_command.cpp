@@ -27,16 +27,24 @@ int user_command(const Words& words) {
     }
 
     const ConfigService config = load_config(arguments);
-    const auto store = open_command_store(config, data_dir_of(arguments));
+    const std::string data_dir = data_dir_of(arguments);
+    CommandStore store(config, data_dir);
     try {
-        const auto issued = store.get_user_service->issue_token(*client_key, positionals[1], expires_in);
+        const auto issued = store.services().get_user_service->issue_token(*client_key, positionals[1], expires_in);
+        store.keep();
         std::cout << "user_id=" << issued.user.id << "\n"
                   << "token=" << issued.token << std::endl;
         std::cerr << "Issued a token for " << issued.user.identifier;
         if (issued.expires_at) std::cerr << " that expires in " << *expires_in << " seconds";
         std::cerr << ". It is shown only now.\n";
     } catch (const UnauthorizedException&) {
-        std::cerr << "vesk user: --client-key is not the key of any client\n";
+        std::cerr << "vesk user: --client-key is not the key of any client";
+        // A new store knows no client: the folder is most likely a typo, and is left as found.
+        if (store.is_new()) {
+            std::cerr << "; no store was in " << data_dir
+                      << " (give --data-dir the folder of the server's store), and none is left there";
+        }
+        std::cerr << "\n";
         return 1;
     }
     return 0;
