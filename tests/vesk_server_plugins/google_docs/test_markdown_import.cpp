@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "docs_host.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_server_plugins/google_docs/helper/markdown/docx_package.hpp"
@@ -240,6 +241,9 @@ TEST(MarkdownConversion, FailuresAreClearAndLeaveNothingBehind) {
         EXPECT_EQ(error.status_code(), 413);
     }
     EXPECT_EQ(call_folders(), folders_before);
+    // Every pandoc started, the failed and the killed ones too, was reaped.
+    const auto zombies = vesk_test::zombie_children(::getpid());
+    EXPECT_TRUE(zombies.empty()) << zombies.front();
 }
 
 TEST(MarkdownRoute, OneDriveUpdateReplacesTheContentAndKeepsTheName) {
