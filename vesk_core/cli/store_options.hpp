@@ -39,8 +39,6 @@ public:
     CommandStore& operator=(const CommandStore&) = delete;
 
     const host::StoreServices& services() const noexcept { return services_; }
-    // Whether the command is making a new store (there was none in the data folder).
-    bool is_new() const noexcept { return new_file_.has_value(); }
     // The command did its work: what it made stays. A new store says so on standard error,
     // naming the file: a key or token made in a new store (a typo in --data-dir) is refused by
     // a server that runs on another.

@@ -28,6 +28,13 @@ int user_command(const Words& words) {
 
     const ConfigService config = load_config(arguments);
     const std::string data_dir = data_dir_of(arguments);
+    // A store that is not there yet would be a new one, which knows no client: the folder is
+    // most likely a typo, and nothing is made in it.
+    if (store_file_to_make(config, data_dir)) {
+        std::cerr << "vesk user: --client-key is not the key of any client: no store is in " << data_dir
+                  << " (give --data-dir the folder of the server's store); nothing was made there\n";
+        return 1;
+    }
     CommandStore store(config, data_dir);
     try {
         const auto issued = store.services().get_user_service->issue_token(*client_key, positionals[1], expires_in);
@@ -38,13 +45,7 @@ int user_command(const Words& words) {
         if (issued.expires_at) std::cerr << " that expires in " << *expires_in << " seconds";
         std::cerr << ". It is shown only now.\n";
     } catch (const UnauthorizedException&) {
-        std::cerr << "vesk user: --client-key is not the key of any client";
-        // A new store knows no client: the folder is most likely a typo, and is left as found.
-        if (store.is_new()) {
-            std::cerr << "; no store was in " << data_dir
-                      << " (give --data-dir the folder of the server's store), and none is left there";
-        }
-        std::cerr << "\n";
+        std::cerr << "vesk user: --client-key is not the key of any client\n";
         return 1;
     }
     return 0;

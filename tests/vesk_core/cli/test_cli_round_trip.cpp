@@ -92,8 +92,8 @@ TEST(CliRoundTrip, ClientKeyAndUserTokenWorkAgainstTheStore) {
     // A typo in --data-dir: no store is there to know the client key, and none is left there.
     const ProgramRun typo = vesk({"user", "create", "bob", "--client-key", key, "--data-dir", data + "2"}, dir);
     EXPECT_EQ(typo.status, 1);
-    EXPECT_NE(typo.err.find("vesk user: --client-key is not the key of any client; no store was in " + data +
-                            "2 (give --data-dir the folder of the server's store), and none is left there"),
+    EXPECT_NE(typo.err.find("vesk user: --client-key is not the key of any client: no store is in " + data +
+                            "2 (give --data-dir the folder of the server's store); nothing was made there"),
               std::string::npos)
         << typo.err;
     EXPECT_EQ(typo.err.find("created a new one"), std::string::npos) << typo.err;
