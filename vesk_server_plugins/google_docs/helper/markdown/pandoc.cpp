@@ -82,7 +82,6 @@ public:
     StartedPandoc(const StartedPandoc&) = delete;
     StartedPandoc& operator=(const StartedPandoc&) = delete;
 
-    void kill_group() const noexcept { ::kill(-pid_, SIGKILL); }
     // Its wait status, once it has ended.
     int wait() noexcept {
         int status = 0;
@@ -199,8 +198,7 @@ void run_pandoc(const std::vector<std::string>& arguments, std::string_view text
     input.close_write();
 
     if (timed_out) {
-        pandoc.kill_group();
-        pandoc.wait();
+        // Leaving kills pandoc's process group and reaps it.
         throw vesk_core::ValueError("Markdown conversion failed: pandoc did not finish within " +
                                     std::to_string(options.timeout.count()) + " ms");
     }
