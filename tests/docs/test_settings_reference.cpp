@@ -4,7 +4,7 @@
 // reads any more.
 //
 // Settings are read by name through the configuration (`get_string`, `get_int`,
-// `get_int_in_range`, `get_bool`, `set_override`), `std::getenv`, a plug-in's table of
+// `get_int_in_range`, `get_bool`, `get_bytes_in_range`, `set_override`), `std::getenv`, a plug-in's table of
 // `common::Setting` entries, or a named constant or table row that one of those later
 // reads. A name is taken as a setting when its string literal (comments left out)
 //   1. is the first argument of one of those calls, or the key of a `Setting{...}`;
@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "read_text.hpp"
+#include "vesk_core/config/config_service.hpp"
+#include "vesk_core/config/documented_names.hpp"
+#include "vesk_core/config/setting_warnings.hpp"
 
 #include <cctype>
 #include <filesystem>
@@ -124,7 +127,8 @@ bool is_upper_name(const std::string& text) {
            text.find("__") == std::string::npos;
 }
 
-const std::set<std::string> kReadCalls{"getenv", "get_string", "get_int", "get_int_in_range", "get_bool"};
+const std::set<std::string> kReadCalls{"getenv",           "get_string", "get_int",
+                                        "get_int_in_range", "get_bool",   "get_bytes_in_range"};
 
 // Reads `code` backwards from `end`: blanks, then one identifier (empty when none).
 struct Backwards {
@@ -298,6 +302,42 @@ TEST(SettingsReference, ListsEverySettingTheProductReads) {
         if (!read.count(name)) stale += "  " + name + "\n";
     }
     if (!stale.empty()) ADD_FAILURE() << "settings docs/SETTINGS.md lists that no product source reads:\n" << stale;
+}
+
+// The commands warn of a name no setting reads, knowing the names from the reference compiled
+// in (vesk_core/CMakeLists.txt reads them): they must be the ones this test reads.
+TEST(SettingsReference, TheCommandsKnowTheNamesItLists) {
+    const auto compiled = vesk_core::config::documented_settings();
+    EXPECT_EQ(std::set<std::string>(compiled.begin(), compiled.end()), settings_in_the_reference());
+}
+
+// The variables the scripts export and the Node tests read are in the environment of the
+// commands they run: none may be warned of there, or every test run would warn.
+TEST(SettingsReference, NoNameTheScriptsAndTestsSetIsWarnedOf) {
+    std::set<std::string> names;
+    const auto collect_after = [&](const std::string& text, const std::string& lead) {
+        for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+            std::size_t end = at + lead.size();
+            while (end < text.size() && is_identifier_char(text[end])) ++end;
+            const std::string name = text.substr(at + lead.size(), end - at - lead.size());
+            if (name.rfind("VESK_", 0) == 0) names.insert(name);
+        }
+    };
+    for (const char* folder : {"scripts", "bench", "tests/node", ".ci"}) {
+        for (auto it = fs::recursive_directory_iterator(fs::path(VESK_SOURCE_DIR) / folder);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (it->path().filename() == "node_modules") it.disable_recursion_pending();
+            if (!it->is_regular_file()) continue;
+            const std::string text = read_text(it->path());
+            collect_after(text, "export ");
+            collect_after(text, "process.env.");
+        }
+    }
+    EXPECT_TRUE(names.count("VESK_TEST_REDIS_URL") && names.count("VESK_BINARY")) << "the scan found too little";
+    std::vector<std::string> environment(names.begin(), names.end());
+    for (const auto& warning : vesk_core::config::setting_warnings(vesk_core::ConfigService(), environment)) {
+        ADD_FAILURE() << warning;
+    }
 }
 
 }  // namespace settings_reference_tests

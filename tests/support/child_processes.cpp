@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -160,6 +161,26 @@ void RedisServer::kill() {
 void RedisServer::pause() { process_->kill(SIGSTOP); }
 
 void RedisServer::resume() { process_->kill(SIGCONT); }
+
+std::vector<std::string> zombie_children(pid_t parent) {
+    std::vector<std::string> zombies;
+    std::error_code gone;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", gone)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // no process
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream rest(stat.substr(name_end + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state == 'Z') zombies.push_back(stat.substr(0, name_end + 1));
+    }
+    return zombies;
+}
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -69,6 +69,10 @@ private:
 
 int free_port();
 
+// The children of `parent` that have ended and wait to be reaped (state Z in /proc/<pid>/stat),
+// each as "<pid> (<name>)": a process that reaps what it starts has none.
+std::vector<std::string> zombie_children(pid_t parent);
+
 // Polls `done` every 20 ms until it holds or `timeout` passes; returns whether it held.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

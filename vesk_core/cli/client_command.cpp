@@ -17,9 +17,10 @@ int client_command(const Words& words) {
     if (positionals[1].empty()) throw UsageError("the client NAME must not be empty");
 
     const ConfigService config = load_config(arguments);
-    const auto store = open_command_store(config, data_dir_of(arguments));
+    CommandStore store(config, data_dir_of(arguments));
     const auto created =
-        store.client_aware_service->create_client(positionals[1], arguments.flag("can-get-integrations"));
+        store.services().client_aware_service->create_client(positionals[1], arguments.flag("can-get-integrations"));
+    store.keep();
     std::cerr << "Created client " << created.client.name << " (id " << created.client.id
               << (created.client.can_get_integrations ? ", may read integrations" : "")
               << "). Its API key is shown only now:\n";

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "vesk_core/config/setting_warnings.hpp"
+
 namespace vesk_core::cli {
 
 std::set<std::string> with_store_options(std::set<std::string> options) {
@@ -10,8 +12,10 @@ std::set<std::string> with_store_options(std::set<std::string> options) {
 }
 
 ConfigService load_config(const Arguments& arguments) {
-    if (const auto file = arguments.option("config")) return ConfigService::from_file(*file);
-    return ConfigService();
+    const auto file = arguments.option("config");
+    ConfigService config = file ? ConfigService::from_file(*file) : ConfigService();
+    config::warn_of_unread_settings(config);
+    return config;
 }
 
 std::string data_dir_of(const Arguments& arguments) {
@@ -33,15 +37,19 @@ std::string store_made_notice(const std::string& data_dir, const std::filesystem
     return "No store was in " + data_dir + ": created a new one, " + file.string() + ".";
 }
 
-host::StoreServices open_command_store(const ConfigService& config, const std::string& data_dir) {
-    const auto to_make = store_file_to_make(config, data_dir);
-    host::StoreServices store = host::build_store_services(config, data_dir);
-    if (to_make) {
-        std::cerr << store_made_notice(data_dir, *to_make)
-                  << " A server on another data folder does not know what is made here; give --data-dir the "
-                     "server's folder to use its store.\n";
-    }
-    return store;
+CommandStore::CommandStore(const ConfigService& config, const std::string& data_dir)
+    : new_file_(store_file_to_make(config, data_dir)),
+      data_dir_(data_dir),
+      made_(new_file_ ? std::make_optional<host::StartFiles>(data_dir) : std::nullopt),
+      services_(host::build_store_services(config, data_dir)) {}
+
+void CommandStore::keep() {
+    if (!made_) return;
+    made_->keep();
+    made_.reset();
+    std::cerr << store_made_notice(data_dir_, *new_file_)
+              << " A server on another data folder does not know what is made here; give --data-dir the "
+                 "server's folder to use its store.\n";
 }
 
 }  // namespace vesk_core::cli

@@ -8,6 +8,7 @@
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/host/services.hpp"
+#include "vesk_core/host/start_files.hpp"
 
 namespace vesk_core::cli {
 
@@ -15,6 +16,8 @@ namespace vesk_core::cli {
 // takes, so that no command's usage names options its parser refuses.
 std::set<std::string> with_store_options(std::set<std::string> options);
 
+// The settings of the environment and the --config file; what of them no setting reads is
+// warned of here, once, as the command starts (config/setting_warnings.hpp).
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
 
@@ -24,9 +27,28 @@ std::optional<std::filesystem::path> store_file_to_make(const ConfigService& con
 // What a command says once it made that file, naming the folder it was given and the file.
 std::string store_made_notice(const std::string& data_dir, const std::filesystem::path& file);
 
-// The store a command works on. Where it is the SQLite file of the data folder and there
-// was none, it says so on standard error, naming the file: a key or token made in a new
-// store (a typo in --data-dir) is refused by a server that runs on another.
-host::StoreServices open_command_store(const ConfigService& config, const std::string& data_dir);
+// The store a command works on. Where it is the SQLite file of the data folder and there was
+// none, the command makes it, and what it made there (the folder, the store, the key file) goes
+// again unless the command keeps it once it has done its work, so a failed command leaves the
+// folder as it found it (host/start_files.hpp). A store that was there, or one outside
+// (VESK_DATABASE_URL), may hold a check sealed with a key found or made here: then all stays.
+class CommandStore {
+public:
+    CommandStore(const ConfigService& config, const std::string& data_dir);
+    CommandStore(const CommandStore&) = delete;
+    CommandStore& operator=(const CommandStore&) = delete;
+
+    const host::StoreServices& services() const noexcept { return services_; }
+    // The command did its work: what it made stays. A new store says so on standard error,
+    // naming the file: a key or token made in a new store (a typo in --data-dir) is refused by
+    // a server that runs on another.
+    void keep();
+
+private:
+    std::optional<std::filesystem::path> new_file_;
+    std::string data_dir_;
+    std::optional<host::StartFiles> made_;  // before the store, so it is closed when this acts
+    host::StoreServices services_;
+};
 
 }  // namespace vesk_core::cli

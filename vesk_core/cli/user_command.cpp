@@ -27,9 +27,18 @@ int user_command(const Words& words) {
     }
 
     const ConfigService config = load_config(arguments);
-    const auto store = open_command_store(config, data_dir_of(arguments));
+    const std::string data_dir = data_dir_of(arguments);
+    // A store that is not there yet would be a new one, which knows no client: the folder is
+    // most likely a typo, and nothing is made in it.
+    if (store_file_to_make(config, data_dir)) {
+        std::cerr << "vesk user: --client-key is not the key of any client: no store is in " << data_dir
+                  << " (give --data-dir the folder of the server's store); nothing was made there\n";
+        return 1;
+    }
+    CommandStore store(config, data_dir);
     try {
-        const auto issued = store.get_user_service->issue_token(*client_key, positionals[1], expires_in);
+        const auto issued = store.services().get_user_service->issue_token(*client_key, positionals[1], expires_in);
+        store.keep();
         std::cout << "user_id=" << issued.user.id << "\n"
                   << "token=" << issued.token << std::endl;
         std::cerr << "Issued a token for " << issued.user.identifier;

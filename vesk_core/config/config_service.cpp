@@ -13,6 +13,13 @@ using vesk_core::helpers::trim;
 
 namespace {
 
+// [A-Za-z_][A-Za-z0-9_]*: what a shell takes as a variable's name.
+bool is_name(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
 std::string unquote(const std::string& value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
@@ -26,14 +33,20 @@ ConfigService ConfigService::from_file(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("Cannot read configuration file " + path);
     ConfigService config;
+    config.file_path_ = path;
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
         if (line.rfind("export ", 0) == 0) line = trim(line.substr(7));
         const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        config.file_values_[trim(line.substr(0, eq))] = unquote(trim(line.substr(eq + 1)));
+        if (eq == std::string::npos) {
+            config.file_lines_.push_back({number, {}});
+            continue;
+        }
+        const std::string key = trim(line.substr(0, eq));
+        config.file_lines_.push_back({number, is_name(key) ? key : std::string()});
+        config.file_values_[key] = unquote(trim(line.substr(eq + 1)));
     }
     return config;
 }
@@ -78,7 +91,9 @@ std::size_t ConfigService::get_bytes_in_range(const std::string& key, std::size_
     if (!value || trim(*value).empty()) return default_value;
     const std::string text = trim(*value);
     const auto refuse = [&]() -> std::size_t {
-        throw std::runtime_error("Setting " + key + " must be a number of bytes (such as 1073741824 or 2GiB), got '" +
+        throw std::runtime_error("Setting " + key +
+                                 " must be a number of bytes: a whole number, or one with a binary unit (B, KiB, MiB, "
+                                 "GiB, TiB, or K, M, G, T), such as 67108864, 64MiB or 1 GiB; got '" +
                                  *value + "'");
     };
     std::size_t digits = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk_core {
 
@@ -23,17 +24,30 @@ public:
     // get_int that also refuses a value outside [min, max], naming the key and the bounds.
     long long get_int_in_range(const std::string& key, long long default_value, long long min, long long max) const;
     bool get_bool(const std::string& key, bool default_value) const;
-    // A size in bytes: a whole number, optionally followed by a binary unit (KiB, MiB, GiB,
-    // TiB, or K, M, G, T), such as "2GiB"; refused outside [min, max] as get_int_in_range.
+    // A size in bytes, the one form of every byte setting: a whole number, optionally followed
+    // by a binary unit (B, KiB, MiB, GiB, TiB, or K, M, G, T; any case, blanks between), such as
+    // "2GiB" or "1 GiB"; refused outside [min, max] as get_int_in_range. A refusal names the key
+    // and the forms taken.
     std::size_t get_bytes_in_range(const std::string& key, std::size_t default_value, std::size_t min,
                                    std::size_t max) const;
 
     // For tests and the CLI: a value that wins over the environment and the file.
     void set_override(const std::string& key, std::string value);
 
+    // The file's lines that are neither comments nor blank, in order, so that a command can
+    // name at start the ones no setting reads (setting_warnings.hpp).
+    struct FileLine {
+        int number = 0;   // from 1
+        std::string key;  // empty: the line is no KEY=VALUE (no `=`, or no name before it)
+    };
+    const std::string& file_path() const noexcept { return file_path_; }
+    const std::vector<FileLine>& file_lines() const noexcept { return file_lines_; }
+
 private:
     std::map<std::string, std::string> overrides_;
     std::map<std::string, std::string> file_values_;
+    std::string file_path_;
+    std::vector<FileLine> file_lines_;
 };
 
 }  // namespace vesk_core

@@ -75,17 +75,17 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
     s.read_timeout_seconds = read_seconds(config, "VESK_HTTP_READ_TIMEOUT_SECONDS", d.read_timeout_seconds, 1);
     s.body_read_seconds = read_seconds(config, "VESK_BODY_READ_SECONDS", d.body_read_seconds, 1);
     s.write_timeout_seconds = read_seconds(config, "VESK_HTTP_WRITE_TIMEOUT_SECONDS", d.write_timeout_seconds, 1);
-    s.max_head_bytes = read_size(config, "VESK_HTTP_MAX_HEAD_BYTES", d.max_head_bytes, 1024, 16LL << 20);
+    s.max_head_bytes = config.get_bytes_in_range("VESK_HTTP_MAX_HEAD_BYTES", d.max_head_bytes, 1024, 16LL << 20);
     s.max_headers = read_size(config, "VESK_MAX_HEADERS", d.max_headers, 1, 100000);
-    s.max_body_bytes = read_size(config, "VESK_MAX_BODY_BYTES", d.max_body_bytes, 1, 1LL << 40);
+    s.max_body_bytes = config.get_bytes_in_range("VESK_MAX_BODY_BYTES", d.max_body_bytes, 1, 1LL << 40);
     s.max_json_depth = read_size(config, "VESK_MAX_JSON_DEPTH", d.max_json_depth, 1, 10000);
-    s.max_json_bytes = read_size(config, "VESK_MAX_JSON_BYTES", d.max_json_bytes, 1024, 1LL << 40);
+    s.max_json_bytes = config.get_bytes_in_range("VESK_MAX_JSON_BYTES", d.max_json_bytes, 1024, 1LL << 40);
     s.call_limits.max_requests =
         read_size(config, "VESK_MAX_CALL_REQUESTS", d.call_limits.max_requests, 1, 1LL << 40);
     s.call_limits.max_kept_bytes =
-        read_size(config, "VESK_MAX_WALK_BYTES", d.call_limits.max_kept_bytes, 1024, 1LL << 50);
+        config.get_bytes_in_range("VESK_MAX_WALK_BYTES", d.call_limits.max_kept_bytes, 1024, 1LL << 50);
     s.call_limits.max_answer_tree_bytes =
-        read_size(config, "VESK_MAX_ANSWER_TREE_BYTES", d.call_limits.max_answer_tree_bytes, 1024, 1LL << 40);
+        config.get_bytes_in_range("VESK_MAX_ANSWER_TREE_BYTES", d.call_limits.max_answer_tree_bytes, 1024, 1LL << 40);
     s.background_threads = read_size(config, "VESK_BACKGROUND_THREADS", d.background_threads, 1, 1024);
     s.max_server_bytes = config.get_bytes_in_range(
         "VESK_MAX_SERVER_BYTES", default_max_server_bytes(cgroup_memory_limit(), machine_memory_bytes()), 1 << 20,

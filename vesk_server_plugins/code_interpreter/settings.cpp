@@ -10,12 +10,8 @@ ServiceAddress ServiceAddress::from_config(const vesk_core::ConfigService* confi
     out.api_url = common::read_configured(config, kApiUrl);
     out.sandbox_url = common::read_configured(config, kSandboxUrl);
     if (config != nullptr) {
-        out.max_file_bytes = static_cast<std::size_t>(
-            config->get_int_in_range(kMaxFileBytesKey, static_cast<long long>(kDefaultMaxFileBytes), 1,
-                                     static_cast<long long>(kDefaultMaxFileBytes)));
-        out.max_run_bytes = static_cast<std::size_t>(
-            config->get_int_in_range(kMaxRunBytesKey, static_cast<long long>(kDefaultMaxRunBytes), 1,
-                                     static_cast<long long>(kLargestMaxRunBytes)));
+        out.max_file_bytes = config->get_bytes_in_range(kMaxFileBytesKey, kDefaultMaxFileBytes, 1, kDefaultMaxFileBytes);
+        out.max_run_bytes = config->get_bytes_in_range(kMaxRunBytesKey, kDefaultMaxRunBytes, 1, kLargestMaxRunBytes);
     }
     return out;
 }

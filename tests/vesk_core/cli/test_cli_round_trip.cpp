@@ -29,13 +29,17 @@ std::string quoted(const std::string& word) {
 
 // Runs the real program with a clean store environment, capturing both streams.
 ProgramRun vesk(const std::vector<std::string>& words, const vesk_test::TempDir& scratch,
-                const std::string& secret_key = "") {
+                const std::string& secret_key = "", const std::string& setting = "") {
     // Appends, not `" " + quoted(...)`: GCC 12 at -O3 misreads that temporary as an
     // overlapping copy (-Wrestrict).
     std::string command = "env -u VESK_DATABASE_URL -u VESK_SECRET_KEY -u VESK_REDIS_URL ";
     if (!secret_key.empty()) {
         command += "VESK_SECRET_KEY=";
         command += quoted(secret_key);
+        command += ' ';
+    }
+    if (!setting.empty()) {
+        command += quoted(setting);  // NAME=VALUE, for env
         command += ' ';
     }
     command += quoted(VESK_BINARY);
@@ -85,11 +89,15 @@ TEST(CliRoundTrip, ClientKeyAndUserTokenWorkAgainstTheStore) {
     EXPECT_EQ(user.err.find("No store was in"), std::string::npos) << user.err;
     const ProgramRun second = vesk({"client", "create", "other", "--data-dir", data}, dir);
     EXPECT_EQ(second.err.find("No store was in"), std::string::npos) << second.err;
-    // A typo in --data-dir: a new, empty store, which knows no client key.
+    // A typo in --data-dir: no store is there to know the client key, and none is left there.
     const ProgramRun typo = vesk({"user", "create", "bob", "--client-key", key, "--data-dir", data + "2"}, dir);
     EXPECT_EQ(typo.status, 1);
-    EXPECT_NE(typo.err.find("No store was in " + data + "2: created a new one, " + data + "2/vesk.db."), std::string::npos)
+    EXPECT_NE(typo.err.find("vesk user: --client-key is not the key of any client: no store is in " + data +
+                            "2 (give --data-dir the folder of the server's store); nothing was made there"),
+              std::string::npos)
         << typo.err;
+    EXPECT_EQ(typo.err.find("created a new one"), std::string::npos) << typo.err;
+    EXPECT_FALSE(std::filesystem::exists(data + "2"));
     const std::string user_id = value_of(user.out, "user_id");
     const std::string token = value_of(user.out, "token");
     EXPECT_EQ(user_id.size(), 36u) << user.out;
@@ -127,6 +135,54 @@ TEST(CliRoundTrip, BadArgumentsExitWithAMessage) {
         EXPECT_EQ(run.status, expected) << testing::PrintToString(words) << "\n" << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_FALSE(run.err.empty());
+    }
+}
+
+// A command that fails makes nothing it did not find: no folder, store or key file, however
+// deep the folder it was given, and a folder that was there keeps what it held and no more.
+TEST(CliRoundTrip, AFailedCommandLeavesTheDataFolderAsItFoundIt) {
+    vesk_test::TempDir dir;
+    const auto there = dir.path() / "there";
+    std::filesystem::create_directories(there);
+    std::ofstream(there / "notes.txt") << "kept";
+    struct Case {
+        std::vector<std::string> words;
+        std::string secret_key;
+    };
+    for (const std::string& data : {(dir.path() / "new").string(), (dir.path() / "deep" / "er").string(), there.string()}) {
+        const Case cases[] = {
+            {{"user", "create", "alice", "--client-key", "no-client-has-this-key", "--data-dir", data}, ""},
+            {{"client", "create", "app", "--data-dir", data}, "not-a-key"},  // refused after the store is opened
+            {{"client", "create", "app", "--data-dir", data, "--config", (dir.path() / "missing.env").string()}, ""},
+        };
+        for (const auto& c : cases) {
+            const ProgramRun run = vesk(c.words, dir, c.secret_key);
+            EXPECT_EQ(run.status, 1) << testing::PrintToString(c.words) << "\n" << run.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "new")) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "deep")) << run.err;
+            std::vector<std::string> held;
+            for (const auto& entry : std::filesystem::directory_iterator(there)) held.push_back(entry.path().filename());
+            EXPECT_EQ(held, std::vector<std::string>{"notes.txt"}) << testing::PrintToString(c.words) << "\n" << run.err;
+        }
+    }
+}
+
+// The warnings of config/setting_warnings.hpp come from the command itself, which goes on.
+TEST(CliRoundTrip, AMisspeltSettingIsNamedAndTheCommandGoesOn) {
+    vesk_test::TempDir dir;
+    const auto config = dir.path() / "vesk.env";
+    std::ofstream(config) << "VESK_MAX_BODY_BYTE=1MiB\nnot a line\n";
+    const std::string data = (dir.path() / "var").string();
+    const ProgramRun run = vesk({"client", "create", "app", "--data-dir", data, "--config", config.string()}, dir,
+                                "", "VESK_MAX_SERVERBYTES=64MiB");
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& warning :
+         {std::string("VESK_MAX_SERVERBYTES is set in the environment, but no setting has that name, so it is ignored; did you "
+          "mean VESK_MAX_SERVER_BYTES?"),
+          config.string() + " line 1: no setting has the name VESK_MAX_BODY_BYTE, so the line is ignored; did you "
+                            "mean VESK_MAX_BODY_BYTES?",
+          config.string() + " line 2 is no KEY=VALUE line, # comment or blank line, so it is ignored"}) {
+        EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "docs_host.hpp"
+#include "support/child_processes.hpp"
 #include "support/descriptors_taken.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk_core/exception.hpp"
@@ -241,6 +242,9 @@ TEST(MarkdownConversion, FailuresAreClearAndLeaveNothingBehind) {
         EXPECT_EQ(error.status_code(), 413);
     }
     EXPECT_EQ(call_folders(), folders_before);
+    // Every pandoc started, the failed and the killed ones too, was reaped.
+    const auto zombies = vesk_test::zombie_children(::getpid());
+    EXPECT_TRUE(zombies.empty()) << zombies.front();
 }
 
 // With no descriptor left the conversion cannot write its filter nor open pandoc's pipes:

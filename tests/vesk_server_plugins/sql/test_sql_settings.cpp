@@ -16,10 +16,12 @@ TEST(SqlSettings, TheAnswerLimitIs64MiBUnlessSet) {
     EXPECT_EQ(SqlSettings{}.max_result_bytes, std::size_t{64} << 20);
     config.set_override("VESK_SQL_MAX_RESULT_BYTES", "1000");
     EXPECT_EQ(SqlSettings::from_config(config).max_result_bytes, 1000U);
+    config.set_override("VESK_SQL_MAX_RESULT_BYTES", "64MiB");  // a size, as every byte setting takes one
+    EXPECT_EQ(SqlSettings::from_config(config).max_result_bytes, std::size_t{64} << 20);
 }
 
-TEST(SqlSettings, AnAnswerLimitThatIsNoPositiveWholeNumberStopsTheStart) {
-    for (const char* value : {"0", "-1", "64MiB", "1e9", "many"}) {
+TEST(SqlSettings, AnAnswerLimitThatIsNoPositiveSizeStopsTheStart) {
+    for (const char* value : {"0", "-1", "64MB", "1e9", "many"}) {
         vesk_core::ConfigService config;
         config.set_override("VESK_SQL_MAX_RESULT_BYTES", value);
         try {

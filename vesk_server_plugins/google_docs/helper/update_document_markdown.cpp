@@ -86,8 +86,8 @@ MarkdownImportSettings MarkdownImportSettings::from(const vesk_core::ConfigServi
     settings.pandoc.program = config.get_string("GOOGLE_DOCS_PANDOC_PATH", "pandoc");
     settings.pandoc.timeout =
         std::chrono::seconds(config.get_int_in_range("GOOGLE_DOCS_PANDOC_TIMEOUT_SECONDS", 60, 1, 3600));
-    settings.max_markdown_bytes = static_cast<std::size_t>(
-        config.get_int_in_range("GOOGLE_DOCS_MAX_MARKDOWN_BYTES", 1024 * 1024, 1, 64ll * 1024 * 1024));
+    settings.max_markdown_bytes =
+        config.get_bytes_in_range("GOOGLE_DOCS_MAX_MARKDOWN_BYTES", 1024 * 1024, 1, 64ll * 1024 * 1024);
     return settings;
 }
 

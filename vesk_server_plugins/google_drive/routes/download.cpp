@@ -14,12 +14,6 @@ namespace {
 using vesk_core::http::Response;
 using vesk_core::http::StreamWriter;
 
-std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::ConfigService>& config) {
-    if (!config) return helper::kDefaultMaxHeldDownloadBytes;
-    return static_cast<std::uint64_t>(config->get_int_in_range(
-        kMaxExportBytesKey, static_cast<long long>(helper::kDefaultMaxHeldDownloadBytes), 1, 1LL << 40));
-}
-
 Response download_answer(const helper::DownloadResult& result) {
     const helper::DownloadContent content = result.content;
     return common::file_answer(result.mimetype, result.filename, result.size,
@@ -27,6 +21,11 @@ Response download_answer(const helper::DownloadResult& result) {
 }
 
 }  // namespace
+
+std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::ConfigService>& config) {
+    if (!config) return helper::kDefaultMaxHeldDownloadBytes;
+    return config->get_bytes_in_range(kMaxExportBytesKey, helper::kDefaultMaxHeldDownloadBytes, 1, 1LL << 40);
+}
 
 std::pair<std::map<std::string, std::string>, int> GoogleDriveDownloadRoutes::prepare_download_response_metadata(
     const std::string& file_name, std::uint64_t file_size) {

@@ -19,6 +19,9 @@ namespace vesk_server_plugins::google_drive::routes {
 
 inline constexpr const char* kMaxExportBytesKey = "GOOGLE_DRIVE_MAX_EXPORT_BYTES";
 
+// The limit the route keeps: GOOGLE_DRIVE_MAX_EXPORT_BYTES of `config`, the default without one.
+std::uint64_t download_max_export_bytes(const std::shared_ptr<const vesk_core::ConfigService>& config);
+
 class GoogleDriveDownloadRoutes {
 public:
     // Registers the route; the handler keeps `get_auth_scheme` and the limit read from

@@ -22,8 +22,8 @@ SqlSettings SqlSettings::from_config(const vesk_core::ConfigService& config) {
     settings.statement_timeout = std::chrono::seconds(positive(config, "VESK_SQL_STATEMENT_TIMEOUT", 60));
     settings.pool_size = static_cast<std::size_t>(positive(config, "VESK_SQL_POOL_SIZE", 16));
     settings.pool_idle_timeout = std::chrono::seconds(positive(config, "VESK_SQL_POOL_IDLE_TIMEOUT", 60));
-    settings.max_result_bytes = static_cast<std::size_t>(
-        positive(config, kMaxResultBytesSetting, static_cast<long long>(kDefaultMaxResultBytes)));
+    settings.max_result_bytes =
+        config.get_bytes_in_range(kMaxResultBytesSetting, kDefaultMaxResultBytes, 1, std::size_t{1} << 50);
     return settings;
 }
 

@@ -72,6 +72,33 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// A started pandoc, reaped by its own pid (never another component's child): a run that leaves
+// before waiting, by a time-out or an exception, kills its process group first, so no path out
+// leaves a zombie or a converter running.
+class StartedPandoc {
+public:
+    explicit StartedPandoc(pid_t pid) noexcept : pid_(pid) {}
+    ~StartedPandoc() {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGKILL);
+        wait();
+    }
+    StartedPandoc(const StartedPandoc&) = delete;
+    StartedPandoc& operator=(const StartedPandoc&) = delete;
+
+    // Its wait status, once it has ended.
+    int wait() noexcept {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
 std::string first_line(const std::string& text) {
     std::size_t begin = 0;
     while (begin < text.size() && (text[begin] == '\n' || text[begin] == '\r')) ++begin;
@@ -134,6 +161,7 @@ void run_pandoc(const std::vector<std::string>& arguments, std::string_view text
             ->error("The Markdown import could not start pandoc ('{}'): {}", options.program, std::strerror(spawned));
         throw vesk_core::InternalError("pandoc could not be started: " + std::string(std::strerror(spawned)));
     }
+    StartedPandoc pandoc(pid);
     input.close_read();
     errors.close_write();
     ::fcntl(input.write, F_SETFL, O_NONBLOCK);
@@ -177,15 +205,12 @@ void run_pandoc(const std::vector<std::string>& arguments, std::string_view text
     }
     input.close_write();
 
-    int status = 0;
     if (timed_out) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+        // Leaving kills pandoc's process group and reaps it.
         throw vesk_core::ValueError("Markdown conversion failed: pandoc did not finish within " +
                                     std::to_string(options.timeout.count()) + " ms");
     }
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = pandoc.wait();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string line = first_line(stderr_text);
         if (line.empty()) {

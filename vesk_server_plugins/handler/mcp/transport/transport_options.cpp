@@ -16,8 +16,8 @@ TransportOptions TransportOptions::from_config(const vesk_core::ConfigService& c
     options.json_wait_for_turn = json.wait_for_turn;
     options.max_batch_messages = static_cast<std::size_t>(config.get_int_in_range(
         "VESK_MCP_MAX_BATCH", static_cast<long long>(defaults.max_batch_messages), 1, 100000));
-    options.max_batch_answer_bytes = static_cast<std::size_t>(config.get_int_in_range(
-        "VESK_MCP_MAX_BATCH_ANSWER_BYTES", static_cast<long long>(defaults.max_batch_answer_bytes), 1, 1LL << 40));
+    options.max_batch_answer_bytes =
+        config.get_bytes_in_range("VESK_MCP_MAX_BATCH_ANSWER_BYTES", defaults.max_batch_answer_bytes, 1, 1LL << 40);
     return options;
 }
 
