@@ -313,6 +313,11 @@ void FakeGmailStore::answer_next(const std::string& path_suffix, Json body) {
     answers_.emplace_back(path_suffix, std::move(body));
 }
 
+void FakeGmailStore::answer_next_without_content(const std::string& path_suffix, int status) {
+    std::lock_guard lock(mutex_);
+    empty_answers_.emplace_back(path_suffix, status);
+}
+
 void FakeGmailStore::install(httplib::Server& server) {
     using Handler = std::function<void(const httplib::Request&, httplib::Response&, Mailbox&)>;
     // Authorises the caller, checks the mailbox and answers the refusals a handler raises.
@@ -332,6 +337,13 @@ void FakeGmailStore::install(httplib::Server& server) {
                     const auto failure = it->second;
                     failures_.erase(it);
                     return gmail_error(res, failure.first, failure.second);
+                }
+            }
+            for (auto it = empty_answers_.begin(); it != empty_answers_.end(); ++it) {
+                if (path_ends_with(req.path, it->first)) {
+                    res.status = it->second;
+                    empty_answers_.erase(it);
+                    return;
                 }
             }
             for (auto it = answers_.begin(); it != answers_.end(); ++it) {

@@ -53,6 +53,9 @@ public:
     // The next request whose path ends with `path_suffix` is answered 200 with this body,
     // whatever it asks (an answer Gmail's reference does not allow).
     void answer_next(const std::string& path_suffix, vesk_core::Json body);
+    // The next request whose path ends with `path_suffix` is answered `status` without a
+    // body, whatever it asks.
+    void answer_next_without_content(const std::string& path_suffix, int status = 204);
 
 private:
     struct Message {
@@ -92,6 +95,7 @@ private:
     std::map<std::string, Mailbox> mailboxes_;
     std::vector<std::pair<std::string, std::pair<int, std::string>>> failures_;
     std::vector<std::pair<std::string, vesk_core::Json>> answers_;
+    std::vector<std::pair<std::string, int>> empty_answers_;
 };
 
 }  // namespace vesk_test

@@ -176,9 +176,16 @@ TEST_F(GithubAccess, GithubsErrorsKeepTheirStatusAndMessageAndOddAnswersAre502) 
     github.script("GET", "/stats", 202, "{}");
     EXPECT_EQ(get("/stats").status_code, 202);
     github.script("GET", "/empty", 204, "");
-    const auto empty = get("/empty");
+    gh::http::RestOptions may_be_none;
+    may_be_none.content = gh::http::AnswerContent::may_be_none;
+    const auto empty = helper::send_request_to_github(credential, "/empty", Json::object(), nullptr, addresses, may_be_none);
     EXPECT_EQ(empty.status_code, 204);
     EXPECT_TRUE(empty.data.is_null());
+    // A call that needs GitHub's answer has none in a 204.
+    github.script("GET", "/empty", 204, "");
+    const auto none = github_error([&] { get("/empty"); });
+    EXPECT_EQ(none.status_code(), 502);
+    EXPECT_EQ(none.message(), "GitHub answered 204 with no content");
 }
 
 TEST_F(GithubAccess, ThePageMetaCountsTheLastPageWithOneExtraRequest) {

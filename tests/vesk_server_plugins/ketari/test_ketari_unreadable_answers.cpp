@@ -1,6 +1,6 @@
 // An answer of the ketari service that cannot be read is its 502, the same text on the
 // route and the tool, naming the call, the fault and the member; a record that parses but
-// does not fit names the record and the member.
+// does not fit names the record and the member; one without content names the status.
 #include <gtest/gtest.h>
 
 #include "fakes/hostile_json.hpp"
@@ -40,6 +40,26 @@ TEST(KetariUnreadableAnswers, Are502WithTheSameTextOverHttpAndMcp) {
         EXPECT_TRUE(tool.value("isError", false));
         EXPECT_EQ(tool["structuredContent"].value("error", std::string()), c.detail);
         EXPECT_EQ(tool.dump().find("json.exception"), std::string::npos);
+    }
+}
+
+// A success without content is no user record: 502 naming the status, on both roads.
+TEST(KetariUnreadableAnswers, ASuccessWithoutContentIs502NamingTheStatus) {
+    KetariHost host;
+    ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);
+    for (const int status : {204, 200}) {
+        SCOPED_TRACE(status);
+        const std::string detail = "The ketari service answered " + std::to_string(status) + " to GET " +
+                                   host.ketari.base_url() + kMe + " with no content";
+        host.ketari.fail_next(kMe, status, "");
+        const auto answer = host.call("POST", "/connectors/ketari/userinfo", host.user());
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+
+        host.ketari.fail_next(kMe, status, "");
+        const Json tool = host.mcp_call("ketari", "ketari_userinfo", Json::object(), host.key + ":" + host.token);
+        EXPECT_TRUE(tool.value("isError", false));
+        EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
     }
 }
 

@@ -70,6 +70,9 @@ TEST_F(XRoutes, XFailuresAre400WithTheCallsPrefixAndNoToken) {
          Json{{"query", "a"}},
          "Invalid Twitter API response: Twitter API error for search recent tweets: X answered 200 with a body that "
          "is not JSON"},
+        {"no content", [this] { host.x.provider.fail_next("/2/tweets/search/recent", 204, "", "application/json"); },
+         Json{{"query", "a"}},
+         "Invalid Twitter API response: Twitter API error for search recent tweets: X answered 204 with no content"},
     };
     const std::string access = token();
     for (const auto& c : cases) {

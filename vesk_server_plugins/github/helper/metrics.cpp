@@ -16,8 +16,10 @@ constexpr long kNoContent = 204;
 
 StatisticsAnswer statistics(const std::string& owner, const std::string& repo, const char* suffix,
                             const auth::AuthenticationScheme& auth_scheme, const http::GithubAddresses& addresses) {
+    RestOptions options;
+    options.content = http::AnswerContent::may_be_none;
     auto response = send_request_to_github(auth_scheme, repository_path(owner, repo) + suffix, Json::object(), nullptr,
-                                           addresses);
+                                           addresses, options);
     const long status = response.status_code.value_or(200);
     // 202: still computing, its body means nothing. 204: GitHub sent no body at all.
     if (status == kAccepted || status == kNoContent) return StatisticsAnswer{std::nullopt, status};

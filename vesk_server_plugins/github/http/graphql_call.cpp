@@ -1,6 +1,5 @@
 #include "vesk_server_plugins/github/http/graphql_call.hpp"
 
-#include <cctype>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
+#include "vesk_server_plugins/github/http/graphql_operation_kind.hpp"
 #include "vesk_server_plugins/github/http/request_headers.hpp"
 
 namespace vesk_server_plugins::github::http {
@@ -68,22 +68,10 @@ void check_document(const std::string& query) {
     }
 }
 
-// A document whose operation is a query only reads, so a request lost on a closed
-// connection, or answered 502-504, may be sent again; a mutation is sent once. The
-// operation's kind is its first word (a shorthand "{ ... }" is a query).
+// A query only reads, so a request lost on a closed connection, or answered 502-504, may
+// be sent again; a mutation, or a document whose operation cannot be told, is sent once.
 bool only_reads(const std::string& document) {
-    std::size_t at = 0;
-    while (at < document.size()) {
-        const unsigned char c = static_cast<unsigned char>(document[at]);
-        if (c == '#') {
-            while (at < document.size() && document[at] != '\n') ++at;
-        } else if (std::isspace(c) != 0 || c == ',') {
-            ++at;
-        } else {
-            break;
-        }
-    }
-    return document.compare(at, 5, "query") == 0 || document.compare(at, 1, "{") == 0;
+    return graphql_operation_kind(document) == GraphqlOperationKind::query;
 }
 
 bool worth_retrying(long status) { return status == 502 || status == 503 || status == 504; }

@@ -4,7 +4,9 @@
 // "Content-Type: application/json", the credential's headers and the caller's extra
 // headers, each replacing an earlier one of the same name. No schema is fetched. 15 s
 // time-out; up to 3 retries, only when no connection could be opened or, for a query (a
-// mutation is sent once), when GitHub answers 502, 503 or 504. Reading the result (its errors, its data) is gql/query_data's.
+// mutation is sent once), when GitHub answers 502, 503 or 504; a query is also sent again
+// once on a new connection when a kept one closed before answering. Which is which is
+// graphql_operation_kind's. Reading the result (its errors, its data) is gql/query_data's.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -199,7 +199,7 @@ GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authe
                                          const RestOptions& options) {
     const auto response = send_github_rest(authentication_scheme, path, params, body, addresses, options);
     auto pages = parse_link_header_meta(response.header("link"));
-    return GithubAPIResponse(answer_data(response), response.status, std::move(pages));
+    return GithubAPIResponse(answer_data(response, options.content), response.status, std::move(pages));
 }
 
 }  // namespace vesk_server_plugins::github::http

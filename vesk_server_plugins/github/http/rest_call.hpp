@@ -6,8 +6,9 @@
 // the address is the API root, "/" and the path without its leading slashes; the query
 // is encoded in the given order by encode_github_query; a non-empty body goes as JSON.
 // Time-out: 5 s to connect, 5 s more for the answer. An error status becomes
-// GithubApiError (GitHub's status for 4xx, else 502, with GitHub's message); 204 gives
-// null data; a body that is not JSON is a 502 GithubApiError. No retry.
+// GithubApiError (GitHub's status for 4xx, else 502, with GitHub's message); a body that
+// is not JSON, or none (answer_data.hpp), is a 502 GithubApiError, unless the call says
+// that it may answer none: then 204 gives null data. No retry.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "vesk_core/host_fwd.hpp"
 #include "vesk_server_plugins/auth/scheme_fwd.hpp"
 #include "vesk_server_plugins/github/http/addresses.hpp"
+#include "vesk_server_plugins/github/http/answer_data.hpp"
 #include "vesk_server_plugins/github/http/api_response.hpp"
 
 namespace vesk_server_plugins::github::http {
@@ -34,6 +36,8 @@ struct RestOptions {
     HttpMethod method = HttpMethod::GET;
     std::string api_version = DEFAULT_API_VERSION;
     std::string accept = DEFAULT_ACCEPT;
+    // AnswerContent::may_be_none for a call GitHub may answer 204 without content.
+    AnswerContent content = AnswerContent::needed;
 };
 
 // `params`: a JSON object of texts and integers (std::invalid_argument for anything

@@ -6,6 +6,7 @@
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_server_plugins/google/oauth/answer_without_content.hpp"
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
 namespace vesk_server_plugins::google::oauth {
@@ -130,7 +131,10 @@ http::HttpStream GoogleApiClient::execute_stream(const ApiCall& call) const {
 
 Json GoogleApiClient::execute(const ApiCall& call) const {
     const auto response = execute_raw(call);
-    if (response.body.empty()) return Json::object();
+    if (response.body.empty() || response.status == 204) {
+        if (call.may_answer_none) return Json::object();
+        throw AnswerWithoutContent(name_, response.status);
+    }
     try {
         return vesk_core::helpers::read_json_text(response.body);
     } catch (const vesk_core::helpers::UnreadableJson& error) {
@@ -156,27 +160,37 @@ Json GoogleApiResource::get(const Json& params, const std::string& method_path) 
     return client_->execute(call("GET", params, method_path));
 }
 
-Json GoogleApiResource::post(const Json& params, const std::optional<Json>& body, const std::string& method_path) const {
-    auto request = call("POST", params, method_path);
+ApiCall GoogleApiResource::call_with_body(std::string method, const Json& params, const std::optional<Json>& body,
+                                          const std::string& method_path) const {
+    auto request = call(std::move(method), params, method_path);
     request.json_body = body;
-    return client_->execute(request);
+    return request;
+}
+
+Json GoogleApiResource::post(const Json& params, const std::optional<Json>& body, const std::string& method_path) const {
+    return client_->execute(call_with_body("POST", params, body, method_path));
 }
 
 Json GoogleApiResource::patch(const Json& params, const std::optional<Json>& body,
                               const std::string& method_path) const {
-    auto request = call("PATCH", params, method_path);
-    request.json_body = body;
-    return client_->execute(request);
+    return client_->execute(call_with_body("PATCH", params, body, method_path));
 }
 
 Json GoogleApiResource::put(const Json& params, const std::optional<Json>& body, const std::string& method_path) const {
-    auto request = call("PUT", params, method_path);
-    request.json_body = body;
-    return client_->execute(request);
+    return client_->execute(call_with_body("PUT", params, body, method_path));
 }
 
 Json GoogleApiResource::del(const Json& params, const std::string& method_path) const {
-    return client_->execute(call("DELETE", params, method_path));
+    auto request = call("DELETE", params, method_path);
+    request.may_answer_none = true;
+    return client_->execute(request);
+}
+
+void GoogleApiResource::post_unread(const Json& params, const std::optional<Json>& body,
+                                    const std::string& method_path) const {
+    auto request = call_with_body("POST", params, body, method_path);
+    request.may_answer_none = true;
+    client_->execute(request);
 }
 
 }  // namespace vesk_server_plugins::google::oauth

@@ -35,6 +35,9 @@ struct ApiCall {
     bool upload = false;                               // to the API's media-upload base
     std::string absolute_url;                          // instead of base + path (an upload session)
     vesk_core::http_client::HeaderList headers;        // extra request headers
+    // A call Google may answer without content (a delete), or whose answer the caller
+    // does not read; every other call needs Google's resource.
+    bool may_answer_none = false;
 };
 
 class GoogleApiClient {
@@ -46,7 +49,8 @@ public:
     const std::string& base_url() const noexcept { return base_url_; }
     const std::shared_ptr<Credentials>& credentials() const noexcept { return credentials_; }
 
-    // The decoded JSON answer ({} for an empty one).
+    // The decoded JSON answer. An empty one is {} for a call that may answer none, else
+    // AnswerWithoutContent (502 naming the status).
     vesk_core::Json execute(const ApiCall& call) const;
     // The raw successful answer (downloads, exports).
     vesk_core::http_client::HttpResponse execute_raw(const ApiCall& call) const;
@@ -77,7 +81,11 @@ public:
                           const std::string& method_path = {}) const;
     vesk_core::Json put(const vesk_core::Json& params, const std::optional<vesk_core::Json>& body,
                         const std::string& method_path = {}) const;
+    // A delete may answer none.
     vesk_core::Json del(const vesk_core::Json& params, const std::string& method_path = {}) const;
+    // A POST whose answer the caller does not read, so that it may answer none.
+    void post_unread(const vesk_core::Json& params, const std::optional<vesk_core::Json>& body,
+                     const std::string& method_path = {}) const;
 
     // A call on this resource, for anything the shortcuts do not cover.
     ApiCall call(std::string method, const vesk_core::Json& params, const std::string& method_path = {}) const;
@@ -85,6 +93,9 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    ApiCall call_with_body(std::string method, const vesk_core::Json& params, const std::optional<vesk_core::Json>& body,
+                           const std::string& method_path) const;
+
     std::shared_ptr<const GoogleApiClient> client_;
     std::string path_;
 };

@@ -6,6 +6,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_server_plugins/google/oauth/answer_without_content.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 
 namespace vesk_server_plugins::google_mail::helper {
@@ -57,6 +58,8 @@ void rethrow_wrapped(const char* prefix) {
         throw;  // the process had no room: 503, not the caller's fault
     } catch (const vesk_core::http_client::ClosedBeforeAnswer&) {
         throw;  // Gmail may have sent the mail: 502 saying so, not a fault of the caller's to fix and retry
+    } catch (const google::oauth::AnswerWithoutContent&) {
+        throw;  // a success without the message or list asked for: Gmail's 502, named by its status
     } catch (const std::exception& error) {
         cause = error.what();
     } catch (...) {

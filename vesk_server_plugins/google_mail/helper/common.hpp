@@ -17,8 +17,9 @@ vesk_core::Json decode_email_body(const vesk_core::Json& response);
 // "An error occurred: " and the failure's text, as a ValueError with the failure
 // nested as its cause; called inside a catch block. A refused request field
 // (RequestValidationError) is rethrown as it is: its 422 names the field; so are a server
-// without room (ServerBusy, 503) and a write Gmail may have carried out before its
-// connection closed (ClosedBeforeAnswer, 502).
+// without room (ServerBusy, 503), a write Gmail may have carried out before its
+// connection closed (ClosedBeforeAnswer, 502) and a success without the resource asked
+// for (AnswerWithoutContent, 502).
 [[noreturn]] void rethrow_wrapped(const char* prefix = "An error occurred: ");
 
 // Runs `work`, replacing any failure by the wrapped error.

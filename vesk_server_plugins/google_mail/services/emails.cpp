@@ -27,7 +27,7 @@ Json GoogleMailEmailsService::delete_email(const std::string& email_id) const {
 }
 
 Json GoogleMailEmailsService::trash_email(const std::string& email_id) const {
-    emails_service_.post(Json{{"id", email_id}}, std::nullopt, "{id}/trash");
+    emails_service_.post_unread(Json{{"id", email_id}}, std::nullopt, "{id}/trash");
     return Json{{"message", "Email with ID " + email_id + " moved to trash successfully."}, {"email_id", email_id}};
 }
 

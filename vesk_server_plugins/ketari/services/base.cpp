@@ -80,7 +80,13 @@ std::optional<std::string> error_message_of(const HttpResponse& response) {
     return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// Every call here reads the service's record, so a success without content is no answer
+// (RFC 9110 15.3.5: a 204 has none).
 Json decoded(const HttpResponse& response, const std::string& method, const std::string& url) {
+    if (response.status == 204 || response.body.empty()) {
+        throw KetariRequestError("The ketari service answered " + std::to_string(response.status) + " to " + method +
+                                 " " + url + " with no content");
+    }
     try {
         return vesk_core::helpers::read_json_text(response.body);
     } catch (const vesk_core::helpers::UnreadableJson& error) {

@@ -121,6 +121,11 @@ Json XApiClient::send(const std::string& url, const std::string& bearer_token, b
                             (problem.empty() ? std::string() : ": " + problem),
                         response.status);
     }
+    // Every call here reads X's object, which a success without content does not carry
+    // (RFC 9110 15.3.5: a 204 has none).
+    if (response.status == 204 || response.body.empty()) {
+        throw XApiError("X answered " + std::to_string(response.status) + " with no content", response.status);
+    }
     Json answer;
     try {
         answer = vesk_core::helpers::read_json_text(response.body);
