@@ -133,7 +133,7 @@ TEST_F(XRefresh, RefusalsAndEmptyTokens) {
     const auto refused = search();
     EXPECT_EQ(refused.status, 401);
     EXPECT_EQ(refused.body.value("detail", ""),
-              R"(Failed to exchange code for token: {"error":"invalid_request","error_description":"Value passed for the token was invalid."})");
+              "The access token refresh failed at X's token endpoint (status 400).");
     EXPECT_EQ(host.stored_form("ada"), expired);
     EXPECT_TRUE(host.x.api_requests().empty());
 
