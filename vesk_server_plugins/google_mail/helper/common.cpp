@@ -16,8 +16,9 @@ using vesk_core::Json;
 namespace {
 
 // A wrapped failure: the caller reads its message, a log its cause's log text, so that
-// wrapping an error that quotes an outside service does not put its words in the log.
-class WrappedFailure final : public vesk_core::ValueError, public vesk_core::log::LoggedAs {
+// wrapping an error that quotes an outside service does not put its words in the log. Not
+// final: std::throw_with_nested nests the cause only in a type it can derive from.
+class WrappedFailure : public vesk_core::ValueError, public vesk_core::log::LoggedAs {
 public:
     WrappedFailure(const std::string& message, std::string log_text)
         : ValueError(message), LoggedAs(std::move(log_text)) {}
