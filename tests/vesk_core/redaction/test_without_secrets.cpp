@@ -15,6 +15,7 @@
 #include "vesk_core/http_client/request_credentials.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/redaction/log_line.hpp"
+#include "vesk_core/redaction/outside_failure.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/count_budget.hpp"
 
@@ -89,8 +90,13 @@ TEST(WithoutSecrets, HidesEveryNotedAndConfiguredSecretInEveryForm) {
         EXPECT_EQ(without_secrets("Authorization: Basic " + form), "Authorization: Basic [hidden]") << form;
     }
     EXPECT_EQ(without_secrets(pair), kClientId + ":[hidden]");
-    // A split secret first made one line, then hidden.
+    // A split secret first made one line, then hidden; and in a token refusal's log text.
     EXPECT_EQ(without_secrets(vesk_core::redaction::one_log_line("secret " + kSplit + " end")), "secret [hidden] end");
+    KnownSecrets split;
+    split.add(kSplit);
+    const std::string description = "secret " + kSplit + " or " + vesk_core::redaction::blanked(kSplit);
+    EXPECT_EQ(vesk_core::redaction::outside_failure_text({"road", 401, std::nullopt, description}, split),
+              "road answered 401: secret [hidden] or [hidden]");
 }
 
 TEST(WithoutSecrets, LeavesTextsWithoutSecretsAsTheyCame) {
