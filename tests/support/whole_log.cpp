@@ -34,6 +34,14 @@ std::string lower_hex(std::string encoded) {
     return encoded;
 }
 
+// As a log line holds it: control characters as blanks.
+std::string blanked(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
 WholeLog::WholeLog() {
@@ -79,7 +87,8 @@ std::vector<std::string> quoted_forms(const std::string& secret) {
             vesk_core::crypto::base64url_encode(secret),
             json,
             replaced(json, "/", "\\/"),
-            secret.substr(0, 12)};
+            secret.substr(0, 12),
+            blanked(secret)};
 }
 
 std::string quoting_every_form(const std::vector<std::pair<std::string, std::string>>& secrets) {

@@ -38,8 +38,8 @@ struct FailingRoad {
 };
 
 // The forms a secret may be quoted in: as is, URL-encoded (%XX in both cases, a space as
-// %20 or "+"), base64 (and base64url), JSON-escaped (a "/" also as "\/"), and its first
-// dozen characters.
+// %20 or "+"), base64 (and base64url), JSON-escaped (a "/" also as "\/"), its first
+// dozen characters, and with its control characters as blanks (as a log line holds it).
 std::vector<std::string> quoted_forms(const std::string& secret);
 
 // A text quoting every form of every secret, as a provider that echoes what it was sent

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
+
+#include <unistd.h>
+
 #include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core {
@@ -27,7 +31,34 @@ std::string unquote(const std::string& value) {
     return value;
 }
 
+constexpr const char* kSecretSuffixes[] = {"_SECRET", "_API_KEY", "_MASTER_KEY", "_PASSWORD", "_TOKEN"};
+
+bool names_a_secret(std::string_view key) {
+    for (const std::string_view suffix : kSecretSuffixes) {
+        if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::vector<std::string> ConfigService::secret_values() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : overrides_) keys.push_back(key);
+    for (const auto& [key, value] : file_values_) keys.push_back(key);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        keys.emplace_back(text.substr(0, text.find('=')));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::string> values;
+    for (const auto& key : keys) {
+        if (!names_a_secret(key)) continue;
+        if (auto value = get_string(key); value && !value->empty()) values.push_back(std::move(*value));
+    }
+    return values;
+}
 
 ConfigService ConfigService::from_file(const std::string& path) {
     std::ifstream in(path);

@@ -7,6 +7,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 
 namespace vesk_core::http {
@@ -52,9 +53,10 @@ Response vesk_error(const VeskException& error) {
     if (status >= 500) log::get("vesk_core.http")->error("Request failed with {}: {}", status, log::log_text_of(error));
     if (error.extra_info().is_object() && !error.extra_info().empty()) {
         // The extra members stand beside "detail", which they never replace.
-        Json body{{"detail", error.message()}};
+        Json body{{"detail", redaction::without_secrets(error.message())}};
         for (const auto& [name, value] : error.extra_info().items()) {
-            if (name != "detail") body[name] = value;
+            if (name == "detail") continue;
+            body[name] = value.is_string() ? Json(redaction::without_secrets(value.get_ref<const std::string&>())) : value;
         }
         return Response::json(std::move(body), status);
     }
@@ -64,6 +66,8 @@ Response vesk_error(const VeskException& error) {
 }  // namespace
 
 Response detail_response(int status, std::string_view detail) {
+    // Every text an answer's "detail" holds may quote an outside service.
+    if (auto hidden = redaction::secrets_hidden(detail)) return Response::json(Json{{"detail", *hidden}}, status);
     return Response::json(Json{{"detail", detail}}, status);
 }
 

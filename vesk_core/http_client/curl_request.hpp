@@ -23,7 +23,8 @@ void ensure_curl_initialised();
 CurlHeaders build_headers(const HttpRequest& request);
 
 // Address, protocols, no redirect followed, connect time-out, headers, method and body, basic
-// authentication. The caller sets the trust (ca_store.hpp), the time limits, the callbacks
+// authentication; the request's credentials are noted with the calling thread's call
+// first (request_credentials.hpp), so every road out, a stream's too, passes there. The caller sets the trust (ca_store.hpp), the time limits, the callbacks
 // and the decoding.
 void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers);
 

@@ -20,6 +20,7 @@
 #include "vesk_core/http_client/curl_request.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
 #include "vesk_core/http_client/outbound_connections.hpp"
+#include "vesk_core/http_client/request_credentials.hpp"
 #include "vesk_core/http_client/same_origin.hpp"
 #include "vesk_core/memory/memory.hpp"
 #include "vesk_core/threading/blocking_region.hpp"
@@ -61,6 +62,7 @@ CurlHeaders build_headers(const HttpRequest& request) {
 }
 
 void set_request_options(CURL* curl, const HttpRequest& request, curl_slist* headers) {
+    note_credentials_with_call(request);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/redaction/log_line.hpp"
 
 namespace vesk_core::redaction {
 namespace {
@@ -77,58 +78,110 @@ std::size_t common_prefix(std::string_view text, std::string_view form) {
     return same;
 }
 
+unsigned char first_byte(const std::string& form) { return static_cast<unsigned char>(form[0]); }
+
 }  // namespace
 
 void KnownSecrets::add_form(std::string form) {
-    if (form.size() < kShortestSecret) return;
+    if (form.size() < kShortestSecret || forms_.size() == kMostForms) return;
     if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(std::move(form));
 }
 
+void KnownSecrets::index_forms() {
+    // Grouped by first byte, so a scan looks at each position only at the forms that can
+    // start there.
+    std::stable_sort(forms_.begin(), forms_.end(),
+                     [](const std::string& a, const std::string& b) { return first_byte(a) < first_byte(b); });
+    first_.fill(0);
+    for (const auto& form : forms_) ++first_[first_byte(form) + 1];
+    for (std::size_t byte = 1; byte < first_.size(); ++byte) first_[byte] += first_[byte - 1];
+}
+
 KnownSecrets& KnownSecrets::add(std::string_view secret) {
-    if (secret.size() < kShortestSecret) return *this;
-    add_form(std::string(secret));
-    for (auto& form : percent_forms(secret)) add_form(std::move(form));
-    for (auto& form : json_forms(secret)) add_form(std::move(form));
-    for (auto& form : base64_forms(secret)) add_form(std::move(form));
+    add_forms_of(secret);
+    index_forms();
     return *this;
 }
 
+void KnownSecrets::add_forms_of(std::string_view secret) {
+    if (secret.size() < kShortestSecret) return;
+    add_form(std::string(secret));
+    // A log line holds control characters as blanks (log_line.hpp).
+    add_form(blanked(secret));
+    for (auto& form : percent_forms(secret)) add_form(std::move(form));
+    for (auto& form : json_forms(secret)) add_form(std::move(form));
+    for (auto& form : base64_forms(secret)) add_form(std::move(form));
+}
+
 KnownSecrets& KnownSecrets::add_basic_credentials(std::string_view id, std::string_view password) {
-    add(password);
-    if (password.empty()) return *this;
-    // The header's value is a secret of its own, which a provider may quote in any form.
-    const auto pair = std::string(id) + ":" + std::string(password);
-    for (const auto& header : base64_forms(pair)) add(header);
-    const auto encoded = percent_forms(id)[1] + ":" + percent_forms(password)[1];  // the form body's own way
-    for (const auto& header : base64_forms(encoded)) add(header);
+    add_forms_of(password);
+    if (!password.empty()) {
+        // The header's value is a secret of its own, which a provider may quote in any form.
+        // (The pair itself is not: a quotation of it holds the password, and the id alone,
+        // which is no secret, stays readable.)
+        const auto pair = std::string(id) + ":" + std::string(password);
+        for (const auto& header : base64_forms(pair)) add_forms_of(header);
+        const auto encoded = percent_forms(id)[1] + ":" + percent_forms(password)[1];  // the form body's own way
+        for (const auto& header : base64_forms(encoded)) add_forms_of(header);
+    }
+    index_forms();
     return *this;
 }
 
 KnownSecrets& KnownSecrets::add_all(const KnownSecrets& other) {
     for (const auto& form : other.forms_) add_form(form);
+    index_forms();
     return *this;
 }
 
-std::string KnownSecrets::hidden_in(std::string_view text) const {
-    if (forms_.empty()) return std::string(text);
+bool KnownSecrets::holds(std::string_view secret) const noexcept {
+    if (secret.empty()) return false;
+    const auto byte = static_cast<unsigned char>(secret[0]);
+    for (std::size_t i = first_[byte]; i < first_[byte + 1]; ++i) {
+        if (forms_[i] == secret) return true;
+    }
+    return false;
+}
+
+std::size_t KnownSecrets::quoted_at(std::string_view rest) const noexcept {
+    const unsigned char byte = static_cast<unsigned char>(rest[0]);
+    std::size_t quoted = 0;
+    for (std::size_t i = first_[byte]; i < first_[byte + 1]; ++i) {
+        const std::string& form = forms_[i];
+        const std::size_t same = common_prefix(rest, form);
+        if (same == form.size() || same >= kPrefixChars) quoted = std::max(quoted, same);
+    }
+    return quoted;
+}
+
+std::optional<std::string> KnownSecrets::hide(std::string_view text) const {
+    if (forms_.empty()) return std::nullopt;
+    std::size_t at = 0;
+    std::size_t quoted = 0;
+    // Most texts quote nothing: they are only read, and no copy is made.
+    for (; at < text.size(); ++at) {
+        if (first_[static_cast<unsigned char>(text[at])] == first_[static_cast<unsigned char>(text[at]) + 1]) continue;
+        if ((quoted = quoted_at(text.substr(at))) > 0) break;
+    }
+    if (quoted == 0) return std::nullopt;
     std::string out;
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::string_view rest = text.substr(at);
-        std::size_t quoted = 0;
-        for (const auto& form : forms_) {
-            if (form[0] != rest[0]) continue;
-            const std::size_t same = common_prefix(rest, form);
-            if (same == form.size() || same >= kPrefixChars) quoted = std::max(quoted, same);
-        }
+    out.append(text.substr(0, at));
+    while (at < text.size()) {
         if (quoted > 0) {
             out += kMark;
             at += quoted;
         } else {
             out.push_back(text[at++]);
         }
+        quoted = at < text.size() ? quoted_at(text.substr(at)) : 0;
     }
     return out;
+}
+
+std::string KnownSecrets::hidden_in(std::string_view text) const {
+    auto hidden = hide(text);
+    return hidden ? std::move(*hidden) : std::string(text);
 }
 
 }  // namespace vesk_core::redaction

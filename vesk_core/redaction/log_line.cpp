@@ -4,13 +4,16 @@
 
 namespace vesk_core::redaction {
 
-std::string one_log_line(std::string text) {
-    for (char& c : text) {
+std::string blanked(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = ' ';
     }
-    return helpers::relayed_text(text);
+    return out;
 }
+
+std::string one_log_line(std::string text) { return helpers::relayed_text(blanked(text)); }
 
 std::string address_for_log(std::string_view url) {
     const auto scheme_end = url.find("://");

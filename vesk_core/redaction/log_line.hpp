@@ -6,6 +6,9 @@
 
 namespace vesk_core::redaction {
 
+// `text` with its control characters (a CR or LF would start a forged line) as blanks.
+std::string blanked(std::string_view text);
+
 // `text` as one line of a log: control characters (a CR or LF would start a forged
 // line) as blanks, then cut to the relayed length (vesk_core/helpers/text.hpp).
 std::string one_log_line(std::string text);

@@ -35,7 +35,9 @@ std::string outside_failure_text(const OutsideFailure& failure, const KnownSecre
     std::string text = std::string(failure.road) + " answered " + std::to_string(failure.status);
     if (failure.oauth_error) text += " with " + oauth_error_text(*failure.oauth_error, failure.endpoint);
     if (!failure.error_description.empty()) {
-        text += ": " + one_log_line(secrets.hidden_in(failure.error_description));
+        // Hidden before the line is made one (a secret holding a control character) and
+        // after (a quotation with its control characters already blanks).
+        text += ": " + secrets.hidden_in(one_log_line(secrets.hidden_in(failure.error_description)));
     }
     return text;
 }

@@ -31,8 +31,8 @@ struct OutsideFailure {
 };
 
 // "<road> answered <status>[ with <oauth_error_text>][: <error_description>]". The
-// description has `secrets` taken out first, and only then its control characters made
-// blanks and its length cut.
+// description has `secrets` taken out first, then its control characters made blanks and
+// its length cut, and `secrets` taken out once more.
 std::string outside_failure_text(const OutsideFailure& failure, const KnownSecrets& secrets);
 
 }  // namespace vesk_core::redaction

@@ -31,8 +31,18 @@ constexpr std::size_t kStoppedAnswerFreeBytes = 64 * 1024;
 
 }  // namespace
 
+CallBudget::CallBudget(CallLimits limits)
+    : limits_(std::move(limits)), secrets_(std::make_shared<redaction::CallSecrets>(limits_.configured_secrets)) {}
+
+CallBudget::CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets> secrets)
+    : limits_(std::move(limits)), secrets_(std::move(secrets)) {
+    if (!secrets_) secrets_ = std::make_shared<redaction::CallSecrets>(limits_.configured_secrets);
+}
+
 CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts)
-    : limits_(std::move(limits)), shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
+    : limits_(std::move(limits)),
+      secrets_(std::make_shared<redaction::CallSecrets>(limits_.configured_secrets)),
+      shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
 
 CallBudget::~CallBudget() {
     if (limits_.server) limits_.server->give_back(server_held_.load(std::memory_order_relaxed));

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "vesk_core/memory/memory.hpp"
+#include "vesk_core/redaction/call_secrets.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 
 namespace vesk_core::threading {
@@ -40,6 +41,9 @@ struct CallLimits {
     // The process's budget (VESK_MAX_SERVER_BYTES) every call of it also holds its bytes
     // in; none: only the call's own limits hold.
     std::shared_ptr<ServerBudget> server{};
+    // The operator's configured keys and secrets, made once at start (none: no setting
+    // holds one): every call of the process knows them (CallBudget::secrets).
+    std::shared_ptr<const redaction::KnownSecrets> configured_secrets{};
 };
 
 // Where a budget spent by several processes is counted (the task queue's Redis road): the
@@ -65,7 +69,10 @@ using SharedBudgetOpener =
 
 class CallBudget {
 public:
-    explicit CallBudget(CallLimits limits = {}) noexcept : limits_(std::move(limits)) {}
+    explicit CallBudget(CallLimits limits = {});
+    // A budget counted apart within a call (a fan-out's, a batch member's), which knows the
+    // call's secrets and notes its own among them.
+    CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets> secrets);
     // A budget another process began: every charge goes to the shared counts `id`.
     CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts);
     // Gives back to the process what the call and its tasks held, and adds what was
@@ -119,6 +126,10 @@ public:
     std::string share(const SharedBudgetOpener& open);
 
     const CallLimits& limits() const noexcept { return limits_; }
+    // The secrets of the call: what its outside requests carried as credentials (the
+    // outbound client notes them as it sends) and the configured ones.
+    redaction::CallSecrets& secrets() const noexcept { return *secrets_; }
+    const std::shared_ptr<redaction::CallSecrets>& shared_secrets() const noexcept { return secrets_; }
     // What this process has spent of it.
     std::size_t requests() const noexcept { return requests_.load(std::memory_order_relaxed); }
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
@@ -154,6 +165,7 @@ private:
     [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;
+    std::shared_ptr<redaction::CallSecrets> secrets_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};

@@ -18,7 +18,7 @@ CallLimits count_limits(const CallLimits& call, std::size_t requests) {
 std::shared_ptr<CallBudget> count_budget(std::size_t requests) {
     const CallBudget* call = current_call_budget();
     if (call == nullptr) return nullptr;
-    return std::make_shared<CallBudget>(count_limits(call->limits(), requests));
+    return std::make_shared<CallBudget>(count_limits(call->limits(), requests), call->shared_secrets());
 }
 
 }  // namespace vesk_core::threading

@@ -11,6 +11,7 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/acidev/linked_id.hpp"
@@ -236,8 +237,10 @@ Json AcidevServerPlugin::execute_tool(const std::string& tool_name, const Json& 
         return result.value("data", Json());
     }
     const Json error = result.is_object() ? result.value("error", Json()) : Json();
-    return "Failed to execute tool, error: " +
-           vesk_core::helpers::relayed_text(error.is_string() ? error.get<std::string>() : error.dump());
+    // The failure is the answer's data: the hub's words leave without the call's secrets.
+    return vesk_core::redaction::without_secrets(
+        "Failed to execute tool, error: " +
+        vesk_core::helpers::relayed_text(error.is_string() ? error.get<std::string>() : error.dump()));
 }
 
 }  // namespace vesk_server_plugins::acidev

@@ -10,6 +10,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/redaction/known_secrets.hpp"
 #include "vesk_core/redaction/outside_failure.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/helper/uuid_text.hpp"
 #include "vesk_server_plugins/common/link_failure_log.hpp"
@@ -19,13 +20,14 @@ namespace {
 
 using vesk_core::Json;
 
+// A route's failure answer may quote an outside service: it leaves without the call's secrets.
 std::string integration_error_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const vesk_core::VeskException& failure) {
-        return failure.message();  // whole, where what() would stop at a NUL
+        return vesk_core::redaction::without_secrets(failure.message());  // whole, where what() would stop at a NUL
     } catch (const std::exception& failure) {
-        return failure.what();
+        return vesk_core::redaction::without_secrets(failure.what());
     } catch (...) {
         return "Unknown error";
     }

@@ -36,16 +36,23 @@ vesk_core::http_client::HttpResponse post_form(const vesk_core::ConfigService& c
 }  // namespace
 
 vesk_core::Json token_request(const vesk_core::ConfigService& config,
-                              const std::vector<std::pair<std::string, std::string>>& fields) {
+                              const std::vector<std::pair<std::string, std::string>>& fields, TokenGrant grant) {
     const auto response = post_form(config, common::read(&config, settings::kTokenUrl), fields, "token");
     if (response.status != 200) {
-        // X's answer is the caller's to read; the log's line names none of it but what
-        // token_refusal_text lets through.
+        // The log's line names none of X's answer but what token_refusal_text lets through.
         const auto secrets = common::token_request_secrets(
             fields, std::make_pair(common::read(&config, settings::kClientId), common::read(&config, settings::kClientSecret)));
+        const std::string refusal = common::token_refusal_text("X's token endpoint", response, secrets);
+        if (grant == TokenGrant::kRefresh) {
+            // A refresh is the caller's own call: X's answer to it may echo the refresh token
+            // and the client's credentials, so the caller is told the status alone.
+            throw common::ProviderRefusal("The access token refresh failed at X's token endpoint (status " +
+                                              std::to_string(response.status) + ").",
+                                          "The access token refresh failed: " + refusal + ".");
+        }
         throw common::ProviderRefusal(
             "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
-            "Failed to exchange code for token: " + common::token_refusal_text("X's token endpoint", response, secrets));
+            "Failed to exchange code for token: " + refusal);
     }
     vesk_core::Json answer;
     try {

@@ -11,12 +11,16 @@
 
 namespace vesk_server_plugins::twitter::oauth {
 
+enum class TokenGrant { kCodeExchange, kRefresh };
+
 // POST TWITTER_TOKEN_URL with `fields`; X's decoded answer. Any status but 200 is
-// UnauthorizedException "Failed to exchange code for token: " and X's body (as
-// helpers::relayed_text cuts it); no answer
-// or one that is not a JSON object is VeskException 502.
+// UnauthorizedException: for a code exchange "Failed to exchange code for token: " and
+// X's body (as helpers::relayed_text cuts it), for a refresh "The access token refresh
+// failed at X's token endpoint (status N)." without X's body. No answer or one that is
+// not a JSON object is VeskException 502.
 vesk_core::Json token_request(const vesk_core::ConfigService& config,
-                              const std::vector<std::pair<std::string, std::string>>& fields);
+                              const std::vector<std::pair<std::string, std::string>>& fields,
+                              TokenGrant grant = TokenGrant::kCodeExchange);
 
 // POST TWITTER_REVOKE_TOKEN_URL with token and token_type_hint (RFC 7009); X's status.
 // No answer is VeskException 502.

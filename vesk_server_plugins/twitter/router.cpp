@@ -149,7 +149,8 @@ vesk_core::store::ThirdPartyIntegrationAuth TwitterApiRoutes::refresh_record(
 }
 
 Json TwitterApiRoutes::refresh_token(const std::string& refresh_token) const {
-    return oauth::token_request(*config_, {{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}});
+    return oauth::token_request(*config_, {{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}},
+                                oauth::TokenGrant::kRefresh);
 }
 
 }  // namespace vesk_server_plugins::twitter

@@ -4,6 +4,7 @@
 
 #include "acidev_host.hpp"
 #include "support/log_capture.hpp"
+#include "support/whole_log.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
@@ -120,6 +121,35 @@ TEST(AcidevBounds, AnAccountIdThatIsADotSegmentIsNeverDeletedAtTheHub) {
     EXPECT_EQ(removed.body["data"], (Json{{"success", true}}));
     for (const auto& request : host.hub.requests()) EXPECT_NE(request.method, "DELETE") << request.path;
     EXPECT_NE(log.text().find("Error deleting linked account"), std::string::npos);
+}
+
+// A hub that quotes its key back, in a tool's failure and in an error status, gives it to
+// no answer (HTTP, MCP) and no log line.
+TEST(AcidevBounds, AHubThatQuotesItsKeyBackGivesItToNoAnswerOrLog) {
+    AcidevHost host;
+    ASSERT_EQ(host.link_github(host.user()).status, 307);
+    const vesk_test::NamedSecrets planted{{"ACIDEV_API_KEY", vesk_test::FakeAcidevServer::kApiKey}};
+    const std::string echoed = vesk_test::quoting_every_form(planted);
+    std::string answers;
+    std::string log;
+    {
+        vesk_test::WholeLog whole;
+        host.hub.fail_execution("GITHUB__LIST_REPOS", echoed);
+        const auto failed = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
+        EXPECT_EQ(failed.status, 200);
+        answers += failed.body.dump();
+        answers += host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token).dump();
+        host.hub.fail_all(500, echoed);
+        const auto refused = host.call("POST", "/connectors/github/list_repos", host.user(), Json::object());
+        EXPECT_EQ(refused.status, 502);
+        answers += refused.body.dump();
+        answers += host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token).dump();
+        log = whole.text();
+    }
+    EXPECT_NE(answers.find("Failed to execute tool, error: could not use ACIDEV_API_KEY: [hidden]"), std::string::npos)
+        << answers;
+    vesk_test::expect_no_secret_in(answers, planted);
+    vesk_test::expect_no_secret_in(log, planted);
 }
 
 TEST(AcidevBounds, TenMegabytesOfHubErrorAreCutInAnswersAndLogs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drive_host.hpp"
+#include "support/whole_log.hpp"
 
 namespace drive_test {
 namespace {
@@ -56,6 +57,35 @@ TEST_F(DriveTokenRenewal, AfterExpiryTenCallsMakeOneGrantAndTenApiCalls) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(host.post("/search_files").status, 200) << i;
     EXPECT_EQ(grants(), 1);
     EXPECT_EQ(host.drive_requests().size(), 4u);
+}
+
+// A token endpoint that quotes the renewal back gives neither the user's refresh token nor
+// the operator's client secret to the caller (HTTP, MCP) or to the log; its description
+// is still relayed, without them.
+TEST_F(DriveTokenRenewal, ARefusedRenewalQuotesNoSecret) {
+    const Json stored = expire_stored_token();
+    const vesk_test::NamedSecrets planted{{"refresh token", stored.at("refresh_token").get<std::string>()},
+                                          {"client secret", vesk_test::FakeGoogleServer::kClientSecret}};
+    const Json echoed{{"error", "invalid_grant"}, {"error_description", vesk_test::quoting_every_form(planted)}};
+    std::string answers;
+    std::string log;
+    {
+        vesk_test::WholeLog whole;
+        host.google.fail_next_token(400, echoed);
+        const auto refused = host.post("/search_files");
+        EXPECT_EQ(refused.status, 401);
+        answers += refused.body.dump();
+        host.google.fail_next_token(400, echoed);
+        answers += host.mcp_call("google_drive", "google_drive_search_files", Json{{"request", Json::object()}},
+                                 host.key + ":" + host.token)
+                       .dump();
+        log = whole.text();
+    }
+    EXPECT_NE(answers.find("The access token refresh failed at Google's token endpoint (invalid_grant: could not use"),
+              std::string::npos)
+        << answers;
+    vesk_test::expect_no_secret_in(answers, planted);
+    vesk_test::expect_no_secret_in(log, planted);
 }
 
 TEST_F(DriveTokenRenewal, ABurstOnAnExpiredTokenMakesOneGrant) {

@@ -4,6 +4,7 @@
 
 #include "mail_fixture.hpp"
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/google_mail/helper/drafts.hpp"
 #include "vesk_server_plugins/google_mail/helper/emails.hpp"
 #include "vesk_server_plugins/google_mail/services/attachments.hpp"
@@ -263,6 +264,23 @@ TEST_F(DraftOperations, ListReadAndSendPassGmailsErrorsThroughUnwrapped) {
     }
     get.draft_id = std::nullopt;
     EXPECT_THROW((void)helper::get_draft(get, drafts()), vesk_core::ValueError);
+}
+
+// A wrapped failure tells the caller Gmail's words, the log only its cause's log text, and
+// keeps the cause nested.
+TEST(MailWrappedFailures, KeepTheCausesLogTextAndItsCause) {
+    const auto failure = raised([] {
+        helper::guarded([]() -> int {
+            throw vesk_server_plugins::google::oauth::GoogleApiError(500, "echoed Authorization: Bearer ya29.token");
+        });
+    });
+    EXPECT_EQ(failure.message, "An error occurred: Google API error 500: echoed Authorization: Bearer ya29.token");
+    EXPECT_EQ(failure.gmail_status, 500);
+    try {
+        helper::guarded([]() -> int { throw vesk_server_plugins::google::oauth::GoogleApiError(500, "echoed"); });
+    } catch (const vesk_core::ValueError& error) {
+        EXPECT_EQ(vesk_core::log::log_text_of(error), "An error occurred: Google API error 500");
+    }
 }
 
 }  // namespace mail_operations_test

@@ -67,7 +67,7 @@ TEST_F(KetariIntegrations, ReadFailuresAnswerSuccessFalse) {
     const auto before = host.stored("ada@example.com_acme")->auth_string;
     const auto failed = read("ada@example.com_acme").body["data"];
     EXPECT_EQ(failed["success"], false);
-    EXPECT_EQ(failed["error"].get<std::string>().rfind("Failed to refresh integration token: The ketari service answered 400", 0), 0u)
+    EXPECT_EQ(failed["error"].get<std::string>().rfind("Failed to refresh integration token: The access token refresh failed at the ketari service's token endpoint (status 400)", 0), 0u)
         << failed.dump();
     EXPECT_EQ(host.stored("ada@example.com_acme")->auth_string, before);
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ketari_host.hpp"
+#include "support/whole_log.hpp"
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_server_plugins/auth/bearer.hpp"
 #include "vesk_server_plugins/common/refresh_lock.hpp"
@@ -219,11 +220,22 @@ TEST_F(KetariUserInfo, RefreshFailuresTellWhatFailed) {
     host.ketari.expire_access_tokens();
     const std::string before = host.stored("ada@example.com_acme")->auth_string;
 
-    host.ketari.fail_next("/oauth/token", 400, Json{{"message", "Invalid refresh token"}}.dump());
-    const auto refused = userinfo(host.user());
+    // The token endpoint quotes the refresh back: the caller is told the status alone.
+    const vesk_test::NamedSecrets planted{
+        {"refresh token", Json::parse(before).at("refresh_token").get<std::string>()},
+        {"client secret", vesk_test::FakeKetariServer::kClientSecret}};
+    host.ketari.fail_next("/oauth/token", 400, Json{{"message", vesk_test::quoting_every_form(planted)}}.dump());
+    std::string log;
+    vesk_test::HostAnswer refused;
+    {
+        vesk_test::WholeLog whole;
+        refused = userinfo(host.user());
+        log = whole.text();
+    }
     EXPECT_EQ(refused.status, 502);
-    EXPECT_EQ(refused.body["detail"], "Failed to refresh integration token: The ketari service answered 400 to POST " +
-                                          host.ketari.base_url() + "/oauth/token: Invalid refresh token");
+    EXPECT_EQ(refused.body["detail"], "Failed to refresh integration token: The access token refresh failed at the "
+                                      "ketari service's token endpoint (status 400).");
+    vesk_test::expect_no_secret_in(refused.body.dump() + log, planted);
     EXPECT_EQ(host.stored("ada@example.com_acme")->auth_string, before);
 
     // An answer without a usable access token: nothing stored, that call fails, and the

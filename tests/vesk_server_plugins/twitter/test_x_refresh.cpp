@@ -6,7 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "support/whole_log.hpp"
 #include "vesk_core/cache/cache_service.hpp"
+#include "vesk_core/crypto/encoding.hpp"
 #include "vesk_server_plugins/twitter/auth/token_form.hpp"
 #include "x_host.hpp"
 
@@ -124,6 +126,38 @@ TEST_F(XRefresh, AnAnswerWithoutLifetimeIsStoredAndItsTokenUsedUntilXRefusesIt) 
     EXPECT_EQ(host.x.provider.refresh_requests(), 2);
 }
 
+// A token endpoint that quotes the refresh back (the refresh token, the Basic header of
+// the client's credentials) gives neither to the caller, over HTTP or MCP, nor to the log.
+TEST_F(XRefresh, ARefusedRefreshSaysWhatItDidAndQuotesNoSecret) {
+    host.expire("ada");
+    const std::string refresh = host.stored_form("ada").at("refresh_token").get<std::string>();
+    const std::string basic = vesk_core::crypto::base64_encode(std::string(vesk_test::FakeXServer::kClientId) + ":" +
+                                                               vesk_test::FakeXServer::kClientSecret);
+    const vesk_test::NamedSecrets planted{
+        {"refresh token", refresh}, {"client secret", vesk_test::FakeXServer::kClientSecret}, {"Basic", basic}};
+    const std::string echoed =
+        Json{{"error", "invalid_request"}, {"error_description", vesk_test::quoting_every_form(planted)}}.dump();
+    std::string answers;
+    std::string log;
+    {
+        vesk_test::WholeLog whole;
+        host.x.provider.fail_next("/2/oauth2/token", 400, echoed);
+        const auto refused = search();
+        EXPECT_EQ(refused.status, 401);
+        EXPECT_EQ(refused.body.value("detail", ""), "The access token refresh failed at X's token endpoint (status 400).");
+        answers += refused.body.dump();
+        host.x.provider.fail_next("/2/oauth2/token", 400, echoed);
+        answers += host.mcp_call("twitter", "twitter_tweet_search", Json{{"request", {{"query", "a"}}}},
+                                 host.key + ":" + host.token)
+                       .dump();
+        log = whole.text();
+    }
+    EXPECT_NE(answers.find("The access token refresh failed at X's token endpoint (status 400)."), std::string::npos)
+        << answers;
+    vesk_test::expect_no_secret_in(answers, planted);
+    vesk_test::expect_no_secret_in(log, planted);
+}
+
 TEST_F(XRefresh, RefusalsAndEmptyTokens) {
     const Json form = host.stored_form("ada");
     host.expire("ada");
@@ -133,7 +167,7 @@ TEST_F(XRefresh, RefusalsAndEmptyTokens) {
     const auto refused = search();
     EXPECT_EQ(refused.status, 401);
     EXPECT_EQ(refused.body.value("detail", ""),
-              R"(Failed to exchange code for token: {"error":"invalid_request","error_description":"Value passed for the token was invalid."})");
+              "The access token refresh failed at X's token endpoint (status 400).");
     EXPECT_EQ(host.stored_form("ada"), expired);
     EXPECT_TRUE(host.x.api_requests().empty());
 

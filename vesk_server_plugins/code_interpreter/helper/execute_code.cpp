@@ -5,6 +5,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/records_csv.hpp"
@@ -71,7 +72,7 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         // its error record as the data of a 200.
         vesk_core::threading::rethrow_server_stop();
         vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", vesk_core::log::log_text_of(error));
-        return create_error_result(arguments.code, error.what());
+        return create_error_result(arguments.code, vesk_core::redaction::without_secrets(error.what()));
     }
     TerminateOnExit terminate(*remote);
     try {
@@ -85,7 +86,7 @@ vesk_core::Json execute_code(const sandbox::SandboxSource& create_sandbox_servic
         // its error record as the data of a 200.
         vesk_core::threading::rethrow_server_stop();
         vesk_core::log::root().warn("Error executing code in E2B sandbox: {}", vesk_core::log::log_text_of(error));
-        return create_error_result(arguments.code, error.what());
+        return create_error_result(arguments.code, vesk_core::redaction::without_secrets(error.what()));
     }
 }
 

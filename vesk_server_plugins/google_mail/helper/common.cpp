@@ -6,6 +6,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/log/log_text.hpp"
 #include "vesk_server_plugins/google/oauth/answer_without_content.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
 
@@ -14,6 +15,15 @@ namespace vesk_server_plugins::google_mail::helper {
 using vesk_core::Json;
 
 namespace {
+
+// A wrapped failure: the caller reads its message, a log its cause's log text, so that
+// wrapping an error that quotes an outside service does not put its words in the log. Not
+// final: std::throw_with_nested nests the cause only in a type it can derive from.
+class WrappedFailure : public vesk_core::ValueError, public vesk_core::log::LoggedAs {
+public:
+    WrappedFailure(const std::string& message, std::string log_text)
+        : ValueError(message), LoggedAs(std::move(log_text)) {}
+};
 
 // The decoded text, or none when the value stays encoded.
 std::optional<std::string> decoded_text(const std::string& encoded) {
@@ -50,6 +60,7 @@ Json decode_email_body(const Json& response) {
 
 void rethrow_wrapped(const char* prefix) {
     std::string cause = "Unknown error";
+    std::string logged = cause;
     try {
         throw;
     } catch (const vesk_core::RequestValidationError&) {
@@ -62,9 +73,10 @@ void rethrow_wrapped(const char* prefix) {
         throw;  // a success without the message or list asked for: Gmail's 502, named by its status
     } catch (const std::exception& error) {
         cause = error.what();
+        logged = vesk_core::log::log_text_of(error);
     } catch (...) {
     }
-    std::throw_with_nested(vesk_core::ValueError(prefix + cause));
+    std::throw_with_nested(WrappedFailure(prefix + cause, prefix + logged));
 }
 
 const std::string& required_id(const std::optional<std::string>& id, const char* field) {

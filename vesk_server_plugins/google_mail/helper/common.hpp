@@ -15,7 +15,8 @@ namespace vesk_server_plugins::google_mail::helper {
 vesk_core::Json decode_email_body(const vesk_core::Json& response);
 
 // "An error occurred: " and the failure's text, as a ValueError with the failure
-// nested as its cause; called inside a catch block. A refused request field
+// nested as its cause, logged as the prefix and the failure's log text
+// (vesk_core/log/log_text.hpp); called inside a catch block. A refused request field
 // (RequestValidationError) is rethrown as it is: its 422 names the field; so are a server
 // without room (ServerBusy, 503), a write Gmail may have carried out before its
 // connection closed (ClosedBeforeAnswer, 502) and a success without the resource asked

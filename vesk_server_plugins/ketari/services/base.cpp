@@ -174,7 +174,17 @@ std::optional<vesk_core::store::ThirdPartyIntegrationAuth> KetariServiceBase::re
         options.headers = {{"Tenant", tenant}, {"Content-Type", "application/x-www-form-urlencoded"}};
         options.basic_auth = {common::read(config_.get(), settings::kClientId),
                               common::read(config_.get(), settings::kClientSecret)};
-        const Json answer = make_request("POST", "/oauth/token", options);
+        Json answer;
+        try {
+            answer = make_request("POST", "/oauth/token", options);
+        } catch (const KetariStatusError& refused) {
+            // The answer to a refresh may echo the refresh token and the client's credentials:
+            // the caller is told the status alone.
+            const std::string status = std::to_string(refused.response_status());
+            throw KetariRequestError(
+                "The access token refresh failed at the ketari service's token endpoint (status " + status + ").",
+                "The access token refresh failed: the ketari service's token endpoint answered " + status + ".");
+        }
         if (!common::usable_token(answer, "access_token")) {
             // Storing the answer would leave the account without a token to call with; the
             // stored one (the rejected one) stays, so the next call renews again. A rotated

@@ -8,6 +8,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/code_interpreter/constant.hpp"
 #include "vesk_server_plugins/code_interpreter/helper/sandbox/utils.hpp"
@@ -119,7 +120,9 @@ ExecutionResult E2BRemoteSandbox::execute_code(const std::string& code, long lon
         throw;  // 503 naming the limit, not an error record of the caller's code
     } catch (const std::exception& error) {
         log.warn("Error executing code in {} sandbox: {}", language_, vesk_core::log::log_text_of(error));
-        return ExecutionResult::create(ExecutionStatus::ERROR, code, {}, {}, error.what(), calculate_duration_ms(start));
+        // The failure is the answer's data: the runner's words leave without the call's secrets.
+        return ExecutionResult::create(ExecutionStatus::ERROR, code, {}, {},
+                                       vesk_core::redaction::without_secrets(error.what()), calculate_duration_ms(start));
     }
 }
 

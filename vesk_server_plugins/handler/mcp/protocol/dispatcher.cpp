@@ -5,6 +5,7 @@
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/message_text.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/protocol_version.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/tool_answer_text.hpp"
@@ -59,7 +60,7 @@ Json render_tool_result(const ToolResult& result) {
 
 Json render_tool_failure(const std::string& message) {
     Json body = Json::object();
-    body["content"] = text_content(message);
+    body["content"] = text_content(vesk_core::redaction::without_secrets(message));
     body["isError"] = true;
     return body;
 }

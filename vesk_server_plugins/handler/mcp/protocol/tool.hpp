@@ -9,6 +9,7 @@
 
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http/background_tasks.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 
 namespace vesk_server_plugins::handler::mcp::protocol {
@@ -33,9 +34,11 @@ struct ToolResult {
     std::optional<std::string> structured_text;
     bool is_error = false;
 
-    // A failed call's result: {"error": message}, marked as an error.
+    // A failed call's result: {"error": message}, marked as an error. The message may quote
+    // an outside service: it leaves without the call's secrets.
     static ToolResult error(std::string message) {
         ToolResult result;
+        if (auto hidden = vesk_core::redaction::secrets_hidden(message)) message = std::move(*hidden);
         result.structured = Json{{"error", std::move(message)}};
         result.is_error = true;
         return result;

@@ -70,7 +70,9 @@ HttpReply accepted() {
 // listing cannot spend what the others were given. None when the request has no budget.
 std::shared_ptr<vesk_core::threading::CallBudget> budget_of_batch_member() {
     const vesk_core::threading::CallBudget* request = vesk_core::threading::current_call_budget();
-    return request == nullptr ? nullptr : std::make_shared<vesk_core::threading::CallBudget>(request->limits());
+    return request == nullptr ? nullptr
+                           : std::make_shared<vesk_core::threading::CallBudget>(request->limits(),
+                                                                                request->shared_secrets());
 }
 
 bool is_initialize(const Json& value) {

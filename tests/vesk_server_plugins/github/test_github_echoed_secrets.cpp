@@ -1,0 +1,48 @@
+// A GitHub that answers every request with an error quoting all it was sent: a master-key
+// call's answer (HTTP and MCP), REST and GraphQL alike, and the whole log hold no form of
+// the server's own token.
+#include <gtest/gtest.h>
+
+#include "fakes/echoing_service.hpp"
+#include "github_host.hpp"
+#include "support/whole_log.hpp"
+
+namespace github_test {
+namespace {
+
+TEST(GithubEchoedSecrets, AMasterKeyCallNeverGivesBackTheServersToken) {
+    vesk_test::EchoingService echo;
+    GithubHost host({{"GITHUB_API_URL", echo.base_url()}, {"GITHUB_GRAPHQL_URL", echo.base_url() + "/graphql"}});
+    const vesk_test::NamedSecrets planted{{"GITHUB_API_KEY", host.server_token}};
+    const Json repository{{"owner", "octo"}, {"repo", "hello"}};
+    struct Road {
+        const char* route;
+        const char* tool;
+    };
+    const Road roads[] = {{"/list_commits", "github_get_commits"}, {"/list_issues", "github_list_issues"}};
+    std::string answers;
+    std::string log;
+    {
+        vesk_test::WholeLog whole;
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.route);
+            const auto answer = host.call("POST", std::string("/connectors/github") + road.route, GithubHost::master(),
+                                          repository);
+            EXPECT_EQ(answer.status, 502);
+            answers += answer.body.dump();
+            const Json tool = host.mcp_call("github", road.tool, Json{{"request", repository}}, kMasterKey);
+            EXPECT_TRUE(tool.value("isError", false)) << tool.dump();
+            answers += tool.dump();
+        }
+        log = whole.text();
+    }
+    EXPECT_GT(echo.requests(), 0);
+    // The answers still quote what GitHub said, the token hidden in it.
+    EXPECT_NE(answers.find("GitHub API error 500: received "), std::string::npos) << answers;
+    EXPECT_NE(answers.find("[hidden]"), std::string::npos) << answers;
+    vesk_test::expect_no_secret_in(answers, planted);
+    vesk_test::expect_no_secret_in(log, planted);
+}
+
+}  // namespace
+}  // namespace github_test
