@@ -21,7 +21,7 @@ using github_test::GithubHost;
 // reader, which does not know the service: as the request limit's refusal, it names none.
 const std::string kBytesRefused =
     "An outside service answered more than 262144 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the "
-    "call was stopped.";
+    "call was stopped. Raise VESK_MAX_WALK_BYTES to serve it.";
 
 class GithubWalkBudget : public ::testing::Test {
 protected:
