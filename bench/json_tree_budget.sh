@@ -26,8 +26,8 @@ kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
 # run NAME SERVER_BYTES JSON_BYTES COUNT MIB SHAPE [ROUNDS]: ROUNDS batches of COUNT at once
 run() {
   local name="$1" server_bytes="$2" json_bytes="$3" count="$4" mib="$5" shape="$6" rounds="${7:-1}"
-  case " ${JSON_TREE_CASES:-$name} " in *" $name "*) ;; *) return 0 ;; esac
-  VESK_LOG_LEVEL=warning VESK_MAX_SERVER_BYTES="$server_bytes" VESK_MAX_JSON_BYTES="$json_bytes" \
+  if [ -n "${JSON_TREE_CASES:-}" ]; then case " $JSON_TREE_CASES " in *" $name "*) ;; *) return 0 ;; esac; fi
+  VESK_LOG_LEVEL=info VESK_MAX_SERVER_BYTES="$server_bytes" VESK_MAX_JSON_BYTES="$json_bytes" \
     VESK_MAX_BODY_BYTES=$((128 << 20)) \
     "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$workdir" 2> "$workdir/serve.err" &
   server_pid=$!
@@ -60,9 +60,12 @@ echo "$(nproc) cores"
 run numbers-20x3 256MiB 67108864 20 3 numbers
 run objects-20x3 256MiB 67108864 20 3 objects
 run numbers-20x1 256MiB 67108864 20 1 numbers
+run objects-20x1 256MiB 67108864 20 1 objects
 # One at a time at 256 MiB with VESK_MAX_JSON_BYTES=1GiB.
 for mib in 20 40 60; do
   for shape in string numbers objects; do run "$shape-1x$mib" 256MiB 1073741824 1 "$mib" "$shape"; done
 done
 # Ten of 30 MiB at once at 1 GiB.
 for shape in string numbers objects; do run "$shape-10x30" 1GiB 1073741824 10 30 "$shape"; done
+# One long text at a budget that lets it in: what its parse really takes beside it.
+run string-1x20-at-1GiB 1GiB 1073741824 1 20 string
