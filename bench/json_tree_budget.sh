@@ -12,16 +12,7 @@ BUILD="${1:-${VESK_BENCH_BUILD:-$ROOT/build/bench}}"
 VESK="${VESK_BINARY:-$BUILD/app/vesk}"
 [ -x "$VESK" ] || { echo "missing $VESK: build the app first (scripts/bench)" >&2; exit 1; }
 
-workdir="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-key="$("$VESK" client create bench --data-dir "$workdir" 2>/dev/null)"
-token="$("$VESK" user create bench@example.com --client-key "$key" --data-dir "$workdir" 2>/dev/null | sed -n 's/^token=//p')"
-kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
+source "$ROOT/bench/served_vesk.bash"
 
 # run NAME SERVER_BYTES JSON_BYTES COUNT MIB SHAPE [ROUNDS]: ROUNDS batches of COUNT at once
 run() {
@@ -31,13 +22,8 @@ run() {
     VESK_MAX_BODY_BYTES=$((128 << 20)) \
     "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$workdir" 2> "$workdir/serve.err" &
   server_pid=$!
-  local port=""
-  for _ in $(seq 1 300); do
-    port="$(grep -Eo 'on http://127\.0\.0\.1:[0-9]+' "$workdir/serve.err" | grep -Eo '[0-9]+$' || true)"
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  [ -n "$port" ] || { cat "$workdir/serve.err" >&2; exit 1; }
+  local port
+  port="$(served_port)"
   sleep 2
   echo 5 > "/proc/$server_pid/clear_refs"
   local idle results=()

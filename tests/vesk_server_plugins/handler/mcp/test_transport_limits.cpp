@@ -7,8 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/large_parse_turn.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 #include "vesk_server_plugins/handler/mcp/server/mcp_server.hpp"
@@ -176,6 +178,23 @@ TEST(McpTransportLimits, ABodysTreeIsHeldBeforeItIsBuiltAndRefusedNamingItsSetti
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(retry_after(busy), "1");
     EXPECT_NE(Json::parse(busy.body)["error"]["message"].get<std::string>().find("Try again"), std::string::npos);
+    EXPECT_EQ(server.runs(), 0);
+}
+
+// With every parse slot taken, a large body is told when to try again, as a route's is.
+TEST(McpTransportLimits, ALargeBodyWithoutAParseSlotIsToldWhenToTryAgain) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.json_wait_for_turn = std::chrono::milliseconds(0); }));
+    std::vector<std::unique_ptr<vesk_core::http::LargeParseTurn>> slots;
+    for (unsigned i = 0; i < vesk_core::http::LargeParseTurn::capacity(); ++i) {
+        slots.push_back(std::make_unique<vesk_core::http::LargeParseTurn>(std::chrono::milliseconds(0)));
+    }
+    const auto busy = server.post(call("1", R"({"x":")" + std::string(vesk_core::http::kLargeJsonTextBytes, 'x') + "\"}"));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(Json::parse(busy.body)["error"]["message"],
+              "Server busy: too many large bodies are being read; try again in 1 s");
+    bool retry_after = false;
+    for (const auto& [name, value] : busy.headers) retry_after = retry_after || (name == "Retry-After" && value == "1");
+    EXPECT_TRUE(retry_after);
     EXPECT_EQ(server.runs(), 0);
 }
 
