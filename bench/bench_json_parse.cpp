@@ -15,7 +15,7 @@
 #include <simdjson.h>
 
 #include <cstdlib>
-
+#include <memory>
 #include <string>
 
 #include "vesk_core/helpers/json_text_read.hpp"
@@ -23,6 +23,7 @@
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/server_settings.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 
 namespace {
 
@@ -56,6 +57,24 @@ BENCHMARK(BM_ParseObjectOfSmallMembers)
 
 void BM_ParseArrayOfSmallValues(benchmark::State& state) { parse_body(state, true); }
 BENCHMARK(BM_ParseArrayOfSmallValues)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// An ordinary body: a tool call of a few hundred bytes to a few KiB, parsed within a
+// call's budget as a route's body is, where no step beyond the parse should show.
+void BM_ParseOrdinaryBody(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    std::string body = R"({"owner":"octo","repo":"hello","state":"open","labels":[)";
+    for (std::size_t i = 0; body.size() < bytes; ++i) body += (i ? ",\"" : "\"") + ("label-" + std::to_string(i)) + "\"";
+    body += R"(],"per_page":30})";
+    const auto call = std::make_shared<vesk_core::threading::CallBudget>();
+    const vesk_core::threading::CallBudgetScope scope(call);
+    for (auto _ : state) {
+        auto value = vesk_core::http::parse_json_text(body, vesk_core::http::kDefaultMaxJsonDepth);
+        benchmark::DoNotOptimize(value);
+        vesk_core::threading::put_down_in_hand();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_ParseOrdinaryBody)->Arg(400)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 // A page of 100 objects shaped like GitHub's issues (a user object three times, labels,
 // a milestone): nesting is where copying members while an object grows hurt, each

@@ -13,27 +13,10 @@ VESK="${VESK_BINARY:-$BUILD/app/vesk}"
 MIB="${JSON_BUDGET_MIB:-32}"
 [ -x "$VESK" ] || { echo "missing $VESK: build the app first (scripts/bench)" >&2; exit 1; }
 
-workdir="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-key="$("$VESK" client create bench --data-dir "$workdir" 2>/dev/null)"
-token="$("$VESK" user create bench@example.com --client-key "$key" --data-dir "$workdir" 2>/dev/null | sed -n 's/^token=//p')"
+source "$ROOT/bench/served_vesk.bash"
 VESK_LOG_LEVEL=info "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$workdir" 2> "$workdir/serve.err" &
 server_pid=$!
-port=""
-for _ in $(seq 1 300); do
-  port="$(grep -Eo 'on http://127\.0\.0\.1:[0-9]+' "$workdir/serve.err" | grep -Eo '[0-9]+$' || true)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$workdir/serve.err" >&2; exit 1; }
-
-kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
+port="$(served_port)"
 
 # case NAME PATH COUNT HEADERS...
 run_case() {

@@ -123,18 +123,21 @@ describe('hostile clients of vesk serve', { skip: skipUnless(binary) }, () => {
     assert.deepEqual(mcp.answers.map((answer) => answer.status), [413, 200]);
     // Without a key the small budget applies; with one, the operator's.
     assert.equal(JSON.parse(mcp.answers[0].body).error.message,
-      'Payload too large: the JSON would take more than 65536 bytes of memory once parsed');
+      'Payload too large: the JSON would take more than 65536 bytes of memory once parsed, the most for a request '
+      + 'without a valid API key. Send it with a valid API key.');
     const keyed = await exchange(post('/sql/mcp', message, [['X-Api-Key', `${server.key}:${server.token}`]]),
       { count: 1, timeout: 20000 });
     assert.equal(keyed.answers[0].status, 413);
     assert.equal(JSON.parse(keyed.answers[0].body).error.message,
-      'Payload too large: the JSON would take more than 67108864 bytes of memory once parsed');
+      'Payload too large: the JSON would take more than 67108864 bytes of memory once parsed, the limit set by '
+      + 'VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it.');
 
     const route = await exchange(post('/connectors/sql/query', `{"query":"SELECT 1","variables":{"x":${values}}}`,
       credentials()) + post('/connectors/sql/query', queryOfDepth(2), credentials()), { count: 2, timeout: 20000 });
     assert.equal(route.answers[0].status, 413);
     assert.equal(JSON.parse(route.answers[0].body).detail,
-      'JSON body would take more than 67108864 bytes of memory once parsed.');
+      'JSON body would take more than 67108864 bytes of memory once parsed, the limit set by VESK_MAX_JSON_BYTES. '
+      + 'Raise VESK_MAX_JSON_BYTES to serve it.');
     assert.ok(route.answers[1].status > 0 && route.answers[1].status !== 413);
   });
 });

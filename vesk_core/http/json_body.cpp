@@ -12,6 +12,7 @@
 #include "vesk_core/helpers/json_sax_types.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http/ascii.hpp"
+#include "vesk_core/http/json_tree_bound.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
 #include "vesk_core/memory/memory.hpp"
 
@@ -151,7 +152,49 @@ private:
     std::string error_text_;
 };
 
+// Whether the call may still hold `tree_bytes` of VESK_MAX_WALK_BYTES; if not, the fault
+// that says so, named as the caller's body (not as an outside answer, as the charge's own
+// refusal would).
+bool within_call(std::size_t tree_bytes, ParsedJson& parsed) {
+    if (tree_bytes <= threading::call_bytes_room()) return true;
+    parsed.fault = JsonFault::kPastCallLimit;
+    parsed.call_limit_bytes = threading::current_call_budget()->limits().max_kept_bytes;
+    return false;
+}
+
+// Holds for the call what `hold` charges; false, with the budget's refusal as the fault,
+// when the process has no room for it.
+template <class Hold>
+bool held_for_call(ParsedJson& parsed, const Hold& hold) {
+    try {
+        hold();
+        return true;
+    } catch (const ServerBusy& refused) {
+        parsed.fault = JsonFault::kNoRoom;
+        parsed.refusal = refused.what();
+        parsed.retry_after_seconds = refused.retry_after_seconds();
+        return false;
+    }
+}
+
+unsigned seconds_to_wait_for_turn(const JsonLimits& limits) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.wait_for_turn).count();
+    return static_cast<unsigned>(std::clamp<long long>(seconds, 1, 60));
+}
+
 }  // namespace
+
+std::string json_too_large_text(const JsonLimits& limits) {
+    std::string text = "would take more than " + std::to_string(limits.max_bytes) + " bytes of memory once parsed";
+    if (limits.cut_for_keyless) return text + ", the most for a request without a valid API key. Send it with a valid API key.";
+    return text + ", the limit set by VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it.";
+}
+
+std::string json_past_limit_text(const ParsedJson& parsed, const JsonLimits& limits) {
+    if (parsed.fault != JsonFault::kPastCallLimit) return json_too_large_text(limits);
+    return "would take more memory once parsed than one call may hold (" + std::to_string(parsed.call_limit_bytes) +
+           " bytes, the limit set by VESK_MAX_WALK_BYTES). Raise VESK_MAX_WALK_BYTES to serve it.";
+}
 
 bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) noexcept {
     return scan_shape(text, max_depth).too_deep;
@@ -212,12 +255,32 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
         parsed.fault = JsonFault::kTooLarge;
         return parsed;
     }
+    // A long text's parse is bounded and held before anything is built: many large bodies
+    // at once wait for room (or are refused) instead of building trees no charge has seen.
+    const bool bounded = text.size() >= kBoundedJsonTextBytes;
+    std::optional<threading::HeldBytes> parse_held;
+    if (bounded) {
+        const JsonTreeBound bound = bound_json_tree(text);
+        if (bound.tree_bytes > limits.max_bytes) {
+            parsed.fault = JsonFault::kTooLarge;
+            return parsed;
+        }
+        if (!within_call(bound.tree_bytes, parsed)) return parsed;
+        parse_held.emplace(threading::CallBudget::Holding::kProcess);
+        const bool held = held_for_call(parsed, [&] {
+            parse_held->add(bound.parse_bytes, {});
+            // Held for the call while it works on the body, like an outside answer's tree.
+            threading::hold_in_hand(bound.tree_bytes, {});
+        });
+        if (!held) return parsed;
+    }
     const bool large = text.size() >= kLargeJsonTextBytes;
     std::optional<LargeParseTurn> turn;
     if (large) {
         turn.emplace(limits.wait_for_turn);
         if (!turn->granted()) {
             parsed.fault = JsonFault::kBusy;
+            parsed.retry_after_seconds = seconds_to_wait_for_turn(limits);
             return parsed;
         }
     }
@@ -226,10 +289,13 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
     const bool whole = Json::sax_parse(text.begin(), text.end(), &builder);
     parsed.tree_bytes = builder.tree_bytes();
     if (whole) {
+        if (!bounded) {
+            if (!within_call(parsed.tree_bytes, parsed) ||
+                !held_for_call(parsed, [&] { threading::hold_in_hand(parsed.tree_bytes, {}); })) {
+                return parsed;
+            }
+        }
         parsed.value = std::move(value);
-        // Held for the call while it works on the body (the process's budget included),
-        // like an outside answer's tree.
-        threading::hold_in_hand(parsed.tree_bytes, {});
         return parsed;
     }
     parsed.fault = builder.fault();
@@ -250,11 +316,12 @@ Json parse_json_text(std::string_view text, const JsonLimits& limits) {
         case JsonFault::kTooDeep:
             throw VeskException("JSON body is nested deeper than " + std::to_string(limits.max_depth) + " levels.", 400);
         case JsonFault::kTooLarge:
-            throw VeskException(
-                "JSON body would take more than " + std::to_string(limits.max_bytes) + " bytes of memory once parsed.",
-                413);
+        case JsonFault::kPastCallLimit: throw VeskException("JSON body " + json_past_limit_text(parsed, limits), 413);
+        case JsonFault::kNoRoom: throw ServerBusy(std::move(parsed.refusal), parsed.retry_after_seconds);
         case JsonFault::kBusy:
-            throw VeskException("Too many large request bodies are being read; try again shortly.", 503);
+            throw ServerBusy("Too many large request bodies are being read; try again in " +
+                                 std::to_string(parsed.retry_after_seconds) + " s.",
+                             parsed.retry_after_seconds);
         case JsonFault::kNumberOutOfRange:
             // The parser's message quotes the whole number, which may be megabytes long.
             throw VeskException("JSON body holds a number out of range.", 400);

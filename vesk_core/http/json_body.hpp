@@ -5,8 +5,10 @@
 //   content type that is neither JSON nor absent -> 415
 //   bytes that are not UTF-8                     -> 400
 //   nesting deeper than max_depth                -> 400
-//   a tree that would take more than max_bytes   -> 413
-//   no turn to parse a large text in time        -> 503
+//   a tree that would take more than max_bytes   -> 413 (naming VESK_MAX_JSON_BYTES)
+//   a tree past what the call may still hold     -> 413 (naming VESK_MAX_WALK_BYTES)
+//   no room in the process's budget for the parse -> 503, the budget's own refusal
+//   no turn to parse a large text in time        -> 503, Retry-After
 //   a number beyond the range of a double        -> 400 (its text is neither answered
 //                                                   nor logged)
 //   malformed JSON                               -> 422, detail [{"type": "json_invalid",
@@ -16,7 +18,11 @@
 // The budget is kept as the text is read: a cheap scan first refuses text that is too
 // deep or holds so many commas that their values alone would pass max_bytes, and the
 // parse itself stops at the first level or value past the budget, so nothing beyond it
-// is ever built. The tree's memory is counted from what each value allocates (its
+// is ever built. A text of kBoundedJsonTextBytes or more is bounded first
+// (json_tree_bound.hpp): a tree past max_bytes is refused unbuilt, and the tree and the
+// parse's own buffers are held for the call in the process's budget before it starts,
+// waiting for room or refused as any charge is (call_budget.hpp); a shorter text's tree is
+// held once built. The tree's memory is counted from what each value allocates (its
 // container's slot, a text's buffer, a member's key) as the heap rounds it, with room
 // for containers that double as they grow: an upper bound of what the tree holds.
 // Large texts (kLargeJsonTextBytes and up) are parsed at most as many at once as there
@@ -32,7 +38,17 @@
 
 namespace vesk_core::http {
 
-enum class JsonFault { kNone, kNotUtf8, kTooDeep, kTooLarge, kBusy, kNumberOutOfRange, kMalformed };
+enum class JsonFault {
+    kNone,
+    kNotUtf8,
+    kTooDeep,
+    kTooLarge,      // past max_bytes
+    kPastCallLimit, // past what the call may still hold (VESK_MAX_WALK_BYTES)
+    kNoRoom,        // the process's budget refused it: `refusal`, `retry_after_seconds`
+    kBusy,          // no turn in time: try again after `retry_after_seconds`
+    kNumberOutOfRange,
+    kMalformed,
+};
 
 struct ParsedJson {
     Json value;  // discarded unless fault is kNone; null for blank text
@@ -42,7 +58,18 @@ struct ParsedJson {
     // For kMalformed: the byte offset of the fault and the parser's words for it.
     std::size_t error_offset = 0;
     std::string error_text;
+    // For kPastCallLimit: what one call may hold in all.
+    std::size_t call_limit_bytes = 0;
+    // For kNoRoom: the budget's refusal; for it and kBusy the wait to tell (0: none helps).
+    std::string refusal;
+    unsigned retry_after_seconds = 0;
 };
+
+// What a refusal for kTooLarge or kPastCallLimit says after "JSON body " (a route) or
+// "the JSON " (MCP): the limit passed and what lifts it.
+std::string json_past_limit_text(const ParsedJson& parsed, const JsonLimits& limits);
+// The same for kTooLarge alone.
+std::string json_too_large_text(const JsonLimits& limits);
 
 // Never throws for anything in `text` (only std::bad_alloc).
 ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits);

@@ -21,6 +21,11 @@ inline constexpr std::size_t kKeylessMaxJsonBytes = 64u * 1024u;
 // Texts at least this long are large: only as many of them are parsed at once as the
 // machine has cores, and the memory their parse freed is given back to the system.
 inline constexpr std::size_t kLargeJsonTextBytes = 1024 * 1024;
+// Texts at least this long have their parse bounded from the text and held in the
+// process's budget before the tree is built (json_tree_bound.hpp); a shorter one, whose
+// tree is a few MiB at most, is counted once built, so an ordinary body takes no second
+// pass.
+inline constexpr std::size_t kBoundedJsonTextBytes = 64 * 1024;
 
 struct JsonLimits {
     // Deepest nesting of arrays and objects: the outermost array or object is level 1,
@@ -30,10 +35,14 @@ struct JsonLimits {
     std::size_t max_bytes = kDefaultMaxJsonBytes;
     // How long a large text waits for its turn to be parsed before it is refused 503.
     std::chrono::milliseconds wait_for_turn{5000};
+    // Whether max_bytes is the cut for a caller without a key (without_key), not the
+    // setting, so a refusal tells the caller what lifts it.
+    bool cut_for_keyless = false;
 
     // The same limits for a caller whose headers carry no valid API key.
     JsonLimits without_key() const noexcept {
         JsonLimits limits = *this;
+        limits.cut_for_keyless = cut_for_keyless || max_bytes > kKeylessMaxJsonBytes;
         limits.max_bytes = std::min(max_bytes, kKeylessMaxJsonBytes);
         return limits;
     }

@@ -23,7 +23,8 @@ std::string service_or_outside(std::string_view service) {
 
 std::string kept_bytes_refusal(std::string_view service, std::size_t limit) {
     return service_or_outside(service) + " answered more than " + std::to_string(limit) +
-           " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped.";
+           " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was stopped. Raise "
+           "VESK_MAX_WALK_BYTES to serve it.";
 }
 
 // A stopped call's error answer, which must always go out.

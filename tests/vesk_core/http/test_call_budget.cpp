@@ -67,7 +67,7 @@ TEST_F(CallBudgets, WalksOfOneCallShareItsBytesAndItsBackgroundTasksGoOnSpending
     ASSERT_EQ(outcome.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(outcome.get(),
               "Google Drive answered more than 4096 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; "
-              "the call was stopped.");
+              "the call was stopped. Raise VESK_MAX_WALK_BYTES to serve it.");
 }
 
 TEST(CallBudgetScopes, NothingIsCountedOutsideACallAndAScopeGivesBackTheOneItReplaced) {
@@ -99,7 +99,7 @@ TEST(StoppedCallBudgets, RefuseEveryLaterRequestWithTheReasonTheCallStopped) {
     EXPECT_THROW(call.keep(101, "Google Drive"), vesk_core::OutsideAnswerError);
     const std::string reason =
         "Google Drive answered more than 100 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call "
-        "was stopped.";
+        "was stopped. Raise VESK_MAX_WALK_BYTES to serve it.";
     for (int i = 0; i < 3; ++i) {
         try {
             call.charge_request("GitHub");

@@ -128,7 +128,8 @@ TEST_F(HostileClientTest, JsonBodyPastTheMemoryBudgetIs413AndTheConnectionLives)
                                     "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
         const auto reply = connection.read_until_closed(4s);
         EXPECT_EQ(status_codes(reply), (std::vector<int>{413, 200})) << reply;
-        EXPECT_NE(reply.find(R"({"detail":"JSON body would take more than 4096 bytes of memory once parsed."})"),
+        EXPECT_NE(reply.find(R"({"detail":"JSON body would take more than 4096 bytes of memory once parsed, the limit set by )"
+                             R"(VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it."})"),
                   std::string::npos)
             << reply;
         EXPECT_NE(reply.find("pong"), std::string::npos) << reply;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk_core/exception.hpp"
 #include "vesk_core/http/json_body.hpp"
 #include "vesk_core/http/large_parse_turn.hpp"
 #include "support/heap_in_use.hpp"
@@ -143,8 +144,18 @@ TEST(JsonBudget, LargeTextsWaitForOneOfAsManyTurnsAsCores) {
     EXPECT_FALSE(LargeParseTurn(std::chrono::milliseconds(20)).granted());
     // A large text is refused as busy meanwhile; a small one is parsed at once.
     const std::string large = "[" + std::string(vesk_core::http::kLargeJsonTextBytes, ' ') + "1]";
-    EXPECT_EQ(parse_json_within(large, JsonLimits{.wait_for_turn = std::chrono::milliseconds(0)}).fault,
-              JsonFault::kBusy);
+    const JsonLimits no_wait{.wait_for_turn = std::chrono::milliseconds(0)};
+    const auto busy = parse_json_within(large, no_wait);
+    EXPECT_EQ(busy.fault, JsonFault::kBusy);
+    // Told when to try again, in the text and in Retry-After alike (at least a second).
+    EXPECT_EQ(busy.retry_after_seconds, 1u);
+    try {
+        vesk_core::http::parse_json_text(large, JsonLimits{.wait_for_turn = std::chrono::milliseconds(2500)});
+        ADD_FAILURE() << "not refused";
+    } catch (const vesk_core::ServerBusy& refused) {
+        EXPECT_STREQ(refused.what(), "Too many large request bodies are being read; try again in 2 s.");
+        EXPECT_EQ(refused.retry_after_seconds(), 2u);
+    }
     EXPECT_EQ(parse_json_within("[1]", JsonLimits{}).fault, JsonFault::kNone);
 
     held.pop_back();

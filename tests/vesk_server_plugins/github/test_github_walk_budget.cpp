@@ -21,7 +21,7 @@ using github_test::GithubHost;
 // reader, which does not know the service: as the request limit's refusal, it names none.
 const std::string kBytesRefused =
     "An outside service answered more than 262144 bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the "
-    "call was stopped.";
+    "call was stopped. Raise VESK_MAX_WALK_BYTES to serve it.";
 
 class GithubWalkBudget : public ::testing::Test {
 protected:
@@ -114,7 +114,8 @@ TEST_F(GithubWalkBudget, AnOrganisationListingOfSmallRecordsWithoutEndStopsAtThe
         ASSERT_EQ(payload["meta"]["errors"].size(), 1u) << payload["meta"].dump().substr(0, 600);
         const std::string cut = payload["meta"]["errors"][0].get<std::string>();
         EXPECT_EQ(cut.rfind("The listing of the organisation's repositories was stopped after ", 0), 0u) << cut;
-        EXPECT_NE(cut.find("the limit set by VESK_MAX_WALK_BYTES; the call was stopped. Searched 0 of the "),
+        EXPECT_NE(cut.find("the limit set by VESK_MAX_WALK_BYTES; the call was stopped. Raise VESK_MAX_WALK_BYTES to serve "
+                           "it. Searched 0 of the "),
                   std::string::npos)
             << cut;
         const std::string tail = "the call had 0 left of those VESK_MAX_CALL_REQUESTS allows.";

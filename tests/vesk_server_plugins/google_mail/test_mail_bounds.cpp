@@ -116,7 +116,7 @@ TEST(MailAnswerBudget, AThreadsAnswerCountsAgainstTheBytesOfOneCallBothCopiesOve
         const Json request{{"thread_id", host.google.gmail().message("ada@example.com", id)->at("threadId")}};
         const std::string refused = "An outside service answered more than " + std::string(c.budget) +
                                     " bytes for one call to hold, the limit set by VESK_MAX_WALK_BYTES; the call was "
-                                    "stopped.";
+                                    "stopped. Raise VESK_MAX_WALK_BYTES to serve it.";
 
         const auto answer = host.post("/thread_details", request);
         EXPECT_EQ(answer.status, c.status) << answer.body.dump().substr(0, 300);

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "vesk_core/config/config_service.hpp"
+#include "vesk_core/http/large_parse_turn.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 #include "vesk_server_plugins/handler/mcp/server/mcp_server.hpp"
 #include "vesk_server_plugins/handler/mcp/transport/transport_options.hpp"
@@ -94,7 +99,8 @@ TEST(McpTransportLimits, BodyOverTheMemoryBudgetIsRefusedAsTooLargeBeforeAnythin
         EXPECT_EQ(refused.status, 413);
         const Json error = Json::parse(refused.body)["error"];
         EXPECT_EQ(error["code"], -32000);
-        EXPECT_EQ(error["message"], "Payload too large: the JSON would take more than 2048 bytes of memory once parsed");
+        EXPECT_EQ(error["message"], "Payload too large: the JSON would take more than 2048 bytes of memory once parsed, the limit set by "
+                                    "VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it.");
     }
     EXPECT_EQ(server.runs(), 0);
     EXPECT_EQ(server.post(call("2", R"({"x":[1,2,3]})")).status, 200);
@@ -118,10 +124,78 @@ TEST(McpTransportLimits, ACallerWithoutAKeyGetsTheSmallBudget) {
     EXPECT_EQ(refused.status, 413);
     EXPECT_EQ(Json::parse(refused.body)["error"]["message"],
               "Payload too large: the JSON would take more than " +
-                  std::to_string(vesk_core::http::kKeylessMaxJsonBytes) + " bytes of memory once parsed");
+                  std::to_string(vesk_core::http::kKeylessMaxJsonBytes) +
+                  " bytes of memory once parsed, the most for a request without a valid API key. Send it with a "
+                  "valid API key.");
     EXPECT_EQ(server.runs(), 0);
     EXPECT_EQ(server.post(call("4", R"({"x":)" + objects + "}")).status, 200);
     EXPECT_EQ(server.runs(), 1);
+}
+
+// A body's tree is held for the call before it is built, on MCP as on a route: past the
+// call's own limit it is the caller's 413 naming VESK_MAX_WALK_BYTES; with no room in the
+// process's budget a JSON-RPC 503, with Retry-After only where a wait may help.
+TEST(McpTransportLimits, ABodysTreeIsHeldBeforeItIsBuiltAndRefusedNamingItsSetting) {
+    namespace th = vesk_core::threading;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    LimitedServer server(options_with([](TransportOptions& o) { o.max_json_bytes = 256 * kMiB; }));
+    const auto numbers = [](std::size_t count) {
+        std::string text = "[7";
+        for (std::size_t i = 1; i < count; ++i) text += ",7";
+        return text + "]";
+    };
+    const auto server_budget = std::make_shared<th::ServerBudget>(64 * kMiB, std::chrono::milliseconds(100));
+    const auto post_in_call = [&](std::size_t walk_bytes, std::size_t values) {
+        const th::CallBudgetScope scope(
+            std::make_shared<th::CallBudget>(th::CallLimits{100, walk_bytes, 256 * kMiB, server_budget}));
+        return server.post(call("1", R"({"x":)" + numbers(values) + "}"));
+    };
+    const auto retry_after = [](const HttpReply& reply) {
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "Retry-After") return value;
+        }
+        return std::string();
+    };
+
+    const auto past_call = post_in_call(1 * kMiB, 300000);
+    EXPECT_EQ(past_call.status, 413);
+    EXPECT_EQ(Json::parse(past_call.body)["error"]["message"],
+              "Payload too large: the JSON would take more memory once parsed than one call may hold (1048576 bytes, "
+              "the limit set by VESK_MAX_WALK_BYTES). Raise VESK_MAX_WALK_BYTES to serve it.");
+
+    const auto never = post_in_call(256 * kMiB, 2'000'000);
+    EXPECT_EQ(never.status, 503);
+    EXPECT_EQ(retry_after(never), "");
+    const Json never_error = Json::parse(never.body)["error"];
+    EXPECT_EQ(never_error["code"], -32000);
+    EXPECT_NE(never_error["message"].get<std::string>().find("Raise VESK_MAX_SERVER_BYTES to serve it."),
+              std::string::npos)
+        << never_error;
+
+    th::CallBudget other(th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_budget});
+    other.keep(50 * kMiB, "GitHub");
+    const auto busy = post_in_call(256 * kMiB, 300000);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(retry_after(busy), "1");
+    EXPECT_NE(Json::parse(busy.body)["error"]["message"].get<std::string>().find("Try again"), std::string::npos);
+    EXPECT_EQ(server.runs(), 0);
+}
+
+// With every parse slot taken, a large body is told when to try again, as a route's is.
+TEST(McpTransportLimits, ALargeBodyWithoutAParseSlotIsToldWhenToTryAgain) {
+    LimitedServer server(options_with([](TransportOptions& o) { o.json_wait_for_turn = std::chrono::milliseconds(0); }));
+    std::vector<std::unique_ptr<vesk_core::http::LargeParseTurn>> slots;
+    for (unsigned i = 0; i < vesk_core::http::LargeParseTurn::capacity(); ++i) {
+        slots.push_back(std::make_unique<vesk_core::http::LargeParseTurn>(std::chrono::milliseconds(0)));
+    }
+    const auto busy = server.post(call("1", R"({"x":")" + std::string(vesk_core::http::kLargeJsonTextBytes, 'x') + "\"}"));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(Json::parse(busy.body)["error"]["message"],
+              "Server busy: too many large bodies are being read; try again in 1 s");
+    bool retry_after = false;
+    for (const auto& [name, value] : busy.headers) retry_after = retry_after || (name == "Retry-After" && value == "1");
+    EXPECT_TRUE(retry_after);
+    EXPECT_EQ(server.runs(), 0);
 }
 
 TEST(McpTransportLimits, BatchOverTheMemberLimitIsRefusedBeforeAnythingRuns) {

@@ -1,7 +1,5 @@
 #include "vesk_server_plugins/handler/mcp/server/http_mount.hpp"
 
-#include <algorithm>
-
 #include "vesk_core/http/json_limits.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 
@@ -31,10 +29,10 @@ void mount_streamable_http(vesk_core::http::HttpApplication& app, const std::str
     // kept or charged), and the connection serves on as before.
     vesk_core::http::HeadGuard key_guard;
     if (has_key) {
-        key_guard = [has_key, limit = std::min(app.settings().max_json_bytes, vesk_core::http::kKeylessMaxJsonBytes)](
+        key_guard = [has_key, limits = app.settings().json_limits().without_key()](
                         const vesk_core::http::Request& head) -> std::optional<vesk_core::http::HeadRefusal> {
             if (head.method() != "POST" || has_key(head.headers())) return std::nullopt;
-            return vesk_core::http::HeadRefusal{to_http_response(transport::json_too_large_error(limit)), true};
+            return vesk_core::http::HeadRefusal{to_http_response(transport::json_too_large_error(limits)), true};
         };
     }
     const std::string path = mount_path + kStreamableHttpPath;

@@ -91,11 +91,21 @@ HttpReply transport_error(int status, int code, const std::string& message) {
     return reply;
 }
 
-HttpReply json_too_large_error(std::size_t max_bytes) {
+HttpReply json_too_large_error(const vesk_core::http::JsonLimits& limits) {
     return transport_error(413, error_code::kServerError,
-                           "Payload too large: the JSON would take more than " + std::to_string(max_bytes) +
-                               " bytes of memory once parsed");
+                           "Payload too large: the JSON " + vesk_core::http::json_too_large_text(limits));
 }
+
+namespace {
+
+// A 503 a wait may cure carries the wait, as an HTTP route's does.
+HttpReply busy_error(const std::string& message, unsigned retry_after_seconds) {
+    HttpReply reply = transport_error(503, error_code::kServerError, message);
+    if (retry_after_seconds > 0) reply.headers.emplace_back("Retry-After", std::to_string(retry_after_seconds));
+    return reply;
+}
+
+}  // namespace
 
 HttpReply StreamableHttpTransport::handle(const HttpExchange& exchange) const {
     if (!options_.origins.allows(protocol::find_header(exchange.headers, "Origin"))) {
@@ -134,10 +144,14 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
         case vesk_core::http::JsonFault::kTooDeep:
             return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
         case vesk_core::http::JsonFault::kTooLarge:
-            return json_too_large_error(limits.max_bytes);
+        case vesk_core::http::JsonFault::kPastCallLimit:
+            return transport_error(413, error_code::kServerError,
+                                   "Payload too large: the JSON " + vesk_core::http::json_past_limit_text(parsed, limits));
+        case vesk_core::http::JsonFault::kNoRoom: return busy_error(parsed.refusal, parsed.retry_after_seconds);
         case vesk_core::http::JsonFault::kBusy:
-            return transport_error(503, error_code::kServerError,
-                                   "Server busy: too many large bodies are being read; try again shortly");
+            return busy_error("Server busy: too many large bodies are being read; try again in " +
+                                  std::to_string(parsed.retry_after_seconds) + " s",
+                              parsed.retry_after_seconds);
         default: return transport_error(400, error_code::kParseError, "Parse error: invalid JSON");
     }
     const Json body = std::move(parsed.value);

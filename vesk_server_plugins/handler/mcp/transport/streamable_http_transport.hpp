@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "vesk_core/http/json_limits.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/dispatcher.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
 #include "vesk_server_plugins/handler/mcp/transport/media_types.hpp"
@@ -62,7 +63,7 @@ private:
 
 // An HTTP-level refusal: the status and a JSON-RPC error body without id.
 HttpReply transport_error(int status, int code, const std::string& message);
-// The refusal of a body whose JSON would take more than `max_bytes` once parsed (413).
-HttpReply json_too_large_error(std::size_t max_bytes);
+// The refusal of a body whose JSON would take more than `limits.max_bytes` once parsed (413).
+HttpReply json_too_large_error(const vesk_core::http::JsonLimits& limits);
 
 }  // namespace vesk_server_plugins::handler::mcp::transport
