@@ -78,8 +78,8 @@ constexpr Linger kAfterAnswer{1024 * 1024, 2s, 2s};
 // reads the answer. Dropped bytes cost no memory, only the time, which is bounded as
 // nginx's lingering_time bounds it.
 constexpr Linger kAfterRefusal{std::size_t{512} << 20, 2s, 30s};
-// How much of a body is read before its head is judged (and drained after a refusal of
-// the head): enough for every ordinary call, little for a caller without a key.
+// How much of a body is read before its head is judged: enough for every ordinary call,
+// little for a caller without a key.
 constexpr std::size_t kUnjudgedBodyBytes = 64 * 1024;
 // The share of the process's budget the bodies read before their heads are judged may hold.
 constexpr std::size_t kUnjudgedShare = 16;
@@ -222,13 +222,9 @@ public:
     }
     // Whether the process has room now for a body of `size` bytes, without taking it.
     bool fits_now(std::size_t size) noexcept {
-        if (!server_ || size <= held_ || size < kCountedFrom) return true;
-        const std::size_t more = size - held_;
-        if (!server_->try_take(more, size)) {
-            refused_ = more;
-            return false;
-        }
-        server_->give_back(more);
+        const std::size_t before = held_;
+        if (!grow_to(size)) return false;
+        if (server_) server_->give_back(std::exchange(held_, before) - before);
         return true;
     }
     // The answer to the charge grow_to or fits_now last refused (before give_back).
@@ -238,7 +234,7 @@ public:
     // The refusal of a body declaring `size` bytes that no wait for other calls would let
     // in; none when it might be held.
     std::optional<std::string> never_fits(std::size_t size) const {
-        if (!server_ || size <= held_) return std::nullopt;
+        if (!server_ || size <= held_ || size < kCountedFrom) return std::nullopt;
         return threading::refusal_before(*server_, size - held_, size, "the request was refused");
     }
 
