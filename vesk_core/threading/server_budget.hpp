@@ -84,7 +84,9 @@ public:
     // resident size is read (the ceiling a large call is held to there).
     std::size_t most_one_call_holds() const noexcept;
     // Whether a charge of `bytes` for a call then holding `call_bytes` would fit once every
-    // other call gave its bytes back (what the process holds beyond all charges stays).
+    // other call gave its bytes back: for a call holding little yet, whenever one call may
+    // hold it (alone it is measured afresh); for one holding more, what the process holds
+    // beyond all charges stays.
     bool fits_without_others(std::size_t bytes, std::size_t call_bytes) noexcept;
     // Whether other calls hold what a refused charge needs, so that waiting for their bytes
     // could let it in: some hold bytes, and it would fit without them.
