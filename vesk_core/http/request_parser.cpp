@@ -107,6 +107,7 @@ void RequestParser::reset() {
     trailer_bytes_ = 0;
     dropping_body_ = false;
     wants_room_ = false;
+    body_room_ = 0;
 }
 
 void RequestParser::drop_body() {
@@ -374,6 +375,7 @@ bool RequestParser::apply_framing() {
     }
     const bool has_body = has_coding || remaining_ > 0;
     if (has_body && remaining_ < limits_.max_body_bytes) request_.body.reserve(std::min<std::size_t>(remaining_, 64 * 1024));
+    body_room_ = request_.body.capacity();
     state_ = has_body ? State::Body : State::Complete;
     return true;
 }
@@ -418,9 +420,15 @@ std::size_t RequestParser::next_body_room() const noexcept {
 
 void RequestParser::make_body_room(std::size_t room) {
     wants_room_ = false;
-    if (room <= request_.body.capacity()) return;
+    body_room_ = std::max(body_room_, room);
+    // A body of declared length gets its buffer whole at the first step: the system gives
+    // its pages only as they are written, so what is resident follows what has arrived,
+    // and the body is never copied. A chunked one grows with its room.
+    const std::size_t buffer = step_ == BodyStep::Fixed ? request_.body.size() + static_cast<std::size_t>(remaining_)
+                                                        : body_room_;
+    if (buffer <= request_.body.capacity()) return;
     std::string grown;
-    grown.reserve(room);
+    grown.reserve(buffer);
     grown.append(request_.body);
     request_.body.swap(grown);
 }
@@ -431,7 +439,7 @@ std::size_t RequestParser::feed_body(std::string_view bytes) {
         case BodyStep::ChunkData: {
             auto n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
             if (body_held_to_room_ && !dropping_body_) {
-                n = std::min(n, request_.body.capacity() - request_.body.size());
+                n = std::min(n, body_room_ - std::min(body_room_, request_.body.size()));
                 if (n == 0) {
                     wants_room_ = true;
                     return 0;
