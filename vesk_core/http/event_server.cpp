@@ -61,12 +61,25 @@ constexpr auto kLaneQuietBeforeCacheHandBack = 2s;
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Reads in one go before the I/O thread turns to its other connections.
 constexpr int kReadsPerTurn = 64;
-// After a refusal the rest of what the client sends is read and dropped for a while, so
-// that a client still sending its body gets the answer instead of a reset.
-constexpr std::size_t kDrainBytes = 1024 * 1024;
-constexpr auto kDrainTime = 2s;
-// How much of a body is read before its head is judged (and drained after a refusal of
-// the head): enough for every ordinary call, little for a caller without a key.
+// Once no more is sent, what the client still sends is read and dropped for a while before
+// the connection closes (a lingering close, as nginx's lingering_close): closed with bytes
+// unread, the connection would be reset, and a client still sending would lose the answer
+// waiting in its socket. The drain ends at the client's own close, after `quiet` without a
+// byte, after `most` in all, or once `bytes` were dropped.
+struct Linger {
+    std::size_t bytes;
+    Clock::duration quiet;
+    Clock::duration most;
+};
+// After an answer that closes the connection: the client has sent its request whole.
+constexpr Linger kAfterAnswer{1024 * 1024, 2s, 2s};
+// After a refusal of a request whose body was not read whole (past the body limit, no room
+// for it, no key): a client that does not wait for 100 Continue sends all of it before it
+// reads the answer. Dropped bytes cost no memory, only the time, which is bounded as
+// nginx's lingering_time bounds it.
+constexpr Linger kAfterRefusal{std::size_t{512} << 20, 2s, 30s};
+// How much of a body is read before its head is judged: enough for every ordinary call,
+// little for a caller without a key.
 constexpr std::size_t kUnjudgedBodyBytes = 64 * 1024;
 // The share of the process's budget the bodies read before their heads are judged may hold.
 constexpr std::size_t kUnjudgedShare = 16;
@@ -87,6 +100,18 @@ ParserLimits limits_of(const ServerSettings& settings) {
 }
 
 std::size_t io_threads_of(const ServerSettings& settings) { return std::max<std::size_t>(1, settings.io_threads); }
+
+// Open connections close as their callers finish, so a wait helps; where it is met often,
+// the cap is the setting to raise.
+constexpr unsigned kConnectionsRetryAfterSeconds = 1;
+std::string too_many_connections_answer(std::size_t cap) {
+    const std::string body = R"({"detail":"The server has as many open connections as VESK_HTTP_MAX_CONNECTIONS allows ()" +
+                             std::to_string(cap) + "); try again in " + std::to_string(kConnectionsRetryAfterSeconds) +
+                             R"( s, or raise VESK_HTTP_MAX_CONNECTIONS."})";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nRetry-After: " + std::to_string(kConnectionsRetryAfterSeconds) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
 
 // Who may touch a connection. Exactly one thread owns it at a time: the I/O thread while
 // an asynchronous wait or write is pending, the worker while its request is handled. The
@@ -119,6 +144,7 @@ struct EventServer::Engine {
           head_check(std::move(h)),
           background(b),
           cores(ServerSettings::usable_cores()),
+          too_many_connections(too_many_connections_answer(s.max_connections)),
           workers(s.threads, s.running_workers) {
         for (std::size_t i = 0; i < io_threads_of(s); ++i) lanes.push_back(std::make_unique<Lane>());
     }
@@ -146,6 +172,8 @@ struct EventServer::Engine {
     const HeadCheck head_check;
     BackgroundRunner& background;
     const std::size_t cores;  // for the next-request wait: is the caller nearly alone?
+    // The whole answer to a connection past VESK_HTTP_MAX_CONNECTIONS, sent as it is accepted.
+    const std::string too_many_connections;
 
     // Declared before the lanes: sessions, which the lanes destroy, report here.
     std::mutex mutex;
@@ -180,12 +208,9 @@ public:
 
     // False when the process has no room for a body of `size` bytes.
     bool grow_to(std::size_t size) noexcept {
-        // An ordinary body (a tool call, a query) is not worth a charge, and a step of its
-        // own would hold far more than it.
-        constexpr std::size_t kCountedFrom = 64 * 1024;
         if (!server_ || size <= held_ || size < kCountedFrom) return true;
-        const std::size_t more = std::max(size - held_, kStep);
-        if (!server_->try_take(more, held_ + more)) {
+        const std::size_t more = size - held_;
+        if (!server_->try_take(more, size)) {
             refused_ = more;
             return false;
         }
@@ -195,19 +220,28 @@ public:
     void give_back() noexcept {
         if (server_) server_->give_back(std::exchange(held_, 0));
     }
-    // The answer to the charge grow_to was last refused (before give_back).
+    // Whether the process has room now for a body of `size` bytes, without taking it.
+    bool fits_now(std::size_t size) noexcept {
+        const std::size_t before = held_;
+        if (!grow_to(size)) return false;
+        if (server_) server_->give_back(std::exchange(held_, before) - before);
+        return true;
+    }
+    // The answer to the charge grow_to or fits_now last refused (before give_back).
     threading::BudgetRefusal refusal() const {
         return threading::refusal_of(*server_, refused_, held_ + refused_, "the request was refused");
     }
     // The refusal of a body declaring `size` bytes that no wait for other calls would let
     // in; none when it might be held.
     std::optional<std::string> never_fits(std::size_t size) const {
-        if (!server_ || size <= held_) return std::nullopt;
+        if (!server_ || size <= held_ || size < kCountedFrom) return std::nullopt;
         return threading::refusal_before(*server_, size - held_, size, "the request was refused");
     }
 
 private:
-    static constexpr std::size_t kStep = 256 * 1024;
+    // An ordinary body (a tool call, a query) is not worth a charge, and a step of its own
+    // would hold far more than it.
+    static constexpr std::size_t kCountedFrom = 64 * 1024;
 
     std::shared_ptr<threading::ServerBudget> server_;
     std::size_t held_ = 0;
@@ -287,7 +321,9 @@ public:
           next_wait_(std::chrono::microseconds(engine.settings.next_request_wait_microseconds)),
           body_bytes_(engine.settings.call_limits.server),
           unjudged_(engine.unjudged_bytes, engine.settings.call_limits.server.get()),
-          unsent_(engine.settings.call_limits.server.get()) {}
+          unsent_(engine.settings.call_limits.server.get()) {
+        parser_.hold_body_to_room();  // room made, and charged, as the body arrives (consume)
+    }
     ~Session() { engine_.connection_closed(); }
 
     // On the lane's thread, once.
@@ -315,13 +351,17 @@ public:
             if (past_grace) abandonment_.abandon(threading::AbandonReason::kStopping);
             return;
         }
-        if (phase == Phase::Waiting && now > body_deadline_.load() && !body_late_.exchange(true)) {
-            // The wait ends at once; on_readable answers 408.
+        const bool expired = now > deadline_.load();
+        // A body is due and has not come whole within its time, or nothing of it came within
+        // the read time-out (a head whose body never comes): the wait ends at once, and
+        // on_readable answers 408.
+        const std::int64_t body_due_by = body_deadline_.load();
+        if (phase == Phase::Waiting && body_due_by != kNoDeadline && (now > body_due_by || expired) &&
+            !body_late_.exchange(true)) {
             boost::system::error_code ignored;
             socket_.cancel(ignored);
             return;
         }
-        const bool expired = now > deadline_.load();
         if (phase == Phase::Closing) {
             if (expired || stopping) close_now();
         } else if (expired || (stopping && phase == Phase::Waiting) || past_grace) {
@@ -378,11 +418,21 @@ private:
     std::optional<Next> consume(std::string_view bytes) {
         const bool was_started = parser_.started();
         const bool was_in_body = parser_.awaiting_body();
-        const std::size_t used = parser_.feed(bytes);
-        if ((parser_.state() == RequestParser::State::Body || parser_.state() == RequestParser::State::Complete) &&
-            !body_bytes_.grow_to(parser_.request().body.size())) {
-            refuse_for_room(body_bytes_.refusal());
-            return Next::Closed;
+        std::size_t used = parser_.feed(bytes);
+        // The body's room grows in steps as it arrives, each charged before it is made: a
+        // caller holds what it has sent (and at most half as much again), whatever length
+        // it declared, however slowly it sends the rest.
+        while (parser_.wants_body_room()) {
+            const bool unjudged = !head_judged_ && engine_.head_check;
+            if (unjudged && parser_.request().body.size() >= kUnjudgedBodyBytes) break;  // judged first (below)
+            const std::size_t room =
+                unjudged ? std::min(parser_.next_body_room(), kUnjudgedBodyBytes) : parser_.next_body_room();
+            if (!body_bytes_.grow_to(room)) {
+                refuse_for_room(body_bytes_.refusal());
+                return Next::Closed;
+            }
+            parser_.make_body_room(room);
+            used += parser_.feed(bytes.substr(used));
         }
         switch (parser_.state()) {
             case RequestParser::State::Complete:
@@ -420,28 +470,22 @@ private:
     }
 
     // Owner: the body is read on (its head passed, or is not judged first); false when it is
-    // refused instead. A body of declared length gets room for all of it at once, charged
-    // before it is made: grown as it arrives its buffer would double, to up to twice the
-    // body and the old buffer beside the new, where the budget saw only the bytes read.
-    // With `continue_due` (the head asks for 100 Continue) the caller has sent none of it
-    // yet, so a body the process has no room for is refused first: at once, and without
-    // Retry-After when no wait for other calls would let it in. A caller who sends its body
-    // unasked is refused as the bytes arrive instead, as it does not read the answer before
-    // it has sent them; without room for all of it now, its body is charged as it grows.
+    // refused instead. A body whose declared length no wait for other calls would let in
+    // is refused from its head, at once and without Retry-After, whether or not the caller
+    // waits for 100 Continue: the answer is written first, and a caller sending its body
+    // regardless reads it after the lingering close has dropped what it sent. With
+    // `continue_due` (the head asks for 100 Continue), a body the process has no room for
+    // now is refused too, before the caller sends it. Either way nothing is charged for the
+    // body until it arrives (consume).
     bool ready_for_body(bool continue_due) {
-        if (continue_due) {
-            auto never =
-                body_bytes_.never_fits(parser_.request().body.size() + static_cast<std::size_t>(parser_.body_bytes_due()));
-            if (never) {
+        if (!body_sized_up_) {
+            body_sized_up_ = true;
+            const auto declared = static_cast<std::size_t>(parser_.declared_body_size());
+            if (auto never = body_bytes_.never_fits(declared)) {
                 refuse_for_room({std::move(*never), 0});
                 return false;
             }
-        }
-        if (!body_room_made_) {
-            body_room_made_ = true;
-            if (body_bytes_.grow_to(static_cast<std::size_t>(parser_.declared_body_size()))) {
-                parser_.make_room_for_declared_body();
-            } else if (continue_due) {
+            if (continue_due && !body_bytes_.fits_now(declared)) {
                 refuse_for_room(body_bytes_.refusal());
                 return false;
             }
@@ -491,7 +535,6 @@ private:
         }
         if (refusal && !refusal->after_dropped_body) {
             body_read();
-            drain_limit_ = kUnjudgedBodyBytes;  // no more of the body than was due unjudged
             answer_and_close(refusal->answer);
             return;
         }
@@ -513,12 +556,17 @@ private:
         if (read_requests() == Next::Dispatch) hand_to_worker();
     }
 
-    // Lane's thread: the whole body did not come within VESK_BODY_READ_SECONDS.
+    // Lane's thread: the whole body did not come within VESK_BODY_READ_SECONDS, or none of
+    // it for VESK_HTTP_READ_TIMEOUT_SECONDS.
     void answer_late_body() {
+        const bool whole_late = ticks_now() > body_deadline_.load();
         body_read();
-        Response answer = detail_response(408, "The request body did not arrive within VESK_BODY_READ_SECONDS (" +
-                                                   std::to_string(engine_.settings.body_read_seconds) +
-                                                   " s); the request was refused.");
+        Response answer = detail_response(
+            408, whole_late ? "The request body did not arrive within VESK_BODY_READ_SECONDS (" +
+                                  std::to_string(engine_.settings.body_read_seconds) + " s); the request was refused."
+                            : "No more of the request body arrived within VESK_HTTP_READ_TIMEOUT_SECONDS (" +
+                                  std::to_string(engine_.settings.read_timeout_seconds) +
+                                  " s); the request was refused.");
         answer_and_close(answer);
     }
 
@@ -583,7 +631,7 @@ private:
             WireRequest wire = std::move(parser_.request());
             parser_.reset();
             head_judged_ = false;
-            body_room_made_ = false;
+            body_sized_up_ = false;
             std::optional<Response> refused_from_head = std::exchange(answer_after_body_, std::nullopt);
             body_bytes_.give_back();  // the call holds the body from here
             ++served_;
@@ -894,8 +942,10 @@ private:
         answer_and_close(answer);
     }
 
-    // Owner: answers a request that is not served and closes the connection.
+    // Owner: answers a request that is not served (its body perhaps not read) and closes
+    // the connection, lingering for what the caller still sends.
     void answer_and_close(Response& answer) {
+        linger_ = kAfterRefusal;
         std::vector<BackgroundTask> none;
         switch (send_whole(answer, false, false, 1, none)) {
             case Sent::Done: linger_on_lane(); break;
@@ -930,10 +980,12 @@ private:
 
     // Lane's thread: no more is sent; what the client still sends is read and dropped for
     // a short while, then the connection closes.
+    // The half-close tells the client the answer is whole while its own sending goes on.
     void linger() {
         if (!socket_.is_open()) return;
         phase_ = Phase::Closing;
-        deadline_ = ticks_now() + std::chrono::duration_cast<Clock::duration>(kDrainTime).count();
+        linger_ends_ = ticks_now() + linger_.most.count();
+        deadline_ = std::min(linger_ends_, ticks_now() + linger_.quiet.count());
         ::shutdown(fd(), SHUT_WR);
         drain();
     }
@@ -944,7 +996,8 @@ private:
             const auto n = ::recv(fd(), buffer, sizeof buffer, 0);
             if (n > 0) {
                 drained_ += static_cast<std::size_t>(n);
-                if (drained_ > drain_limit_) break;
+                if (drained_ > linger_.bytes) break;
+                deadline_ = std::min(linger_ends_, ticks_now() + linger_.quiet.count());
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -1001,12 +1054,13 @@ private:
     std::vector<BackgroundTask> after_write_;
     bool close_after_write_ = false;
     std::size_t drained_ = 0;
-    std::size_t drain_limit_ = kDrainBytes;
+    Linger linger_ = kAfterAnswer;
+    std::int64_t linger_ends_ = kNoDeadline;
     // What the body being read holds of the process's budget until a worker takes it.
     ReadingBodyBytes body_bytes_;
     // Whether the head check passed the request being read; what its body holds until then.
     bool head_judged_ = false;
-    bool body_room_made_ = false;  // for the body being read (ready_for_body)
+    bool body_sized_up_ = false;  // the body being read was judged by its declared length (ready_for_body)
     std::optional<Response> answer_after_body_;  // a refusal sent once the dropped body is read
     UnjudgedBodyBytes unjudged_;
     // What an answer waiting for its reader holds of the process's budget.
@@ -1038,10 +1092,8 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
         return;
     }
     if (connections.load() >= settings.max_connections) {
-        static constexpr std::string_view kBusy =
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 40\r\n"
-            "Connection: close\r\n\r\n{\"detail\":\"Too many open connections.\"}";
-        ::send(socket.native_handle(), kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(socket.native_handle(), too_many_connections.data(), too_many_connections.size(),
+               MSG_NOSIGNAL | MSG_DONTWAIT);
         boost::system::error_code ignored;
         socket.close(ignored);
     } else {

@@ -73,7 +73,8 @@ std::size_t bare_line_end(std::string_view text, std::size_t from, std::size_t t
 }
 
 std::string too_large_text(std::size_t limit) {
-    return "Request body is larger than the limit of " + std::to_string(limit) + " bytes.";
+    return "Request body is larger than VESK_MAX_BODY_BYTES allows (" + std::to_string(limit) +
+           " bytes); send a smaller body, or raise VESK_MAX_BODY_BYTES.";
 }
 
 // The path and query of an absolute-form target ("http://host:80/p?q" -> "/p?q").
@@ -105,10 +106,13 @@ void RequestParser::reset() {
     helpers::clear_keeping_at_most(line_);
     trailer_bytes_ = 0;
     dropping_body_ = false;
+    wants_room_ = false;
+    body_room_ = 0;
 }
 
 void RequestParser::drop_body() {
     dropping_body_ = true;
+    wants_room_ = false;
     std::string().swap(request_.body);
 }
 
@@ -121,7 +125,9 @@ std::size_t RequestParser::feed(std::string_view bytes) {
     std::size_t used = 0;
     while (used < bytes.size() && (state_ == State::Head || state_ == State::Body)) {
         const auto rest = bytes.substr(used);
-        used += state_ == State::Head ? feed_head(rest) : feed_body(rest);
+        const std::size_t step = state_ == State::Head ? feed_head(rest) : feed_body(rest);
+        if (step == 0) break;  // the body's room is full (wants_body_room)
+        used += step;
     }
     return used;
 }
@@ -369,6 +375,7 @@ bool RequestParser::apply_framing() {
     }
     const bool has_body = has_coding || remaining_ > 0;
     if (has_body && remaining_ < limits_.max_body_bytes) request_.body.reserve(std::min<std::size_t>(remaining_, 64 * 1024));
+    body_room_ = request_.body.capacity();
     state_ = has_body ? State::Body : State::Complete;
     return true;
 }
@@ -404,15 +411,40 @@ bool RequestParser::chunk_size_line(std::string_view line) {
     return true;
 }
 
-void RequestParser::make_room_for_declared_body() {
-    if (const std::uint64_t whole = declared_body_size(); whole > 0) request_.body.reserve(static_cast<std::size_t>(whole));
+std::size_t RequestParser::next_body_room() const noexcept {
+    const std::uint64_t held = request_.body.size();
+    const std::uint64_t most = step_ == BodyStep::Fixed ? held + remaining_ : limits_.max_body_bytes;
+    const std::uint64_t step = std::max<std::uint64_t>(held / 2, std::min<std::uint64_t>(kBodyRoomStep, remaining_));
+    return static_cast<std::size_t>(std::max(std::min(held + step, most), held + 1));
+}
+
+void RequestParser::make_body_room(std::size_t room) {
+    wants_room_ = false;
+    body_room_ = std::max(body_room_, room);
+    // A body of declared length gets its buffer whole at the first step: the system gives
+    // its pages only as they are written, so what is resident follows what has arrived,
+    // and the body is never copied. A chunked one grows with its room.
+    const std::size_t buffer = step_ == BodyStep::Fixed ? request_.body.size() + static_cast<std::size_t>(remaining_)
+                                                        : body_room_;
+    if (buffer <= request_.body.capacity()) return;
+    std::string grown;
+    grown.reserve(buffer);
+    grown.append(request_.body);
+    request_.body.swap(grown);
 }
 
 std::size_t RequestParser::feed_body(std::string_view bytes) {
     switch (step_) {
         case BodyStep::Fixed:
         case BodyStep::ChunkData: {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+            auto n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+            if (body_held_to_room_ && !dropping_body_) {
+                n = std::min(n, body_room_ - std::min(body_room_, request_.body.size()));
+                if (n == 0) {
+                    wants_room_ = true;
+                    return 0;
+                }
+            }
             if (!dropping_body_) request_.body.append(bytes.data(), n);
             remaining_ -= n;
             if (remaining_ == 0) {

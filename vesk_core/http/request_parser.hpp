@@ -80,9 +80,23 @@ public:
         if (state_ != State::Body || step_ != BodyStep::Fixed || dropping_body_) return 0;
         return request_.body.size() + remaining_;
     }
-    // Makes room for all of declared_body_size() at once. Grown as it arrives, the body's
-    // buffer doubles: its last step holds up to twice the body, and the old buffer beside it.
-    void make_room_for_declared_body();
+
+    // With its room held (hold_body_to_room), the body never holds more than the room its
+    // owner made (and charged) for it: feed stops where the room is full, and
+    // wants_body_room() says so, until make_body_room() gives more. Without it the body
+    // grows as a string does.
+    void hold_body_to_room() noexcept { body_held_to_room_ = true; }
+    bool wants_body_room() const noexcept { return wants_room_; }
+    // The room the next step makes: half as much again as the body holds (a small body:
+    // up to kBodyRoomStep more, no more than is due), never past its declared length or
+    // the body limit: the room past what has arrived stays within half of it.
+    std::size_t next_body_room() const noexcept;
+    // Gives the body `room` bytes in all. A body of declared length is given its buffer
+    // whole at once (never copied; its pages become resident only as they are written); a
+    // chunked one a buffer of exactly the room (a string's own growth would round it up to
+    // twice the old one), copied at each step.
+    void make_body_room(std::size_t room);
+    static constexpr std::size_t kBodyRoomStep = 64 * 1024;
 
     // The whole request, once state() is Complete; moved out by take().
     WireRequest& request() noexcept { return request_; }
@@ -118,6 +132,9 @@ private:
     std::string line_;             // a chunk-size or trailer line being collected
     std::size_t trailer_bytes_ = 0;
     bool dropping_body_ = false;
+    bool body_held_to_room_ = false;
+    bool wants_room_ = false;
+    std::size_t body_room_ = 0;  // what the body may hold (hold_body_to_room)
 };
 
 }  // namespace vesk_core::http

@@ -37,7 +37,7 @@ ServerBudget::ServerBudget(std::size_t limit, std::chrono::milliseconds wait, Re
       wait_(wait),
       resident_(std::move(resident)),
       return_free_(std::move(return_free)) {
-    if (resident_) resident_at_start_ = resident_();
+    if (resident_) resident_base_ = resident_();
 }
 
 std::size_t ServerBudget::resident_growth() noexcept {
@@ -56,11 +56,25 @@ std::size_t ServerBudget::resident_growth_now() noexcept {
     resident_read_at_.store(steady_ns(), std::memory_order_relaxed);
     try {
         const std::size_t resident = resident_();
-        resident_growth_.store(resident > resident_at_start_ ? resident - resident_at_start_ : 0,
-                               std::memory_order_relaxed);
+        const std::size_t base = resident_base_.load(std::memory_order_relaxed);
+        resident_growth_.store(resident > base ? resident - base : 0, std::memory_order_relaxed);
     } catch (...) {
     }
     return resident_growth_.load(std::memory_order_relaxed);
+}
+
+bool ServerBudget::begins_alone(std::size_t bytes, std::size_t call_bytes, std::size_t held) const noexcept {
+    const std::size_t own = call_bytes > bytes ? call_bytes - bytes : 0;
+    return call_bytes > small_call_bytes_ && own <= small_call_bytes_ && held <= own;
+}
+
+void ServerBudget::measure_from_here() noexcept {
+    try {
+        resident_base_.store(resident_(), std::memory_order_relaxed);
+        resident_growth_.store(0, std::memory_order_relaxed);
+        resident_read_at_.store(steady_ns(), std::memory_order_relaxed);
+    } catch (...) {
+    }
 }
 
 bool ServerBudget::return_free_memory() {
@@ -88,6 +102,7 @@ std::size_t ServerBudget::resident_ceiling(std::size_t call_bytes) const noexcep
 bool ServerBudget::try_take(std::size_t bytes, std::size_t call_bytes) noexcept {
     const std::size_t ceiling = charge_ceiling(call_bytes);
     std::size_t held = held_.load(std::memory_order_relaxed);
+    if (resident_ && begins_alone(bytes, call_bytes, held)) measure_from_here();
     // A large call is held to what the process really holds too, once that could matter.
     // Its ceiling there is half the budget: the rest is left for what was charged and not
     // yet allocated, which the resident size does not show yet (at three quarters, 200
@@ -183,6 +198,9 @@ bool ServerBudget::fits_without_others(std::size_t bytes, std::size_t call_bytes
     // By the charges it fits, as one call may hold it; the resident size holds it only past
     // a quarter of the budget.
     if (!resident_ || call_bytes <= limit_ / kResidentCheckedFromShare) return true;
+    // Alone, a call that holds little yet is measured from then on (begins_alone).
+    const std::size_t own = call_bytes > bytes ? call_bytes - bytes : 0;
+    if (own <= small_call_bytes_) return true;
     // What the process has grown by, less the others' bytes (the memory it holds beyond
     // every charge does not go with them).
     const std::size_t ceiling = resident_ceiling(call_bytes);

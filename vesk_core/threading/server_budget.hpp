@@ -15,8 +15,13 @@
 // What the charges count is an estimate, and some memory no charge names (the work
 // between reading an answer and writing the next, the allocator's free lists). So once a
 // quarter of the budget is charged, a large call is also held to what the process has
-// resident beyond what it had at the start, read at most every few milliseconds, as
-// a server's memory tracker is corrected by its resident size.
+// resident beyond what it had at its last idle moment, read at most every few
+// milliseconds, as a server's memory tracker is corrected by its resident size. That
+// moment is when a large call begins with no other call holding anything: what the idle
+// process holds then (what it loaded after the budget was made, the allocator's free
+// lists and metadata, the body the call has just been sent) is its own, not the call's,
+// so on an idle server a call up to most_one_call_holds() is judged by its charges alone
+// and served every time, as the refusal's text promises.
 //
 // Memory the calls of a storm freed stays resident until the heap hands it back, so after
 // a storm that check would refuse the heavy work a fresh server passes. Before refusing a
@@ -79,7 +84,9 @@ public:
     // resident size is read (the ceiling a large call is held to there).
     std::size_t most_one_call_holds() const noexcept;
     // Whether a charge of `bytes` for a call then holding `call_bytes` would fit once every
-    // other call gave its bytes back (what the process holds beyond all charges stays).
+    // other call gave its bytes back: for a call holding little yet, whenever one call may
+    // hold it (alone it is measured afresh); for one holding more, what the process holds
+    // beyond all charges stays.
     bool fits_without_others(std::size_t bytes, std::size_t call_bytes) noexcept;
     // Whether other calls hold what a refused charge needs, so that waiting for their bytes
     // could let it in: some hold bytes, and it would fit without them.
@@ -94,6 +101,11 @@ private:
     std::size_t resident_growth() noexcept;
     // Reads it now, not at the next read due.
     std::size_t resident_growth_now() noexcept;
+    // Whether a charge of `bytes` for a call then holding `call_bytes` makes it large while
+    // it held little and no other call holds anything (`held` in all): the process is idle.
+    bool begins_alone(std::size_t bytes, std::size_t call_bytes, std::size_t held) const noexcept;
+    // Measures the process's growth from its resident size now.
+    void measure_from_here() noexcept;
     // What the calls other than the one charging `bytes` (then holding `call_bytes`) hold.
     std::size_t others_hold(std::size_t bytes, std::size_t call_bytes) const noexcept;
     // What the charges may reach with a call holding `call_bytes` (a small call may use the
@@ -116,7 +128,7 @@ private:
     std::atomic<std::size_t> held_{0};
     std::atomic<std::size_t> waiters_{0};
     const ResidentBytes resident_;
-    std::size_t resident_at_start_ = 0;
+    std::atomic<std::size_t> resident_base_{0};  // the resident size growth is measured from
     std::atomic<std::size_t> resident_growth_{0};
     std::atomic<std::int64_t> resident_read_at_{0};  // steady clock, nanoseconds
     const ReturnFreeMemory return_free_;

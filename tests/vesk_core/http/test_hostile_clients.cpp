@@ -283,6 +283,11 @@ TEST_F(HostileClientTest, ConnectionsPastTheCapAreRefusedAtOnce) {
     RawConnection refused(port_);
     const auto reply = refused.read_until_closed(2s);
     EXPECT_EQ(status_codes(reply), std::vector<int>{503}) << reply;
+    EXPECT_NE(reply.find("\r\nRetry-After: 1\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find(R"({"detail":"The server has as many open connections as VESK_HTTP_MAX_CONNECTIONS allows (4); )"
+                         R"(try again in 1 s, or raise VESK_HTTP_MAX_CONNECTIONS."})"),
+              std::string::npos)
+        << reply;
 
     held.pop_back();
     std::this_thread::sleep_for(300ms);

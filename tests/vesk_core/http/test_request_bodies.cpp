@@ -38,7 +38,8 @@ TEST_F(RequestBodyTest, BodiesOverTheLimitAre413WhateverTheirFraming) {
     res = cli.Post("/raw", at_limit + "b", "application/octet-stream");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 413);
-    EXPECT_EQ(Json::parse(res->body)["detail"], "Request body is larger than the limit of 1024 bytes.");
+    EXPECT_EQ(Json::parse(res->body)["detail"], "Request body is larger than VESK_MAX_BODY_BYTES allows (1024 bytes); send a smaller body, or raise "
+              "VESK_MAX_BODY_BYTES.");
 
     // Chunked transfer declares no length; the limit applies to what arrives.
     std::size_t sent = 0;

@@ -183,7 +183,9 @@ TEST_F(ServerMemory, ABodyDeclaringMoreThanOneCallMayHoldIsRefusedBefore100Conti
         std::string detail;
     };
     const Case cases[] = {
-        {"past the body limit", 65 * kMiB, 413, "Request body is larger than the limit of 67108864 bytes."},
+        {"past the body limit", 65 * kMiB, 413,
+         "Request body is larger than VESK_MAX_BODY_BYTES allows (67108864 bytes); send a smaller body, or raise "
+         "VESK_MAX_BODY_BYTES."},
         {"past what one call may hold", 60 * kMiB, 503,
          "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which one "
          "call may hold 58720256); the request was refused. Raise VESK_MAX_SERVER_BYTES to serve it."},
@@ -215,10 +217,11 @@ TEST_F(ServerMemory, ABodyDeclaringMoreThanOneCallMayHoldIsRefusedBefore100Conti
     EXPECT_EQ(handled, 1);
 }
 
-// A body of declared length is charged whole, and given room for all of it, before the
-// caller sends it: grown as it arrived its buffer would double, past what was charged, to up
-// to twice the body. Where other calls hold the room, the caller hears so before sending.
-TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIsSent) {
+// A body's room is made, and charged, as it arrives: its caller holds what it has sent (and
+// at most half as much again), not the length it declared, and the buffer ends at the
+// body's size, never past its charge nor at twice the body. Where other calls hold the room,
+// a caller waiting for 100 Continue hears so before sending.
+TEST_F(ServerMemory, ABodyIsChargedAsItArrivesAndItsBufferNeverPassesItsCharge) {
     auto settings = small_settings();
     settings.max_body_bytes = 64 * kMiB;
     settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
@@ -235,6 +238,7 @@ TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIs
         return Response::json({{"held", true}});
     });
     constexpr std::size_t kBody = 40 * kMiB + 1;  // grown by doubling, its buffer would reach 64 MiB
+    constexpr std::size_t kHalf = kBody / 2;
     const std::string head = "POST /upload HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: " +
                              std::to_string(kBody) + "\r\n\r\n";
 
@@ -244,16 +248,17 @@ TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIs
         if (asks_continue) {
             ASSERT_TRUE(connection.send(head));
             EXPECT_EQ(connection.read_until("\r\n\r\n", 5s), "HTTP/1.1 100 Continue\r\n\r\n");
-            EXPECT_GE(server_->held(), kBody) << "charged before the body is sent";
-            ASSERT_TRUE(connection.send(std::string(kBody, 'x')));
+            EXPECT_EQ(server_->held(), 0u) << "nothing is charged before the body comes";
+            ASSERT_TRUE(connection.send(std::string(kHalf, 'x')));
         } else {
             std::string plain = head;
             plain.erase(plain.find("Expect: "), std::string("Expect: 100-continue\r\n").size());
-            ASSERT_TRUE(connection.send(plain + std::string(kBody / 2, 'x')));
-            EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() >= kBody; }, 5s))
-                << "charged whole while half of it has come: " << server_->held();
-            ASSERT_TRUE(connection.send(std::string(kBody - kBody / 2, 'x')));
+            ASSERT_TRUE(connection.send(plain + std::string(kHalf, 'x')));
         }
+        EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() >= kHalf; }, 5s))
+            << "charged for what has come: " << server_->held();
+        EXPECT_LE(server_->held(), kHalf + kHalf / 2 + kMiB) << "and at most half as much again";
+        ASSERT_TRUE(connection.send(std::string(kBody - kHalf, 'x')));
         const std::string answer = connection.read_until("}", 10s);
         EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 300);
         EXPECT_EQ(capacity.load(), kBody) << "room for the body, not for twice it";
@@ -277,6 +282,88 @@ TEST_F(ServerMemory, ABodyOfDeclaredLengthIsChargedAndMadeRoomForWholeBeforeItIs
     ASSERT_TRUE(held);
     EXPECT_EQ(held->status, 200);
     EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+}
+
+// Callers that declare large bodies and trickle them hold what they have sent, not what they
+// declared: sixteen of them, each declaring 32 MiB at a 256 MiB budget (512 MiB declared in
+// all, where 7 whole would fill all one call may hold), leave another caller's 8 MiB calls
+// and 8 MiB bodies their room.
+TEST_F(ServerMemory, CallersTricklingLargeBodiesLeaveOthersTheirRoom) {
+    auto settings = small_settings();
+    settings.threads = 16;
+    settings.max_body_bytes = 64 * kMiB;
+    server_ = std::make_shared<th::ServerBudget>(256 * kMiB, 300ms);
+    settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
+    restart(settings);
+    app().add_endpoint("POST", "/upload", [](Request& request) { return Response::json({{"bytes", request.body().size()}}); });
+    app().add_endpoint("GET", "/keep/{mib}", [](Request& request) {
+        th::keep_call_bytes(std::stoul(request.path_param("mib").value_or("0")) * kMiB, "The database");
+        return Response::json({{"kept", true}});
+    });
+    constexpr int kSlowCallers = 16;
+    std::vector<vesk_test::RawConnection> slow;
+    slow.reserve(kSlowCallers);
+    for (int i = 0; i < kSlowCallers; ++i) {
+        slow.emplace_back(port_);
+        ASSERT_TRUE(slow.back().send("POST /upload HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                                     std::to_string(32 * kMiB) + "\r\n\r\n" + std::string(1024, 'x')));
+    }
+    const std::string body(8 * kMiB, 'b');
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (auto& caller : slow) ASSERT_TRUE(caller.send(std::string(1024, 'x')));
+        std::this_thread::sleep_for(100ms);
+        const auto kept = client().Get("/keep/8");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->status, 200) << kept->body;
+        const auto sent = client().Post("/upload", body, "text/plain");
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->status, 200) << sent->body;
+        EXPECT_LE(server_->held(), 16 * kMiB) << "the slow callers hold what they sent";
+    }
+    slow.clear();
+    EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+}
+
+// On an idle server a body up to what one call may hold is served every time, and one a
+// byte past it refused at once: what the process took on after its budget was made (here
+// 20 MiB, where the resident size follows the charges beyond it) is not held against it.
+TEST_F(ServerMemory, OnAnIdleServerABodyUpToWhatOneCallMayHoldIsServedEveryTime) {
+    struct Process {
+        std::atomic<const th::ServerBudget*> budget{nullptr};
+        std::atomic<std::size_t> grown{0};
+    };
+    const auto process = std::make_shared<Process>();
+    server_ = std::make_shared<th::ServerBudget>(64 * kMiB, 300ms, [process] {
+        const th::ServerBudget* budget = process->budget.load();
+        return 100 * kMiB + process->grown.load() + (budget != nullptr ? budget->held() : 0);
+    });
+    process->budget = server_.get();
+    process->grown = 20 * kMiB;
+    ASSERT_EQ(server_->most_one_call_holds(), 33'554'432u);
+    auto settings = small_settings();
+    settings.max_body_bytes = 64 * kMiB;
+    settings.call_limits = th::CallLimits{100, 256 * kMiB, 256 * kMiB, server_};
+    restart(settings);
+    app().add_endpoint("POST", "/upload", [](Request& request) { return Response::json({{"bytes", request.body().size()}}); });
+    for (const std::size_t size : {std::size_t{25'000'000}, std::size_t{33'554'432}}) {
+        SCOPED_TRACE(size);
+        const std::string body(size, 'x');
+        int served = 0;
+        for (int round = 0; round < 10; ++round) {
+            const auto answer = client().Post("/upload", body, "text/plain");
+            ASSERT_TRUE(answer);
+            served += answer->status == 200 ? 1 : 0;
+            EXPECT_EQ(answer->status, 200) << "round " << round << ": " << answer->body;
+            EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();
+        }
+        EXPECT_EQ(served, 10);
+    }
+    const auto past = client().Post("/upload", std::string(33'554'433, 'x'), "text/plain");
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->status, 503);
+    EXPECT_FALSE(past->has_header("Retry-After"));
+    EXPECT_NE(past->body.find("of which one call may hold 33554432"), std::string::npos) << past->body;
 }
 
 TEST_F(ServerMemory, ACallThatFailsOrWhoseCallerHangsUpGivesItsBytesBack) {

@@ -66,7 +66,8 @@ TEST(ServerBudget, OnceAQuarterIsChargedALargeCallIsHeldToTheResidentSizeToo) {
 
 // After a storm the heap keeps what its calls freed, resident until handed back: a charge
 // from a worker has it handed back before the resident size refuses it, so the heavy work
-// a fresh process passes passes again, while memory really in use still refuses it.
+// a fresh process passes passes again, while memory really in use still refuses it. (On
+// an idle process no hand-back is needed: a lone call is measured from its start.)
 TEST(ServerBudget, FreedMemoryIsHandedBackBeforeTheResidentSizeRefusesACall) {
     std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
     std::atomic<std::size_t> freed{0};              // free in the heap, still resident
@@ -76,6 +77,7 @@ TEST(ServerBudget, FreedMemoryIsHandedBackBeforeTheResidentSizeRefusesACall) {
         resident -= freed.exchange(0);
     });
     const auto settle = [] { std::this_thread::sleep_for(5ms); };  // past the reader's interval
+    budget.take_regardless(kMiB);  // another call holds a little: the process is not idle
 
     resident = 100 * kMiB + 90 * kMiB;  // the storm's calls ended, their 90 MiB freed
     freed = 90 * kMiB;
@@ -99,7 +101,7 @@ TEST(ServerBudget, FreedMemoryIsHandedBackBeforeTheResidentSizeRefusesACall) {
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(budget.take_now(8 * kMiB, 48 * kMiB)) << "real growth is never let past";
     EXPECT_EQ(hand_backs.load(), 2);
-    EXPECT_EQ(budget.held(), 40 * kMiB);
+    EXPECT_EQ(budget.held(), 40 * kMiB + kMiB);
 }
 
 TEST(ServerBudget, ACallPastAllButTheReserveIsRefusedAtOnceWithoutRetryAfter) {
@@ -308,8 +310,8 @@ TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) 
 
 // A refused call is told to try again only while other calls hold what it needs. Where the
 // resident size is read, one call may hold half the budget; a call past that, or refused
-// while the others hold nothing that would make its room (the process itself has grown
-// by what no charge names), is refused at once without Retry-After, naming the setting.
+// while the others hold nothing that would make its room (the call has outgrown its own
+// charges), is refused at once without Retry-After, naming the setting.
 TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
     const std::string never =
         "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (134217728 bytes, of which one "
@@ -323,27 +325,29 @@ TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
     struct Case {
         const char* what;
         std::size_t others;  // what other calls hold
-        std::size_t growth;  // what the process has grown by since its start
+        std::size_t own;     // what the refused call holds already
+        std::size_t growth;  // what the process has grown by since then
         std::size_t call;    // what the refused call charges
         const std::string& text;
         unsigned retry_after;
     };
     const Case cases[] = {
-        {"past half the budget, on an idle server", 0, 0, 65 * kMiB, never, 0},
-        {"past it with others busy", 40 * kMiB, 40 * kMiB, 65 * kMiB, never, 0},
-        {"idle, but the process's own memory leaves no room", 0, 30 * kMiB, 40 * kMiB, alone, 0},
-        {"the others hold too little to make its room", 2 * kMiB, 30 * kMiB, 40 * kMiB, alone, 0},
-        {"the others hold what it needs", 40 * kMiB, 62 * kMiB, 8 * kMiB, busy, 1},
-        {"the charges are full of the others' bytes", 104 * kMiB, 104 * kMiB, 12 * kMiB, busy, 1},
+        {"past half the budget, on an idle server", 0, 0, 0, 65 * kMiB, never, 0},
+        {"past it with others busy", 40 * kMiB, 0, 40 * kMiB, 65 * kMiB, never, 0},
+        {"idle, but the call has outgrown its charges", 0, 20 * kMiB, 50 * kMiB, 20 * kMiB, alone, 0},
+        {"the others hold too little to make its room", 2 * kMiB, 20 * kMiB, 52 * kMiB, 20 * kMiB, alone, 0},
+        {"the others hold what it needs", 40 * kMiB, 0, 62 * kMiB, 8 * kMiB, busy, 1},
+        {"the charges are full of the others' bytes", 104 * kMiB, 0, 104 * kMiB, 12 * kMiB, busy, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
         auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 1s, [&] { return resident.load(); });
+        th::CallBudget call(th::CallLimits{10, 256 * kMiB, 256 * kMiB, server});
+        if (c.own != 0) call.keep(c.own, "The database");
         server->take_regardless(c.others);  // however they came to hold it
         resident = 100 * kMiB + c.growth;
         std::this_thread::sleep_for(5ms);  // past the reader's interval
-        th::CallBudget call(th::CallLimits{10, 256 * kMiB, 256 * kMiB, server});
         const auto started = std::chrono::steady_clock::now();
         try {
             call.keep(c.call, "The database");
@@ -358,23 +362,72 @@ TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
         } else {
             EXPECT_GE(took, 900ms) << "it waited for the others";
         }
-        EXPECT_EQ(server->held(), c.others) << "a refusal takes nothing";
+        EXPECT_EQ(server->held(), c.others + c.own) << "a refusal takes nothing";
+    }
+}
+
+// On an idle server a call is judged by what the refusal text names, every time: whatever
+// the process has grown by since its start (what it loaded after the budget was made, the
+// allocator's free lists, the body the call was just sent), a call up to what one call may
+// hold is served, and one a byte past it is refused as never fitting.
+TEST(ServerBudget, OnAnIdleServerACallUpToWhatOneCallMayHoldIsServedEveryTime) {
+    std::atomic<std::size_t> resident{100 * kMiB};  // the process at its start
+    auto server = std::make_shared<th::ServerBudget>(64 * kMiB, 1s, [&] { return resident.load(); });
+    ASSERT_EQ(server->most_one_call_holds(), 33'554'432u);
+    const th::CallLimits limits{10, 256 * kMiB, 256 * kMiB, server};
+    struct Case {
+        const char* what;
+        std::size_t growth;  // since the start, before the call
+        std::size_t call;
+    };
+    const Case cases[] = {
+        {"a 25 MB body, resident once read, on a fresh server", 12 * kMiB + 25'000'000, 25'000'000},
+        {"all one call may hold, the process grown by its own", 20 * kMiB, 33'554'432},
+        {"all of it, after a storm left 90 MiB freed", 90 * kMiB, 33'554'432},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 10; ++round) {
+            resident = 100 * kMiB + c.growth;
+            std::this_thread::sleep_for(3ms);  // past the reader's interval
+            {
+                th::CallBudget call(limits);
+                // In steps, as a body or a result is charged, the process growing with them.
+                for (std::size_t held = 0; held < c.call;) {
+                    const std::size_t step = std::min<std::size_t>(4 * kMiB, c.call - held);
+                    ASSERT_NO_THROW(call.keep(step, "The database")) << "round " << round << " at " << held;
+                    held += step;
+                    resident += step;
+                }
+                EXPECT_EQ(server->held(), c.call);
+            }
+            EXPECT_EQ(server->held(), 0u);
+        }
+    }
+    th::CallBudget past(limits);
+    try {
+        past.keep(33'554'433, "The database");
+        FAIL() << "past what one call may hold";
+    } catch (const vesk_core::ServerBusy& refused) {
+        EXPECT_EQ(refused.retry_after_seconds(), 0u);
+        EXPECT_NE(std::string(refused.message()).find("of which one call may hold 33554432"), std::string::npos);
     }
 }
 
 // A call that waits for the others ends its wait as soon as their give-backs leave it
-// still refused: the memory in its way was not theirs.
+// still refused: the memory in its way was not theirs but its own, past its charges.
 TEST(ServerBudget, AWaitEndsOnceTheOthersGaveBackAndItStillDoesNotFit) {
     std::atomic<std::size_t> resident{100 * kMiB};
     auto server = std::make_shared<th::ServerBudget>(128 * kMiB, 5s, [&] { return resident.load(); });
     ASSERT_TRUE(server->take(40 * kMiB, 40 * kMiB));
-    resident = 100 * kMiB + 62 * kMiB;  // the others' 40 MiB and 22 no charge names
-    std::this_thread::sleep_for(5ms);
     th::CallBudget call(th::CallLimits{10, 256 * kMiB, 256 * kMiB, server});
+    call.keep(20 * kMiB, "The database");
+    resident = 100 * kMiB + 82 * kMiB;  // the others' 40 MiB, the call's 20 and 22 no charge names
+    std::this_thread::sleep_for(5ms);
     const auto started = std::chrono::steady_clock::now();
     auto refused = std::async(std::launch::async, [&] {
         try {
-            call.keep(40 * kMiB, "The database");
+            call.keep(20 * kMiB, "The database");
             return 200u;
         } catch (const vesk_core::ServerBusy& busy) {
             return busy.retry_after_seconds();
