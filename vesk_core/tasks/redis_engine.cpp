@@ -119,7 +119,7 @@ std::optional<TaskResult> RedisEngine::result(const std::string& id) {
 
 std::optional<std::string> RedisEngine::share_call_budget() {
     try {
-        return share_current_budget(pool_, keys_, result_ttl_);
+        return share_current_budget(pool_, keys_, result_ttl_, budget_process_);
     } catch (const redis::RedisError& error) {
         log::get("vesk_core.tasks")->error("Task queue unavailable: {}", error.what());
         throw ServiceUnavailable("Task queue unavailable", error.what());
