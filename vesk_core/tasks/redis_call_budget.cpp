@@ -1,7 +1,5 @@
 #include "vesk_core/tasks/redis_call_budget.hpp"
 
-#include <algorithm>
-
 #include "vesk_core/tasks/redis_engine.hpp"
 
 namespace vesk_core::tasks {

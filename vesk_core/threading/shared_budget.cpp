@@ -108,11 +108,6 @@ bool SharedBudget::send_unsent() {
     return true;
 }
 
-bool SharedBudget::has_unsent() {
-    const std::lock_guard lock(unsent_mutex_);
-    return requests_.unsent != 0 || kept_.unsent != 0;
-}
-
 bool SharedBudget::send_unsent_when_due() {
     const std::lock_guard lock(unsent_mutex_);
     const auto now = std::chrono::steady_clock::now();

@@ -59,8 +59,9 @@ public:
     // asking them again at most once per retry_after() with what was counted meanwhile.
     std::size_t add(bool requests, std::size_t amount, std::size_t limit);
 
-    // Whether something spent here has not reached the counts yet.
-    bool has_unsent();
+    // Whether the counts failed since they last took what was spent here: then some of it
+    // may not have reached them. Without a lock, so that asking never waits on a count.
+    bool has_unsent() const noexcept { return failed_.load(std::memory_order_acquire); }
     // When the counts failed and are due to be asked again, adds what was spent here
     // meanwhile; false when they were asked and could not be reached.
     bool send_unsent_when_due();
