@@ -15,4 +15,22 @@ namespace vesk_core::memory {
 // against it). None where the allocator counts nothing per thread.
 std::optional<std::int64_t> thread_heap_bytes() noexcept;
 
+// The same count, found once for the thread that makes this, so that each reading is two
+// loads: for a caller that reads it around every call of a library, a row at a time.
+// Read only on the thread that made it.
+class ThreadHeapCounter {
+public:
+    ThreadHeapCounter() noexcept;
+    // Whether the allocator counts anything per thread.
+    bool counts() const noexcept { return allocated_ != nullptr; }
+    // thread_heap_bytes() of the thread; 0 where nothing is counted.
+    std::int64_t read() const noexcept {
+        return allocated_ == nullptr ? 0 : static_cast<std::int64_t>(*allocated_ - *freed_);
+    }
+
+private:
+    const std::uint64_t* allocated_ = nullptr;
+    const std::uint64_t* freed_ = nullptr;
+};
+
 }  // namespace vesk_core::memory

@@ -127,7 +127,7 @@ std::optional<TaskResult> RedisEngine::result(const std::string& id) {
 
 std::optional<std::string> RedisEngine::share_call_budget() {
     try {
-        return share_current_budget(pool_, keys_, result_ttl_);
+        return share_current_budget(pool_, keys_, result_ttl_, budget_process_);
     } catch (const redis::RedisError& error) {
         queue_unavailable(error);
     }

@@ -3,6 +3,7 @@
 // through one consumer group, starts chords as one transaction, pings the workers
 // through their heartbeat keys and reads recorded results.
 #include <memory>
+#include <string>
 
 #include "vesk_core/redis/redis_client.hpp"
 #include "vesk_core/tasks/redis_task_keys.hpp"
@@ -31,6 +32,8 @@ private:
     std::shared_ptr<redis::RedisPool> pool_;
     RedisTaskKeys keys_;
     std::chrono::milliseconds result_ttl_;
+    // This process's name among those that spend the budgets of the calls it queues for.
+    const std::string budget_process_ = new_task_id();
 };
 
 // Splits the JSON text of `message` with `value` as its first positional argument into

@@ -23,7 +23,7 @@ public:
     std::string chord_results(const std::string& chord_id) const { return chord(chord_id) + ":results"; }
     std::string chord_state(const std::string& chord_id) const { return chord(chord_id) + ":state"; }
     // What one call and the tasks it queued have spent of their budget: a hash of
-    // "requests" and "kept" (bytes).
+    // "requests" and "kept" (bytes), and a field for each process that spends it.
     std::string budget(const std::string& budget_id) const { return prefix_ + ":budget:" + budget_id; }
     // The set of worker ids and each worker's heartbeat key (with a lifetime).
     std::string workers() const { return prefix_ + ":workers"; }

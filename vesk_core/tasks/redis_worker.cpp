@@ -67,7 +67,7 @@ RedisWorker::RedisWorker(TaskApp& app, redis::RedisUrl url, RedisTaskKeys keys, 
       id_(host_name() + "-" + std::to_string(getpid()) + "-" + new_task_id().substr(0, 8)),
       budgets_(std::make_shared<redis::RedisPool>(redis::RedisPool::Token{}, url_, options_.concurrency + 1,
                                                   kBudgetCountTimeout),
-               keys_, options_.result_ttl) {
+               keys_, options_.result_ttl, id_) {
     heartbeat_ = Json{{"ok", "pong"},
                       {"worker", id_},
                       {"hostname", host_name()},
@@ -510,6 +510,8 @@ void RedisWorker::maintain() {
             }
             if (failing) worker_log()->info("Worker {}: Redis answers again", id_);
             failing = false;
+            // What the calls' tasks here spent while Redis was away, even those that ended.
+            budgets_.send_unsent();
         } catch (const redis::RedisError& error) {
             connection.reset();
             if (!failing) worker_log()->warn("Worker {}: upkeep failed: {}", id_, error.what());

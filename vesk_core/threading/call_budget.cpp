@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/log/log.hpp"
 #include "vesk_core/threading/never_fits.hpp"
 
 namespace vesk_core::threading {
@@ -41,17 +40,16 @@ CallBudget::CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets
 }
 
 CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts)
+    : CallBudget(std::move(limits), std::make_shared<SharedBudget>(std::move(id), std::move(counts))) {}
+
+CallBudget::CallBudget(CallLimits limits, std::shared_ptr<SharedBudget> shared)
     : limits_(std::move(limits)),
       secrets_(std::make_shared<redaction::CallSecrets>(limits_.configured_secrets)),
-      shared_id_(std::move(id)), shared_owner_(std::move(counts)), shared_(shared_owner_.get()) {}
+      shared_owner_(std::move(shared)),
+      shared_(shared_owner_.get()) {}
 
 CallBudget::~CallBudget() {
     if (limits_.server) limits_.server->give_back(server_held_.load(std::memory_order_relaxed));
-    // What was spent here while the counts could not be reached goes to them once more, so
-    // the processes still spending the call's budget see it.
-    if (!shared_owner_) return;
-    const std::lock_guard lock(unshared_mutex_);
-    if (shared_requests_.unsent != 0 || shared_kept_.unsent != 0) send_unsent(*shared_owner_);
 }
 
 std::string CallBudget::share(const SharedBudgetOpener& open) {
@@ -60,97 +58,17 @@ std::string CallBudget::share(const SharedBudgetOpener& open) {
         const std::size_t requests_spent = requests();
         const std::size_t kept_spent = kept_bytes();
         auto [id, counts] = open(requests_spent, kept_spent);
-        shared_id_ = std::move(id);
-        shared_owner_ = std::move(counts);
-        // The call spent alone until now, so the opened totals are what it spent.
-        note_shared_total(shared_requests_, requests_spent);
-        note_shared_total(shared_kept_, kept_spent);
+        shared_owner_ = std::make_shared<SharedBudget>(std::move(id), std::move(counts));
+        shared_owner_->opened_with(requests_spent, kept_spent);
         shared_.store(shared_owner_.get(), std::memory_order_release);
     }
-    return shared_id_;
+    return shared_owner_->id();
 }
 
 std::size_t CallBudget::shared_total(std::size_t local, std::size_t amount, bool requests) {
-    SharedBudgetCounts* counts = shared_.load(std::memory_order_acquire);
-    if (counts == nullptr) return local;
-    if (shared_failed_.load(std::memory_order_acquire)) return count_unshared(requests, amount, nullptr);
-    try {
-        return add_to_counts(*counts, requests, amount);
-    } catch (const std::exception& error) {
-        return count_unshared(requests, amount, error.what());
-    }
-}
-
-std::size_t CallBudget::add_to_counts(SharedBudgetCounts& counts, bool requests, std::size_t amount) {
-    SharedSpending& spending = requests ? shared_requests_ : shared_kept_;
-    const auto add = [&](std::size_t n) { return requests ? counts.add_requests(n) : counts.add_kept(n); };
-    // Read before adding: a total the counts give after this can be no lower than it.
-    const bool known = spending.known.load(std::memory_order_acquire);
-    const std::size_t floor = spending.seen.load(std::memory_order_relaxed) + amount;
-    std::size_t total = add(amount);
-    if (known && total < floor) {
-        // The totals only grow, so the counts lost what was added to them (a store started
-        // again without its data, or with an older copy of it): what this process saw goes
-        // back in, so that it and the others go on from there, not from the lost count. One
-        // thread at a time, each asking first whether another put it back meanwhile.
-        const std::lock_guard lock(restore_mutex_);
-        total = add(0);
-        if (total < floor) total = add(floor - total);
-    }
-    note_shared_total(spending, total);
-    return total;
-}
-
-void CallBudget::note_shared_total(SharedSpending& spending, std::size_t total) noexcept {
-    std::size_t held = spending.seen.load(std::memory_order_relaxed);
-    while (held < total && !spending.seen.compare_exchange_weak(held, total, std::memory_order_relaxed)) {
-    }
-    spending.known.store(true, std::memory_order_release);
-}
-
-std::size_t CallBudget::count_unshared(bool requests, std::size_t amount, const char* error) {
-    SharedSpending& spending = requests ? shared_requests_ : shared_kept_;
-    const std::lock_guard lock(unshared_mutex_);
-    // An amount whose count failed may have reached the counts all the same (a reply lost
-    // to a time-out): counted again later, the call ends early rather than late.
-    spending.unsent += amount;
-    const auto now = std::chrono::steady_clock::now();
-    if (error != nullptr) {
-        if (!shared_failed_.exchange(true, std::memory_order_acq_rel)) retry_at_ = now + shared_owner_->retry_after();
-        if (!std::exchange(warned_unshared_, true)) {
-            log::get("vesk_core.threading")
-                ->warn("The shared budget {} could not be counted ({}); this process goes on with at most what "
-                       "remained of it when last counted, and adds what it spends once the counts answer",
-                       shared_id_, error);
-        }
-    } else if (now >= retry_at_ || !shared_failed_.load(std::memory_order_acquire)) {
-        // Asked again at most once per retry_after(), so a store that hangs holds up one
-        // charge then, not every charge (or at once, when another charge found it again
-        // since this one began).
-        retry_at_ = now + shared_owner_->retry_after();
-        shared_failed_.store(!send_unsent(*shared_owner_), std::memory_order_release);
-    }
-    return reckoned_total(spending, requests ? limits_.max_requests : limits_.max_kept_bytes);
-}
-
-std::size_t CallBudget::reckoned_total(const SharedSpending& spending, std::size_t limit) const noexcept {
-    if (spending.known.load(std::memory_order_acquire)) return spending.seen.load(std::memory_order_relaxed) + spending.unsent;
-    // Never counted: what the others spent is unknown, so only a small share is left.
-    const std::size_t share = std::min(limit, std::max<std::size_t>(limit / kUnseenSharedBudgetDivisor, 1));
-    return limit - share + spending.unsent;
-}
-
-bool CallBudget::send_unsent(SharedBudgetCounts& counts) {
-    for (const bool requests : {true, false}) {
-        SharedSpending& spending = requests ? shared_requests_ : shared_kept_;
-        try {
-            add_to_counts(counts, requests, spending.unsent);
-            spending.unsent = 0;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    return true;
+    SharedBudget* shared = shared_.load(std::memory_order_acquire);
+    if (shared == nullptr) return local;
+    return shared->add(requests, amount, requests ? limits_.max_requests : limits_.max_kept_bytes);
 }
 
 void CallBudget::stop(std::string reason, int status) {

@@ -25,6 +25,7 @@
 #include "vesk_core/memory/memory.hpp"
 #include "vesk_core/redaction/call_secrets.hpp"
 #include "vesk_core/threading/server_budget.hpp"
+#include "vesk_core/threading/shared_budget.hpp"
 
 namespace vesk_core::threading {
 
@@ -46,22 +47,6 @@ struct CallLimits {
     std::shared_ptr<const redaction::KnownSecrets> configured_secrets{};
 };
 
-// Where a budget spent by several processes is counted (the task queue's Redis road): the
-// call's totals, which every process adds its own spending to.
-class SharedBudgetCounts {
-public:
-    virtual ~SharedBudgetCounts() = default;
-    // Adds to the shared totals and returns the new total; throws when they cannot be reached.
-    virtual std::size_t add_requests(std::size_t count) = 0;
-    virtual std::size_t add_kept(std::size_t bytes) = 0;
-    // How long a budget whose counts failed goes on without asking them again.
-    virtual std::chrono::milliseconds retry_after() const noexcept { return std::chrono::seconds(1); }
-};
-
-// The part of each limit a process may spend while the shared counts cannot be reached, when
-// it has never seen their totals (so cannot know what remains): 1/16.
-inline constexpr std::size_t kUnseenSharedBudgetDivisor = 16;
-
 // Opens the shared counts of a budget, seeded with what it has spent so far; returns
 // their id (carried with the tasks) and the counts.
 using SharedBudgetOpener =
@@ -75,8 +60,10 @@ public:
     CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets> secrets);
     // A budget another process began: every charge goes to the shared counts `id`.
     CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts);
-    // Gives back to the process what the call and its tasks held, and adds what was
-    // spent here to shared counts that failed meanwhile.
+    // The same, with this process's part in it, which other budgets of the call here may
+    // have spent before (RunningTaskBudgets).
+    CallBudget(CallLimits limits, std::shared_ptr<SharedBudget> shared);
+    // Gives back to the process what the call and its tasks held.
     ~CallBudget();
     CallBudget(const CallBudget&) = delete;
     CallBudget& operator=(const CallBudget&) = delete;
@@ -137,26 +124,9 @@ public:
     std::size_t held_bytes() const noexcept { return held_.load(std::memory_order_relaxed); }
 
 private:
-    // The total to hold against a limit: this process's when the budget is not shared; the
-    // shared one when its counts answer; while they cannot be reached, the total they last
-    // gave plus what this process spent since (the limit less 1/16 of it when they never
-    // answered), asking them again at most once per retry_after() with what was counted
-    // meanwhile.
+    // The total to hold against a limit: this process's when the budget is not shared, else
+    // what its SharedBudget reckons.
     std::size_t shared_total(std::size_t local, std::size_t amount, bool requests);
-    // The totals of one limit as this process knows them.
-    struct SharedSpending {
-        std::atomic<std::size_t> seen{0};     // the last total the counts gave
-        std::atomic<bool> known{false};       // whether they ever gave one
-        std::size_t unsent = 0;               // spent here since, not yet added to them
-    };
-    static void note_shared_total(SharedSpending& spending, std::size_t total) noexcept;
-    // Adds `amount` to the counts of one limit and returns their total, putting back what
-    // they lost when it is below the total this process saw before (a restarted store).
-    std::size_t add_to_counts(SharedBudgetCounts& counts, bool requests, std::size_t amount);
-    std::size_t count_unshared(bool requests, std::size_t amount, const char* error);
-    std::size_t reckoned_total(const SharedSpending& spending, std::size_t limit) const noexcept;
-    // Adds what was spent here meanwhile to the counts; whether they took all of it.
-    bool send_unsent(SharedBudgetCounts& counts);
     // Takes `bytes` from the process's budget; stops the call with 503 when it has no room.
     void take_from_server(std::size_t bytes, bool wait = true);
     [[noreturn]] void stop(std::string reason, int status = 502);
@@ -178,16 +148,8 @@ private:
     std::atomic<int> stop_status_{502};
     unsigned retry_after_seconds_ = 0;
     std::mutex share_mutex_;
-    std::string shared_id_;
-    std::shared_ptr<SharedBudgetCounts> shared_owner_;
-    std::atomic<SharedBudgetCounts*> shared_{nullptr};  // set once, owned by shared_owner_
-    std::atomic<bool> shared_failed_{false};           // the counts failed: counted here until they answer
-    std::mutex unshared_mutex_;                        // guards the members below and each `unsent`
-    SharedSpending shared_requests_;
-    SharedSpending shared_kept_;
-    std::chrono::steady_clock::time_point retry_at_{};
-    bool warned_unshared_ = false;                     // one warning per call
-    std::mutex restore_mutex_;                         // one thread puts back what the counts lost
+    std::shared_ptr<SharedBudget> shared_owner_;
+    std::atomic<SharedBudget*> shared_{nullptr};  // set once, owned by shared_owner_
 };
 
 // Makes `budget` the calling thread's for the scope's length; the one it replaces comes

@@ -1,10 +1,11 @@
 // A budget spent by several processes is held to the totals of all of them, and holds when
-// its shared counts cannot be reached: each process goes on with what remained when it last
-// saw the totals (a small share when it never saw them), asks the counts again after a while
-// and adds what it spent meanwhile.
+// its shared counts cannot be reached: each process goes on with its share of what remained
+// when it last saw the totals (a small share of the limit when it never saw them), asks the
+// counts again after a while and adds what it spent meanwhile.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -213,6 +214,97 @@ TEST(SharedCallBudgets, KeptBytesFallBackAsRequestsDoWithOneWarningForBoth) {
               std::string::npos)
         << text;
     EXPECT_EQ(warnings_in(text), 1u) << text;
+}
+
+// Totals several processes share, each through counts of its own (its own connection);
+// they fail while `down`, and name the processes that ever added to them.
+struct SharedTotals {
+    std::size_t requests = 0;
+    std::size_t processes = 0;
+    bool down = false;
+};
+
+class ProcessCounts final : public th::SharedBudgetCounts {
+public:
+    explicit ProcessCounts(SharedTotals& totals) : totals_(totals) {}
+    std::size_t add_requests(std::size_t count) override {
+        if (totals_.down) throw std::runtime_error("connection refused");
+        if (!joined_) {
+            joined_ = true;
+            ++totals_.processes;
+        }
+        sharers_ = totals_.processes;
+        return totals_.requests += count;
+    }
+    std::size_t add_kept(std::size_t) override { return 0; }
+    std::size_t sharers() const noexcept override { return sharers_; }
+    std::chrono::milliseconds retry_after() const noexcept override { return 0ms; }
+
+private:
+    SharedTotals& totals_;
+    bool joined_ = false;
+    std::size_t sharers_ = 1;
+};
+
+// Processes that spend one call's budget of 120 in turn while the counts fail: each spends
+// only its share of what remained when it last counted (1/16 of the limit when it never did),
+// so that together they stay within the budget when each counted after the last of them
+// joined, and within twice it when each counted only as it joined; once the counts answer,
+// what they spent meanwhile reaches them.
+TEST(SharedCallBudgets, ProcessesThatLoseTheCountsTogetherStayWithinTheBudget) {
+    constexpr std::size_t kLimit = 120;
+    struct Case {
+        const char* name;
+        std::size_t processes;
+        std::size_t down_after;   // total requests made when the counts fail
+        bool counted_since_last;  // every process counted after the last joined
+        std::size_t unseen;       // processes whose first charge comes while they fail
+        bool back;                // the counts answer once every process has stopped
+        std::size_t most;         // requests made in all
+    };
+    const std::vector<Case> cases{
+        {"the call's process and two workers, down after 40", 3, 40, true, 0, true, kLimit},
+        {"eight processes, each counted only as it joined", 8, 10, false, 0, true, 2 * kLimit},
+        {"down after 100, never back", 3, 100, true, 0, false, kLimit},
+        {"a worker that first charges while they fail", 3, 40, true, 1, true, kLimit + kLimit / 16},
+        {"sixteen processes that never counted", 16, 0, true, 16, true, kLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vesk_test::LogCapture log({vesk_core::log::get("vesk_core.threading")});
+        SharedTotals totals;
+        std::vector<std::unique_ptr<th::CallBudget>> processes;
+        for (std::size_t i = 0; i < c.processes; ++i) {
+            processes.push_back(std::make_unique<th::CallBudget>(th::CallLimits{kLimit, 1 << 20}, "b-6",
+                                                                 std::make_shared<ProcessCounts>(totals)));
+        }
+        const std::size_t counting = c.processes - c.unseen;
+        std::size_t made = 0;
+        for (std::size_t i = 0; i < counting && made < c.down_after; ++i, ++made) processes[i]->charge_request("X");
+        for (std::size_t turn = c.counted_since_last ? 0 : counting; made < c.down_after; ++made, ++turn) {
+            processes[turn % counting]->charge_request("X");
+        }
+        totals.down = true;
+        for (bool any = true; any;) {
+            any = false;
+            for (auto& process : processes) {
+                if (process->stopped()) continue;
+                try {
+                    process->charge_request("X");
+                    ++made;
+                    any = true;
+                } catch (const vesk_core::OutsideAnswerError&) {
+                }
+            }
+        }
+        std::printf("%s: %zu requests, %zu while the counts failed\n", c.name, made, made - c.down_after);
+        EXPECT_LE(made, c.most);
+        EXPECT_GT(made, c.down_after) << "each process spends some of what remained";
+        totals.down = !c.back;
+        processes.clear();  // each adds what it spent once more
+        EXPECT_EQ(totals.requests, c.back ? made + c.processes : c.down_after)
+            << "what was spent, with each process's refused request, reached the counts once they answered";
+    }
 }
 
 }  // namespace shared_call_budget_test

@@ -18,14 +18,16 @@ namespace github_test {
 
 class GithubWorkerRoad {
 public:
-    explicit GithubWorkerRoad(const std::string& redis_url)
-        : host({}, vesk_core::cache::CacheService::redis(redis_url)) {
+    // `settings` hold for the served plug-in and the workers alike.
+    explicit GithubWorkerRoad(const std::string& redis_url, const std::map<std::string, std::string>& settings = {})
+        : host(settings, vesk_core::cache::CacheService::redis(redis_url)) {
         host.config->set_override("VESK_DATA_DIR", host.data_dir);  // the hand-off's sealing key
         redis_side = vesk_test::use_redis_tasks(host.config, redis_url);
         env_ = host.github.settings();
         env_["VESK_REDIS_URL"] = redis_url;
         env_["VESK_TASK_PREFIX"] = redis_side.prefix;
         env_["VESK_CALLBACK_ALLOWED_NETWORKS"] = "127.0.0.0/8";  // the workers deliver to the loopback receiver
+        for (const auto& [name, value] : settings) env_[name] = value;
     }
 
     // Two workers; whether both answered the ping in time.

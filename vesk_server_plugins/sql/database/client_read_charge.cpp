@@ -1,16 +1,10 @@
 #include "vesk_server_plugins/sql/database/client_read_charge.hpp"
 
-#include <algorithm>
-
-#include "vesk_core/memory/memory.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 
 namespace vesk_server_plugins::sql::database {
 namespace {
 
-// What a library may hold before it is charged at all: every ordinary result stays below,
-// so the ordinary road asks nothing of the budget.
-constexpr std::int64_t kUncharged = 256 * 1024;
 // A result's growth is charged a step at a time, not at every read.
 constexpr std::size_t kChargeStep = 1024 * 1024;
 // Past this the library's buffers are more than a pooled connection should keep.
@@ -21,18 +15,10 @@ constexpr std::int64_t kFirstBuffers = 64 * 1024;
 
 }  // namespace
 
-std::optional<std::int64_t> ClientReadCharge::mark() noexcept { return vesk_core::memory::thread_heap_bytes(); }
-
-void ClientReadCharge::charge(std::optional<std::int64_t> mark, bool reading) {
-    if (!mark) return;
-    const std::optional<std::int64_t> now = vesk_core::memory::thread_heap_bytes();
-    if (!now) return;
-    library_ += *now - *mark;
-    most_ = std::max(most_, library_);
+void ClientReadCharge::hold_growth() {
     // What the library builds of a message it has read whole (its result) is resident
     // before anything could charge it, so the budget's check of the resident size counts
     // it; charged here is what it sets aside while it reads, before the bytes arrive.
-    if (!reading || library_ <= kUncharged) return;
     // The answer limit speaks before the budget: a value that could never be answered is
     // refused as too large, whatever room the process has.
     if (reservation_factor_ > 0 &&

@@ -284,7 +284,7 @@ private:
     // the row's text is charged before it is written.
     template <class Fetch>
     auto read_row(ClientReadCharge& reading, Fetch&& fetch) -> decltype(fetch()) {
-        const auto before = ClientReadCharge::mark();
+        const std::int64_t before = reading.mark();
         auto fetched = fetch();
         reading.charge(before, false);
         return fetched;

@@ -386,29 +386,29 @@ private:
             await(POLLIN | POLLOUT, deadline);
             if (PQconsumeInput(conn) == 0) fail_connection();
         }
-        const auto mark = [&] { return charge != nullptr ? ClientReadCharge::mark() : std::nullopt; };
+        // Read once after each run of libpq's calls, and again before the next where our own
+        // code ran between (the handler, the wait): what it makes is not the library's.
+        std::int64_t since = charge != nullptr ? charge->mark() : 0;
+        const auto charged = [&](bool reading) {
+            if (charge != nullptr) since = charge->charge(since, reading);
+        };
         for (;;) {
-            for (;;) {
-                // libpq reads a message's header here and sets its whole length aside.
-                auto before = mark();
-                const bool busy = PQisBusy(conn) != 0;
-                if (charge != nullptr) charge->charge(before, busy);
-                if (!busy) break;
+            // libpq reads a message's header here and sets its whole length aside.
+            while (PQisBusy(conn) != 0) {
+                charged(true);
                 await(POLLIN, deadline);
-                before = mark();
+                if (charge != nullptr) since = charge->mark();
                 if (PQconsumeInput(conn) == 0) fail_connection();
-                if (charge != nullptr) charge->charge(before, true);
+                charged(true);
             }
-            auto before = mark();
             ResultPtr result(PQgetResult(conn));
-            if (charge != nullptr) charge->charge(before, false);
+            charged(false);
             if (!result) break;
             handle(result);  // which may keep it
+            if (charge != nullptr) since = charge->mark();
             // The result is libpq's memory until it is cleared: what clearing gives back is
-            // counted as its calls' taking was.
-            before = mark();
+            // counted with the calls that follow, as its taking was.
             result.reset();
-            if (charge != nullptr) charge->charge(before, false);
         }
         if (PQstatus(conn) != CONNECTION_OK) fail_connection();
     }
