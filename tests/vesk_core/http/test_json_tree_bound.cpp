@@ -163,7 +163,7 @@ TEST_F(HeldBodyParse, ATreeWithNoRoomNowWaitsThenIsToldToTryAgain) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, 990ms) << "it waited for room";
     ASSERT_EQ(parsed.fault, JsonFault::kNoRoom);
     EXPECT_EQ(parsed.retry_after_seconds, 1u);
-    EXPECT_NE(parsed.refusal.find("Try again"), std::string::npos) << parsed.refusal;
+    EXPECT_NE(parsed.refusal.find("try again in 1 s"), std::string::npos) << parsed.refusal;
 }
 
 TEST_F(HeldBodyParse, ATreePastTheCallsLimitIs413NamingVeskMaxWalkBytes) {

@@ -101,7 +101,7 @@ TEST_F(LingeringClose, ARefusedBodySentWithoutWaitingIsReadAndItsAnswerReachesTh
         const std::string answer = send_at_once("/upload", 8 * kMiB);
         EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer.substr(0, 300);
         EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer.substr(0, 300);
-        EXPECT_NE(detail_of(answer).find("Try again shortly."), std::string::npos) << answer;
+        EXPECT_NE(detail_of(answer).find("try again in 1 s."), std::string::npos) << answer;
     }
     let_go_.set_value();
     ASSERT_EQ(holder.get()->status, 200);

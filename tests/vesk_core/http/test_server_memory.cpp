@@ -668,7 +668,7 @@ TEST_F(RequestTreeCharge, EachTreeIsServedWaitedForOrRefusedNamingItsSetting) {
     EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
     EXPECT_EQ(detail_of(busy),
               "The server holds as much memory for the calls in flight as VESK_MAX_SERVER_BYTES allows (67108864 "
-              "bytes); the call was stopped. Try again shortly.");
+              "bytes), so the call was stopped; try again in 1 s.");
     let_go_.set_value();
     EXPECT_EQ(holder.get()->status, 200);
     EXPECT_TRUE(vesk_test::wait_until([&] { return server_->held() == 0; }, 5s)) << server_->held();

@@ -177,7 +177,7 @@ TEST(McpTransportLimits, ABodysTreeIsHeldBeforeItIsBuiltAndRefusedNamingItsSetti
     const auto busy = post_in_call(256 * kMiB, 300000);
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(retry_after(busy), "1");
-    EXPECT_NE(Json::parse(busy.body)["error"]["message"].get<std::string>().find("Try again"), std::string::npos);
+    EXPECT_NE(Json::parse(busy.body)["error"]["message"].get<std::string>().find("try again in 1 s"), std::string::npos);
     EXPECT_EQ(server.runs(), 0);
 }
 
