@@ -99,7 +99,7 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     // should not be refused at the first moment the reserve is drawn on.
     wait = wait || after <= server->small_call_bytes();
     // No wait would help: refused at once, and with no Retry-After (0).
-    if (!could_ever_hold(*server, after)) stop_for_room(never_fits_refusal(*server, "the call was stopped"), 0);
+    if (!could_ever_hold(*server, after)) stop_for_room(never_fits_refusal(*server, after, "the call was stopped"), 0);
     if (!(wait ? server->take(bytes, after) : server->take_unless_full(bytes, after))) {
         // Told to try again only while other calls hold what this one needs.
         BudgetRefusal refusal = refusal_of(*server, bytes, after, "the call was stopped");

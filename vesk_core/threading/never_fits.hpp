@@ -19,8 +19,10 @@ namespace vesk_core::threading {
 // bytes back.
 bool could_ever_hold(const ServerBudget& budget, std::size_t call_bytes) noexcept;
 
-// The refusal of such a call, for `what` ("the call was stopped").
-std::string never_fits_refusal(const ServerBudget& budget, std::string_view what);
+// The refusal of such a call, for `what` ("the call was stopped"). It names what the call
+// would hold with the charge refused beside what one call may hold: a body's call holds its
+// tree too, so the body alone may be well under the most.
+std::string never_fits_refusal(const ServerBudget& budget, std::size_t call_bytes, std::string_view what);
 
 // The refusal a charge of `bytes` for a call then holding `call_bytes` would meet whatever
 // other calls give back, judged before it is made (a body from its declared length); none

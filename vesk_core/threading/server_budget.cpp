@@ -227,10 +227,11 @@ bool could_ever_hold(const ServerBudget& budget, std::size_t call_bytes) noexcep
     return call_bytes <= budget.small_call_bytes() || call_bytes <= budget.most_one_call_holds();
 }
 
-std::string never_fits_refusal(const ServerBudget& budget, std::string_view what) {
+std::string never_fits_refusal(const ServerBudget& budget, std::size_t call_bytes, std::string_view what) {
     return "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (" +
            std::to_string(budget.limit()) + " bytes, of which one call may hold " +
-           std::to_string(budget.most_one_call_holds()) + "); " + std::string(what) +
+           std::to_string(budget.most_one_call_holds()) + ", and this call would hold at least " +
+           std::to_string(call_bytes) + "); " + std::string(what) +
            ". Raise VESK_MAX_SERVER_BYTES to serve it.";
 }
 
@@ -246,13 +247,13 @@ std::string alone_refusal(const ServerBudget& budget, std::string_view what) {
 
 std::optional<std::string> refusal_before(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes,
                                           std::string_view what) {
-    if (!could_ever_hold(budget, call_bytes)) return never_fits_refusal(budget, what);
+    if (!could_ever_hold(budget, call_bytes)) return never_fits_refusal(budget, call_bytes, what);
     if (!budget.fits_without_others(bytes, call_bytes)) return alone_refusal(budget, what);
     return std::nullopt;
 }
 
 BudgetRefusal refusal_of(ServerBudget& budget, std::size_t bytes, std::size_t call_bytes, std::string_view what) {
-    if (!could_ever_hold(budget, call_bytes)) return {never_fits_refusal(budget, what), 0};
+    if (!could_ever_hold(budget, call_bytes)) return {never_fits_refusal(budget, call_bytes, what), 0};
     if (!budget.others_hold_its_room(bytes, call_bytes)) return {alone_refusal(budget, what), 0};
     return no_room_now_refusal(budget, what);
 }

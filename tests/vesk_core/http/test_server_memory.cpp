@@ -137,7 +137,8 @@ TEST_F(ServerMemory, ACallOrBodyLargerThanOneCallMayEverHoldIsRefusedAtOnceWitho
     EXPECT_FALSE(refused->has_header("Retry-After"));
     EXPECT_EQ(Json::parse(refused->body)["detail"],
               "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which "
-              "one call may hold 58720256); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+              "one call may hold 58720256, and this call would hold at least 59768832); the call was stopped. Raise "
+              "VESK_MAX_SERVER_BYTES to serve it.");
     let_go_.set_value();
     EXPECT_EQ(hostile.get()->status, 200);
 
@@ -188,7 +189,8 @@ TEST_F(ServerMemory, ABodyDeclaringMoreThanOneCallMayHoldIsRefusedBefore100Conti
          "VESK_MAX_BODY_BYTES."},
         {"past what one call may hold", 60 * kMiB, 503,
          "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which one "
-         "call may hold 58720256); the request was refused. Raise VESK_MAX_SERVER_BYTES to serve it."},
+         "call may hold 58720256, and this call would hold at least 62914560); the request was refused. Raise "
+         "VESK_MAX_SERVER_BYTES to serve it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -647,7 +649,8 @@ TEST_F(RequestTreeCharge, EachTreeIsServedWaitedForOrRefusedNamingItsSetting) {
     EXPECT_FALSE(never->has_header("Retry-After"));
     EXPECT_EQ(detail_of(never),
               "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which "
-              "one call may hold 58720256); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+              "one call may hold 58720256, and this call would hold at least 100004305); the call was stopped. "
+              "Raise VESK_MAX_SERVER_BYTES to serve it.");
 
     // Past the route's JSON budget of 96 MiB: 413, and nothing is charged for it.
     const auto too_large = client().Post("/json", numbers(4'000'000), "application/json");

@@ -132,7 +132,8 @@ TEST(ServerBudget, ACallPastAllButTheReserveIsRefusedAtOnceWithoutRetryAfter) {
         EXPECT_EQ(refused.retry_after_seconds(), 0u) << "no Retry-After";
         EXPECT_EQ(std::string(refused.message()),
                   "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (16777216 bytes, of "
-                  "which one call may hold 14680064); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
+                  "which one call may hold 14680064, and this call would hold at least 15728640); the call was "
+                  "stopped. Raise VESK_MAX_SERVER_BYTES to serve it.");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "it did not wait";
     EXPECT_THROW(call.charge_request("Google Drive"), vesk_core::ServerBusy);
@@ -315,7 +316,8 @@ TEST(ServerBudget, AStoppedCallsPartialAnswerHasOneMoreAllowanceOfTheKeptBytes) 
 TEST(ServerBudget, ARefusalSaysWhetherWaitingForOtherCallsHelps) {
     const std::string never =
         "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (134217728 bytes, of which one "
-        "call may hold 67108864); the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.";
+        "call may hold 67108864, and this call would hold at least 68157440); the call was stopped. Raise "
+        "VESK_MAX_SERVER_BYTES to serve it.";
     const std::string alone =
         "This call needs more memory than VESK_MAX_SERVER_BYTES (134217728 bytes) leaves it with no other call in "
         "flight; the call was stopped. Raise VESK_MAX_SERVER_BYTES to serve it.";
