@@ -1,5 +1,6 @@
 #include "vesk_server_plugins/github/http/graphql_operation_kind.hpp"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -41,9 +42,38 @@ public:
         return false;
     }
 
+    // Past the "}" that closes the selection set just entered. Inside it only braces,
+    // strings and comments can change where it ends, so every other byte is passed over
+    // by one look-up: a document is mostly its fragments' selections, and this is read
+    // on every call.
+    bool close_selection_set() {
+        int depth = 1;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (!kMatters[static_cast<unsigned char>(c)]) {
+                ++at_;
+            } else if (c == '"') {
+                if (!skip_string()) return false;
+            } else if (c == '#') {
+                while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+            } else {
+                ++at_;
+                depth += c == '{' ? 1 : -1;
+                if (depth == 0) return true;
+            }
+        }
+        return false;
+    }
+
     bool cut_short() const noexcept { return cut_short_; }
 
 private:
+    static constexpr std::array<bool, 256> kMatters = [] {
+        std::array<bool, 256> matters{};
+        for (const unsigned char c : {'{', '}', '"', '#'}) matters[c] = true;
+        return matters;
+    }();
+
     // A block string ends at the first """ not escaped as \"""; an ordinary string at the
     // first " not escaped, and never runs past its line.
     bool skip_string() {
@@ -116,11 +146,7 @@ std::optional<std::vector<Operation>> operations_of(std::string_view document) {
         } else {
             operations.push_back(Operation{GraphqlOperationKind::query, {}});
         }
-        for (int depth = 1; depth > 0;) {
-            if (!tokens.next(token)) return std::nullopt;
-            if (token == "{") ++depth;
-            if (token == "}") --depth;
-        }
+        if (!tokens.close_selection_set()) return std::nullopt;
     }
     if (tokens.cut_short()) return std::nullopt;
     return operations;
