@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vesk_server_plugins::github::http {
 namespace {
 
@@ -43,16 +47,16 @@ public:
     }
 
     // Past the "}" that closes the selection set just entered. Inside it only braces,
-    // strings and comments can change where it ends, so every other byte is passed over
-    // by one look-up: a document is mostly its fragments' selections, and this is read
-    // on every call.
+    // strings and comments can change where it ends, so the bytes between them are passed
+    // over unread as tokens: a document is mostly its fragments' selections, and this is
+    // read on every call.
     bool close_selection_set() {
         int depth = 1;
         while (at_ < text_.size()) {
+            at_ = next_that_matters(at_);
+            if (at_ >= text_.size()) break;
             const char c = text_[at_];
-            if (!kMatters[static_cast<unsigned char>(c)]) {
-                ++at_;
-            } else if (c == '"') {
+            if (c == '"') {
                 if (!skip_string()) return false;
             } else if (c == '#') {
                 while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
@@ -68,6 +72,27 @@ public:
     bool cut_short() const noexcept { return cut_short_; }
 
 private:
+    // The first byte at or after `from` that kMatters, or the text's size. Sixteen bytes
+    // are looked at together where SSE2 is there (every x86-64).
+    std::size_t next_that_matters(std::size_t from) const noexcept {
+#ifdef __SSE2__
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i hash = _mm_set1_epi8('#');
+        for (; from + 16 <= text_.size(); from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + from));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, hash)));
+            if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+                return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            }
+        }
+#endif
+        while (from < text_.size() && !kMatters[static_cast<unsigned char>(text_[from])]) ++from;
+        return from;
+    }
+
     static constexpr std::array<bool, 256> kMatters = [] {
         std::array<bool, 256> matters{};
         for (const unsigned char c : {'{', '}', '"', '#'}) matters[c] = true;
