@@ -168,8 +168,15 @@ std::vector<std::string> zombie_children(pid_t parent) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", gone)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // no process
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends between the listing and the read fails the read (ESRCH): it is
+        // gone, so it is no zombie.
+        std::string stat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         // "pid (name) state ppid ...": the name may hold blanks and parentheses.
         const auto name_end = stat.rfind(')');
         if (name_end == std::string::npos) continue;
