@@ -4,6 +4,8 @@
 #   github:N   the GitHub plug-in's tool github_list_issues (one page of 30 issues from the
 #              fake GitHub, bench_github_mcp --serve / --fake) at N connections in flight
 #   trivial:N  the trivial MCP tool fixture_echo (bench_mcp_tool_call --serve) at N
+#   sql:N      the SQL plug-in's tool sql_query (bench_sql_mcp --serve), a one-row select, at N,
+#              over the PostgreSQL of VESK_TEST_POSTGRES_URL or, unset, one of scripts/services.sh
 # each driven by wrk over loopback, with the builds interleaved round by round (A B, then
 # B A, ...) so that the machine's other work falls on both alike. Every run starts a fresh
 # server of its build on the same CPUs; its CPU is user plus system time of all its
@@ -18,7 +20,7 @@
 #                       runs when BUILD_B is not given (as scripts/bench calls it)
 #     ROUNDS            rounds of both builds (default 6; 2 without BUILD_B)
 #   AB_SECONDS (10)            each measured run; AB_WARMUP_SECONDS (2) before it
-#   AB_BENCHMARKS ("github:16 trivial:64"; a name alone is github:16 or trivial:64)
+#   AB_BENCHMARKS ("github:16 trivial:64"; a name alone is github:16, trivial:64 or sql:16)
 #   AB_FUTEX (unset): 1 counts the server's futex calls per call over the measured run
 #                     (perf stat -e syscalls:sys_enter_futex; needs perf and root)
 #   VESK_BENCH_SERVER_CPUS (10,11), VESK_BENCH_CLIENT_CPUS (12,13): the server and wrk;
@@ -49,11 +51,19 @@ if [ -n "$SIDE_BY_SIDE" ]; then
   place_server+=("$second_server") place_client+=("$second_client") place_fake+=("$second_fake")
 fi
 for build in "$BUILD_A" "$BUILD_B"; do
-  for program in bench_github_mcp bench_mcp_tool_call; do
+  for program in bench_github_mcp bench_mcp_tool_call bench_sql_mcp; do
     [ -x "$build/bench/$program" ] || { echo "missing $build/bench/$program: build the benchmarks there" >&2; exit 1; }
   done
 done
 command -v wrk >/dev/null || { echo "wrk is needed (scripts/packages.txt)" >&2; exit 1; }
+if [[ " $BENCHMARKS " == *" sql"[:\ ]* ]] && [ -z "${VESK_TEST_POSTGRES_URL:-}" ]; then
+  # shellcheck source=/dev/null
+  source "$ROOT/scripts/lib.sh"
+  # shellcheck source=/dev/null
+  source "$ROOT/scripts/services.sh"
+  VESK_SERVICES_DIR="$(mktemp -d /tmp/vesk-services.XXXXXX)"
+  vesk_start_postgres
+fi
 
 workdir="$(mktemp -d)"
 pids=()
@@ -63,6 +73,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$workdir"
+  if [ -n "${VESK_SERVICES_DIR:-}" ]; then vesk_stop_services; fi
 }
 trap cleanup EXIT
 
@@ -111,6 +122,7 @@ done
 
 github_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"github_list_issues","arguments":{"request":{"owner":"octo-bench","repo":"hello","per_page":30,"filter_by":{"states":["OPEN"]}}}}}'
 trivial_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"fixture_echo","arguments":{"request":{"message":"hi"}}}}'
+sql_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"sql_query","arguments":{"request":{"query":"SELECT 42 AS id, '"'item 42'"' AS name, 52.50 AS price"}}}}'
 
 # wrk's script for one tools/call with this key and body.
 write_lua() {  # write_lua FILE KEY BODY
@@ -135,6 +147,10 @@ measure() {
     start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_github_mcp" --serve "$github_url" "$github_token"
     eval "read -r port key <<<\"\$${server}_line\""
     path=github/mcp call="$github_call" connections="${connections:-16}"
+  elif [ "$benchmark" = sql ]; then
+    start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_sql_mcp" --serve "$VESK_TEST_POSTGRES_URL"
+    eval "read -r port key <<<\"\$${server}_line\""
+    path=sql/mcp call="$sql_call" connections="${connections:-16}"
   else
     start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_mcp_tool_call" --serve
     eval "port=\"\${${server}_line#PORT=}\""
