@@ -6,6 +6,7 @@
 #include "vesk_core/helpers/json.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_server_plugins/common/callback_log.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -78,6 +79,10 @@ DeliveryResult process_callbacks(const std::vector<std::string>& urls, const Jso
     if (urls.empty()) return nothing_delivered(0);
     try {
         std::string body = utils::dumps(prepare_callback_payload(result));
+        // A failed task's payload quotes its failure, in which an outside service may have
+        // echoed the credentials the task sent: the caller's URL hears of them no more than
+        // an answer would.
+        if (auto hidden = vesk_core::redaction::secrets_hidden(body)) body = std::move(*hidden);
         CallbackDelivery& delivery = options.delivery != nullptr ? *options.delivery : CallbackDelivery::shared();
         return delivery.deliver(urls, std::move(body), options);
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include "support/scoped_env.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
+#include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
 
@@ -123,6 +124,29 @@ TEST_F(CallbackDeliveryTest, WrapperReturnsTheResultAndPostsItToEveryUrl) {
     EXPECT_EQ(list_result(), Json::array({1, 2}));
     ASSERT_TRUE(receiver.wait_for(1, 5s, "/list"));
     EXPECT_EQ(receiver.received("/list")[0].body, R"({"data": [1, 2]})");
+}
+
+// A task's failure that quotes an outside service's echo of the task's own credential (raw,
+// URL-encoded and base64) reaches the callback with each form hidden, the rest as it was.
+TEST_F(CallbackDeliveryTest, APayloadQuotingACredentialOfTheCallArrivesWithItHidden) {
+    namespace th = vesk_core::threading;
+    const std::string token = "gho_task+token/0123456789";
+    const auto call = std::make_shared<th::CallBudget>();
+    call->secrets().note(token);
+    const th::CallBudgetScope scope(call);
+    const std::string quoted = "GitHub API error 500: received Authorization: Bearer " + token +
+                               " from=gho_task%2Btoken%2F0123456789 basic=Z2hvX3Rhc2srdG9rZW4vMDEyMzQ1Njc4OQ==";
+    const Json failure{{"data", Json::array()}, {"meta", {{"errors", Json::array({quoted})}}}};
+    process_callbacks({receiver.url("/failed")}, failure, fast_options());
+    ASSERT_TRUE(receiver.wait_for(1, 5s, "/failed"));
+    const std::string body = receiver.received("/failed").at(0).body;
+    for (const char* form : {"gho_task+token", "gho_task%2Btoken", "Z2hvX3Rhc2srdG9rZW4vMDEyMzQ1Njc4OQ"}) {
+        EXPECT_EQ(body.find(form), std::string::npos) << form << " in " << body;
+    }
+    const Json received = Json::parse(body);
+    EXPECT_EQ(received["meta"]["errors"][0].get<std::string>().rfind("GitHub API error 500: received Authorization: Bearer [hidden]", 0),
+              0u)
+        << body;
 }
 
 TEST_F(CallbackDeliveryTest, NoUrlsMeansNothingSent) {
