@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/retry_advice.hpp"
 
 namespace vesk_core::threading {
 
@@ -59,8 +60,8 @@ void say_descriptor_limit(std::string_view what) {
 ServerBusy descriptor_limit_refusal(std::string_view what) {
     say_descriptor_limit(what);
     return ServerBusy("The server is at " + limit_text() + " and cannot open " + std::string(what) +
-                          " now; try again in " + std::to_string(kRetryAfterSeconds) +
-                          " s. If this recurs, raise the process's open-file limit (ulimit -n, or LimitNOFILE under "
+                          " now; " + try_again_in(kRetryAfterSeconds) +
+                          ". If this recurs, raise the process's open-file limit (ulimit -n, or LimitNOFILE under "
                           "systemd).",
                       kRetryAfterSeconds);
 }
