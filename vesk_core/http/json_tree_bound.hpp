@@ -7,8 +7,9 @@
 // the parse builds it (a text's length taken before its escapes are read, each escape at
 // the most bytes it can stand for), so for well-formed JSON the bound is the builder's own
 // count, or a little above it. The parse holds more than its tree while it runs: the
-// lexer's buffer for the longest text (grown by doubling, the old buffer beside the new)
-// and the buffer a container leaves behind as it doubles, at most one at a time. The text
+// lexer's two buffers for the longest token, a text or a number's digits (grown by
+// doubling, the old block beside the new), and the buffer a container leaves behind as it
+// doubles, at most one at a time. The text
 // need not be valid JSON: whatever prefix of it the parser accepts is counted.
 #include <cstddef>
 #include <string_view>

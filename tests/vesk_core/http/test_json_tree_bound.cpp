@@ -4,6 +4,7 @@
 // tree exists, so one that has no room is refused having built nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 
 namespace th = vesk_core::threading;
 using namespace std::chrono_literals;
+using vesk_core::Json;
 using vesk_core::http::bound_json_tree;
 using vesk_core::http::JsonFault;
 using vesk_core::http::JsonLimits;
@@ -102,6 +104,56 @@ TEST(JsonTreeBound, CountsWhatAParserAcceptsOfAnyText) {
     }
 }
 
+// What the lexer holds for one long token, read as the parser hands the token over (its two
+// buffers at their last blocks, the tree's copy not yet made), is within the bound's parse
+// bytes, and the bound is not far above it: a text, one with escapes, a number of many
+// digits (which the lexer reads as it reads a text), and a short text.
+class LexerHoldings : public nlohmann::json_sax<Json> {
+public:
+    explicit LexerHoldings(std::int64_t start) : start_(start) {}
+    std::size_t most() const { return most_; }
+
+    bool null() override { return note(); }
+    bool boolean(bool) override { return note(); }
+    bool number_integer(number_integer_t) override { return note(); }
+    bool number_unsigned(number_unsigned_t) override { return note(); }
+    bool number_float(number_float_t, const string_t&) override { return note(); }
+    bool string(string_t&) override { return note(); }
+    bool binary(binary_t&) override { return note(); }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return note(); }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool note() {
+        most_ = std::max(most_, static_cast<std::size_t>(*vesk_core::memory::thread_heap_bytes() - start_));
+        return true;
+    }
+    std::int64_t start_;
+    std::size_t most_ = 0;
+};
+
+TEST(JsonTreeBound, TheParseBytesHoldTheLexersBuffersForTheLongestToken) {
+    if (!vesk_core::memory::thread_heap_bytes()) GTEST_SKIP() << "the allocator keeps no count per thread";
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"twenty-mebibyte-text", "[\"" + std::string(20 * kMiB, 's') + "\"]"},
+        {"escaped-text", "[\"" + repeat("", R"(\u00e9\n)", "", 300000) + "\"]"},
+        {"many-digits", "[0." + std::string(3 * kMiB, '0') + "1]"},
+        {"short-text", R"(["abc",1])"},
+    };
+    for (const auto& [name, text] : shapes) {
+        SCOPED_TRACE(name);
+        const auto bound = bound_json_tree(text);
+        LexerHoldings holdings(*vesk_core::memory::thread_heap_bytes());
+        ASSERT_TRUE(Json::sax_parse(text.begin(), text.end(), &holdings));
+        EXPECT_GE(bound.parse_bytes, holdings.most());
+        EXPECT_LE(bound.parse_bytes, 2 * holdings.most() + 8192);
+    }
+}
+
 // A long body in a call: its tree is held for the call before it is built; one that one call
 // may never hold, or that finds no room, is refused with nothing of it built.
 class HeldBodyParse : public ::testing::Test {
@@ -150,6 +202,23 @@ TEST_F(HeldBodyParse, ATreeNoCallMayHoldIsRefusedAtOnceWithNothingBuilt) {
         EXPECT_EQ(refused.status_code(), 503);
         EXPECT_EQ(refused.retry_after_seconds(), 0u);
     }
+}
+
+// A long text the parse has room for is served: what the lexer's buffers take while it is
+// read is counted as they grow, not at their most in general.
+TEST_F(HeldBodyParse, ALongTextWhoseParseFitsWhatOneCallMayHoldIsServed) {
+    const std::string text = "[\"" + std::string(9 * kMiB + kMiB / 2, 't') + "\"]";
+    const auto bound = bound_json_tree(text);
+    EXPECT_LT(bound.tree_bytes + bound.parse_bytes, 56 * kMiB);
+    {
+        const auto budget = call();
+        const th::CallBudgetScope scope(budget);
+        const auto parsed = parse_json_within(text, limits_);
+        ASSERT_EQ(parsed.fault, JsonFault::kNone) << parsed.refusal;
+        EXPECT_EQ(parsed.value[0].get_ref<const std::string&>().size(), 9 * kMiB + kMiB / 2);
+        EXPECT_EQ(server_->held(), bound.tree_bytes);
+    }
+    EXPECT_EQ(server_->held(), 0u);
 }
 
 TEST_F(HeldBodyParse, ATreeWithNoRoomNowWaitsThenIsToldToTryAgain) {

@@ -649,7 +649,7 @@ TEST_F(RequestTreeCharge, EachTreeIsServedWaitedForOrRefusedNamingItsSetting) {
     EXPECT_FALSE(never->has_header("Retry-After"));
     EXPECT_EQ(detail_of(never),
               "This call needs more memory than one call may hold of VESK_MAX_SERVER_BYTES (67108864 bytes, of which "
-              "one call may hold 58720256, and this call would hold at least 100004305); the call was stopped. "
+              "one call may hold 58720256, and this call would hold at least 100004177); the call was stopped. "
               "Raise VESK_MAX_SERVER_BYTES to serve it.");
 
     // Past the route's JSON budget of 96 MiB: 413, and nothing is charged for it.
