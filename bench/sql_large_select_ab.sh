@@ -12,32 +12,19 @@ set -euo pipefail
 [ $# -ge 2 ] || { sed -n '2,10p' "$0" >&2; exit 2; }
 A="$1" B="$2" ROUNDS="${3:-8}" ROWS="${4:-1000000}" CALLS="${5:-3}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -z "${VESK_TEST_POSTGRES_URL:-}" ]; then
-  # shellcheck source=/dev/null
-  source "$root/scripts/lib.sh"
-  # shellcheck source=/dev/null
-  source "$root/scripts/services.sh"
-  VESK_SERVICES_DIR=$(mktemp -d /tmp/vesk-services.XXXXXX)
-  trap vesk_stop_services EXIT
-  vesk_start_postgres
-fi
+# shellcheck source=bench/sql_served.bash
+source "$root/bench/sql_served.bash"
+sql_bench_postgres
+trap sql_bench_stop_postgres EXIT
 query="SELECT g AS id, 'item ' || g AS name, g * 1.25 AS price FROM generate_series(1, $ROWS) AS g"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 run() {  # run BINARY -> "cpu_s_per_call time_s_per_call peak_mb"
-  local vesk="$1" work port key token pid
-  work=$(mktemp -d /tmp/vesk-select-ab.XXXXXX); mkdir -p "$work/data"
-  key=$("$vesk" client create bench --data-dir="$work/data" | head -1)
-  token=$("$vesk" user create ada@example.com --client-key "$key" --data-dir="$work/data" | sed -n 's/.*token=//p' | head -1)
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  env -i PATH="$PATH" HOME="$HOME" VESK_API_URL="http://127.0.0.1:$port" ${SERVER_CPUS:+taskset -c $SERVER_CPUS} \
-    "$vesk" serve --host 127.0.0.1 --port "$port" --data-dir="$work/data" >"$work/serve.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-  local auth=(-H "X-Api-Key: $key" -H "Authorization: Bearer $token" -H "Content-Type: application/json")
-  curl -s -o /dev/null "${auth[@]}" -d "{\"auth_type\":\"custom\",\"configuration\":{\"url\":\"$VESK_TEST_POSTGRES_URL\"}}" \
-    "http://127.0.0.1:$port/connectors/sql/integrations"
-  curl -s -o /dev/null "${auth[@]}" -d "{\"query\":\"$query\"}" "http://127.0.0.1:$port/connectors/sql/query"  # warm
+  local vesk="$1" work pid port
+  work=$(mktemp -d /tmp/vesk-select-ab.XXXXXX)
+  sql_bench_serve "$vesk" "$work" "$query" -- ${SERVER_CPUS:+taskset -c "$SERVER_CPUS"}
+  pid=$sql_pid port=$sql_port
+  local auth=("${sql_auth[@]}")
   local before after t total=0 status
   before=$(cpu_ticks "$pid")
   for _ in $(seq "$CALLS"); do

@@ -11,35 +11,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 vesk="${VESK_BENCH_BUILD:-$root/build/bench}/app/vesk"
 [ -x "$vesk" ] || { echo "missing $vesk (build the bench tree first)" >&2; exit 1; }
 cases="${CASES:-1GiB:100000000:10 256MiB:10000000:1 256MiB:20000000:1 256MiB:40000000:1 256MiB:60000000:1 256MiB:80000000:1 256MiB:120000000:1}"
-if [ -z "${VESK_TEST_POSTGRES_URL:-}" ]; then
-  # shellcheck source=/dev/null
-  source "$root/scripts/lib.sh"
-  # shellcheck source=/dev/null
-  source "$root/scripts/services.sh"
-  VESK_SERVICES_DIR=$(mktemp -d /tmp/vesk-services.XXXXXX)
-  trap vesk_stop_services EXIT
-  vesk_start_postgres
-fi
+# shellcheck source=bench/sql_served.bash
+source "$root/bench/sql_served.bash"
+sql_bench_postgres
+trap sql_bench_stop_postgres EXIT
 pin=()
 [ -n "${VESK_BENCH_SERVER_CPUS:-}" ] && pin=(taskset -c "$VESK_BENCH_SERVER_CPUS")
 
-kib() { awk -v f="$2" '$1 == f":" { print $2 }' "/proc/$1/status"; }
-
 run_case() {  # run_case BUDGET BYTES CALLS
-  local budget="$1" bytes="$2" calls="$3" work port key token pid idle peak i
+  local budget="$1" bytes="$2" calls="$3" work port pid idle peak i
   work=$(mktemp -d /tmp/vesk-sql-large.XXXXXX)
-  mkdir -p "$work/data"
-  key=$("$vesk" client create bench --data-dir="$work/data" | head -1)
-  token=$("$vesk" user create ada@example.com --client-key "$key" --data-dir="$work/data" | sed -n 's/.*token=//p' | head -1)
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  env -i PATH="$PATH" HOME="$HOME" VESK_API_URL="http://127.0.0.1:$port" VESK_MAX_SERVER_BYTES="$budget" \
-    "${pin[@]}" "$vesk" serve --host 127.0.0.1 --port "$port" --data-dir="$work/data" >"$work/serve.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-  local auth=(-H "X-Api-Key: $key" -H "Authorization: Bearer $token" -H "Content-Type: application/json")
-  curl -s -o /dev/null "${auth[@]}" -d "{\"auth_type\":\"custom\",\"configuration\":{\"url\":\"$VESK_TEST_POSTGRES_URL\"}}" \
-    "http://127.0.0.1:$port/connectors/sql/integrations"
-  curl -s -o /dev/null "${auth[@]}" -d '{"query":"SELECT 1 AS n"}' "http://127.0.0.1:$port/connectors/sql/query"
+  sql_bench_serve "$vesk" "$work" "SELECT 1 AS n" VESK_MAX_SERVER_BYTES="$budget" -- "${pin[@]}"
+  pid=$sql_pid port=$sql_port
+  local auth=("${sql_auth[@]}")
   sleep 1
   idle=$(kib "$pid" VmRSS)
   echo 5 > "/proc/$pid/clear_refs" 2>/dev/null || true

@@ -14,18 +14,11 @@ vesk="${VESK_BENCH_BUILD:-$root/build/bench}/app/vesk"
 [ -x "$vesk" ] || { echo "missing $vesk (build the bench tree first)" >&2; exit 1; }
 budget="${BUDGET:-256MiB}" slow="${SLOW:-16}" declared="${DECLARED:-33554432}"
 bytes="${BYTES:-8388608}" calls="${CALLS:-10}" trickle_ms="${TRICKLE_MS:-1000}"
-if [ -z "${VESK_TEST_POSTGRES_URL:-}" ]; then
-  # shellcheck source=/dev/null
-  source "$root/scripts/lib.sh"
-  # shellcheck source=/dev/null
-  source "$root/scripts/services.sh"
-  VESK_SERVICES_DIR=$(mktemp -d /tmp/vesk-services.XXXXXX)
-  trap vesk_stop_services EXIT
-  vesk_start_postgres
-fi
+# shellcheck source=bench/sql_served.bash
+source "$root/bench/sql_served.bash"
+sql_bench_postgres
 pin=()
 [ -n "${VESK_BENCH_SERVER_CPUS:-}" ] && pin=(taskset -c "$VESK_BENCH_SERVER_CPUS")
-kib() { awk -v f="$2" '$1 == f":" { print $2 }' "/proc/$1/status"; }
 
 work=$(mktemp -d /tmp/vesk-sql-slow.XXXXXX)
 pids=()
@@ -34,25 +27,16 @@ cleanup() {
   wait 2>/dev/null || true
   rm -rf "$work"
 }
-trap 'cleanup; [ -n "${VESK_SERVICES_DIR:-}" ] && vesk_stop_services' EXIT
-mkdir -p "$work/data"
-key=$("$vesk" client create bench --data-dir="$work/data" | head -1)
-token=$("$vesk" user create ada@example.com --client-key "$key" --data-dir="$work/data" | sed -n 's/.*token=//p' | head -1)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-env -i PATH="$PATH" HOME="$HOME" VESK_API_URL="http://127.0.0.1:$port" VESK_MAX_SERVER_BYTES="$budget" \
-  "${pin[@]}" "$vesk" serve --host 127.0.0.1 --port "$port" --data-dir="$work/data" >"$work/serve.log" 2>&1 &
-server=$!
+trap 'cleanup; sql_bench_stop_postgres' EXIT
+sql_bench_serve "$vesk" "$work" "SELECT 1 AS n" VESK_MAX_SERVER_BYTES="$budget" -- "${pin[@]}"
+server=$sql_pid port=$sql_port
 pids+=("$server")
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-auth=(-H "X-Api-Key: $key" -H "Authorization: Bearer $token" -H "Content-Type: application/json")
-curl -s -o /dev/null "${auth[@]}" -d "{\"auth_type\":\"custom\",\"configuration\":{\"url\":\"$VESK_TEST_POSTGRES_URL\"}}" \
-  "http://127.0.0.1:$port/connectors/sql/integrations"
-curl -s -o /dev/null "${auth[@]}" -d '{"query":"SELECT 1 AS n"}' "http://127.0.0.1:$port/connectors/sql/query"
+auth=("${sql_auth[@]}")
 sleep 1
 idle=$(kib "$server" VmRSS)
 
 # The slow callers: one process holding every connection, so that each trickles on its own clock.
-python3 - "$port" "$key" "$token" "$slow" "$declared" "$trickle_ms" >"$work/slow.log" 2>&1 <<'PY' &
+python3 - "$port" "$sql_key" "$sql_token" "$slow" "$declared" "$trickle_ms" >"$work/slow.log" 2>&1 <<'PY' &
 import socket, sys, time
 port, key, token, count, declared, trickle_ms = sys.argv[1], sys.argv[2], sys.argv[3], *map(int, sys.argv[4:])
 head = (f"POST /connectors/sql/query HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Api-Key: {key}\r\n"
