@@ -1,7 +1,7 @@
 // `vesk serve` in a child process for the Node tests: a fresh data folder with one client
 // and one user token made by the CLI, on a loopback port, stopped with SIGTERM.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,12 +24,46 @@ export function skipUnless(...needs) {
 }
 
 // A loopback port that was free a moment ago, for a server that must know its own address.
-export async function freePort() {
+// It is taken from below the kernel's ephemeral range, so that no outbound connection of
+// this process or another can be handed it before the server listens; the kernel's choice
+// only where that range starts too low to leave room.
+const handedOut = new Set();
+
+function ephemeralStart() {
+  try {
+    return Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]) || 32768;
+  } catch {
+    return 32768;
+  }
+}
+
+async function listensOn(port) {
   const probe = createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
+  const bound = await new Promise((resolve) => {
+    probe.once('error', () => resolve(0));
+    probe.listen(port, '127.0.0.1', () => resolve(probe.address().port));
+  });
+  if (bound !== 0) await new Promise((resolve) => probe.close(resolve));
+  return bound;
+}
+
+export async function freePort() {
+  const lowest = 10000;
+  const high = ephemeralStart();
+  for (let attempt = 0; high - lowest >= 1000 && attempt < 200; attempt += 1) {
+    const port = lowest + Math.floor(Math.random() * (high - lowest));
+    if (!handedOut.has(port) && (await listensOn(port)) === port) {
+      handedOut.add(port);
+      return port;
+    }
+  }
+  for (;;) {
+    const port = await listensOn(0);
+    if (port !== 0 && !handedOut.has(port)) {
+      handedOut.add(port);
+      return port;
+    }
+  }
 }
 
 // `env` is added to the environment (VESK_WHITELISTED_KEYS is dropped unless given);
