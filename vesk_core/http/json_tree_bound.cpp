@@ -25,9 +25,9 @@ constexpr std::size_t kParserOwnBytes = 4096;
 // place, then doubling from 30) and the raw input (a std::vector<char>, doubling from 1).
 // Each grows into a new block with the old one beside it while its characters are copied,
 // so while a token of `length` raw characters is read the two hold at most one buffer's
-// last two blocks and the other's last block. Found from the buffers' own growth, the figure is
-// what the parse takes; the buffers' most in general (five times the token) would refuse
-// bodies the parse has room for.
+// last two blocks and the other's last block. Found from the buffers' own growth, the
+// figure is what the parse takes; the buffers' most in general (five times the token)
+// would refuse bodies the parse has room for.
 std::size_t lexer_bytes(std::size_t length) {
     constexpr std::size_t kInPlace = 15;
     const auto text_block = [](std::size_t capacity) { return capacity <= kInPlace ? 0 : heap_bytes(capacity + 1); };

@@ -9,8 +9,8 @@
 // count, or a little above it. The parse holds more than its tree while it runs: the
 // lexer's two buffers for the longest token, a text or a number's digits (grown by
 // doubling, the old block beside the new), and the buffer a container leaves behind as it
-// doubles, at most one at a time. The text
-// need not be valid JSON: whatever prefix of it the parser accepts is counted.
+// doubles, at most one at a time. The text need not be valid JSON: whatever prefix of it
+// the parser accepts is counted.
 #include <cstddef>
 #include <string_view>
 
