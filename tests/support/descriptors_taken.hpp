@@ -9,14 +9,39 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk_test {
 
+// The descriptors the process holds now.
+inline std::size_t open_descriptor_count() {
+    std::error_code error;
+    const std::filesystem::directory_iterator entries("/proc/self/fd", error);
+    return error ? 0 : static_cast<std::size_t>(std::distance(entries, std::filesystem::directory_iterator{}));
+}
+
+// Waits (up to 2 s) until the process's descriptors have held still for 60 ms: the server's
+// side of a connection whose client has just closed is closed by the server a moment later,
+// and a descriptor freed so after they are taken would be the call's to open.
+inline void wait_for_descriptors_to_settle() {
+    std::size_t last = open_descriptor_count();
+    for (int step = 0, still = 0; step < 100 && still < 3; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::size_t now = open_descriptor_count();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
 class DescriptorsTaken {
 public:
     explicit DescriptorsTaken(rlim_t limit = 512) {
+        wait_for_descriptors_to_settle();
         ::getrlimit(RLIMIT_NOFILE, &before_);
         rlimit lowered = before_;
         lowered.rlim_cur = limit;
