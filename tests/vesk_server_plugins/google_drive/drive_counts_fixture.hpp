@@ -1,5 +1,5 @@
 #pragma once
-// The Drive counts against the fake Google: a caller's credential for ada@example.com, the
+// The Drive counts against the fake Google: a caller's credential (ada@example.com), the
 // host's cache, a data folder for the secret key and the process's task application
 // (in-process engine unless a test builds its own).
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/tasks/make_task_app.hpp"
+#include "vesk_core/tasks/task_message.hpp"
 #include "vesk_server_plugins/google/auth/auth.hpp"
 
 namespace drive_counts_test {
@@ -41,7 +42,14 @@ protected:
     DriveCounts() : config_(std::make_shared<vesk_core::ConfigService>()) {
         for (const auto& [key, value] : google_.settings()) config_->set_override(key, value);
         config_->set_override("VESK_DATA_DIR", data_.path);
-        tokens_ = google_.issue_tokens(kAda);
+        sign_in(kAda);
+    }
+
+    // The caller's credential, for `email`, who owns My Drive and the files added after.
+    void sign_in(const std::string& email) {
+        email_ = email;
+        google_.drive().set_default_owner(email);
+        tokens_ = google_.issue_tokens(email);
         credentials_ = std::make_shared<vesk_server_plugins::google::auth::GoogleCredentials>(
             tokens_.access_token, tokens_.refresh_token, std::nullopt, config_);
     }
@@ -49,11 +57,14 @@ protected:
     // The process's task application on the in-process engine: no worker answers.
     void use_local_task_app() { app_ = vesk_core::tasks::make_task_app(config_, cache_); }
     // The cache and the task application on Redis, under a task prefix of this run's own
-    // (the database is shared with other tests); the prefix.
+    // (the database is shared with other tests); the prefix. The caller is then a user of
+    // this run's own too (email_), so that no other test's counts and credential hand-off,
+    // all keyed by the user's address, meet this one's in the shared cache.
     std::string use_redis_task_app(const std::string& redis_url) {
         auto redis_side = vesk_test::use_redis_tasks(config_, redis_url);
         cache_ = std::move(redis_side.cache);
         app_ = std::move(redis_side.app);
+        sign_in("ada-" + vesk_core::tasks::new_task_id() + "@example.com");
         return redis_side.prefix;
     }
 
@@ -91,6 +102,7 @@ protected:
     DataFolder data_;
     std::shared_ptr<vesk_core::ConfigService> config_;
     std::shared_ptr<vesk_core::cache::CacheService> cache_ = vesk_core::cache::CacheService::in_memory();
+    std::string email_;
     vesk_test::FakeGoogleServer::TokenPair tokens_;
     std::shared_ptr<vesk_server_plugins::google::auth::GoogleCredentials> credentials_;
     std::shared_ptr<vesk_core::tasks::TaskApp> app_;

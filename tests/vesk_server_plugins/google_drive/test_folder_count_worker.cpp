@@ -59,7 +59,7 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
         return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
     };
     const Json processing{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}};
-    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+    const std::string key = "google_drive_summarize_folder_total_files_" + email_ + "_" + top;
 
     // A walk that fails (an unreadable listing) removes its marker, and the failure is
     // logged once, by the worker: the next call sends a count of its own.
@@ -83,9 +83,9 @@ TEST_F(DriveCounts, AWorkerProcessCountsTheFolderAndPostsTheResult) {
     EXPECT_EQ(count(), finished);
     EXPECT_TRUE(drive_requests().empty());
     for (const auto& id : {top, sub}) {
-        cache_->delete_key("google_drive_summarize_folder_total_files_ada@example.com_" + id);
+        cache_->delete_key("google_drive_summarize_folder_total_files_" + email_ + "_" + id);
     }
-    cache_->delete_key("google_drive::auth:ada@example.com");
+    cache_->delete_key("google_drive::auth:" + email_);
 }
 
 // A count whose message kept killing the workers that took it is given up without a walk,
@@ -108,7 +108,7 @@ TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
         return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
     };
     const Json processing{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}};
-    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+    const std::string key = "google_drive_summarize_folder_total_files_" + email_ + "_" + top;
     // A count queued as the route queues it, with its marker, and then taken by ten workers
     // that were killed: delivered ten times, never ended.
     cache_->set(key, vesk_server_plugins::common::serialize_cache_data(Json(std::string(
@@ -116,7 +116,7 @@ TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
                 vesk_server_plugins::google_drive::constants::GOOGLE_DRIVE_SUMMARIZE_FOLDER_TOTAL_FILES_CACHE_TTL);
     app_->send(vesk_core::tasks::signature(
         std::string(vesk_server_plugins::google_drive::utils::SUMMARIZE_FOLDER_FILES_BY_TYPE_TASK),
-        Json::array({top, "ada@example.com"})));
+        Json::array({top, email_})));
     EXPECT_EQ(count(), processing);
     const auto taken = redis.command(
         {"XREADGROUP", "GROUP", keys.group(), "gone-worker", "COUNT", "1", "STREAMS", keys.stream(), ">"});
@@ -137,7 +137,7 @@ TEST_F(DriveCounts, AFolderCountGivenUpByTheWorkersLeavesNoMarker) {
     const Json finished{{"folder_id", top}, {"summary", {{"spreadsheets", 1}}}};
     ASSERT_TRUE(vesk_test::wait_until([&] { return count() == finished; }, 30s));
     cache_->delete_key(key);
-    cache_->delete_key("google_drive::auth:ada@example.com");
+    cache_->delete_key("google_drive::auth:" + email_);
 }
 
 // On a worker too a folder count has a count's budget (250 requests where a call may make
@@ -164,10 +164,13 @@ TEST_F(DriveCounts, AWorkerKeepsAFolderCountStoppedAtItsBudget) {
     const auto count = [&] {
         return vesk_server_plugins::google_drive::helper::summarize_folder_total_files_by_type(body, *credentials_, cache_);
     };
-    const std::string key = "google_drive_summarize_folder_total_files_ada@example.com_" + top;
+    const std::string key = "google_drive_summarize_folder_total_files_" + email_ + "_" + top;
     EXPECT_EQ(count(), (Json{{"is_processing", true}, {"folder_id", top}, {"summary", Json::object()}}));
     ASSERT_TRUE(vesk_test::wait_until([&] { return cache_->get(key).value_or("").rfind("failed: ", 0) == 0; }, 30s))
-        << "the count kept no failure: " << cache_->get(key).value_or("(none)");
+        << "the count kept no failure: " << cache_->get(key).value_or("(none)") << "; the worker's log:\n" << [&] {
+               std::ifstream in(logs.str() + "/worker.log");
+               return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+           }();
     const std::string detail = cache_->get(key)->substr(8);
     EXPECT_NE(detail.find(" was asked more than 250 times for one call"), std::string::npos) << detail;
     const std::size_t one_run = drive_requests().size();
@@ -183,7 +186,7 @@ TEST_F(DriveCounts, AWorkerKeepsAFolderCountStoppedAtItsBudget) {
     }
     EXPECT_EQ(drive_requests().size(), one_run);
     cache_->delete_key(key);
-    cache_->delete_key("google_drive::auth:ada@example.com");
+    cache_->delete_key("google_drive::auth:" + email_);
 }
 
 }  // namespace drive_counts_test
