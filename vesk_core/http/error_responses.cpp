@@ -7,6 +7,7 @@
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/json_without_secrets.hpp"
 #include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 
@@ -56,7 +57,9 @@ Response vesk_error(const VeskException& error) {
         Json body{{"detail", redaction::without_secrets(error.message())}};
         for (const auto& [name, value] : error.extra_info().items()) {
             if (name == "detail") continue;
-            body[name] = value.is_string() ? Json(redaction::without_secrets(value.get_ref<const std::string&>())) : value;
+            Json shown = value;
+            redaction::hide_secrets_in(shown);
+            body[name] = std::move(shown);
         }
         return Response::json(std::move(body), status);
     }
