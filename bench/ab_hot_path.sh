@@ -3,6 +3,11 @@
 # 1,000 calls of
 #   github:N   the GitHub plug-in's tool github_list_issues (one page of 30 issues from the
 #              fake GitHub, bench_github_mcp --serve / --fake) at N connections in flight
+#   github_error:N  the same listing refused by the fake GitHub with a 1,000-character
+#              message quoting the server's thirty configured secrets
+#              (--fake-quoting-secrets / --serve-quoting-secrets), through its HTTP route,
+#              whose answer carries GitHub's error list, so every answer passes the secrets
+#              door finding all thirty
 #   trivial:N  the trivial MCP tool fixture_echo (bench_mcp_tool_call --serve) at N
 #   sql:N      the SQL plug-in's tool sql_query (bench_sql_mcp --serve), a one-row select, at N,
 #              over the PostgreSQL of VESK_TEST_POSTGRES_URL or, unset, one of scripts/services.sh
@@ -20,7 +25,8 @@
 #                       runs when BUILD_B is not given (as scripts/bench calls it)
 #     ROUNDS            rounds of both builds (default 6; 2 without BUILD_B)
 #   AB_SECONDS (10)            each measured run; AB_WARMUP_SECONDS (2) before it
-#   AB_BENCHMARKS ("github:16 trivial:64"; a name alone is github:16, trivial:64 or sql:16)
+#   AB_BENCHMARKS ("github:16 trivial:64"; a name alone is github:16, github_error:16,
+#                 trivial:64 or sql:16)
 #   AB_FUTEX (unset): 1 counts the server's futex calls per call over the measured run
 #                     (perf stat -e syscalls:sys_enter_futex; needs perf and root)
 #   VESK_BENCH_SERVER_CPUS (10,11), VESK_BENCH_CLIENT_CPUS (12,13): the server and wrk;
@@ -112,20 +118,26 @@ cpu_seconds() {
 }
 
 export VESK_LOG_LEVEL=warning
-github_urls=() github_tokens=()
+github_urls=() github_tokens=() error_urls=() error_tokens=()
 for place in "${!place_fake[@]}"; do
   start "fake$place" taskset -c "${place_fake[$place]}" "$BUILD_A/bench/bench_github_mcp" --fake
   eval "read -r github_url github_token <<<\"\$fake${place}_line\""
   # shellcheck disable=SC2154
   github_urls+=("$github_url") github_tokens+=("$github_token")
+  if [[ " $BENCHMARKS " == *" github_error"[:\ ]* ]]; then
+    start "errorfake$place" taskset -c "${place_fake[$place]}" "$BUILD_A/bench/bench_github_mcp" --fake-quoting-secrets
+    eval "read -r github_url github_token <<<\"\$errorfake${place}_line\""
+    error_urls+=("$github_url") error_tokens+=("$github_token")
+  fi
 done
 
+github_request='{"owner":"octo-bench","repo":"hello","per_page":30,"filter_by":{"states":["OPEN"]}}'
 github_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"github_list_issues","arguments":{"request":{"owner":"octo-bench","repo":"hello","per_page":30,"filter_by":{"states":["OPEN"]}}}}}'
 trivial_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"fixture_echo","arguments":{"request":{"message":"hi"}}}}'
 sql_call='{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"sql_query","arguments":{"request":{"query":"SELECT 42 AS id, '"'item 42'"' AS name, 52.50 AS price"}}}}'
 
 # wrk's script for one tools/call with this key and body.
-write_lua() {  # write_lua FILE KEY BODY
+write_lua() {  # write_lua FILE KEY BODY [BEARER]
   cat > "$1" <<EOF
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/json"
@@ -133,6 +145,7 @@ wrk.headers["Accept"] = "application/json, text/event-stream"
 wrk.headers["X-Api-Key"] = "$2"
 wrk.body = [[$3]]
 EOF
+  [ -z "${4:-}" ] || echo "wrk.headers[\"Authorization\"] = \"Bearer $4\"" >> "$1"
 }
 
 # measure BENCHMARK BUILD [PLACE] -> "calls_per_second cpu_seconds_per_1000_calls futex_per_call rss_mib errors"
@@ -143,10 +156,18 @@ measure() {
   local github_url="${github_urls[$place]}" github_token="${github_tokens[$place]}"
   connections="${1#*:}"
   [ "$connections" = "$1" ] && connections=""
+  local expected='"isError":false' bearer=""
   if [ "$benchmark" = github ]; then
     start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_github_mcp" --serve "$github_url" "$github_token"
     eval "read -r port key <<<\"\$${server}_line\""
     path=github/mcp call="$github_call" connections="${connections:-16}"
+  elif [ "$benchmark" = github_error ]; then
+    start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_github_mcp" --serve-quoting-secrets \
+      "${error_urls[$place]}" "${error_tokens[$place]}"
+    eval "read -r port key <<<\"\$${server}_line\""
+    # The MCP key is the client's key and the user's token; the HTTP route takes them apart.
+    bearer="${key#*:}" key="${key%%:*}"
+    path=connectors/github/list_issues call="$github_request" connections="${connections:-16}" expected='"details":'
   elif [ "$benchmark" = sql ]; then
     start "$server" taskset -c "$SERVER_CPUS" "$build/bench/bench_sql_mcp" --serve "$VESK_TEST_POSTGRES_URL"
     eval "read -r port key <<<\"\$${server}_line\""
@@ -160,11 +181,11 @@ measure() {
   # One call first: a failed tool call is a 200 too, so its answer is read.
   local answer
   answer="$(curl -s -X POST -H "Content-Type: application/json" -H "Accept: application/json, text/event-stream" \
-    -H "X-Api-Key: $key" --data "$call" "$url")"
-  case "$answer" in *'"isError":false'*) ;; *) echo "$benchmark on $build answered: ${answer:0:300}" >&2; exit 1 ;; esac
+    -H "X-Api-Key: $key" ${bearer:+-H "Authorization: Bearer $bearer"} --data "$call" "$url")"
+  case "$answer" in *"$expected"*) ;; *) echo "$benchmark on $build answered: ${answer:0:300}" >&2; exit 1 ;; esac
   eval "server_pid=\$${server}_pid"
   local lua="$workdir/call$place.lua" futex_out="$workdir/futex$place"
-  write_lua "$lua" "$key" "$call"
+  write_lua "$lua" "$key" "$call" "$bearer"
   local threads=2
   [ "$connections" -lt 2 ] && threads=1
   taskset -c "$CLIENT_CPUS" wrk -t"$threads" -c"$connections" -d"${WARMUP}s" -s "$lua" "$url" >/dev/null

@@ -21,6 +21,11 @@
 //
 // measures a burst of callers after the server's idle workers have ended (see
 // run_burst_after_quiet).
+//
+// --fake, --serve URL TOKEN: the two processes of bench/ab_hot_path.sh's github road;
+// --fake-quoting-secrets, --serve-quoting-secrets URL TOKEN: its github_error road, where
+// the fake refuses the listing with a message quoting the server's thirty configured
+// secrets, so that every answer passes the secrets door with all of them to find.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,15 +92,45 @@ void seed_issues(vesk_test::FakeGithubServer& github) {
     }
 }
 
+// Thirty operator's secrets, as long as a client secret, and the 1,000-character error
+// message the fake GitHub answers the listing with, quoting each of them once.
+constexpr int kQuotedSecrets = 30;
+
+std::string quoted_secret(int index) {
+    char text[40];
+    std::snprintf(text, sizeof text, "bench-secret-%02d-7f3c9a1e5b2d8064", index);
+    return text;
+}
+
+std::map<std::string, std::string> quoted_secret_settings() {
+    std::map<std::string, std::string> settings;
+    for (int index = 0; index < kQuotedSecrets; ++index) {
+        settings["VESK_BENCH_QUOTED_" + std::to_string(index) + "_SECRET"] = quoted_secret(index);
+    }
+    return settings;
+}
+
+std::string message_quoting_secrets() {
+    std::string message = "Resource not accessible by integration:";
+    for (int index = 0; index < kQuotedSecrets; ++index) message += " " + quoted_secret(index);
+    message.resize(1000, '.');
+    return message;
+}
+
 std::string folder_of_peer() { return (std::filesystem::path(__FILE__).parent_path() / "github_reference").string(); }
 
 // The fake GitHub's process: the seeded fake, and the front the servers call. Prints
 // "<front's URL> <token>".
-int run_fake() {
+int run_fake(bool quoting_secrets) {
     vesk_test::FakeGithubServer github{vesk_test::FakeGithubOptions{.keep_alive = true, .record = false}};
     github.add_user(kLogin, 583231);
     const std::string token = github.issue_token(kLogin);
     seed_issues(github);
+    if (quoting_secrets) {
+        github.set_graphql_answer(
+            "Issues", Json{{"data", nullptr}, {"errors", Json::array({Json{{"type", "FORBIDDEN"},
+                                                                           {"message", message_quoting_secrets()}}})}});
+    }
     vesk_bench::ReplayingFront front("127.0.0.1", github.port());
     vesk_bench::serve_until_input_closes("http://127.0.0.1:" + std::to_string(front.port()) + " " + token);
     return 0;
@@ -104,16 +139,15 @@ int run_fake() {
 // Our server: the GitHub plug-in with its MCP tools, one user with a linked account, whose
 // MCP key is left in `mcp_key`.
 std::unique_ptr<vesk_bench::ServedPlugin> serve_github(const std::string& github_url, const std::string& token,
-                                                       std::string& mcp_key) {
+                                                       std::string& mcp_key,
+                                                       std::map<std::string, std::string> settings = {}) {
     using vesk_test::FakeGithubServer;
-    auto ours = std::make_unique<vesk_bench::ServedPlugin>(
-        "github",
-        std::map<std::string, std::string>{{"GITHUB_API_URL", github_url},
-                                           {"GITHUB_GRAPHQL_URL", github_url + "/graphql"},
-                                           {"GITHUB_WEB_URL", github_url},
-                                           {"GITHUB_CLIENT_ID", FakeGithubServer::kClientId},
-                                           {"GITHUB_CLIENT_SECRET", FakeGithubServer::kClientSecret}},
-        vesk_bench::Transports::http_and_mcp);
+    settings.insert({{"GITHUB_API_URL", github_url},
+                     {"GITHUB_GRAPHQL_URL", github_url + "/graphql"},
+                     {"GITHUB_WEB_URL", github_url},
+                     {"GITHUB_CLIENT_ID", FakeGithubServer::kClientId},
+                     {"GITHUB_CLIENT_SECRET", FakeGithubServer::kClientSecret}});
+    auto ours = std::make_unique<vesk_bench::ServedPlugin>("github", settings, vesk_bench::Transports::http_and_mcp);
     const vesk_bench::BenchUser user = ours->new_user("bench@example.com");
     vesk_core::store::ThirdPartyIntegrationAuth record;
     record.client_id = user.client_id;
@@ -128,9 +162,10 @@ std::unique_ptr<vesk_bench::ServedPlugin> serve_github(const std::string& github
 }
 
 // Our server's process. Prints "<port> <the user's MCP key>".
-int run_server(const std::string& github_url, const std::string& token) {
+int run_server(const std::string& github_url, const std::string& token, bool quoting_secrets) {
     std::string mcp_key;
-    const auto ours = serve_github(github_url, token, mcp_key);
+    const auto ours =
+        serve_github(github_url, token, mcp_key, quoting_secrets ? quoted_secret_settings() : std::map<std::string, std::string>{});
     vesk_bench::serve_until_input_closes(std::to_string(ours->port()) + " " + mcp_key);
     return 0;
 }
@@ -317,8 +352,10 @@ BENCHMARK(BM_PeerServerListIssues)->Threads(1)->Threads(16)->Threads(64)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--fake") == 0) return run_fake();
-    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return run_server(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "--fake") == 0) return run_fake(false);
+    if (argc == 2 && std::strcmp(argv[1], "--fake-quoting-secrets") == 0) return run_fake(true);
+    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return run_server(argv[2], argv[3], false);
+    if (argc == 4 && std::strcmp(argv[1], "--serve-quoting-secrets") == 0) return run_server(argv[2], argv[3], true);
     if (argc >= 2 && std::strcmp(argv[1], "--burst-after-quiet") == 0) {
         return run_burst_after_quiet(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 4);
     }
