@@ -1,5 +1,6 @@
 // The two info lines a tool call logs, from 1, 2 and 16 threads at once, written to a pipe
-// whose reader drains it (as a service manager's log collector does). Four ways:
+// whose reader drains it (as a service manager's log collector does). Four ways, beside the
+// mask alone on the same lines (BM_LineMaskAlone):
 //  - the host's module logger, which masks every line (vesk_core/log/log.hpp), inside a
 //    call that holds secrets: the credentials its outside requests carried and 30
 //    configured ones, as a serving process's call does;
@@ -98,6 +99,21 @@ void log_tool_call(spdlog::logger& logger, benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
+
+// The mask alone, on the same two lines as the logger hands them over: what the door's
+// search adds to a line, without the formatting and the write.
+void BM_LineMaskAlone(benchmark::State& state) {
+    const vesk_core::threading::CallBudgetScope call(
+        state.range(0) != 0 ? call_holding_secrets() : std::make_shared<vesk_core::threading::CallBudget>());
+    const std::string executing = "Executing handler sql_query with params: ['request']";
+    const std::string response = "Response from handler sql_query: {'content': [...], 'isError': False}";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vesk_core::redaction::secrets_hidden(executing));
+        benchmark::DoNotOptimize(vesk_core::redaction::secrets_hidden(response));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_LineMaskAlone)->ArgName("secrets")->Arg(1)->Arg(0);
 
 spdlog::logger& host_logger() {
     DrainedPipe::get();
