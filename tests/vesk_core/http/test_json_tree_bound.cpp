@@ -94,6 +94,16 @@ TEST(JsonTreeBound, IsAtLeastTheTreesHeapAndTheBuildersCountAndNotFarAbove) {
     }
 }
 
+// What docs/ARCHITECTURE.md and the README tell the operator to allow for: a 10 MB body of
+// one long text is charged about 51 MB for its parse, its tree and the lexer's two buffers.
+TEST(JsonTreeBound, ATenMegabyteTextIsChargedAboutFiveTimesItsSize) {
+    const std::string body = R"({"code":")" + std::string(10'000'000, 'x') + R"("})";
+    const auto bound = bound_json_tree(body);
+    const double times = static_cast<double>(bound.tree_bytes + bound.parse_bytes) / static_cast<double>(body.size());
+    EXPECT_GT(times, 4.5);
+    EXPECT_LT(times, 5.5);
+}
+
 TEST(JsonTreeBound, CountsWhatAParserAcceptsOfAnyText) {
     // Malformed or cut texts, brackets in strings, a lone closer: a bound, no crash.
     for (const std::string text : {"", "]", "}}}", "[1,", "{\"a\"", "\"\\", "\"\\u", "[\"[[[\",{\"}\":1}]", "1 2 3",
