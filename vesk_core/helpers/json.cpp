@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/helpers/json_text_write.hpp"
 
 namespace vesk_core::helpers {
 namespace {
@@ -191,13 +192,9 @@ std::optional<Json> select_paths(const Json& data, const PathNode& node) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (decode_utf8(bytes, i) < 0) return false;
-    }
-    return true;
-}
+// The JSON writer's scan, a block at a time where the text is ASCII: the same rule as
+// decode_utf8's.
+bool is_valid_utf8(std::string_view bytes) { return is_json_utf8(bytes); }
 
 Json to_dict(const Json& data) { return data; }
 

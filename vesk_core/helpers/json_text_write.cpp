@@ -119,13 +119,10 @@ void append_control_escape(std::string& out, unsigned char c) {
     out.append(escape, sizeof escape);
 }
 
-void append_string(std::string& out, std::string_view text) {
+// `text` is valid UTF-8.
+void append_utf8_string(std::string& out, std::string_view text) {
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = begin + text.size();
-    if (!valid_utf8(begin, end)) {
-        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
-    }
     out.push_back('"');
     const unsigned char* run = begin;
     for (const unsigned char* at = begin; at < end; ++at) {
@@ -156,11 +153,21 @@ void append_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+void append_string(std::string& out, std::string_view text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    if (!valid_utf8(begin, begin + text.size())) {
+        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    append_utf8_string(out, text);
+}
+
 template <class Number>
 void append_integer(std::string& out, Number number) {
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, written.ptr);
+    // By length, not by the pair of pointers: that form goes through std::string::replace.
+    out.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 }  // namespace
@@ -209,6 +216,13 @@ std::string json_text(const Json& value) {
 }
 
 void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
+
+bool is_json_utf8(std::string_view text) noexcept {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    return valid_utf8(begin, begin + text.size());
+}
+
+void append_json_utf8_string(std::string& out, std::string_view text) { append_utf8_string(out, text); }
 
 std::size_t json_string_size(std::string_view text) noexcept {
     std::size_t size = text.size() + 2;

@@ -20,6 +20,13 @@ std::string json_text(const Json& value);
 // Appends `text` as a JSON string, quotes included, as the compact text of Json(text).
 void append_json_string(std::string& out, std::string_view text);
 
+// Whether `text` is the UTF-8 that nlohmann's decoder accepts (no overlong forms, no
+// surrogates, nothing past U+10FFFF), scanned a block at a time where it is ASCII.
+bool is_json_utf8(std::string_view text) noexcept;
+// append_json_string of a text is_json_utf8 holds, without checking it again: for a writer
+// that checked it before, a value of a million rows at a time.
+void append_json_utf8_string(std::string& out, std::string_view text);
+
 // The length of what append_json_string writes for `text` when it is valid UTF-8, so that a
 // large value's room can be made once, before it is written.
 std::size_t json_string_size(std::string_view text) noexcept;

@@ -104,5 +104,47 @@ TEST(JsonTextWrite, StringSizeIsTheLengthOfTheStringWrittenForValidText) {
     }
 }
 
+// The check of a writer that writes checked texts without checking them again is the
+// decoder's own: every one- and two-byte text, and the edges of the three- and four-byte
+// forms (overlong, surrogate, past U+10FFFF, cut short) at every place of a word and a block.
+TEST(JsonTextWrite, Utf8CheckIsTheDecodersAndCheckedTextsAreWrittenAsDumpWrites) {
+    std::vector<std::string> texts;
+    for (int a = 0; a < 256; ++a) {
+        texts.emplace_back(1, static_cast<char>(a));
+        for (int b = 0; b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (const int lead : {0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5}) {
+        for (int second = 0x70; second < 0xD0; ++second) {
+            for (const int rest : {0x7F, 0x80, 0xBF, 0xC0}) {
+                std::string text = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(rest)};
+                texts.push_back(text);
+                texts.push_back(text + static_cast<char>(rest));
+            }
+        }
+    }
+    for (const std::string odd :
+         {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\xc3", "\xf4\x90\x80\x80"}) {
+        for (std::size_t at = 0; at <= 36; ++at) {
+            std::string text(40, 'a');
+            text.replace(at, odd.size(), odd);
+            texts.push_back(std::move(text));
+        }
+    }
+    for (const std::string& text : texts) {
+        bool decodes = true;
+        try {
+            (void)Json(text).dump();
+        } catch (const Json::type_error&) {
+            decodes = false;
+        }
+        ASSERT_EQ(is_json_utf8(text), decodes) << dumped(Json(text));
+        EXPECT_EQ(is_valid_utf8(text), decodes);
+        if (!decodes) continue;
+        std::string written = "prefix";
+        append_json_utf8_string(written, text);
+        EXPECT_EQ(written, "prefix" + dumped(Json(text)));
+    }
+}
+
 }  // namespace
 }  // namespace vesk_core::helpers

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "sql_servers.hpp"
 #include "support/services_env.hpp"
@@ -120,6 +121,21 @@ TEST_P(QuerySql, ValuesAreBoundNeverWrittenIntoTheText) {
     EXPECT_EQ(run("SELECT name, ':name' AS literal FROM " + table_ + " WHERE name = :name", Json{{"name", hostile}}),
               (Json{{{"name", hostile}, {"literal", ":name"}}}));
     EXPECT_EQ(direct_query(url_, "SELECT COUNT(*) AS n FROM " + table_), (Json::parse(R"([{"n": 1}])")));
+}
+
+// Texts are written from the client's copy a row at a time: every row has its own, an empty
+// text is not a missing one, and escapes and other scripts are written as the JSON form
+// writes them; through the plain and the bound road alike.
+TEST_P(QuerySql, EveryRowHoldsItsOwnTexts) {
+    const std::vector<Json> names = {"a", nullptr, "", "say \"hi\" \\ /", "tab\there\nline\x01",
+                                     "caf\xc3\xa9 \xe2\x82\xac", nullptr, "last"};
+    Json expected = Json::array();
+    for (std::size_t id = 0; id < names.size(); ++id) {
+        run("INSERT INTO " + table_ + " (id, name) VALUES (:id, :name)", Json{{"id", id}, {"name", names[id]}});
+        expected.push_back(Json{{"id", id}, {"name", names[id]}});
+    }
+    EXPECT_EQ(run("SELECT id, name FROM " + table_ + " ORDER BY id"), expected);
+    EXPECT_EQ(run("SELECT id, name FROM " + table_ + " WHERE id >= :low ORDER BY id", Json{{"low", 0}}), expected);
 }
 
 TEST_P(QuerySql, ListsBindAsCollections) {

@@ -17,8 +17,7 @@ namespace {
 
 // A result's text is charged to the call a step at a time, not at every row.
 constexpr std::size_t kRowTextHoldStep = 256 * 1024;
-// From this length on a value's text is written from where the client keeps it, and room
-// for it is made at once.
+// From this length on room for a value's text is made at once.
 constexpr std::size_t kLongValue = 64 * 1024;
 // Room kept past a long value: the row's other short members, its end, the list's end and
 // the envelope around the list ({"data": ... ,"meta":null}).
@@ -83,19 +82,19 @@ void RowText::describe(const std::vector<std::string>& names) {
         members_.push_back({std::move(key_text), column});
     }
     cells_.assign(names.size(), vesk_core::Json());
-    long_texts_.clear();
+    texts_.assign(names.size(), {});
     described_ = true;
 }
 
 void RowText::set_text(std::size_t index, std::string_view text) {
-    if (text.size() >= kLongValue && vesk_core::helpers::is_valid_utf8(text)) {
-        // Valid UTF-8 is its own text form: written as the value's JSON string would be.
-        cells_[index] = nullptr;
-        if (long_texts_.empty()) long_texts_.resize(cells_.size());
-        long_texts_[index] = text;
+    if (!vesk_core::helpers::is_json_utf8(text)) {
+        set(index, text_value(text));
         return;
     }
-    set(index, text_value(text));
+    // Valid UTF-8 is its own text form: written as the value's JSON string would be. An
+    // empty text keeps a place that is not "no text".
+    cells_[index] = nullptr;
+    texts_[index] = text.empty() ? std::string_view("") : text;
 }
 
 bool RowText::room_for(std::size_t least) {
@@ -112,10 +111,10 @@ bool RowText::end_row() {
     text_ += '{';
     for (const Member& member : members_) {
         text_ += member.key_text;
-        if (!long_texts_.empty() && long_texts_[member.column].data() != nullptr) {
-            const std::string_view text = std::exchange(long_texts_[member.column], {});  // the client's copy goes with the row
-            if (!room_for(vesk_core::helpers::json_string_size(text))) return false;
-            vesk_core::helpers::append_json_string(text_, text);
+        const std::string_view text = std::exchange(texts_[member.column], {});  // the client's copy goes with the row
+        if (text.data() != nullptr) {
+            if (text.size() >= kLongValue && !room_for(vesk_core::helpers::json_string_size(text))) return false;
+            vesk_core::helpers::append_json_utf8_string(text_, text);
             continue;
         }
         vesk_core::Json& value = cells_[member.column];
@@ -146,7 +145,7 @@ void RowText::clear() {
     rows_ = 0;
     members_.clear();
     cells_.clear();
-    long_texts_.clear();
+    texts_.clear();
     described_ = false;
 }
 

@@ -43,11 +43,12 @@ public:
     // The value of column `index` of the row being read (columns in any order).
     void set(std::size_t index, vesk_core::Json value) {
         cells_[index] = std::move(value);
-        if (!long_texts_.empty()) long_texts_[index] = {};
+        texts_[index] = {};
     }
-    // A text value of column `index`, as text_value (value_forms.hpp) gives it; a long one
-    // is written straight from `text`, which must then stay as it is until end_row, so the
-    // value is never held once more between the client's copy and the answer's text.
+    // A text value of column `index`, as text_value (value_forms.hpp) gives it. Valid UTF-8
+    // is written straight from `text`, which must then stay as it is until end_row: the value
+    // is never held once more between the client's copy and the answer's text, and a row of
+    // short texts makes no value of its own at all.
     void set_text(std::size_t index, std::string_view text);
     // Writes the row; false once the rows written pass the limit.
     bool end_row();
@@ -76,9 +77,8 @@ private:
     bool described_ = false;
     std::vector<Member> members_;
     std::vector<vesk_core::Json> cells_;
-    // Where set_text kept a long text instead of a value (else no data); empty until the
-    // first long text, so ordinary results never make it.
-    std::vector<std::string_view> long_texts_;
+    // Where set_text kept a text instead of a value (else no data), by column.
+    std::vector<std::string_view> texts_;
     std::string text_ = "[";
     std::size_t rows_ = 0;
     // The text written so far (its capacity: what it holds of the heap), held for the call

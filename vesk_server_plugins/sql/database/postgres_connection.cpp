@@ -144,7 +144,8 @@ public:
                 }
                 const std::string_view value(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
                 const PgColumnType& type = types_[column];
-                if (type.kind == PgKind::text && !type.is_array) {
+                // numeric's digits are a text in the answer, as text is.
+                if ((type.kind == PgKind::text || type.kind == PgKind::numeric) && !type.is_array) {
                     text_.set_text(column, value);
                 } else {
                     text_.set(column, pg_value(type, value));
