@@ -26,7 +26,9 @@ std::pair<std::vector<Record>, Json> list_rest_page(const auth::AuthenticationSc
     } catch (const vesk_core::helpers::UnreadableJson& error) {
         http::raise_unreadable(response, error);
     }
-    if (!read) {
+    // The tape reads a text that is not a list as no records; only the tree tells the two
+    // apart, and an empty page is small.
+    if (!read || records.empty()) {
         const Json data = rest_data_of(response, vesk_core::http_client::AnswerNeeds::list);
         // The records of a list too long for the answer's budget are refused before
         // they are made, as the tape road refuses them.
