@@ -21,6 +21,8 @@ std::shared_ptr<spdlog::logger> folder_logger() { return log::get("helpers.tempo
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+constexpr std::size_t kMaxLeftovers = 64;
+
 // Removes every entry of the open folder `folder` (which it closes), a folder inside
 // through a descriptor of its own. Unlinking while the listing is read may hide an entry
 // from it, so the listing is read again until a pass removes nothing.
@@ -68,6 +70,12 @@ bool empty_folder(int folder, std::error_code& error) noexcept {
 
 void LeftoverFolders::add(std::filesystem::path path) {
     const std::lock_guard lock(mutex_);
+    // A folder that fails every time would otherwise be kept, and tried, without end.
+    if (paths_.size() >= kMaxLeftovers) {
+        folder_logger()->error("Gave up on removing the temporary folder {}: {} others wait already.",
+                               paths_.front().string(), kMaxLeftovers);
+        paths_.erase(paths_.begin());
+    }
     paths_.push_back(std::move(path));
 }
 

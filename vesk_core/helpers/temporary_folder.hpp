@@ -19,7 +19,8 @@
 
 namespace vesk_core::helpers {
 
-// The folders a maker's calls could not remove, for its next call to remove.
+// The folders a maker's calls could not remove, for its next call to remove: at most 64,
+// the oldest given up (and logged) past that.
 class LeftoverFolders {
 public:
     void add(std::filesystem::path path);
