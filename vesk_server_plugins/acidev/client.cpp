@@ -4,6 +4,7 @@
 
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
@@ -51,12 +52,12 @@ Json AcidevClient::call(const std::string& method, const std::string& path, cons
     if (body) request.json(*body);
     const auto response = http::send(request);
     if (!response.ok()) throw AcidevApiError(response.status, hub_error_text(response));
-    if (response.body.empty()) return nullptr;
-    try {
-        return vesk_core::helpers::read_json_text(response.body);
-    } catch (const vesk_core::helpers::UnreadableJson& error) {
-        throw vesk_core::OutsideAnswerError("The tool hub's answer could not be read: " + error.message());
-    }
+    // Each call judges the kind of what it reads, in the hub's words: none is null here.
+    return http::read_answer(response, http::AnswerNeeds::nothing, [](const http::AnswerFault& fault) {
+        if (fault.kind == http::AnswerFault::Kind::unreadable) {
+            throw vesk_core::OutsideAnswerError("The tool hub's answer could not be read: " + fault.error->message());
+        }
+    });
 }
 
 std::vector<Json> AcidevClient::all_pages(const std::string& path, Query query) const {

@@ -1,7 +1,8 @@
 // A 2xx without content is no answer to a route that needs GitHub's object or list: the
 // created issue, the languages, an issue, a pull request, a listing. Each such route
-// answers 502 naming the status, over HTTP and MCP alike; a route that expects no content
-// (the statistics GitHub has not computed) still answers it.
+// answers 502 naming the status, over HTTP and MCP alike, and so does JSON of another kind
+// than the route reads (`null` among them); a route that expects no content (the
+// statistics GitHub has not computed) still answers it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,35 @@ TEST_F(GithubAnswersWithoutContent, OverMcpTheToolIsAnErrorWithTheSameText) {
         EXPECT_TRUE(result.value("isError", false)) << result.dump();
         EXPECT_EQ(result.value("structuredContent", Json::object()).value("error", std::string()),
                   "GitHub answered 204 with no content");
+    }
+}
+
+TEST_F(GithubAnswersWithoutContent, JsonOfAnotherKindIsNoAnswerOverHttpAndMcp) {
+    const std::string unreadable = "GitHub's answer could not be read: ";
+    const struct {
+        const Road& road;
+        const char* body;
+        std::string detail;
+    } cases[] = {
+        {kRoads[0], "null", unreadable + "not an object or a list at the top level"},
+        {kRoads[1], "null", unreadable + "not an object or a list at the top level"},
+        {kRoads[2], "null", unreadable + "not a list at the top level"},
+        {kRoads[2], "{}", unreadable + "not a list at the top level"},
+        {kRoads[4], "\"none\"", unreadable + "not a list at the top level"},
+        {kRoads[5], "null", unreadable + "not an object at the top level"},
+        {kRoads[6], "[]", unreadable + "not an object at the top level"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.road.route) + " answered " + c.body);
+        host.github.script(c.road.method, c.road.answered_path, 200, c.body);
+        const auto answer = post(c.road.route, c.road.body);
+        EXPECT_EQ(answer.status, 502) << answer.body.dump();
+        EXPECT_EQ(answer.body.value("detail", std::string()), c.detail);
+
+        host.github.script(c.road.method, c.road.answered_path, 200, c.body);
+        const Json result = tool(c.road.tool, c.road.body);
+        EXPECT_TRUE(result.value("isError", false)) << result.dump();
+        EXPECT_EQ(result.value("structuredContent", Json::object()).value("error", std::string()), c.detail);
     }
 }
 

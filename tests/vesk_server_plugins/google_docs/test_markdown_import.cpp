@@ -5,11 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "docs_host.hpp"
 #include "support/child_processes.hpp"
@@ -264,6 +268,60 @@ TEST(MarkdownConversion, AtTheOpenFileLimitIs503NamingTheLimitAndLeavesNothingBe
         }
     }
     EXPECT_EQ(call_folders(), folders_before);
+}
+
+// Descriptors that run out in the middle of an import, once pandoc has written the
+// user's document into the call's folder: the call is refused 503 and the folder, the
+// document with it, is gone before a descriptor is free again.
+TEST(MarkdownConversion, DescriptorsRunningOutMidImportLeaveNoneOfTheUsersFiles) {
+    const PrivateTmpdir tmpdir;
+    const auto tmp = std::filesystem::temp_directory_path();
+    const auto release = tmp / "release";
+    const auto script = tmp / "writing-pandoc";
+    // pandoc's first run as far as the folder sees it: the document written, then a wait.
+    std::ofstream(script) << "#!/bin/sh\ncat >/dev/null\nprintf '{\"blocks\":[]}' > document.json\n"
+                             "printf 'PK' > temp.docx\nwhile [ ! -d '"
+                          << release.string() << "' ]; do sleep 0.01; done\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    helper::MarkdownImportSettings settings;
+    settings.pandoc.program = script.string();
+
+    std::mutex mutex;
+    std::filesystem::path folder;
+    std::atomic<bool> done{false};
+    std::thread limit([&] {
+        for (bool found = false; !found;) {
+            for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
+                if (entry.path().filename().string().rfind("vesk-docs-markdown-", 0) != 0) continue;
+                if (!std::filesystem::exists(entry.path() / "document.json")) continue;
+                const std::lock_guard lock(mutex);
+                folder = entry.path();
+                found = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const vesk_test::DescriptorsTaken taken;
+        std::filesystem::create_directory(release);  // needs no descriptor
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    std::string refusal;
+    try {
+        (void)helper::convert_markdown_to_docx("# A title", settings);
+    } catch (const vesk_core::ServerBusy& busy) {
+        refusal = busy.what();
+    }
+    bool left = true;
+    {
+        const std::lock_guard lock(mutex);
+        left = std::filesystem::exists(folder);  // a stat, still at the limit
+    }
+    done = true;
+    limit.join();
+    EXPECT_NE(refusal.find("open-file limit (512 descriptors)"), std::string::npos) << refusal;
+    EXPECT_FALSE(left);
+    EXPECT_EQ(call_folders(), 0u);
+    std::filesystem::remove(script);
+    std::filesystem::remove(release);
 }
 
 TEST(MarkdownRoute, OneDriveUpdateReplacesTheContentAndKeepsTheName) {

@@ -1,6 +1,7 @@
 // A 2xx without content is no answer to a route that needs Drive's file, folder,
-// permission or list: 502 naming the status, over HTTP and MCP alike. A delete, which
-// Drive answers 204, keeps its answer.
+// permission or list: 502 naming the status, over HTTP and MCP alike, and neither is JSON
+// `null`. A download or an export answered 202, 204 or 205 has no bytes to give: 502, not
+// an empty file. A delete, which Drive answers 204, keeps its answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,60 @@ TEST_F(DriveAnswersWithoutContent, CreateFolderOverMcpIsAnErrorWithTheSameText) 
                                       Json{{"request", Json{{"name", "Reports"}}}}, host.key + ":" + host.token);
     EXPECT_TRUE(result.value("isError", false)) << result.dump();
     EXPECT_EQ(result.value("structuredContent", Json::object()).value("error", std::string()), kNoContent);
+}
+
+TEST_F(DriveAnswersWithoutContent, JsonNullIsNoFileNorListOverHttpAndMcp) {
+    const std::string not_an_object = "Google's drive API answered 200 with JSON that is not an object.";
+    const struct {
+        const char* route;
+        const char* tool;
+        Json body;
+    } roads[] = {
+        {"/get_file", "google_drive_get_file", Json{{"id", file}}},
+        {"/search_files", "google_drive_search_files", Json::object()},
+        {"/list_permissions", "google_drive_list_permissions", Json{{"file_id", file}}},
+        {"/create_folder", "google_drive_create_folder", Json{{"name", "Reports"}}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.route);
+        host.drive().fail_next(200, "null");
+        const auto answer = host.post(road.route, road.body);
+        EXPECT_EQ(answer.status, 502) << answer.body.dump();
+        EXPECT_EQ(answer.body.value("detail", std::string()), not_an_object) << answer.body.dump();
+
+        host.drive().fail_next(200, "null");
+        const Json result =
+            host.mcp_call("google_drive", road.tool, Json{{"request", road.body}}, host.key + ":" + host.token);
+        EXPECT_TRUE(result.value("isError", false)) << result.dump();
+        EXPECT_EQ(result.value("structuredContent", Json::object()).value("error", std::string()), not_an_object)
+            << result.dump();
+    }
+}
+
+TEST_F(DriveAnswersWithoutContent, ADownloadOrExportWithoutContentIs502NotAnEmptyFile) {
+    const std::string document =
+        host.drive().add_file(Json{{"name", "Plan"}, {"mimeType", "application/vnd.google-apps.document"}});
+    host.drive().set_export(document, "application/pdf", "%PDF-1.4");
+    host.drive().add_revision(file, "r1", "first draft");
+    const struct {
+        const char* road;
+        Json body;
+    } roads[] = {
+        {"a file's content", Json{{"id", file}}},
+        {"an export", Json{{"id", document}}},
+        {"a revision's content", Json{{"id", file}, {"revision_id", "r1"}}},
+    };
+    for (const auto& road : roads) {
+        for (const int status : {202, 204, 205}) {
+            SCOPED_TRACE(std::string(road.road) + " answered " + std::to_string(status));
+            // A 202's body is Drive's note that the bytes are not made yet, not the bytes.
+            host.drive().fail_after(1, status, status == 202 ? R"({"kind":"drive#pending"})" : "");
+            const auto answer = host.post("/download_file", road.body);
+            EXPECT_EQ(answer.status, 502) << answer.body.dump();
+            EXPECT_EQ(answer.body.value("detail", std::string()),
+                      "Google's drive API answered " + std::to_string(status) + " with no content.");
+        }
+    }
 }
 
 TEST_F(DriveAnswersWithoutContent, DeletesStillSucceedOn204) {

@@ -1,5 +1,6 @@
 // A 2xx without content is no answer to a route that needs Gmail's message, list or
-// settings: 502 naming the status, over HTTP and MCP alike. A route that needs nothing of
+// settings: 502 naming the status, over HTTP and MCP alike, and neither is JSON `null` in
+// a 200. A 205 holds no content either. A route that needs nothing of
 // Gmail's answer (a delete, a trash, a label's removal) keeps its own answer.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,37 @@ TEST_F(MailAnswersWithoutContent, ARouteThatNeedsGmailsAnswerIs502On204) {
         EXPECT_EQ(answer.status, 502) << answer.body.dump();
         EXPECT_EQ(answer.body.value("detail", std::string()), kNoContent) << answer.body.dump();
     }
+}
+
+TEST_F(MailAnswersWithoutContent, JsonNullIsNoMessageOverHttpAndMcp) {
+    const std::string not_an_object = "Google's gmail API answered 200 with JSON that is not an object.";
+    const struct {
+        const char* route;
+        const char* tool;
+        const char* answered_suffix;
+        Json body;
+    } roads[] = {
+        {"/get_email_details", "get_email_details", "/messages/m1", Json{{"email_id", "m1"}}},
+        {"/modify_email", "modify_email", "/m1/modify", Json{{"email_id", "m1"}, {"add_labels", {"STARRED"}}}},
+        {"/list_labels", "list_labels", "/labels", Json::object()},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.route);
+        host.google.gmail().answer_next(road.answered_suffix, nullptr);
+        const auto answer = host.post(road.route, road.body);
+        EXPECT_EQ(answer.status, 502) << answer.body.dump();
+        EXPECT_EQ(answer.body.value("detail", std::string()), not_an_object) << answer.body.dump();
+
+        host.google.gmail().answer_next(road.answered_suffix, nullptr);
+        EXPECT_EQ(tool_error(host.tool(road.tool, road.body)), not_an_object);
+    }
+}
+
+TEST_F(MailAnswersWithoutContent, A205IsNoContentEither) {
+    host.google.gmail().answer_next_without_content("/messages/m1", 205);
+    const auto answer = host.post("/get_email_details", Json{{"email_id", "m1"}});
+    EXPECT_EQ(answer.status, 502) << answer.body.dump();
+    EXPECT_EQ(answer.body.value("detail", std::string()), "Google's gmail API answered 205 with no content.");
 }
 
 TEST_F(MailAnswersWithoutContent, SendEmailOn204Is502OverHttpAndMcp) {

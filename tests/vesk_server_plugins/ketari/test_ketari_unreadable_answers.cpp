@@ -1,6 +1,7 @@
 // An answer of the ketari service that cannot be read is its 502, the same text on the
 // route and the tool, naming the call, the fault and the member; a record that parses but
-// does not fit names the record and the member; one without content names the status.
+// does not fit names the record and the member; one without content, or whose JSON is no
+// record, names the status.
 #include <gtest/gtest.h>
 
 #include "fakes/hostile_json.hpp"
@@ -47,7 +48,7 @@ TEST(KetariUnreadableAnswers, Are502WithTheSameTextOverHttpAndMcp) {
 TEST(KetariUnreadableAnswers, ASuccessWithoutContentIs502NamingTheStatus) {
     KetariHost host;
     ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);
-    for (const int status : {204, 200}) {
+    for (const int status : {204, 205, 200}) {
         SCOPED_TRACE(status);
         const std::string detail = "The ketari service answered " + std::to_string(status) + " to GET " +
                                    host.ketari.base_url() + kMe + " with no content";
@@ -57,6 +58,26 @@ TEST(KetariUnreadableAnswers, ASuccessWithoutContentIs502NamingTheStatus) {
         EXPECT_EQ(answer.body.value("detail", std::string()), detail);
 
         host.ketari.fail_next(kMe, status, "");
+        const Json tool = host.mcp_call("ketari", "ketari_userinfo", Json::object(), host.key + ":" + host.token);
+        EXPECT_TRUE(tool.value("isError", false));
+        EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);
+    }
+}
+
+// JSON that is no record at all (`null`, a text, a number) is no answer either.
+TEST(KetariUnreadableAnswers, JsonThatIsNoRecordIs502OnBothRoads) {
+    KetariHost host;
+    ASSERT_EQ(host.link("ada@example.com", "acme").status, 307);
+    const std::string detail = "The ketari service answered 200 to GET " + host.ketari.base_url() + kMe +
+                               " with JSON that is neither an object nor a list";
+    for (const char* body : {"null", "\"me\"", "7"}) {
+        SCOPED_TRACE(body);
+        host.ketari.fail_next(kMe, 200, body);
+        const auto answer = host.call("POST", "/connectors/ketari/userinfo", host.user());
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_EQ(answer.body.value("detail", std::string()), detail);
+
+        host.ketari.fail_next(kMe, 200, body);
         const Json tool = host.mcp_call("ketari", "ketari_userinfo", Json::object(), host.key + ":" + host.token);
         EXPECT_TRUE(tool.value("isError", false));
         EXPECT_EQ(tool["structuredContent"].value("error", std::string()), detail);

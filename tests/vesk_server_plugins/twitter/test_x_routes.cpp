@@ -73,6 +73,13 @@ TEST_F(XRoutes, XFailuresAre400WithTheCallsPrefixAndNoToken) {
         {"no content", [this] { host.x.provider.fail_next("/2/tweets/search/recent", 204, "", "application/json"); },
          Json{{"query", "a"}},
          "Invalid Twitter API response: Twitter API error for search recent tweets: X answered 204 with no content"},
+        {"reset content", [this] { host.x.provider.fail_next("/2/tweets/search/recent", 205, "", "application/json"); },
+         Json{{"query", "a"}},
+         "Invalid Twitter API response: Twitter API error for search recent tweets: X answered 205 with no content"},
+        {"null", [this] { host.x.provider.fail_next("/2/tweets/search/recent", 200, "null", "application/json"); },
+         Json{{"query", "a"}},
+         "Invalid Twitter API response: Twitter API error for search recent tweets: X answered 200 with JSON that is "
+         "not an object"},
     };
     const std::string access = token();
     for (const auto& c : cases) {

@@ -2,13 +2,13 @@
 
 #include <limits>
 #include <algorithm>
-#include <sstream>
 
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
@@ -265,17 +265,23 @@ Execution Sandbox::run_code(const std::string& code, std::chrono::seconds timeou
         throw SandboxServiceError("The code runner answered " + std::to_string(response.status) + ": " +
                                   message_of(response.body));
     }
-    Execution execution;
-    std::istringstream lines(response.body);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty()) continue;
-        Json message;
-        try {
-            message = vesk_core::helpers::read_json_text(line);
-        } catch (const vesk_core::helpers::UnreadableJson& error) {
-            throw SandboxServiceError("The code runner sent a line that could not be read: " + error.message());
+    // The runner streams a run's lines and closes the stream when the run ends; every run
+    // it took holds its `number_of_executions` line, and one it could not take an `error`.
+    // An answer with neither (empty, `null`, `{}`) ran nothing and is no success.
+    const auto ends_run = [](const Json& line) {
+        if (!line.is_object()) return false;
+        const std::string type = text_member(line, "type");
+        return type == "number_of_executions" || type == "error";
+    };
+    const auto lines = hc::read_answer_lines(response, ends_run, [](const hc::AnswerFault& fault) {
+        if (fault.kind == hc::AnswerFault::Kind::unreadable) {
+            throw SandboxServiceError("The code runner sent a line that could not be read: " + fault.error->message());
         }
+        throw SandboxServiceError("The code runner answered " + std::to_string(fault.status) +
+                                  " without the run: neither its execution count nor an error");
+    });
+    Execution execution;
+    for (const Json& message : lines) {
         if (!message.is_object()) continue;
         const std::string type = text_member(message, "type");
         if (type == "stdout") execution.stdout_chunks.push_back(text_member(message, "text"));

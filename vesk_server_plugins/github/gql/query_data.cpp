@@ -11,8 +11,7 @@ namespace vesk_server_plugins::github::gql {
 using vesk_core::Json;
 
 Json gql_data_of(const vesk_core::http_client::HttpResponse& response) {
-    Json result = http::answer_data(response);
-    if (!result.is_object()) http::raise_not_an_object(response);
+    Json result = http::answer_data(response, vesk_core::http_client::AnswerNeeds::object);
     handle_graphql_error(result);
     auto data = result.find("data");
     return data == result.end() ? Json() : std::move(*data);

@@ -17,25 +17,27 @@ std::pair<std::vector<Record>, Json> list_rest_page(const auth::AuthenticationSc
                                                     const http::GithubAddresses& addresses, const std::string& path,
                                                     const Json& query) {
     const auto response = send_github_rest(auth_scheme, path, query, nullptr, addresses);
+    // Every page is a list: an answer without one is no page, before the tape reads it.
+    http::require_answer_content(response, vesk_core::http_client::AnswerNeeds::list);
     std::vector<Record> records;
     bool read = false;
     try {
-        read = response.status != 204 && entities::read_rest_page(response.body, records);
+        read = entities::read_rest_page(response.body, records);
     } catch (const vesk_core::helpers::UnreadableJson& error) {
         http::raise_unreadable(response, error);
     }
-    if (!read) {
-        const Json data = rest_data_of(response);
-        if (data.is_array()) {
-            // The records of a list too long for the answer's budget are refused before
-            // they are made, as the tape road refuses them.
-            if (data.size() > vesk_core::helpers::max_answer_tree_bytes() / sizeof(Record)) {
-                http::raise_unreadable(response,
-                                       vesk_core::helpers::UnreadableJson::too_large(vesk_core::helpers::max_answer_tree_bytes()));
-            }
-            records.reserve(data.size());
-            for (const auto& item : data) records.push_back(Record::from_dict(item));
+    // The tape reads a text that is not a list as no records; only the tree tells the two
+    // apart, and an empty page is small.
+    if (!read || records.empty()) {
+        const Json data = rest_data_of(response, vesk_core::http_client::AnswerNeeds::list);
+        // The records of a list too long for the answer's budget are refused before
+        // they are made, as the tape road refuses them.
+        if (data.size() > vesk_core::helpers::max_answer_tree_bytes() / sizeof(Record)) {
+            http::raise_unreadable(response,
+                                   vesk_core::helpers::UnreadableJson::too_large(vesk_core::helpers::max_answer_tree_bytes()));
         }
+        records.reserve(data.size());
+        for (const auto& item : data) records.push_back(Record::from_dict(item));
     }
     auto meta = create_github_pagination_meta(parse_link_header_meta(response.header("link")),
                                               query["per_page"].get<std::int64_t>(), query["page"].get<std::int64_t>(),

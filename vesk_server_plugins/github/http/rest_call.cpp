@@ -192,7 +192,9 @@ http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& aut
     return response;
 }
 
-Json rest_data_of(const http_client::HttpResponse& response) { return answer_data(response); }
+Json rest_data_of(const http_client::HttpResponse& response, http_client::AnswerNeeds needs) {
+    return answer_data(response, needs);
+}
 
 GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authentication_scheme, std::string_view path,
                                          const Json& params, const Json& body, const GithubAddresses& addresses,

@@ -8,7 +8,7 @@
 // Time-out: 5 s to connect, 5 s more for the answer. An error status becomes
 // GithubApiError (GitHub's status for 4xx, else 502, with GitHub's message); a body that
 // is not JSON, or none (answer_data.hpp), is a 502 GithubApiError, unless the call says
-// that it may answer none: then 204 gives null data. No retry.
+// that it may answer none: then an answer without content gives null data. No retry.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,12 +47,14 @@ GithubAPIResponse send_request_to_github(const auth::AuthenticationScheme& authe
                                          const GithubAddresses& addresses, const RestOptions& options = {});
 // Its two halves, for a reader that tries GitHub's text before it is read as a tree: the
 // answer (an error status is GithubApiError; its "Link" header read by
-// parse_link_header_meta), and the data of that answer.
+// parse_link_header_meta), and the data of that answer (an object or a list, unless
+// `needs` says which).
 vesk_core::http_client::HttpResponse send_github_rest(const auth::AuthenticationScheme& authentication_scheme,
                                                       std::string_view path, const vesk_core::Json& params,
                                                       const vesk_core::Json& body, const GithubAddresses& addresses,
                                                       const RestOptions& options = {});
-vesk_core::Json rest_data_of(const vesk_core::http_client::HttpResponse& response);
+vesk_core::Json rest_data_of(const vesk_core::http_client::HttpResponse& response,
+                             vesk_core::http_client::AnswerNeeds needs = vesk_core::http_client::AnswerNeeds::object_or_list);
 
 // The query text of `params` in their order. Letters, digits, "_", ".", "-", "~" and
 // ":" stay (search qualifiers stay readable), a space is "+", every other byte is

@@ -4,6 +4,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/url_path.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/google/oauth/answer_without_content.hpp"
@@ -80,6 +81,23 @@ http::HttpResponse send_once(const GoogleApiClient& client, const ApiCall& call,
     return http::send(request_for(client, call, token));
 }
 
+// Google's words for a success without what the call needs.
+http::AnswerFailure google_failure(const std::string& api) {
+    return [&api](const http::AnswerFault& fault) {
+        switch (fault.kind) {
+            case http::AnswerFault::Kind::unreadable:
+                if (fault.error->fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+                    throw vesk_core::OutsideAnswerError("Google's " + api + " API answered something that is not JSON.");
+                }
+                throw vesk_core::OutsideAnswerError("Google's " + api +
+                                                    " API answer could not be read: " + fault.error->message());
+            case http::AnswerFault::Kind::not_the_kind: throw AnswerWithoutContent::not_an_object(api, fault.status);
+            case http::AnswerFault::Kind::no_content:
+            case http::AnswerFault::Kind::no_end: throw AnswerWithoutContent(api, fault.status);
+        }
+    };
+}
+
 void log_renewal(const GoogleApiClient& client) {
     vesk_core::log::get("google.api")->debug("Google {} {} answered 401; renewing the access token once.",
                                              client.name(), client.version());
@@ -115,6 +133,7 @@ http::HttpResponse GoogleApiClient::execute_raw(const ApiCall& call) const {
         response = send_once(*this, call, credentials_->token());
     }
     if (!response.ok()) throw GoogleApiError::from_response(response);
+    http::require_content(response, call.needs, google_failure(name_));
     return response;
 }
 
@@ -126,23 +145,13 @@ http::HttpStream GoogleApiClient::execute_stream(const ApiCall& call) const {
         stream = http::open_stream(request_for(*this, call, credentials_->token()));  // the refused one closes
     }
     if (!stream.ok()) throw GoogleApiError::from_response(stream.into_response(kErrorBodyLimit));
+    http::require_content(stream.status(), call.needs, google_failure(name_));
     return stream;
 }
 
 Json GoogleApiClient::execute(const ApiCall& call) const {
-    const auto response = execute_raw(call);
-    if (response.body.empty() || response.status == 204) {
-        if (call.may_answer_none) return Json::object();
-        throw AnswerWithoutContent(name_, response.status);
-    }
-    try {
-        return vesk_core::helpers::read_json_text(response.body);
-    } catch (const vesk_core::helpers::UnreadableJson& error) {
-        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
-            throw vesk_core::OutsideAnswerError("Google's " + name_ + " API answered something that is not JSON.");
-        }
-        throw vesk_core::OutsideAnswerError("Google's " + name_ + " API answer could not be read: " + error.message());
-    }
+    Json answer = http::read_answer(execute_raw(call), call.needs, google_failure(name_));
+    return answer.is_null() ? Json::object() : answer;
 }
 
 GoogleApiResource::GoogleApiResource(std::shared_ptr<const GoogleApiClient> client, std::string path)
@@ -182,14 +191,14 @@ Json GoogleApiResource::put(const Json& params, const std::optional<Json>& body,
 
 Json GoogleApiResource::del(const Json& params, const std::string& method_path) const {
     auto request = call("DELETE", params, method_path);
-    request.may_answer_none = true;
+    request.needs = http::AnswerNeeds::nothing;
     return client_->execute(request);
 }
 
 void GoogleApiResource::post_unread(const Json& params, const std::optional<Json>& body,
                                     const std::string& method_path) const {
     auto request = call_with_body("POST", params, body, method_path);
-    request.may_answer_none = true;
+    request.needs = http::AnswerNeeds::nothing;
     client_->execute(request);
 }
 

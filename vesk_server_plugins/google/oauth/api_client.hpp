@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vesk_core/helpers/json_types.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/http_stream.hpp"
 #include "vesk_server_plugins/google/oauth/credentials.hpp"
@@ -35,9 +36,10 @@ struct ApiCall {
     bool upload = false;                               // to the API's media-upload base
     std::string absolute_url;                          // instead of base + path (an upload session)
     vesk_core::http_client::HeaderList headers;        // extra request headers
-    // A call Google may answer without content (a delete), or whose answer the caller
-    // does not read; every other call needs Google's resource.
-    bool may_answer_none = false;
+    // What the call needs of Google's success (http_client/answer_content.hpp): its
+    // resource, an object; nothing for a delete or a call whose answer the caller does
+    // not read; bytes for a download or an export.
+    vesk_core::http_client::AnswerNeeds needs = vesk_core::http_client::AnswerNeeds::object;
 };
 
 class GoogleApiClient {
@@ -49,12 +51,13 @@ public:
     const std::string& base_url() const noexcept { return base_url_; }
     const std::shared_ptr<Credentials>& credentials() const noexcept { return credentials_; }
 
-    // The decoded JSON answer. An empty one is {} for a call that may answer none, else
-    // AnswerWithoutContent (502 naming the status).
+    // The decoded JSON answer. An empty one is {} for a call that needs nothing, else
+    // AnswerWithoutContent (502 naming the status), as is JSON that is not an object.
     vesk_core::Json execute(const ApiCall& call) const;
-    // The raw successful answer (downloads, exports).
+    // The raw successful answer (downloads, exports): a 202, 204 or 205 to a call that
+    // needs bytes is AnswerWithoutContent.
     vesk_core::http_client::HttpResponse execute_raw(const ApiCall& call) const;
-    // The successful answer with its body still to read.
+    // The successful answer with its body still to read, its status judged as execute_raw's.
     vesk_core::http_client::HttpStream execute_stream(const ApiCall& call) const;
 
     // The full address of a call, without sending it.

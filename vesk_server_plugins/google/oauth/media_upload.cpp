@@ -59,6 +59,8 @@ Json execute_media_upload(const GoogleApiClient& client, ApiCall call, const std
     call.json_body = metadata.value_or(Json::object());
     call.headers.emplace_back("X-Upload-Content-Type", media.mime_type);
     call.headers.emplace_back("X-Upload-Content-Length", std::to_string(content_of(media).size()));
+    // The session's address comes in a header, whatever the body holds.
+    call.needs = vesk_core::http_client::AnswerNeeds::nothing;
     const auto started = client.execute_raw(call);
     const auto session = started.header("location");
     if (!session || session->empty()) {

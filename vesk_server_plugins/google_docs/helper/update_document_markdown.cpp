@@ -1,15 +1,11 @@
 #include "vesk_server_plugins/google_docs/helper/update_document_markdown.hpp"
 
-#include <stdlib.h>
-
 #include <cerrno>
 
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/log/log.hpp"
 #include "vesk_core/threading/descriptor_limit.hpp"
 #include "vesk_server_plugins/common/mimetypes.hpp"
 #include "vesk_server_plugins/google/oauth/path_ids.hpp"
@@ -24,52 +20,6 @@ namespace {
 
 constexpr const char* kPandocOutput = "temp.docx";
 constexpr const char* kCleanedOutput = "cleaned_document.docx";
-
-// A new folder of the call's own under the system's temporary folder, removed with what
-// it holds when the call leaves, whichever way.
-class CallFolder {
-public:
-    CallFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-docs-markdown-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw vesk_core::InternalError("Could not create a temporary folder for the Markdown import.");
-        }
-        path_ = pattern;
-    }
-    ~CallFolder() {
-        if (path_.empty()) return;
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-        // remove_all reads the folder through a descriptor; at the open-file limit the step
-        // that failed left it empty, and an empty folder goes without one.
-        if (error && std::filesystem::remove(path_, error)) error.clear();
-        if (error) {
-            vesk_core::log::get("google_docs.helper.update_document_markdown")
-                ->error("Could not remove the Markdown import's folder {}: {}", path_.string(), error.message());
-        }
-    }
-    CallFolder(const CallFolder&) = delete;
-    CallFolder& operator=(const CallFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-    // Removes the folder now, reporting a failure (the success path must not leave it).
-    void remove() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-        if (error) {
-            // Left for the destructor to try again once descriptors are free.
-            if (error.category() == std::generic_category() || error.category() == std::system_category()) {
-                vesk_core::threading::refuse_if_descriptor_limit(error.value(), "the Markdown import's folder");
-            }
-            throw vesk_core::InternalError("Could not remove the Markdown import's folder: " + error.message());
-        }
-        path_.clear();
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::string read_whole_file(const std::filesystem::path& path) {
     errno = 0;
@@ -100,7 +50,8 @@ void check_markdown_size(const std::string& markdown_content, const MarkdownImpo
 
 std::string convert_markdown_to_docx(const std::string& markdown_content, const MarkdownImportSettings& settings) {
     check_markdown_size(markdown_content, settings);
-    CallFolder folder;
+    vesk_core::helpers::TemporaryFolder folder("vesk-docs-markdown-", "the Markdown import's folder",
+                                               settings.leftover_folders);
     std::string bytes;
     {
         markdown::convert_markdown_to_docx_file(markdown::normalize_whitespace(markdown_content), folder.path(),

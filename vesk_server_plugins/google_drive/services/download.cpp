@@ -15,7 +15,9 @@ google::oauth::ApiCall GoogleDriveDownloadService::content_call(const google::oa
                                                                 bool media) const {
     // A content download is the method's request with alt=media, as Google's clients send it.
     if (media) params["alt"] = "media";
-    return resource.call("GET", filter_none_params(params), method_path);
+    auto call = resource.call("GET", filter_none_params(params), method_path);
+    call.needs = vesk_core::http_client::AnswerNeeds::bytes;
+    return call;
 }
 
 std::string GoogleDriveDownloadService::export_file(const Json& params) const {

@@ -7,6 +7,7 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
@@ -80,19 +81,25 @@ std::optional<std::string> error_message_of(const HttpResponse& response) {
     return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// Every call here reads the service's record, so a success without content is no answer
-// (RFC 9110 15.3.5: a 204 has none).
+// Every call here reads the service's record, so a success without it is no answer
+// (http_client/answer_content.hpp): none at all (RFC 9110 15.3.5: a 204 has none), a body
+// that cannot be read, or JSON that is no record (`null`, a text, a number).
 Json decoded(const HttpResponse& response, const std::string& method, const std::string& url) {
-    if (response.status == 204 || response.body.empty()) {
-        throw KetariRequestError("The ketari service answered " + std::to_string(response.status) + " to " + method +
-                                 " " + url + " with no content");
-    }
-    try {
-        return vesk_core::helpers::read_json_text(response.body);
-    } catch (const vesk_core::helpers::UnreadableJson& error) {
-        throw KetariRequestError("The ketari service's answer to " + method + " " + url +
-                                 " could not be read: " + error.message());
-    }
+    using vesk_core::http_client::AnswerFault;
+    return vesk_core::http_client::read_answer(
+        response, vesk_core::http_client::AnswerNeeds::object_or_list, [&](const AnswerFault& fault) {
+            const std::string answered =
+                "The ketari service answered " + std::to_string(fault.status) + " to " + method + " " + url;
+            switch (fault.kind) {
+                case AnswerFault::Kind::unreadable:
+                    throw KetariRequestError("The ketari service's answer to " + method + " " + url +
+                                             " could not be read: " + fault.error->message());
+                case AnswerFault::Kind::not_the_kind:
+                    throw KetariRequestError(answered + " with JSON that is neither an object nor a list");
+                case AnswerFault::Kind::no_content:
+                case AnswerFault::Kind::no_end: throw KetariRequestError(answered + " with no content");
+            }
+        });
 }
 
 }  // namespace

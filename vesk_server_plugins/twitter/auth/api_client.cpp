@@ -4,6 +4,7 @@
 
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 
 namespace vesk_server_plugins::twitter::auth {
@@ -122,24 +123,24 @@ Json XApiClient::send(const std::string& url, const std::string& bearer_token, b
                         response.status);
     }
     // Every call here reads X's object, which a success without content does not carry
-    // (RFC 9110 15.3.5: a 204 has none).
-    if (response.status == 204 || response.body.empty()) {
-        throw XApiError("X answered " + std::to_string(response.status) + " with no content", response.status);
-    }
-    Json answer;
-    try {
-        answer = vesk_core::helpers::read_json_text(response.body);
-    } catch (const vesk_core::helpers::UnreadableJson& error) {
-        const std::string answered = "X answered " + std::to_string(response.status) + " with a body that ";
-        if (error.fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
-            throw XApiError(answered + "is not JSON", response.status);
-        }
-        throw XApiError(answered + "could not be read: " + error.message(), response.status);
-    }
-    if (!answer.is_object()) {
-        throw XApiError("X answered " + std::to_string(response.status) + " with JSON that is not an object",
-                        response.status);
-    }
+    // (RFC 9110 15.3.5: a 204 has none); every such failure keeps X's documented status.
+    using vesk_core::http_client::AnswerFault;
+    Json answer = vesk_core::http_client::read_answer(
+        response, vesk_core::http_client::AnswerNeeds::object, [](const AnswerFault& fault) {
+            const std::string answered = "X answered " + std::to_string(fault.status) + " with ";
+            switch (fault.kind) {
+                case AnswerFault::Kind::unreadable:
+                    if (fault.error->fault() == vesk_core::helpers::UnreadableJson::Fault::kNotJson) {
+                        throw XApiError(answered + "a body that is not JSON", fault.status);
+                    }
+                    throw XApiError(answered + "a body that could not be read: " + fault.error->message(),
+                                    fault.status);
+                case AnswerFault::Kind::not_the_kind:
+                    throw XApiError(answered + "JSON that is not an object", fault.status);
+                case AnswerFault::Kind::no_content:
+                case AnswerFault::Kind::no_end: throw XApiError(answered + "no content", fault.status);
+            }
+        });
     // X's partial errors ride on a successful answer, which the caller gets as it came:
     // their texts are X's words like any other and are cut the same way.
     if (const auto errors = answer.find("errors"); errors != answer.end()) cut_texts(*errors);
