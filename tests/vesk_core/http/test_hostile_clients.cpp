@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "vesk_core/http/json_body.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "support/child_processes.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/threading/call_budget.hpp"

@@ -1,4 +1,4 @@
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
