@@ -129,6 +129,10 @@ struct Lane {
     asio::steady_timer sweep_timer{context};
     std::list<std::shared_ptr<Session>> sessions;  // touched on this lane's thread only
     bool finishing = false;                        // likewise: no more sweeps once set
+    // Its connections only being drained (lingering), and how many of them the acceptor has
+    // asked the lane to close to make room: read by the acceptor's thread.
+    std::atomic<std::size_t> lingering{0};
+    std::atomic<std::size_t> closings_asked{0};
     // What the lane's thread freed in a burst goes back once the lane is quiet.
     memory::QuietThreadCache cache{kLaneQuietBeforeCacheHandBack};
     std::thread thread;
@@ -151,6 +155,10 @@ struct EventServer::Engine {
 
     void accept_next();
     void on_accept(const boost::system::error_code& error, Socket socket, Lane& lane);
+    // At the cap: asks the lane with most connections only being drained to close its
+    // oldest, so the new one takes its place; false when none is left to close.
+    bool make_room_by_closing_a_drained_connection();
+    static void close_oldest_drained_connection(Lane& lane);
     void arm_sweep(Lane& lane);
     void sweep(Lane& lane);
     void begin_stop();
@@ -373,6 +381,10 @@ public:
     // connection, so it asks the socket whether the caller is still there: the caller
     // closed (or reset) it, and the handler's outside calls are refused from now on.
     bool handling() const noexcept { return phase_.load() == Phase::Handling; }
+    // On the lane's thread: its answer is written and what its caller still sends is only
+    // being dropped, so closing it now loses the caller nothing it would still be given.
+    bool only_draining() const noexcept { return phase_.load() == Phase::Closing; }
+    void give_place() { close_now(); }
     int descriptor() noexcept { return fd(); }
     void caller_gone() noexcept { abandonment_.abandon(threading::AbandonReason::kCallerGone); }
 
@@ -984,6 +996,10 @@ private:
     void linger() {
         if (!socket_.is_open()) return;
         phase_ = Phase::Closing;
+        if (!counted_lingering_) {
+            counted_lingering_ = true;
+            ++lane_.lingering;
+        }
         linger_ends_ = ticks_now() + linger_.most.count();
         deadline_ = std::min(linger_ends_, ticks_now() + linger_.quiet.count());
         ::shutdown(fd(), SHUT_WR);
@@ -1018,6 +1034,7 @@ private:
         if (phase_ == Phase::Closed) return;
         const auto self = shared_from_this();  // the lane's list may hold the last reference
         phase_ = Phase::Closed;
+        if (std::exchange(counted_lingering_, false)) --lane_.lingering;
         unsent_.release();
         unjudged_.give_back();
         boost::system::error_code ignored;
@@ -1056,6 +1073,7 @@ private:
     std::size_t drained_ = 0;
     Linger linger_ = kAfterAnswer;
     std::int64_t linger_ends_ = kNoDeadline;
+    bool counted_lingering_ = false;  // in lane_.lingering
     // What the body being read holds of the process's budget until a worker takes it.
     ReadingBodyBytes body_bytes_;
     // Whether the head check passed the request being read; what its body holds until then.
@@ -1091,7 +1109,7 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
         });
         return;
     }
-    if (connections.load() >= settings.max_connections) {
+    if (connections.load() >= settings.max_connections && !make_room_by_closing_a_drained_connection()) {
         ::send(socket.native_handle(), too_many_connections.data(), too_many_connections.size(),
                MSG_NOSIGNAL | MSG_DONTWAIT);
         boost::system::error_code ignored;
@@ -1105,6 +1123,44 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
         });
     }
     accept_next();
+}
+
+// The acceptor's thread alone asks. A connection only being drained holds its place for up
+// to kAfterRefusal.most, so callers trickling refused bodies would otherwise shut every
+// other caller out for that long; as nginx's lingering close and Envoy's overload manager
+// do, such a connection is the first to go when connections run short. The new one is
+// counted at once, the drained one closed on its lane a moment later: the cap is passed by
+// at most the closings asked for and not yet done.
+bool EventServer::Engine::make_room_by_closing_a_drained_connection() {
+    Lane* chosen = nullptr;
+    std::size_t most = 0;
+    for (auto& lane : lanes) {
+        const std::size_t draining = lane->lingering.load();
+        const std::size_t asked = lane->closings_asked.load();
+        if (draining > asked && draining - asked > most) {
+            most = draining - asked;
+            chosen = lane.get();
+        }
+    }
+    if (chosen == nullptr) return false;
+    ++chosen->closings_asked;
+    asio::post(chosen->context, [chosen] {
+        close_oldest_drained_connection(*chosen);
+        --chosen->closings_asked;
+    });
+    return true;
+}
+
+// Lane's thread. One that ended by itself meanwhile made the room already.
+void EventServer::Engine::close_oldest_drained_connection(Lane& lane) {
+    // New connections go to the front: the oldest are at the back.
+    for (auto it = lane.sessions.rbegin(); it != lane.sessions.rend(); ++it) {
+        if ((*it)->only_draining()) {
+            const auto session = *it;
+            session->give_place();
+            return;
+        }
+    }
 }
 
 void EventServer::Engine::arm_sweep(Lane& lane) {

@@ -19,7 +19,9 @@
 // - An answer's bytes not yet taken by its reader stay charged to the process's budget
 //   (server_budget.hpp) until they are written or the connection ends, so slow readers
 //   count as held calls: new large calls wait for them, and are refused as for any.
-// - Past max_connections open connections, a new one is answered 503 and closed at once.
+// - Past max_connections open connections, the oldest connection whose answer is written
+//   and which is only being drained (the lingering close) is closed to make room; with
+//   none such, a new one is answered 503 and closed at once.
 // - Pipelined requests are answered in order, one at a time per connection.
 // - A known body leaves with its head in one write; a streamed body goes out chunk by
 //   chunk as the producer writes, each chunk sent before the writer returns (chunked, or
