@@ -29,6 +29,7 @@
 
 #include "vesk_core/helpers/kept_capacity.hpp"
 #include "vesk_core/memory/memory.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/next_request_wait.hpp"
@@ -141,11 +142,12 @@ struct Lane {
 }  // namespace
 
 struct EventServer::Engine {
-    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b, HeadCheck h)
+    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b, HeadCheck h, RefusalWriter r)
         : settings(s),
           limits(limits_of(s)),
           dispatch(std::move(d)),
           head_check(std::move(h)),
+          refusal_writer(std::move(r)),
           background(b),
           cores(ServerSettings::usable_cores()),
           too_many_connections(too_many_connections_answer(s.max_connections)),
@@ -178,6 +180,7 @@ struct EventServer::Engine {
     const ParserLimits limits;
     const Dispatch dispatch;
     const HeadCheck head_check;
+    const RefusalWriter refusal_writer;
     BackgroundRunner& background;
     const std::size_t cores;  // for the next-request wait: is the caller nearly alone?
     // The whole answer to a connection past VESK_HTTP_MAX_CONNECTIONS, sent as it is accepted.
@@ -573,7 +576,7 @@ private:
     void answer_late_body() {
         const bool whole_late = ticks_now() > body_deadline_.load();
         body_read();
-        Response answer = detail_response(
+        Response answer = refusal_answer(
             408, whole_late ? "The request body did not arrive within VESK_BODY_READ_SECONDS (" +
                                   std::to_string(engine_.settings.body_read_seconds) + " s); the request was refused."
                             : "No more of the request body arrived within VESK_HTTP_READ_TIMEOUT_SECONDS (" +
@@ -663,9 +666,9 @@ private:
             if (refused_from_head) {
                 response = std::move(*refused_from_head);
             } else if (const auto refusal = fill_request(std::move(wire), request)) {
-                response = detail_response(refusal->status, refusal->detail);
+                response = refusal_for(request.method(), request.path(), refusal->status, refusal->detail);
                 keep_alive = false;
-            } else if (auto no_room = hold_body(body_held, request.body().size())) {
+            } else if (auto no_room = hold_body(body_held, request)) {
                 response = std::move(*no_room);
             } else {
                 request.set_remote(remote_addr_, remote_port_);
@@ -712,13 +715,35 @@ private:
     }
 
     // Worker: the call's answer when its budget has no room for the body it sent.
-    static std::optional<Response> hold_body(threading::HeldBytes& held, std::size_t bytes) {
+    std::optional<Response> hold_body(threading::HeldBytes& held, const Request& request) const {
         try {
-            held.add(bytes, {});
+            held.add(request.body().size(), {});
             return std::nullopt;
+        } catch (const ServerBusy& refused) {
+            Response answer = refusal_for(request.method(), request.path(), 503, refused.message());
+            if (refused.retry_after_seconds() > 0) {
+                answer.set_header("Retry-After", std::to_string(refused.retry_after_seconds()));
+            }
+            return answer;
         } catch (...) {
             return error_response(std::current_exception());
         }
+    }
+
+    // The answer to a refusal of a request to `method` `path`, in the form of its endpoint.
+    Response refusal_for(std::string_view method, std::string_view path, int status, std::string_view detail) const {
+        if (!engine_.refusal_writer) return detail_response(status, detail);
+        return engine_.refusal_writer(method, path, status, detail);
+    }
+
+    // Owner: the answer to a refusal of the request being read: in the form of the endpoint
+    // its head names once its request line is read (an MCP endpoint's is a JSON-RPC error),
+    // else {"detail": ...}.
+    Response refusal_answer(int status, std::string_view detail) {
+        const WireRequest& wire = parser_.request();
+        if (wire.target.empty() || wire.target.front() != '/') return detail_response(status, detail);
+        const std::string_view target(wire.target);
+        return refusal_for(wire.method, percent_decode(target.substr(0, target.find('?')), false), status, detail);
     }
 
     // Worker: a client that sends its next request as soon as it has the answer (most
@@ -950,7 +975,7 @@ private:
     // Owner: answers the parser's refusal and closes.
     void refuse() {
         const WireRefusal refusal = parser_.refusal();
-        Response answer = detail_response(refusal.status, refusal.detail);
+        Response answer = refusal_answer(refusal.status, refusal.detail);
         answer_and_close(answer);
     }
 
@@ -976,7 +1001,7 @@ private:
     // Owner: the process has no room for the body being read: the caller may try again
     // when other calls hold what it needs (`refusal` says).
     void refuse_for_room(const threading::BudgetRefusal& refusal) {
-        Response answer = detail_response(503, refusal.text);
+        Response answer = refusal_answer(503, refusal.text);
         if (refusal.retry_after_seconds > 0) answer.set_header("Retry-After", std::to_string(refusal.retry_after_seconds));
         body_bytes_.give_back();
         body_read();
@@ -1213,8 +1238,9 @@ void EventServer::Engine::begin_stop() {
 }
 
 EventServer::EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background,
-                         HeadCheck head_check)
-    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background, std::move(head_check))) {}
+                         HeadCheck head_check, RefusalWriter refusal_writer)
+    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background, std::move(head_check),
+                                       std::move(refusal_writer))) {}
 
 EventServer::~EventServer() {
     stop();
