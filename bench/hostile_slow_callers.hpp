@@ -427,12 +427,13 @@ inline int run_drained_at_cap(const HostileOptions& given) {
                 std::string_view rest(head);
                 while (socket.open() && !rest.empty() && socket.send_some(rest, std::chrono::milliseconds(100))) {
                 }
+                // Its answer read or not, the caller goes on sending until the server closes.
                 std::string answer;
                 while (!done && socket.open()) {
                     const auto turn = std::chrono::steady_clock::now();
                     std::string_view one("x");
                     if (!socket.send_some(one, std::chrono::milliseconds(100))) break;
-                    if (socket.read_some(answer.size() < 64 ? &answer : nullptr, 65536, std::chrono::milliseconds(900)) == 0) break;
+                    socket.read_some(answer.size() < 64 ? &answer : nullptr, 65536, std::chrono::milliseconds(900));
                     std::this_thread::sleep_until(turn + std::chrono::seconds(1));
                 }
                 const std::lock_guard lock(mutex);
