@@ -25,8 +25,6 @@
 //                       one after another, each on a new connection. Reports how they were
 //                       answered and what the callers without a key met.
 // All but --drained-at-cap need PostgreSQL (--postgres-url, else VESK_TEST_POSTGRES_URL).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +42,7 @@
 #include <vector>
 
 #include "bench/hostile_mixed_run.hpp"
+#include "support/raw_connection.hpp"
 
 namespace vesk_bench {
 
@@ -58,19 +57,7 @@ inline MixedCallSpec sql_40mib_call() {
 // stays small), non-blocking once connected.
 class SlowSocket {
 public:
-    SlowSocket(int port, int receive_buffer) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0) return;
-        if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    SlowSocket(int port, int receive_buffer) : fd_(vesk_test::connect_to_loopback(port, receive_buffer)) {}
     ~SlowSocket() {
         if (fd_ >= 0) ::close(fd_);
     }
