@@ -32,7 +32,7 @@
 //          [--settle-seconds N] [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]
 //        bench_hostile_memory --slow-readers N [--reader-rate B] | --idle-readers N | --trickled-bodies N [--road-seconds S]
-//          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
+//          | --drained-at-cap N [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]
 //          (the connection roads: bench/hostile_slow_callers.hpp)
 // (default: every case, 60 s, the `vesk` of this tree beside bench/). One line per case
 // as it ends, then a table. --setting passes a setting to the server as given (over the
@@ -390,7 +390,7 @@ void print_usage(const char* program) {
         "          [--setting KEY=VALUE]... [--server-cpus LIST] [--postgres-url URL]\n"
         "          [--storms K [--heavy-calls H] [--heavy-delay S] [--snapshots DIR]]\n"
         "       %s --slow-readers N [--reader-rate B] | --idle-readers N | --trickled-bodies N [--road-seconds S]\n"
-        "          [--setting ...]\n"
+        "          | --drained-at-cap N [--setting ...]\n"
         "cases:",
         program, program, program);
     for (const auto& [name, run] : cases()) std::printf(" %s", name.c_str());
@@ -455,6 +455,8 @@ int main(int argc, char** argv) {
             options.idle_readers = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--trickled-bodies" && has_value) {
             options.trickled_bodies = std::max(1, std::stoi(argv[++i]));
+        } else if (arg == "--drained-at-cap" && has_value) {
+            options.drained_at_cap = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--road-seconds" && has_value) {
             options.road_seconds = std::max(1, std::stoi(argv[++i]));
         } else if (arg == "--help" || arg == "-h") {
@@ -479,6 +481,7 @@ int main(int argc, char** argv) {
     if (options.slow_readers > 0) return vesk_bench::run_slow_readers(options);
     if (options.idle_readers > 0) return vesk_bench::run_idle_readers(options);
     if (options.trickled_bodies > 0) return vesk_bench::run_trickled_bodies(options);
+    if (options.drained_at_cap > 0) return vesk_bench::run_drained_at_cap(options);
     if (options.concurrent_calls > 0) {
         if (!wanted.empty()) {
             std::fprintf(stderr, "--concurrent takes its cases from --mix\n");

@@ -49,6 +49,7 @@ struct HostileOptions {
     long reader_rate = 640 * 1024;  // --reader-rate B/s
     int idle_readers = 0;          // --idle-readers N
     int trickled_bodies = 0;       // --trickled-bodies N
+    int drained_at_cap = 0;        // --drained-at-cap N
     int road_seconds = 60;         // --road-seconds S
 };
 

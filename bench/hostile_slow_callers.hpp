@@ -17,9 +17,14 @@
 //                       one byte every 2 s. Meanwhile 40 MiB SQL calls run one after another
 //                       and list_issues every 100 ms, for --road-seconds (60). Reports the
 //                       server's peak, how the bodies ended and the calls' answers and p99.
-// Both need PostgreSQL (--postgres-url, else VESK_TEST_POSTGRES_URL).
-#include <arpa/inet.h>
-#include <netinet/in.h>
+//   --drained-at-cap N  N callers without a key each send the head of a 1 MiB body to a route
+//                       that needs a key, then one byte of it a second, so each refused
+//                       connection lingers as long as it may; one whose connection the server
+//                       closes connects again. At VESK_HTTP_MAX_CONNECTIONS 300 (unless a
+//                       --setting says otherwise). After 5 s, 100 list_issues calls with a key,
+//                       one after another, each on a new connection. Reports how they were
+//                       answered and what the callers without a key met.
+// All but --drained-at-cap need PostgreSQL (--postgres-url, else VESK_TEST_POSTGRES_URL).
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@
 #include <vector>
 
 #include "bench/hostile_mixed_run.hpp"
+#include "support/raw_connection.hpp"
 
 namespace vesk_bench {
 
@@ -51,19 +57,7 @@ inline MixedCallSpec sql_40mib_call() {
 // stays small), non-blocking once connected.
 class SlowSocket {
 public:
-    SlowSocket(int port, int receive_buffer) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0) return;
-        if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    SlowSocket(int port, int receive_buffer) : fd_(vesk_test::connect_to_loopback(port, receive_buffer)) {}
     ~SlowSocket() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -394,6 +388,62 @@ inline int run_trickled_bodies(const HostileOptions& options) {
     for (const auto& [how, n] : endings) std::printf(" [%s] x%d", how.c_str(), n);
     std::printf("\n");
     print_tally("calls meanwhile", calls);
+    return 0;
+}
+
+inline int run_drained_at_cap(const HostileOptions& given) {
+    HostileOptions options = given;
+    options.settings.try_emplace("VESK_HTTP_MAX_CONNECTIONS", "300");
+    MixedOutside outside;
+    ServeProcess server(options, outside.settings);
+    const MixedCallSpec issues = mixed_call_spec("list_issues");
+    {
+        MixedCaller warm(server, options.call_timeout_seconds);
+        const CallOutcome outcome = warm.call(issues, false, 0);
+        std::fprintf(stderr, "one list_issues call alone: %s in %.2f s\n", outcome.label.c_str(), outcome.seconds);
+    }
+    const std::string head = raw_post("/connectors/" + issues.plugin + "/" + issues.route, {}, "", std::size_t{1} << 20);
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::map<std::string, int> keyless;  // how each keyless connection ended: its status, or "no answer"
+    std::vector<std::thread> tricklers;
+    for (int i = 0; i < options.drained_at_cap; ++i) {
+        tricklers.emplace_back([&] {
+            while (!done) {
+                SlowSocket socket(server.port(), 0);
+                std::string_view rest(head);
+                while (socket.open() && !rest.empty() && socket.send_some(rest, std::chrono::milliseconds(100))) {
+                }
+                // Its answer read or not, the caller goes on sending until the server closes.
+                std::string answer;
+                while (!done && socket.open()) {
+                    const auto turn = std::chrono::steady_clock::now();
+                    std::string_view one("x");
+                    if (!socket.send_some(one, std::chrono::milliseconds(100))) break;
+                    socket.read_some(answer.size() < 64 ? &answer : nullptr, 65536, std::chrono::milliseconds(900));
+                    std::this_thread::sleep_until(turn + std::chrono::seconds(1));
+                }
+                const std::lock_guard lock(mutex);
+                keyless[status_of(answer)] += 1;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::map<std::string, CaseTally> keyed;
+    keyed["list_issues"];
+    {
+        MixedCaller caller(server, options.call_timeout_seconds);
+        for (int n = 0; n < 100; ++n) keyed.at("list_issues").add(caller.call(issues, false, n), false);
+    }
+    done = true;
+    for (auto& thread : tricklers) thread.join();
+    std::printf("%d callers without a key trickling refused bodies at 1 byte/s; settings:", options.drained_at_cap);
+    for (const auto& [name, value] : options.settings) std::printf(" %s=%s", name.c_str(), value.c_str());
+    std::printf("\n\nkeyless connections:");
+    for (const auto& [status, n] : keyless) std::printf(" %s x%d", status.c_str(), n);
+    std::printf("\n");
+    print_tally("keyed calls meanwhile", keyed);
+    std::printf("\nkeyed calls answered 200: %d of 100\n", keyed.at("list_issues").count("200"));
     return 0;
 }
 

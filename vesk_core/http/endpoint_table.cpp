@@ -22,6 +22,7 @@ struct MethodHandler {
     std::string method;
     std::shared_ptr<const Handler> handler;
     std::shared_ptr<const HeadGuard> head_guard;
+    std::shared_ptr<const RefusalForm> refusal_form;
 };
 
 struct Route {
@@ -137,9 +138,10 @@ struct EndpointTable::Snapshot {
 EndpointTable::EndpointTable() : current_(std::make_shared<const Snapshot>()) {}
 
 void EndpointTable::add(std::string_view method_name, std::string_view path_template, Handler handler,
-                        HeadGuard head_guard) {
+                        HeadGuard head_guard, RefusalForm refusal_form) {
     std::vector<NewEndpoint> one;
-    one.push_back({std::string(method_name), std::string(path_template), std::move(handler), std::move(head_guard)});
+    one.push_back({std::string(method_name), std::string(path_template), std::move(handler), std::move(head_guard),
+                   std::move(refusal_form)});
     add_all(std::move(one));
 }
 
@@ -151,6 +153,7 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
         bool literal = true;
         std::shared_ptr<const Handler> handler;
         std::shared_ptr<const HeadGuard> head_guard;
+        std::shared_ptr<const RefusalForm> refusal_form;
     };
     // Everything is checked before the table is touched, so a bad entry adds nothing.
     std::vector<Prepared> prepared;
@@ -166,6 +169,9 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
         entry.path_template = std::move(endpoint.path_template);
         entry.handler = std::make_shared<const Handler>(std::move(endpoint.handler));
         if (endpoint.head_guard) entry.head_guard = std::make_shared<const HeadGuard>(std::move(endpoint.head_guard));
+        if (endpoint.refusal_form) {
+            entry.refusal_form = std::make_shared<const RefusalForm>(std::move(endpoint.refusal_form));
+        }
         prepared.push_back(std::move(entry));
     }
     if (prepared.empty()) return;
@@ -191,11 +197,12 @@ void EndpointTable::add_all(std::vector<NewEndpoint> endpoints) {
             if (m.method == entry.method) {
                 m.handler = entry.handler;
                 m.head_guard = entry.head_guard;
+                m.refusal_form = entry.refusal_form;
                 replaced = true;
             }
         }
         if (!replaced) {
-            route.methods.push_back({entry.method, entry.handler, entry.head_guard});
+            route.methods.push_back({entry.method, entry.handler, entry.head_guard, entry.refusal_form});
             next->order.push_back({entry.method, entry.path_template});
         }
     }
@@ -215,6 +222,7 @@ EndpointTable::Match EndpointTable::match(std::string_view method, std::string_v
             result.outcome = Outcome::Found;
             result.handler = found->handler;
             result.head_guard = found->head_guard;
+            result.refusal_form = found->refusal_form;
             return true;
         }
         if (!partial) partial = &route;
@@ -238,6 +246,13 @@ EndpointTable::Match EndpointTable::match(std::string_view method, std::string_v
     if (partial) {
         result.outcome = Outcome::MethodNotAllowed;
         result.allowed_methods = allowed_of(*partial);
+        // The path's own way of refusing, whichever method brought it.
+        for (const auto& m : partial->methods) {
+            if (m.refusal_form) {
+                result.refusal_form = m.refusal_form;
+                break;
+            }
+        }
     }
     return result;
 }

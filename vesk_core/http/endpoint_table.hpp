@@ -21,6 +21,7 @@ public:
         Outcome outcome = Outcome::NotFound;
         std::shared_ptr<const Handler> handler;  // when Found
         std::shared_ptr<const HeadGuard> head_guard;  // when Found; may be empty
+        std::shared_ptr<const RefusalForm> refusal_form;  // when Found or MethodNotAllowed; may be empty
         NameValueList path_params;               // when Found
         std::string allowed_methods;             // when MethodNotAllowed: "GET, POST"
     };
@@ -28,7 +29,8 @@ public:
     EndpointTable();
 
     // See HttpApplication::add_endpoint.
-    void add(std::string_view method, std::string_view path_template, Handler handler, HeadGuard head_guard = {});
+    void add(std::string_view method, std::string_view path_template, Handler handler, HeadGuard head_guard = {},
+             RefusalForm refusal_form = {});
     // Adds a batch under one swap of the snapshot; a bad entry throws and adds nothing.
     void add_all(std::vector<NewEndpoint> endpoints);
     Match match(std::string_view method, std::string_view path) const;

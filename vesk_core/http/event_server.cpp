@@ -29,6 +29,7 @@
 
 #include "vesk_core/helpers/kept_capacity.hpp"
 #include "vesk_core/memory/memory.hpp"
+#include "vesk_core/exception.hpp"
 #include "vesk_core/http/background_tasks.hpp"
 #include "vesk_core/http/error_responses.hpp"
 #include "vesk_core/http/next_request_wait.hpp"
@@ -129,6 +130,10 @@ struct Lane {
     asio::steady_timer sweep_timer{context};
     std::list<std::shared_ptr<Session>> sessions;  // touched on this lane's thread only
     bool finishing = false;                        // likewise: no more sweeps once set
+    // Its connections only being drained (lingering), and how many of them the acceptor has
+    // asked the lane to close to make room: read by the acceptor's thread.
+    std::atomic<std::size_t> lingering{0};
+    std::atomic<std::size_t> closings_asked{0};
     // What the lane's thread freed in a burst goes back once the lane is quiet.
     memory::QuietThreadCache cache{kLaneQuietBeforeCacheHandBack};
     std::thread thread;
@@ -137,11 +142,12 @@ struct Lane {
 }  // namespace
 
 struct EventServer::Engine {
-    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b, HeadCheck h)
+    Engine(const ServerSettings& s, Dispatch d, BackgroundRunner& b, HeadCheck h, RefusalWriter r)
         : settings(s),
           limits(limits_of(s)),
           dispatch(std::move(d)),
           head_check(std::move(h)),
+          refusal_writer(std::move(r)),
           background(b),
           cores(ServerSettings::usable_cores()),
           too_many_connections(too_many_connections_answer(s.max_connections)),
@@ -151,6 +157,10 @@ struct EventServer::Engine {
 
     void accept_next();
     void on_accept(const boost::system::error_code& error, Socket socket, Lane& lane);
+    // At the cap: asks the lane with most connections only being drained to close its
+    // oldest, so the new one takes its place; false when none is left to close.
+    bool make_room_by_closing_a_drained_connection();
+    static void close_oldest_drained_connection(Lane& lane);
     void arm_sweep(Lane& lane);
     void sweep(Lane& lane);
     void begin_stop();
@@ -170,6 +180,7 @@ struct EventServer::Engine {
     const ParserLimits limits;
     const Dispatch dispatch;
     const HeadCheck head_check;
+    const RefusalWriter refusal_writer;
     BackgroundRunner& background;
     const std::size_t cores;  // for the next-request wait: is the caller nearly alone?
     // The whole answer to a connection past VESK_HTTP_MAX_CONNECTIONS, sent as it is accepted.
@@ -373,6 +384,10 @@ public:
     // connection, so it asks the socket whether the caller is still there: the caller
     // closed (or reset) it, and the handler's outside calls are refused from now on.
     bool handling() const noexcept { return phase_.load() == Phase::Handling; }
+    // On the lane's thread: its answer is written and what its caller still sends is only
+    // being dropped, so closing it now loses the caller nothing it would still be given.
+    bool only_draining() const noexcept { return phase_.load() == Phase::Closing; }
+    void give_place() { close_now(); }
     int descriptor() noexcept { return fd(); }
     void caller_gone() noexcept { abandonment_.abandon(threading::AbandonReason::kCallerGone); }
 
@@ -561,7 +576,7 @@ private:
     void answer_late_body() {
         const bool whole_late = ticks_now() > body_deadline_.load();
         body_read();
-        Response answer = detail_response(
+        Response answer = refusal_answer(
             408, whole_late ? "The request body did not arrive within VESK_BODY_READ_SECONDS (" +
                                   std::to_string(engine_.settings.body_read_seconds) + " s); the request was refused."
                             : "No more of the request body arrived within VESK_HTTP_READ_TIMEOUT_SECONDS (" +
@@ -651,9 +666,9 @@ private:
             if (refused_from_head) {
                 response = std::move(*refused_from_head);
             } else if (const auto refusal = fill_request(std::move(wire), request)) {
-                response = detail_response(refusal->status, refusal->detail);
+                response = refusal_for(request.method(), request.path(), refusal->status, refusal->detail);
                 keep_alive = false;
-            } else if (auto no_room = hold_body(body_held, request.body().size())) {
+            } else if (auto no_room = hold_body(body_held, request)) {
                 response = std::move(*no_room);
             } else {
                 request.set_remote(remote_addr_, remote_port_);
@@ -700,13 +715,35 @@ private:
     }
 
     // Worker: the call's answer when its budget has no room for the body it sent.
-    static std::optional<Response> hold_body(threading::HeldBytes& held, std::size_t bytes) {
+    std::optional<Response> hold_body(threading::HeldBytes& held, const Request& request) const {
         try {
-            held.add(bytes, {});
+            held.add(request.body().size(), {});
             return std::nullopt;
+        } catch (const ServerBusy& refused) {
+            Response answer = refusal_for(request.method(), request.path(), 503, refused.message());
+            if (refused.retry_after_seconds() > 0) {
+                answer.set_header("Retry-After", std::to_string(refused.retry_after_seconds()));
+            }
+            return answer;
         } catch (...) {
             return error_response(std::current_exception());
         }
+    }
+
+    // The answer to a refusal of a request to `method` `path`, in the form of its endpoint.
+    Response refusal_for(std::string_view method, std::string_view path, int status, std::string_view detail) const {
+        if (!engine_.refusal_writer) return detail_response(status, detail);
+        return engine_.refusal_writer(method, path, status, detail);
+    }
+
+    // Owner: the answer to a refusal of the request being read: in the form of the endpoint
+    // its head names once its request line is read (an MCP endpoint's is a JSON-RPC error),
+    // else {"detail": ...}.
+    Response refusal_answer(int status, std::string_view detail) {
+        const WireRequest& wire = parser_.request();
+        if (wire.target.empty() || wire.target.front() != '/') return detail_response(status, detail);
+        const std::string_view target(wire.target);
+        return refusal_for(wire.method, percent_decode(target.substr(0, target.find('?')), false), status, detail);
     }
 
     // Worker: a client that sends its next request as soon as it has the answer (most
@@ -938,7 +975,7 @@ private:
     // Owner: answers the parser's refusal and closes.
     void refuse() {
         const WireRefusal refusal = parser_.refusal();
-        Response answer = detail_response(refusal.status, refusal.detail);
+        Response answer = refusal_answer(refusal.status, refusal.detail);
         answer_and_close(answer);
     }
 
@@ -964,7 +1001,7 @@ private:
     // Owner: the process has no room for the body being read: the caller may try again
     // when other calls hold what it needs (`refusal` says).
     void refuse_for_room(const threading::BudgetRefusal& refusal) {
-        Response answer = detail_response(503, refusal.text);
+        Response answer = refusal_answer(503, refusal.text);
         if (refusal.retry_after_seconds > 0) answer.set_header("Retry-After", std::to_string(refusal.retry_after_seconds));
         body_bytes_.give_back();
         body_read();
@@ -984,6 +1021,10 @@ private:
     void linger() {
         if (!socket_.is_open()) return;
         phase_ = Phase::Closing;
+        if (!counted_lingering_) {
+            counted_lingering_ = true;
+            ++lane_.lingering;
+        }
         linger_ends_ = ticks_now() + linger_.most.count();
         deadline_ = std::min(linger_ends_, ticks_now() + linger_.quiet.count());
         ::shutdown(fd(), SHUT_WR);
@@ -1018,6 +1059,7 @@ private:
         if (phase_ == Phase::Closed) return;
         const auto self = shared_from_this();  // the lane's list may hold the last reference
         phase_ = Phase::Closed;
+        if (std::exchange(counted_lingering_, false)) --lane_.lingering;
         unsent_.release();
         unjudged_.give_back();
         boost::system::error_code ignored;
@@ -1056,6 +1098,7 @@ private:
     std::size_t drained_ = 0;
     Linger linger_ = kAfterAnswer;
     std::int64_t linger_ends_ = kNoDeadline;
+    bool counted_lingering_ = false;  // in lane_.lingering
     // What the body being read holds of the process's budget until a worker takes it.
     ReadingBodyBytes body_bytes_;
     // Whether the head check passed the request being read; what its body holds until then.
@@ -1091,7 +1134,7 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
         });
         return;
     }
-    if (connections.load() >= settings.max_connections) {
+    if (connections.load() >= settings.max_connections && !make_room_by_closing_a_drained_connection()) {
         ::send(socket.native_handle(), too_many_connections.data(), too_many_connections.size(),
                MSG_NOSIGNAL | MSG_DONTWAIT);
         boost::system::error_code ignored;
@@ -1105,6 +1148,44 @@ void EventServer::Engine::on_accept(const boost::system::error_code& error, Sock
         });
     }
     accept_next();
+}
+
+// The acceptor's thread alone asks. A connection only being drained holds its place for up
+// to kAfterRefusal.most, so callers trickling refused bodies would otherwise shut every
+// other caller out for that long; as nginx's lingering close and Envoy's overload manager
+// do, such a connection is the first to go when connections run short. The new one is
+// counted at once, the drained one closed on its lane a moment later: the cap is passed by
+// at most the closings asked for and not yet done.
+bool EventServer::Engine::make_room_by_closing_a_drained_connection() {
+    Lane* chosen = nullptr;
+    std::size_t most = 0;
+    for (auto& lane : lanes) {
+        const std::size_t draining = lane->lingering.load();
+        const std::size_t asked = lane->closings_asked.load();
+        if (draining > asked && draining - asked > most) {
+            most = draining - asked;
+            chosen = lane.get();
+        }
+    }
+    if (chosen == nullptr) return false;
+    ++chosen->closings_asked;
+    asio::post(chosen->context, [chosen] {
+        close_oldest_drained_connection(*chosen);
+        --chosen->closings_asked;
+    });
+    return true;
+}
+
+// Lane's thread. One that ended by itself meanwhile made the room already.
+void EventServer::Engine::close_oldest_drained_connection(Lane& lane) {
+    // New connections go to the front: the oldest are at the back.
+    for (auto it = lane.sessions.rbegin(); it != lane.sessions.rend(); ++it) {
+        if ((*it)->only_draining()) {
+            const auto session = *it;
+            session->give_place();
+            return;
+        }
+    }
 }
 
 void EventServer::Engine::arm_sweep(Lane& lane) {
@@ -1157,8 +1238,9 @@ void EventServer::Engine::begin_stop() {
 }
 
 EventServer::EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background,
-                         HeadCheck head_check)
-    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background, std::move(head_check))) {}
+                         HeadCheck head_check, RefusalWriter refusal_writer)
+    : engine_(std::make_unique<Engine>(settings, std::move(dispatch), background, std::move(head_check),
+                                       std::move(refusal_writer))) {}
 
 EventServer::~EventServer() {
     stop();

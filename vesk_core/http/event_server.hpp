@@ -4,7 +4,8 @@
 // holds no thread. The engine's own headers stay inside event_server.cpp.
 //
 // - Requests are read by RequestParser (strict framing and limits); a refusal is answered
-//   {"detail": ...} with its status and the connection is closed: nothing after it is
+//   with its status, in the form of the endpoint the request's head names once it is known
+//   (RefusalWriter), else {"detail": ...}, and the connection is closed: nothing after it is
 //   read as a request.
 // - Deadlines: a request's head must arrive within head_timeout_seconds of its first
 //   byte (of the connection's start), each piece of a body within read_timeout_seconds
@@ -19,7 +20,9 @@
 // - An answer's bytes not yet taken by its reader stay charged to the process's budget
 //   (server_budget.hpp) until they are written or the connection ends, so slow readers
 //   count as held calls: new large calls wait for them, and are refused as for any.
-// - Past max_connections open connections, a new one is answered 503 and closed at once.
+// - Past max_connections open connections, the oldest connection whose answer is written
+//   and which is only being drained (the lingering close) is closed to make room; with
+//   none such, a new one is answered 503 and closed at once.
 // - Pipelined requests are answered in order, one at a time per connection.
 // - A known body leaves with its head in one write; a streamed body goes out chunk by
 //   chunk as the producer writes, each chunk sent before the writer returns (chunked, or
@@ -34,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "vesk_core/http/http_application.hpp"
 #include "vesk_core/http/request.hpp"
@@ -49,11 +53,16 @@ using Dispatch = std::function<Response(Request&)>;
 // The answer a request gets from its head alone, before a large body is read (a route's
 // refusal of a caller without a valid key); none: the body is read. Runs on a worker.
 using HeadCheck = std::function<std::optional<HeadRefusal>(const Request& head)>;
+// The answer to a refusal the engine makes of a request to `method` `path` (its head is
+// known): the form of the endpoint (HttpApplication::refusal). Runs on an I/O thread or a
+// worker.
+using RefusalWriter =
+    std::function<Response(std::string_view method, std::string_view path, int status, std::string_view detail)>;
 
 class EventServer {
 public:
     EventServer(const ServerSettings& settings, Dispatch dispatch, BackgroundRunner& background,
-                HeadCheck head_check = {});
+                HeadCheck head_check = {}, RefusalWriter refusal_writer = {});
     ~EventServer();  // stop(), then waits for what is in flight
     EventServer(const EventServer&) = delete;
     EventServer& operator=(const EventServer&) = delete;

@@ -16,7 +16,10 @@ HttpApplication::HttpApplication(ServerSettings settings)
       background_(std::make_unique<BackgroundRunner>(settings.background_threads)),
       server_(std::make_unique<EventServer>(
           settings, [this](Request& request) { return handle(request); }, *background_,
-          [this](const Request& head) { return check_head(head); })) {}
+          [this](const Request& head) { return check_head(head); },
+          [this](std::string_view method, std::string_view path, int status, std::string_view detail) {
+              return refusal(method, path, status, detail);
+          })) {}
 
 HttpApplication::~HttpApplication() {
     stop();
@@ -25,8 +28,8 @@ HttpApplication::~HttpApplication() {
 }
 
 void HttpApplication::add_endpoint(std::string_view method, std::string_view path_template, Handler handler,
-                                   HeadGuard head_guard) {
-    table_->add(method, path_template, std::move(handler), std::move(head_guard));
+                                   HeadGuard head_guard, RefusalForm refusal_form) {
+    table_->add(method, path_template, std::move(handler), std::move(head_guard), std::move(refusal_form));
 }
 
 void HttpApplication::add_endpoints(std::vector<NewEndpoint> endpoints) { table_->add_all(std::move(endpoints)); }
@@ -39,7 +42,9 @@ Response HttpApplication::handle(Request& request) const {
         switch (match.outcome) {
             case EndpointTable::Outcome::NotFound: return detail_response(404, "Not Found");
             case EndpointTable::Outcome::MethodNotAllowed: {
-                Response answer = detail_response(405, "Method Not Allowed");
+                Response answer = match.refusal_form && *match.refusal_form
+                                      ? (*match.refusal_form)(405, "Method Not Allowed")
+                                      : detail_response(405, "Method Not Allowed");
                 answer.set_header("Allow", match.allowed_methods);
                 return answer;
             }
@@ -78,6 +83,19 @@ std::optional<HeadRefusal> HttpApplication::check_head(const Request& head) cons
     } catch (...) {
         return HeadRefusal{error_response(std::current_exception()), false};
     }
+}
+
+Response HttpApplication::refusal(std::string_view method, std::string_view path, int status,
+                                  std::string_view detail) const {
+    try {
+        const auto match = table_->match(method, path);
+        if (match.outcome != EndpointTable::Outcome::NotFound && match.refusal_form && *match.refusal_form) {
+            return (*match.refusal_form)(status, detail);
+        }
+    } catch (...) {
+        // A form that fails leaves the refusal in the host's own form.
+    }
+    return detail_response(status, detail);
 }
 
 int HttpApplication::bind(const std::string& host, int port) {

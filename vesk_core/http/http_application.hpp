@@ -9,12 +9,14 @@
 //   "/connectors/github/integrations/{user_identifier}". Literal paths win over
 //   templates; templates are tried in the order they were first added.
 // - No endpoint for the path: 404 {"detail": "Not Found"}; the path exists for other
-//   methods: 405 {"detail": "Method Not Allowed"} with an Allow header. HEAD falls back
-//   to the GET endpoint.
+//   methods: 405 {"detail": "Method Not Allowed"} (in the path's refusal form, below) with
+//   an Allow header. HEAD falls back to the GET endpoint.
 // - Whatever a handler throws is answered by error_response() (error_responses.hpp).
 // - An endpoint may have a head guard, which judges a request from its head alone (the
 //   API key): the engine asks it before it reads a large body (check_head), so a caller
 //   the guard refuses sends no more than a small part of one.
+// - An endpoint may have a refusal form: how the refusals the host makes for it are written
+//   (refusal()), so that every answer on an MCP endpoint is a JSON-RPC error.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -42,6 +44,11 @@ struct HeadRefusal {
 };
 // The refusal, or none when the body may be read. What it throws is answered as a handler's.
 using HeadGuard = std::function<std::optional<HeadRefusal>(const Request& head)>;
+// How an endpoint answers a refusal with `status` and `detail` that the host makes for it,
+// not its handler: the engine's once the request's head names the endpoint (no room for its
+// body, an Expect it cannot meet, a body late or malformed) and the host's before the
+// handler runs. Without one: {"detail": detail}.
+using RefusalForm = std::function<Response(int status, std::string_view detail)>;
 
 struct EndpointInfo {
     std::string method;
@@ -53,6 +60,7 @@ struct NewEndpoint {
     std::string path_template;
     Handler handler;
     HeadGuard head_guard;  // may be empty: every head passes
+    RefusalForm refusal_form;  // may be empty: {"detail": ...}
 };
 
 class EndpointTable;
@@ -68,7 +76,7 @@ public:
     // method: GET, POST, PUT, PATCH, DELETE, HEAD or OPTIONS (any case). A template that
     // does not start with '/' or has a malformed parameter throws std::invalid_argument.
     void add_endpoint(std::string_view method, std::string_view path_template, Handler handler,
-                      HeadGuard head_guard = {});
+                      HeadGuard head_guard = {}, RefusalForm refusal_form = {});
     // Adds many at once, as one change that requests see whole (a plug-in's loaded
     // tools); a bad entry throws and adds none of them.
     void add_endpoints(std::vector<NewEndpoint> endpoints);
@@ -83,6 +91,9 @@ public:
     // 404 or 405 it will get whatever its body, or its endpoint's head guard's refusal.
     // None: the body may be read.
     std::optional<HeadRefusal> check_head(const Request& head) const;
+    // The refusal with `status` and `detail` of a request to `method` `path`, in its
+    // endpoint's refusal form, or {"detail": detail}.
+    Response refusal(std::string_view method, std::string_view path, int status, std::string_view detail) const;
 
     // Binds host:port (port 0 picks a free port) and returns the bound port; throws
     // std::runtime_error when the address cannot be bound.

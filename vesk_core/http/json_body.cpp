@@ -190,6 +190,10 @@ std::string json_too_large_text(const JsonLimits& limits) {
     return text + ", the limit set by VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it.";
 }
 
+std::string json_too_deep_text(std::size_t max_depth) {
+    return "nested deeper than " + std::to_string(max_depth) + " levels, the most VESK_MAX_JSON_DEPTH allows";
+}
+
 std::string json_past_limit_text(const ParsedJson& parsed, const JsonLimits& limits) {
     if (parsed.fault != JsonFault::kPastCallLimit) return json_too_large_text(limits);
     return "would take more memory once parsed than one call may hold (" + std::to_string(parsed.call_limit_bytes) +
@@ -268,6 +272,9 @@ ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits) {
         if (!within_call(bound.tree_bytes, parsed)) return parsed;
         parse_held.emplace(threading::CallBudget::Holding::kProcess);
         const bool held = held_for_call(parsed, [&] {
+            // Both charges judged first: a tree no call may hold is told so at once, not
+            // after its parse's charge has waited for room that would never be enough.
+            threading::refuse_unless_call_could_hold(bound.parse_bytes + bound.tree_bytes);
             parse_held->add(bound.parse_bytes, {});
             // Held for the call while it works on the body, like an outside answer's tree.
             threading::hold_in_hand(bound.tree_bytes, {});
@@ -314,7 +321,7 @@ Json parse_json_text(std::string_view text, const JsonLimits& limits) {
         case JsonFault::kNone: return std::move(parsed.value);
         case JsonFault::kNotUtf8: throw VeskException("Request body is not valid UTF-8.", 400);
         case JsonFault::kTooDeep:
-            throw VeskException("JSON body is nested deeper than " + std::to_string(limits.max_depth) + " levels.", 400);
+            throw VeskException("JSON body is " + json_too_deep_text(limits.max_depth) + ".", 400);
         case JsonFault::kTooLarge:
         case JsonFault::kPastCallLimit: throw VeskException("JSON body " + json_past_limit_text(parsed, limits), 413);
         case JsonFault::kNoRoom: throw ServerBusy(std::move(parsed.refusal), parsed.retry_after_seconds);

@@ -70,6 +70,9 @@ struct ParsedJson {
 std::string json_past_limit_text(const ParsedJson& parsed, const JsonLimits& limits);
 // The same for kTooLarge alone.
 std::string json_too_large_text(const JsonLimits& limits);
+// What a refusal for kTooDeep says after "JSON body is " (a route) or "JSON " (MCP): the
+// depth passed (the setting's, `max_depth` levels) and the setting that sets it.
+std::string json_too_deep_text(std::size_t max_depth);
 
 // Never throws for anything in `text` (only std::bad_alloc).
 ParsedJson parse_json_within(std::string_view text, const JsonLimits& limits);

@@ -108,6 +108,14 @@ void CallBudget::take_from_server(std::size_t bytes, bool wait) {
     server_held_.fetch_add(bytes, std::memory_order_relaxed);
 }
 
+void CallBudget::refuse_unless_it_could_hold(std::size_t more) {
+    ServerBudget* server = limits_.server.get();
+    if (server == nullptr || more == 0) return;
+    if (stopped()) throw_stopped();
+    const std::size_t after = server_held_.load(std::memory_order_relaxed) + more;
+    if (!could_ever_hold(*server, after)) stop_for_room(never_fits_refusal(*server, after, "the call was stopped"), 0);
+}
+
 void CallBudget::stop_for_room(std::string reason, unsigned retry_after_seconds) {
     {
         const std::lock_guard lock(stop_mutex_);
@@ -265,6 +273,10 @@ void keep_process_bytes(std::size_t bytes) {
 
 void hold_in_hand(std::size_t bytes, std::string_view service) {
     if (current_scope != nullptr) current_scope->hold_in_hand(bytes, service, CallBudget::Holding::kCall);
+}
+
+void refuse_unless_call_could_hold(std::size_t more) {
+    if (CallBudget* budget = budget_of_this_thread()) budget->refuse_unless_it_could_hold(more);
 }
 
 void put_down_in_hand() noexcept {

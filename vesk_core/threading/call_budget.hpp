@@ -91,6 +91,11 @@ public:
     // (ServerBudget::take_unless_full), which falls as the calls ahead finish.
     void hold(std::size_t bytes, std::string_view service, Holding holding = Holding::kCall, bool wait = true);
     void release(std::size_t bytes, Holding holding = Holding::kCall) noexcept;
+    // Stops the call at once, as a charge no wait could let in (never_fits.hpp), when
+    // holding `more` bytes beyond what it holds of the process now it could never be let
+    // in: a road about to make several charges is judged on them all before the first one
+    // waits for room that could never be enough.
+    void refuse_unless_it_could_hold(std::size_t more);
     // Bytes the call keeps that a limit of their own bounds (a code run's file data, under
     // CODE_INTERPRETER_MAX_RUN_BYTES): held in the process's budget only, until the call ends.
     void keep_in_process(std::size_t bytes);
@@ -234,6 +239,8 @@ void keep_process_bytes(std::size_t bytes);
 // page with keep_call_bytes.
 void hold_in_hand(std::size_t bytes, std::string_view service);
 void put_down_in_hand() noexcept;
+// CallBudget::refuse_unless_it_could_hold for the calling thread's call, when it has one.
+void refuse_unless_call_could_hold(std::size_t more);
 // Holds in hand, for the process (kProcess), what an answer's text that grew to `total`
 // bytes needs beyond the `held` bytes it holds already (updated), a step of 64 KiB at
 // least, so an answer that arrives in pieces is charged a few times, not at every piece.

@@ -169,8 +169,8 @@ void FastApiHttpHandler::handle_routing(const std::string& prefix, const std::sh
                 return std::nullopt;
             };
         }
-        batch.push_back(
-            {std::string(method_name(route.method)), std::move(path), std::move(endpoint), std::move(key_guard)});
+        batch.push_back({std::string(method_name(route.method)), std::move(path), std::move(endpoint),
+                         std::move(key_guard), {}});
     }
     app_.add_endpoints(std::move(batch));
 }

@@ -11,7 +11,7 @@
 
 #include "app_fixture.hpp"
 #include "fakes/callback_receiver.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "vesk_core/http/stop_grace.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/http_stream.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "vesk_core/http/json_body.hpp"
 
 namespace {
@@ -112,8 +112,9 @@ TEST_F(HostileClientTest, BareLineEndsAreRefusedAtOnce) {
     }
 }
 
-// Past the memory budget a body is refused 413 as it is parsed, and the connection serves on.
-TEST_F(HostileClientTest, JsonBodyPastTheMemoryBudgetIs413AndTheConnectionLives) {
+// Past the memory budget a body is refused 413 as it is parsed, nested past the depth 400,
+// each naming the setting, and the connection serves on.
+TEST_F(HostileClientTest, JsonBodyPastALimitIsRefusedNamingItAndTheConnectionLives) {
     std::string wide = "[0";  // 130 commas: their values alone pass 4096 bytes
     for (int i = 0; i < 130; ++i) wide += ",0";
     wide += "]";
@@ -121,17 +122,28 @@ TEST_F(HostileClientTest, JsonBodyPastTheMemoryBudgetIs413AndTheConnectionLives)
     std::string nested = "[";
     for (int i = 0; i < 5; ++i) nested += (i ? "," : "") + std::string(21, '[') + std::string(21, ']');
     nested += "]";
-    for (const std::string& body : {wide, nested}) {
+    const std::string too_large = R"({"detail":"JSON body would take more than 4096 bytes of memory once parsed, the limit set by )"
+                                  R"(VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it."})";
+    struct Case {
+        std::string body;
+        int status;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {wide, 413, too_large},
+        {nested, 413, too_large},
+        {std::string(65, '[') + std::string(65, ']'), 400,
+         R"({"detail":"JSON body is nested deeper than 64 levels, the most VESK_MAX_JSON_DEPTH allows."})"},
+    };
+    for (const auto& [body, status, answer] : cases) {
+        SCOPED_TRACE(body.substr(0, 40));
         RawConnection connection(port_);
         ASSERT_TRUE(connection.send("POST /json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
                                     "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
         const auto reply = connection.read_until_closed(4s);
-        EXPECT_EQ(status_codes(reply), (std::vector<int>{413, 200})) << reply;
-        EXPECT_NE(reply.find(R"({"detail":"JSON body would take more than 4096 bytes of memory once parsed, the limit set by )"
-                             R"(VESK_MAX_JSON_BYTES. Raise VESK_MAX_JSON_BYTES to serve it."})"),
-                  std::string::npos)
-            << reply;
+        EXPECT_EQ(status_codes(reply), (std::vector<int>{status, 200})) << reply;
+        EXPECT_NE(reply.find(answer), std::string::npos) << reply;
         EXPECT_NE(reply.find("pong"), std::string::npos) << reply;
     }
 }

@@ -245,6 +245,39 @@ TEST_F(HeldBodyParse, ATreeWithNoRoomNowWaitsThenIsToldToTryAgain) {
     EXPECT_NE(parsed.refusal.find("try again in 1 s"), std::string::npos) << parsed.refusal;
 }
 
+// A call holding its body, whose parse alone one call may hold but finds no room for now,
+// and whose tree beside it no call may hold: told at once what it is told alone, not to wait
+// for room and then try again.
+TEST_F(HeldBodyParse, ATreeNoCallMayHoldIsRefusedAtOnceWhateverElseIsRunning) {
+    const std::string text = sevens(1'300'000);  // 2.6 MB: its parse 20.8 MB, its tree 41.6 MB
+    const auto bound = bound_json_tree(text);
+    const std::size_t most = server_->most_one_call_holds();
+    ASSERT_LE(text.size() + bound.parse_bytes, most);
+    ASSERT_GT(text.size() + bound.parse_bytes + bound.tree_bytes, most);
+    const auto refused_with_others = [&](std::size_t others_hold) {
+        const auto other = call();
+        if (others_hold != 0) other->keep(others_hold, "GitHub");
+        const auto budget = call();
+        const th::CallBudgetScope scope(budget);
+        th::HeldBytes body{th::CallBudget::Holding::kProcess};
+        body.add(text.size(), {});
+        const auto started = std::chrono::steady_clock::now();
+        const auto parsed = parse_json_within(text, limits_);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "refused without the wait";
+        EXPECT_EQ(parsed.fault, JsonFault::kNoRoom);
+        EXPECT_EQ(parsed.retry_after_seconds, 0u);
+        return parsed.refusal;
+    };
+    const std::string alone = refused_with_others(0);
+    EXPECT_NE(alone.find("one call may hold 58720256, and this call would hold at least " +
+                         std::to_string(text.size() + bound.parse_bytes + bound.tree_bytes)),
+              std::string::npos)
+        << alone;
+    EXPECT_NE(alone.find("Raise VESK_MAX_SERVER_BYTES to serve it."), std::string::npos) << alone;
+    EXPECT_EQ(refused_with_others(40 * kMiB), alone);
+    EXPECT_EQ(server_->held(), 0u);
+}
+
 TEST_F(HeldBodyParse, ATreePastTheCallsLimitIs413NamingVeskMaxWalkBytes) {
     // A long body is refused from its bound, a short one once built: named as the caller's.
     for (const std::string& text : {sevens(300000), sevens(20000)}) {

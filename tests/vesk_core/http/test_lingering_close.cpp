@@ -4,15 +4,18 @@
 // pipe. A head whose body never comes is answered 408 before the close.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "support/child_processes.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/threading/call_budget.hpp"
@@ -30,9 +33,10 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 class LingeringClose : public vesk_test::ServedApp {
 protected:
-    void serve(std::size_t budget, std::size_t max_body) {
+    void serve(std::size_t budget, std::size_t max_body, std::size_t max_connections = 10000) {
         auto settings = small_settings();
         settings.threads = 8;
+        settings.max_connections = max_connections;
         settings.max_body_bytes = max_body;
         settings.read_timeout_seconds = 1;
         server_ = std::make_shared<th::ServerBudget>(budget, 300ms);
@@ -133,6 +137,44 @@ TEST_F(LingeringClose, AHeadWhoseBodyNeverComesIsAnswered408) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     }
     EXPECT_EQ(server_->held(), 0u);
+}
+
+// Callers without a key hold every place the cap allows with refused bodies they trickle
+// a byte at a time, so each refused connection lingers as long as it may; a connection only
+// being drained gives its place, and callers with a key are served meanwhile.
+TEST_F(LingeringClose, ADrainedConnectionGivesItsPlaceAtTheCap) {
+    constexpr std::size_t kCap = 30;
+    constexpr int kTricklers = 32;
+    constexpr int kKeyedCalls = 10;
+    serve(256 * kMiB, 64 * kMiB, kCap);
+    std::vector<vesk_test::RawConnection> tricklers;
+    int refused = 0;
+    for (int i = 0; i < kTricklers; ++i) {
+        tricklers.emplace_back(port_);
+        tricklers.back().send("POST /keyed HTTP/1.1\r\nHost: t\r\nContent-Length: 1048576\r\n\r\nx");
+        const std::string answer = tricklers.back().read_until("Invalid API key.", 3s);
+        refused += answer.rfind("HTTP/1.1 401 ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(refused, kTricklers) << "each head refused, the two past the cap taking drained places";
+
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        while (trickling) {
+            for (auto& connection : tricklers) connection.send("x");
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    int served = 0;
+    std::string last;
+    for (int i = 0; i < kKeyedCalls; ++i) {
+        vesk_test::RawConnection keyed(port_);
+        keyed.send("POST /keyed HTTP/1.1\r\nHost: t\r\nX-Api-Key: k\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}");
+        last = keyed.read_until_closed(5s);
+        served += vesk_test::status_codes(last) == std::vector<int>{200} ? 1 : 0;
+    }
+    trickling = false;
+    trickle.join();
+    EXPECT_GE(served * 100, kKeyedCalls * 95) << served << " of " << kKeyedCalls << "; the last: " << last.substr(0, 300);
 }
 
 }  // namespace lingering_close_test

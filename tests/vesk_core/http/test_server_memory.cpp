@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "support/child_processes.hpp"
 #include "support/heap_in_use.hpp"
 #include "vesk_core/exception.hpp"

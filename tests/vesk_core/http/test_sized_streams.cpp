@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 #include "vesk_core/exception.hpp"
 
 namespace sized_stream_test {

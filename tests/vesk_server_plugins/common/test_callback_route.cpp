@@ -2,6 +2,7 @@
 // failure gets, that the cause travels along, and the refusals before the hook runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/exception.hpp"
+#include "vesk_core/http/error_responses.hpp"
+#include "vesk_core/threading/descriptor_limit.hpp"
 #include "vesk_server_plugins/common/plugin.hpp"
 
 namespace {
@@ -55,10 +58,37 @@ public:
     common::AuthorizeCallback received;
 };
 
-std::unique_ptr<CallbackOnlyPlugin> make_plugin(bool with_helper = true) {
+// The in-process cache, whose take meets the open-file limit once `at_limit` is set: what
+// the Redis cache meets when it has no descriptor for its connection.
+class CacheAtTheLimit : public vesk_core::cache::CacheBackend {
+public:
+    bool at_limit = false;
+
+    std::optional<std::string> get(const std::string& key) override { return inner_->get(key); }
+    void set(const std::string& key, const std::string& value, vesk_core::cache::Ttl ttl) override {
+        inner_->set(key, value, std::chrono::duration_cast<std::chrono::seconds>(ttl.value_or(std::chrono::hours(1))));
+    }
+    bool remove(const std::string& key) override { return inner_->delete_key(key); }
+    std::optional<std::string> take(const std::string& key) override {
+        if (at_limit) vesk_core::threading::refuse_at_descriptor_limit("a connection to Redis");
+        return inner_->take(key);
+    }
+    bool set_if_absent(const std::string& key, const std::string& value, std::chrono::milliseconds ttl) override {
+        return inner_->set_if_absent(key, value, std::chrono::duration_cast<std::chrono::seconds>(ttl));
+    }
+    Json append_unique(const std::string&, const std::vector<std::string>&, vesk_core::cache::Ttl) override { return {}; }
+    void ping() override {}
+
+private:
+    std::shared_ptr<vesk_core::cache::CacheService> inner_ = vesk_core::cache::CacheService::in_memory();
+};
+
+std::unique_ptr<CallbackOnlyPlugin> make_plugin(bool with_helper = true,
+                                                std::shared_ptr<vesk_core::cache::CacheBackend> cache = nullptr) {
     vesk_core::plugin::PluginContext context;
     context.info = {"stub", "1.0.0", "Callback stub."};
-    context.services.cache = vesk_core::cache::CacheService::in_memory();
+    context.services.cache = cache ? std::make_shared<vesk_core::cache::CacheService>(std::move(cache))
+                                   : vesk_core::cache::CacheService::in_memory();
     return std::make_unique<CallbackOnlyPlugin>(context, with_helper);
 }
 
@@ -156,6 +186,35 @@ TEST(CallbackRoute, RefusalsBeforeTheHookAndWhatTheHookReceives) {
         ADD_FAILURE() << "a caller's error";
     } catch (const std::logic_error&) {
     }
+}
+
+// A state the server cannot look at for want of a descriptor says nothing of the state:
+// 503 naming the limit, with the wait, never the 400 of an invalid state; the state stays
+// usable once descriptors are free.
+TEST(CallbackRoute, AStateNotLookedAtForWantOfADescriptorIs503NamingTheLimit) {
+    const auto cache = std::make_shared<CacheAtTheLimit>();
+    auto plugin = make_plugin(true, cache);
+    const std::string state = plugin->issue_state();
+    cache->at_limit = true;
+    auto request = callback_request({{"state", state}, {"code", "c"}});
+    vesk_core::http::Response answer;
+    try {
+        answer = plugin->handle_success_authorize_callback(request);
+        ADD_FAILURE() << "answered " << answer.status();
+    } catch (...) {
+        answer = vesk_core::http::error_response(std::current_exception());
+    }
+    EXPECT_EQ(answer.status(), 503);
+    EXPECT_EQ(answer.header("Retry-After"), "1");
+    const std::string detail = Json::parse(answer.body()).at("detail").get<std::string>();
+    EXPECT_EQ(detail.rfind("The server is at its open-file limit", 0), 0u) << detail;
+    EXPECT_NE(detail.find("raise the process's open-file limit"), std::string::npos) << detail;
+    EXPECT_EQ(plugin->calls, 0);
+
+    cache->at_limit = false;
+    auto again = callback_request({{"state", state}, {"code", "c"}});
+    EXPECT_EQ(plugin->handle_success_authorize_callback(again).status(), 307);
+    EXPECT_EQ(plugin->calls, 1);
 }
 
 }  // namespace

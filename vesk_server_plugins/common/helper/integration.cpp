@@ -50,6 +50,10 @@ std::pair<Json, std::string> IntegrationHelper::get_state_data(const std::option
         if (!callback_url || callback_url->empty()) throw InvalidOAuth2StateException();
         if (!vesk_core::helpers::is_valid_utf8(*callback_url)) throw std::invalid_argument("stored URL is not UTF-8");
         return {std::move(payload), *callback_url};
+    } catch (const vesk_core::ServerBusy&) {
+        // The state could not be looked at now (the open-file limit, say): that says nothing
+        // of the state, and the browser may try again once the server has room.
+        throw;
     } catch (...) {
         std::throw_with_nested(InvalidOAuth2StateException());
     }

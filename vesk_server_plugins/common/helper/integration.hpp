@@ -50,7 +50,8 @@ public:
     // The decoded payload and the callback URL of a state issued here, consumed so it
     // works once. Every failure (missing, undecodable, unknown, expired, used, the cache
     // failing) is InvalidOAuth2StateException (400 "invalid_request"), with the
-    // replaced error nested as its cause.
+    // replaced error nested as its cause, but a server with no room to look now (its
+    // open-file limit: ServerBusy, 503), which is thrown as it is.
     std::pair<Json, std::string> get_state_data(const std::optional<std::string>& state) const;
 
     // The stored record; IntegrationDoesNotExistException (404) when the store has none

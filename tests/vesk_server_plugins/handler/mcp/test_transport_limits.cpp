@@ -82,6 +82,8 @@ TEST(McpTransportLimits, NestingIsCountedFromEachArgumentLikeAnHttpBody) {
         const auto refused = server.post(wrap(call("1", too_deep)));
         EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(Json::parse(refused.body)["error"]["code"], -32700);
+        EXPECT_EQ(Json::parse(refused.body)["error"]["message"],
+                  "Parse error: JSON nested deeper than 4 levels, the most VESK_MAX_JSON_DEPTH allows");
     }
     EXPECT_EQ(server.runs(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "vesk_core/http/json_limits.hpp"
 #include "vesk_server_plugins/handler/mcp/protocol/headers.hpp"
+#include "vesk_server_plugins/handler/mcp/protocol/json_rpc.hpp"
 
 namespace vesk_server_plugins::handler::mcp::server {
 
@@ -35,8 +36,16 @@ void mount_streamable_http(vesk_core::http::HttpApplication& app, const std::str
             return vesk_core::http::HeadRefusal{to_http_response(transport::json_too_large_error(limits)), true};
         };
     }
+    // What the host refuses on this endpoint (no room for a body, an Expect it cannot meet, a
+    // body late or malformed) is a JSON-RPC error too, as the transport's own refusals after
+    // the body are; its id is not known, so it is null.
+    const vesk_core::http::RefusalForm as_json_rpc_error = [](int status, std::string_view detail) {
+        return to_http_response(transport::transport_error(status, protocol::error_code::kServerError, std::string(detail)));
+    };
     const std::string path = mount_path + kStreamableHttpPath;
-    for (const char* method : {"POST", "GET", "DELETE"}) app.add_endpoint(method, path, endpoint, key_guard);
+    for (const char* method : {"POST", "GET", "DELETE"}) {
+        app.add_endpoint(method, path, endpoint, key_guard, as_json_rpc_error);
+    }
 }
 
 }  // namespace vesk_server_plugins::handler::mcp::server

@@ -142,7 +142,8 @@ HttpReply StreamableHttpTransport::handle_post(const HttpExchange& exchange) con
     switch (parsed.fault) {
         case vesk_core::http::JsonFault::kNone: break;
         case vesk_core::http::JsonFault::kTooDeep:
-            return transport_error(400, error_code::kParseError, "Parse error: JSON nested too deeply");
+            return transport_error(400, error_code::kParseError,
+                                   "Parse error: JSON " + vesk_core::http::json_too_deep_text(options_.max_json_depth));
         case vesk_core::http::JsonFault::kTooLarge:
         case vesk_core::http::JsonFault::kPastCallLimit:
             return transport_error(413, error_code::kServerError,

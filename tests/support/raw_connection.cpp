@@ -1,4 +1,4 @@
-#include "raw_connection.hpp"
+#include "support/raw_connection.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,18 +28,22 @@ int read_some(int fd, std::string& into, Clock::time_point deadline) {
 
 }  // namespace
 
-RawConnection::RawConnection(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd_ < 0) return;
+int connect_to_loopback(int port, int receive_buffer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
 }
+
+RawConnection::RawConnection(int port) : fd_(connect_to_loopback(port)) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);

@@ -7,6 +7,10 @@
 
 namespace vesk_test {
 
+// A blocking TCP connection to 127.0.0.1:port, its receive buffer set before it connects
+// when `receive_buffer` is positive (so the window stays small); -1 when it fails.
+int connect_to_loopback(int port, int receive_buffer = 0);
+
 class RawConnection {
 public:
     explicit RawConnection(int port);  // connects to 127.0.0.1:port (check open())
