@@ -16,26 +16,10 @@ RACE_BEFORE="${RACE_BEFORE:-40}"
 RACE_AFTER="${RACE_AFTER:-20}"
 [ -x "$VESK" ] || { echo "missing $VESK: build the app first (scripts/bench)" >&2; exit 1; }
 
-workdir="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
 export VESK_DATABASE_URL= VESK_SECRET_KEY= VESK_REDIS_URL= VESK_HTTP_THREADS=4
-
-# served_port LOG: the port once the server says it serves, or nothing after 60 s or its end.
-served_port() {
-  local port=""
-  for _ in $(seq 1 600); do
-    port="$(grep -Eo 'on http://127\.0\.0\.1:[0-9]+' "$1" | grep -Eo '[0-9]+$' || true)"
-    [ -n "$port" ] && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "$port"
-}
+# $workdir, $server_pid, served_port (of $workdir/serve.err) and kib; each round's folder is
+# one of its own below $workdir.
+source "$ROOT/bench/served_vesk.bash"
 
 stop_server() {
   kill "$server_pid" 2>/dev/null || true
@@ -54,10 +38,10 @@ for round in $(seq 1 "$RACE_BEFORE"); do
   VESK_SECRET_KEY=not-a-key "$VESK" client create early --data-dir "$data" >/dev/null 2>&1 &
   command_pid=$!
   sleep "0.00$((1 + round % 3))"
-  "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$data" 2> "$workdir/serve$round.err" &
+  "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$data" 2> "$workdir/serve.err" &
   server_pid=$!
   wait "$command_pid" || true
-  port="$(served_port "$workdir/serve$round.err")"
+  port="$(served_port || true)"
   if [ -z "$port" ] || [ ! -e "$data/vesk.db" ] || \
      ls -l "/proc/$server_pid/fd" 2>/dev/null | grep -q 'vesk.db.*(deleted)'; then
     lost=$((lost + 1))
@@ -69,11 +53,11 @@ echo "refused command 1-3 ms before the server: store removed or no serving in $
 served=0
 for round in $(seq 1 "$RACE_AFTER"); do
   data="$workdir/after$round"
-  "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$data" 2> "$workdir/serve-after$round.err" &
+  "$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$data" 2> "$workdir/serve.err" &
   server_pid=$!
   sleep "$(printf '0.%03d' $((round % 21)))"
   key="$("$VESK" client create late --data-dir "$data" 2>/dev/null || true)"
-  port="$(served_port "$workdir/serve-after$round.err")"
+  port="$(served_port || true)"
   if [ -n "$port" ] && [ -n "$key" ] && kill -0 "$server_pid" 2>/dev/null && takes_key "$port" "$key"; then
     served=$((served + 1))
   fi
@@ -84,12 +68,12 @@ echo "command 0-20 ms after the server: served and took the printed key in $serv
 config="$workdir/long.env"
 { printf 'VESK_'; head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' 'X'; printf '=a value\n'; } > "$config"
 started="$(date +%s.%N)"
-"$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$workdir/long" --config "$config" 2> "$workdir/long.err" &
+"$VESK" serve --host 127.0.0.1 --port 0 --data-dir "$workdir/long" --config "$config" 2> "$workdir/serve.err" &
 server_pid=$!
-port="$(served_port "$workdir/long.err")"
+port="$(served_port || true)"
 listened="$(date +%s.%N)"
-peak="$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$server_pid/status")"
-warning="$(grep -m1 'no setting has the name' "$workdir/long.err" | wc -c)"
+peak="$(kib "$server_pid" VmHWM)"
+warning="$(grep -m1 'no setting has the name' "$workdir/serve.err" | wc -c)"
 stop_server
 printf '10 MiB --config name: listening %s after %.2f s, peak resident %d MB, warning line %d characters\n' \
   "${port:+(port $port)}" "$(echo "$listened - $started" | bc -l)" $((peak / 1024)) "$warning"

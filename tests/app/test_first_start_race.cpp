@@ -66,8 +66,12 @@ std::string created_client_key(const fs::path& folder, const std::string& name) 
 // token is missing; an unknown one is told the key is invalid.
 bool server_knows_key(int port, const std::string& key, std::string& said) {
     httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);  // a loaded machine's sanitized server may be slow to answer
     const auto res = client.Get("/connectors/sql/integration-exists", {{"X-Api-Key", key}});
-    if (!res) return false;
+    if (!res) {
+        said = "no answer: " + httplib::to_string(res.error());
+        return false;
+    }
     said = res->body;
     const auto detail = nlohmann::json::parse(res->body, nullptr, false).value("detail", std::string());
     return res->status == 401 && detail.rfind("The user token is missing", 0) == 0;
