@@ -33,12 +33,12 @@ std::optional<std::filesystem::path> store_file_to_make(const ConfigService& con
 // What a command says once it made that file, naming the folder it was given and the file.
 std::string store_made_notice(const std::string& data_dir, const std::filesystem::path& file);
 
-// The store a command works on, with its data folder held while the command runs. Where it is
-// the SQLite file of the data folder and there was none, the command makes it, and what it made
-// there (the folder, the store, the key file) goes again unless the command keeps it once it has
-// done its work, so a failed command leaves the folder as it found it (host/start_files.hpp). A
-// store that was there, or one outside (VESK_DATABASE_URL), may hold a check sealed with a key
-// found or made here: then all stays.
+// The store a command works on, with its data folder held while the command runs when it keeps
+// anything there (uses_data_folder). Where it is the SQLite file of the data folder and there was
+// none, the command makes it, and what it made there (the folder, the store, the key file) goes
+// again unless the command keeps it once it has done its work, so a failed command leaves the
+// folder as it found it (host/start_files.hpp). A store that was there, or one outside
+// (VESK_DATABASE_URL), may hold a check sealed with a key found or made here: then all stays.
 class CommandStore {
 public:
     CommandStore(const ConfigService& config, const std::string& data_dir);

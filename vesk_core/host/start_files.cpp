@@ -9,7 +9,9 @@ namespace fs = std::filesystem;
 StartFiles::StartFiles(const std::string& data_dir) : hold_(data_dir), alone_(hold_.try_alone()) {
     if (!alone_) return;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(hold_.folder(), error)) found_.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(hold_.folder(), error)) {
+        found_.insert(entry.path().filename().string());
+    }
 }
 
 StartFiles::~StartFiles() {

@@ -144,7 +144,8 @@ TEST(SettingWarnings, TheNearestSettingIsAtMostTwoEditsOrAnEighthOfTheNameAway) 
 // A line of any length is read in bounded time and memory: only settings of a plausible length
 // are compared with a name, and a warning quotes its first 100 characters, never its value.
 TEST(SettingWarnings, ANameOfAnyLengthIsQuotedShortAndComparedWithNoSetting) {
-    const auto path = std::filesystem::temp_directory_path() / ("vesk-long-name-" + std::to_string(::getpid()) + ".env");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vesk-long-name-" + std::to_string(::getpid()) + ".env");
     const std::string name = "VESK_" + std::string(10 * 1024 * 1024, 'A');
     std::ofstream(path) << name << "=hunter2\n";
     const auto config = ConfigService::from_file(path.string());
