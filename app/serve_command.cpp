@@ -49,8 +49,10 @@ int serve_command(const vesk_core::cli::Words& words) {
     const vesk_core::memory::MemoryReturner memory_returner;
     // A refused start leaves the data folder as it found it: the settings are read and the
     // port is taken before anything is written there, and what a later refusal finds
-    // written goes with it. Declared first, so the store is closed before that.
-    vesk_core::host::StartFiles start_files(data_dir);
+    // written goes with it. Declared first, so the store is closed before that. The folder is
+    // held from here to the end, so no command removes what this server made or opened.
+    std::optional<vesk_core::host::StartFiles> start_files;
+    if (vesk_core::cli::uses_data_folder(*config, true)) start_files.emplace(data_dir);
     // Filled after the port is taken, but declared before the application: they outlive
     // the background tasks it lets finish when it goes.
     std::optional<vesk_core::host::HostServices> host_services;
@@ -69,7 +71,7 @@ int serve_command(const vesk_core::cli::Words& words) {
     if (store_to_make) log.info("{}", vesk_core::cli::store_made_notice(data_dir, *store_to_make));
     // A store outside the folder now holds a check sealed with the key found or made here:
     // that key file stays whatever comes next.
-    if (!config->get_string("VESK_DATABASE_URL").value_or("").empty()) start_files.keep();
+    if (start_files && !config->get_string("VESK_DATABASE_URL").value_or("").empty()) start_files->keep();
     // The task queue of the web process: it hands work to the workers, or runs it here
     // when none is up, with the same cache and configuration the plug-ins use.
     task_app = vesk_core::tasks::make_task_app(config, services.cache);
@@ -89,7 +91,7 @@ int serve_command(const vesk_core::cli::Words& words) {
         hub_retry.emplace(config.get(), registry, [&late_plugins](const auto& classes) { late_plugins.mount(classes); });
     }
 
-    start_files.keep();
+    if (start_files) start_files->keep();
     {
         std::lock_guard lock(serving_mutex);
         serving = &app;

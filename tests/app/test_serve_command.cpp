@@ -334,6 +334,37 @@ TEST_F(ServeCommand, SaysWhereItMadeANewStore) {
     }
 }
 
+// A --config line of any length is read in bounded time: the server listens, and the warning
+// of the name no setting has quotes only its start.
+TEST_F(ServeCommand, AConfigLineOfTenMebibytesIsWarnedOfInAShortLineAndTheServerListens) {
+    const auto config = dir_ / "vesk.env";
+    std::ofstream(config) << "VESK_" << std::string(10 * 1024 * 1024, 'X') << "=its value\n";
+    const auto log = dir_ / "long-line.log";
+    vesk_test::ChildProcess server(VESK_BINARY,
+                                   {"serve", "--host", "127.0.0.1", "--port", "0", "--data-dir",
+                                    (dir_ / "var").string(), "--config", config.string()},
+                                   {}, log.string());
+    const auto text = [&] {
+        std::ifstream in(log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Generous: the bound is on the search's cost, which once took minutes; not a timing.
+    ASSERT_TRUE(vesk_test::wait_until([&] { return text().find("http://127.0.0.1:") != std::string::npos; }, 120s))
+        << text().substr(0, 2000);
+    const std::string all = text();
+    const auto at = all.find("no setting has the name VESK_XXX");
+    ASSERT_NE(at, std::string::npos) << all.substr(0, 2000);
+    const auto line_start = all.rfind('\n', at);
+    const auto line_end = all.find('\n', at);
+    const std::string warning = all.substr(line_start == std::string::npos ? 0 : line_start + 1,
+                                           line_end - (line_start == std::string::npos ? 0 : line_start + 1));
+    EXPECT_LT(warning.size(), 1000u) << warning.substr(0, 1000);
+    EXPECT_NE(warning.find(" [cut], so the line is ignored"), std::string::npos) << warning.substr(0, 1000);
+    EXPECT_EQ(all.find("its value"), std::string::npos);
+    server.kill(SIGTERM);
+    EXPECT_EQ(server.wait(20s), 0);
+}
+
 TEST_F(ServeCommand, AStartRefusedForAWrongKeyLeavesTheStoreAndItsKey) {
     ASSERT_GT(start(), 0);  // the first start makes the store and its key
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);

@@ -21,13 +21,20 @@ std::set<std::string> with_store_options(std::set<std::string> options);
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
 
+// Whether a program keeps anything in its data folder: the SQLite store unless
+// VESK_DATABASE_URL names another (`opens_store`: a worker opens none), and the generated key
+// file unless VESK_SECRET_KEY is set. Such a program holds the folder while it runs
+// (host/start_files.hpp).
+bool uses_data_folder(const ConfigService& config, bool opens_store);
+
 // The SQLite file the next opening of the data folder's store makes: none when the store is
 // elsewhere (VESK_DATABASE_URL) or the file is there.
 std::optional<std::filesystem::path> store_file_to_make(const ConfigService& config, const std::string& data_dir);
 // What a command says once it made that file, naming the folder it was given and the file.
 std::string store_made_notice(const std::string& data_dir, const std::filesystem::path& file);
 
-// The store a command works on. Where it is the SQLite file of the data folder and there was
+// The store a command works on, with its data folder held while the command runs when it keeps
+// anything there (uses_data_folder). Where it is the SQLite file of the data folder and there was
 // none, the command makes it, and what it made there (the folder, the store, the key file) goes
 // again unless the command keeps it once it has done its work, so a failed command leaves the
 // folder as it found it (host/start_files.hpp). A store that was there, or one outside
@@ -45,9 +52,11 @@ public:
     void keep();
 
 private:
+    // Before the store, so it is closed when this acts.
+    std::optional<host::StartFiles> files_;
+    // Judged once the folder is held: a store another process made meanwhile is found, not made.
     std::optional<std::filesystem::path> new_file_;
     std::string data_dir_;
-    std::optional<host::StartFiles> made_;  // before the store, so it is closed when this acts
     host::StoreServices services_;
 };
 

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "vesk_core/cache/cache_service.hpp"
 #include "vesk_core/host/services.hpp"
+#include "vesk_core/host/start_files.hpp"
 #include "vesk_core/cli/arguments.hpp"
 #include "vesk_core/cli/commands.hpp"
 #include "vesk_core/cli/serving_start.hpp"
@@ -93,6 +95,11 @@ int worker_command(const Words& words) {
     }
     const auto url = redis::RedisUrl::parse(*settings.redis_url);
 
+    // The worker's key is the data folder's key file, made at the first hand-off when missing:
+    // the folder is held while the worker runs, so no command removes it.
+    std::optional<host::StartFiles> folder;
+    if (uses_data_folder(*config, false)) folder.emplace(data_dir_of(arguments));
+
     StopOnSignals signals;
     // After the signal mask, so its thread never takes a signal.
     const memory::MemoryReturner memory_returner;
@@ -103,6 +110,7 @@ int worker_command(const Words& words) {
     http::log_server_budget(log::root(), server_settings);
     tasks::RedisWorker worker(*app, url, tasks::RedisTaskKeys(settings.prefix), options);
     signals.watch(worker);
+    if (folder) folder->keep();
     worker.run();
     return 0;
 }

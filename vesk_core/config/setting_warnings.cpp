@@ -7,6 +7,7 @@
 #include <set>
 
 #include "vesk_core/config/documented_names.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 
 namespace vesk_core::config {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kSettingPrefix = "VESK_";
 constexpr std::string_view kWhereListed = " (every setting: docs/SETTINGS.md)";
+constexpr std::size_t kQuotedNameChars = 100;
 
 std::string upper(std::string_view text) {
     std::string out(text);
@@ -22,22 +24,27 @@ std::string upper(std::string_view text) {
 }
 
 // Edits from `a` to `b`: insertions, deletions, substitutions and swaps of two neighbours
-// (the optimal string alignment distance).
+// (the optimal string alignment distance). Three rows of the table, never the whole of it.
 std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<std::size_t> before_last(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                row[j] = std::min(row[j], before_last[j - 2] + 1);
             }
         }
+        std::swap(before_last, last);
+        std::swap(last, row);
     }
-    return d[a.size()][b.size()];
+    return last[b.size()];
 }
+
+// A name as a warning quotes it: a line of any length may hold one, and the log line stays short.
+std::string quoted_name(std::string_view name) { return helpers::cut_text(name, kQuotedNameChars); }
 
 bool is_setting(std::string_view name) {
     const auto names = documented_settings();
@@ -67,11 +74,21 @@ std::string suggestion(std::string_view name) {
 }  // namespace
 
 std::optional<std::string_view> nearest_setting(std::string_view name) {
+    const std::size_t most = std::max<std::size_t>(2, name.size() / 8);
+    // Every edit changes the length by at most one: a setting whose length is further from the
+    // name's than `most` is never near, and a name far longer than every setting is compared
+    // with none.
+    const auto plausible = [&](std::string_view setting) {
+        const std::size_t longer = std::max(name.size(), setting.size());
+        return longer - std::min(name.size(), setting.size()) <= most;
+    };
+    const auto settings = documented_settings();
+    if (std::none_of(settings.begin(), settings.end(), plausible)) return std::nullopt;
     const std::string wanted = upper(name);
-    const std::size_t most = std::max<std::size_t>(2, wanted.size() / 8);
     std::optional<std::string_view> best;
     std::size_t best_distance = most + 1;
-    for (const std::string_view setting : documented_settings()) {
+    for (const std::string_view setting : settings) {
+        if (!plausible(setting)) continue;
         const std::size_t distance = edit_distance(wanted, setting);
         if (distance < best_distance) {
             best = setting;
@@ -87,7 +104,8 @@ std::vector<std::string> setting_warnings(const ConfigService& config, const std
     for (const auto& name : environment) {
         if (name.rfind(kSettingPrefix, 0) != 0 || is_setting(name) || is_other_name(name)) continue;
         if (!warned.insert(name).second) continue;
-        warnings.push_back(name + " is set in the environment, but no setting has that name, so it is ignored" +
+        warnings.push_back(quoted_name(name) +
+                           " is set in the environment, but no setting has that name, so it is ignored" +
                            suggestion(name) + std::string(kWhereListed));
     }
     for (const auto& line : config.file_lines()) {
@@ -96,8 +114,8 @@ std::vector<std::string> setting_warnings(const ConfigService& config, const std
             // Not the line itself: it may hold a secret written with the wrong syntax.
             warnings.push_back(where + " is no KEY=VALUE line, # comment or blank line, so it is ignored");
         } else if (!is_setting(line.key) && warned.insert(line.key).second) {
-            warnings.push_back(where + ": no setting has the name " + line.key + ", so the line is ignored" +
-                               suggestion(line.key) + std::string(kWhereListed));
+            warnings.push_back(where + ": no setting has the name " + quoted_name(line.key) +
+                               ", so the line is ignored" + suggestion(line.key) + std::string(kWhereListed));
         }
     }
     return warnings;

@@ -38,23 +38,25 @@ std::string read_key_file(const std::string& path) {
     }
 }
 
-// Writes a new key with O_EXCL, so two processes starting at once agree on one key: the
-// loser of the race reads the winner's file.
+// Writes a whole new key under a name of its own beside the key file, then links it to the
+// key file's name: no process ever reads half a key, and link(2), which never replaces a file,
+// lets two processes starting at once agree on one key: the loser reads the winner's file.
 bool create_key_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        throw std::runtime_error("Cannot create the secret key file " + path + ": " + std::strerror(errno));
-    }
+    if (::access(path.c_str(), F_OK) == 0) return false;
+    const std::string draft = path + "." + hex_encode(random_bytes(8)) + ".new";
+    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("Cannot create the secret key file " + path + ": " + std::strerror(errno));
     const std::string text = base64_encode(random_bytes(SecretBox::kKeySize)) + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    if (!written || !synced) {
-        ::unlink(path.c_str());
-        throw std::runtime_error("Cannot write the secret key file " + path);
-    }
-    return true;
+    const int linked = written && synced ? ::link(draft.c_str(), path.c_str()) : -1;
+    const int link_error = errno;
+    ::unlink(draft.c_str());
+    if (linked == 0) return true;
+    if (written && synced && link_error == EEXIST) return false;
+    throw std::runtime_error("Cannot write the secret key file " + path +
+                             (written && synced ? std::string(": ") + std::strerror(link_error) : std::string()));
 }
 
 }  // namespace

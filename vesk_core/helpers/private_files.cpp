@@ -11,18 +11,19 @@
 
 namespace vesk_core::helpers {
 
-void ensure_private_directory(const std::string& path) {
+bool ensure_private_directory(const std::string& path) {
     std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
     if (folder.filename().empty()) folder = folder.parent_path();  // "var/" is "var"
     std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return false;
     if (!folder.parent_path().empty()) std::filesystem::create_directories(folder.parent_path(), error);
     // mkdir with the mode at once: no moment in which others may enter.
     if (::mkdir(folder.c_str(), 0700) == 0) {
         ::chmod(folder.c_str(), 0700);  // the umask may have taken bits the owner needs
-    } else if (errno != EEXIST) {
-        throw std::runtime_error("Cannot create the folder " + path + ": " + std::strerror(errno));
+        return true;
     }
+    if (errno != EEXIST) throw std::runtime_error("Cannot create the folder " + path + ": " + std::strerror(errno));
+    return false;
 }
 
 void ensure_private_file(const std::string& path) {

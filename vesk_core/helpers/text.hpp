@@ -17,8 +17,11 @@ std::string_view trim_view(std::string_view text) noexcept;
 inline constexpr std::size_t kRelayedTextChars = 1000;
 inline constexpr std::string_view kCutMark = " [cut]";
 
-// `text` as it may be relayed: its first kRelayedTextChars characters (UTF-8 sequences
-// kept whole), with kCutMark after them when anything was left out.
+// The first `chars` characters of `text` (UTF-8 sequences kept whole), with kCutMark after
+// them when anything was left out.
+std::string cut_text(std::string_view text, std::size_t chars);
+
+// `text` as it may be relayed: cut_text(text, kRelayedTextChars).
 std::string relayed_text(std::string_view text);
 
 }  // namespace vesk_core::helpers

@@ -140,4 +140,29 @@ TEST(SettingWarnings, TheNearestSettingIsAtMostTwoEditsOrAnEighthOfTheNameAway) 
     EXPECT_EQ(nearest_setting("XYZ"), std::nullopt);
 }
 
+
+// A line of any length is read in bounded time and memory: only settings of a plausible length
+// are compared with a name, and a warning quotes its first 100 characters, never its value.
+TEST(SettingWarnings, ANameOfAnyLengthIsQuotedShortAndComparedWithNoSetting) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vesk-long-name-" + std::to_string(::getpid()) + ".env");
+    const std::string name = "VESK_" + std::string(10 * 1024 * 1024, 'A');
+    std::ofstream(path) << name << "=hunter2\n";
+    const auto config = ConfigService::from_file(path.string());
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(nearest_setting(name), std::nullopt);
+    const auto warnings = setting_warnings(config, {name});
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& warning = warnings.front();
+    EXPECT_LT(warning.size(), 1000u) << warning.substr(0, 1000);
+    EXPECT_EQ(warning.rfind(name.substr(0, 100) + " [cut] is set in the environment", 0), 0u) << warning;
+    EXPECT_EQ(warning.find("hunter2"), std::string::npos);
+
+    // Near the settings' own lengths the search still names the one meant.
+    EXPECT_EQ(nearest_setting("VESK_MAX_SERVER_BYTE"), "VESK_MAX_SERVER_BYTES");
+    const std::string long_typo = "VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDSS";
+    EXPECT_EQ(nearest_setting(long_typo), "VESK_HTTP_NEXT_REQUEST_WAIT_MICROSECONDS");
+}
+
 }  // namespace
