@@ -1,15 +1,22 @@
 #include "vesk_core/redaction/outside_text.hpp"
 
+#include <algorithm>
+
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/configured_secrets.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 #include "vesk_core/redaction/without_secrets.hpp"
 
 namespace vesk_core::redaction {
 namespace {
 
-// How far past its first byte a quotation the door hides may reach in a text.
+// How far past a place in a text the door must read to find every quotation of a secret
+// the thread knows that begins before it.
 std::size_t widest_quotation() noexcept {
-    constexpr std::size_t kLongestSecret = 1024;
-    return 16 * kLongestSecret + 64;
+    std::size_t widest = 0;
+    if (const KnownSecrets* configured = configured_secrets()) widest = configured->widest_quotation();
+    if (const CallSecrets* call = noted_secrets_of_current_call()) widest = std::max(widest, call->widest_quotation());
+    return widest;
 }
 
 bool starts_character(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
