@@ -6,6 +6,7 @@
 #include "drive_host.hpp"
 #include "fakes/echoing_service.hpp"
 #include "support/whole_log.hpp"
+#include "vesk_server_plugins/google/stored_tokens.hpp"
 
 namespace drive_test {
 namespace {
@@ -14,12 +15,7 @@ TEST(DriveEchoedSecrets, NoFormTheServiceWritesGivesBackATokenOfTheAccount) {
     vesk_test::EchoingService echo;
     DriveHost host;
     ASSERT_EQ(host.link(), 307);
-    const Json stored = Json::parse(host.stored("ada@example.com", "google_drive")->auth_string);
-    vesk_test::NamedSecrets planted{{"refresh token", stored.value("refresh_token", std::string())}};
-    for (const char* member : {"token", "access_token"}) {
-        if (stored.contains(member)) planted.emplace_back(member, stored.at(member).get<std::string>());
-    }
-    ASSERT_EQ(planted.size(), 2u) << stored.dump();
+    const auto planted = google_test::stored_tokens(host.stored("ada@example.com", "google_drive")->auth_string);
     host.config->set_override("GOOGLE_DRIVE_API_ROOT", echo.base_url() + "/");
     vesk_test::expect_no_echoed_secret(
         echo,

@@ -6,6 +6,7 @@
 #include "fakes/echoing_service.hpp"
 #include "mail_host.hpp"
 #include "support/whole_log.hpp"
+#include "vesk_server_plugins/google/stored_tokens.hpp"
 
 namespace mail_plugin_test {
 namespace {
@@ -17,12 +18,7 @@ TEST(MailEchoedSecrets, NoFormTheServiceWritesGivesBackATokenOfTheAccount) {
     const auto record = host.store.third_party_integration_service->get_integration(host.client_id, host.user_id,
                                                                                     "google_mail", "ada@example.com");
     ASSERT_TRUE(record);
-    const Json stored = Json::parse(record->auth_string);
-    vesk_test::NamedSecrets planted{{"refresh token", stored.value("refresh_token", std::string())}};
-    for (const char* member : {"token", "access_token"}) {
-        if (stored.contains(member)) planted.emplace_back(member, stored.at(member).get<std::string>());
-    }
-    ASSERT_EQ(planted.size(), 2u) << stored.dump();
+    const auto planted = google_test::stored_tokens(record->auth_string);
     host.config->set_override("GOOGLE_GMAIL_API_ROOT", echo.base_url() + "/");
     vesk_test::expect_no_echoed_secret(
         echo,
