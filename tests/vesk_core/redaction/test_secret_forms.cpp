@@ -3,10 +3,12 @@
 // going as a whole and the words around it staying; a text holding no secret is left alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
