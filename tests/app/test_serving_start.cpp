@@ -1,5 +1,7 @@
-// What `vesk serve` and `vesk worker` both set up for their lives, as an operator starts them.
+// What `vesk serve` and `vesk worker` both set up for their lives, as an operator starts them:
+// the allocator's background thread, and the configured secrets hidden from the first line.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <signal.h>
 
@@ -9,11 +11,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fakes/loopback_server.hpp"
 #include "support/child_processes.hpp"
 #include "support/services_env.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk_core/helpers/json_types.hpp"
 
 namespace {
 
@@ -64,6 +69,39 @@ TEST(ServingStart, ServeAndWorkerBothRunTheAllocatorsBackgroundThread) {
         process.kill(SIGTERM);
         EXPECT_EQ(process.wait(20s), 0) << file_text(log);
     }
+}
+
+// The operator's configured secrets are hidden from the log before any call runs: a tool hub
+// that names an app after the key it was sent, at the start-up listing, is logged with the
+// key hidden.
+TEST(ServingStart, AConfiguredKeyQuotedAtStartUpIsHiddenInTheLog) {
+    const std::string key = "hub-key-quoted-at-start-0123456789";
+    httplib::Server hub;
+    hub.Get("/v1/app-configurations", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string app = "echo/" + request.get_header_value("X-API-KEY");
+        response.set_content(vesk_core::Json::array({vesk_core::Json{{"app_name", app}}}).dump(), "application/json");
+    });
+    std::thread hub_thread;
+    const int port = vesk_test::serve_on_loopback(hub, hub_thread, "the quoting hub");
+    const vesk_test::TempDir dir;
+    const std::string log = (dir.path() / "serve.log").string();
+    {
+        vesk_test::ChildProcess process(
+            VESK_BINARY, {"serve", "--host", "127.0.0.1", "--port", "0", "--data-dir", (dir.path() / "var").string()},
+            {{"ACIDEV_API_KEY", key},
+             {"ACIDEV_BASE_URL", "http://127.0.0.1:" + std::to_string(port) + "/v1"},
+             {"VESK_DATABASE_URL", ""},
+             {"VESK_REDIS_URL", ""}},
+            log);
+        const auto serving = [&] { return file_text(log).find(" serving ") != std::string::npos; };
+        ASSERT_TRUE(vesk_test::wait_until(serving, 30s)) << file_text(log);
+        process.kill(SIGTERM);
+        EXPECT_EQ(process.wait(20s), 0) << file_text(log);
+    }
+    vesk_test::stop_loopback(hub, hub_thread);
+    const std::string text = file_text(log);
+    EXPECT_NE(text.find("Skipping tool-hub app 'echo/[hidden]'"), std::string::npos) << text;
+    EXPECT_EQ(text.find(key.substr(0, 12)), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "vesk_core/redaction/configured_secrets.hpp"
 #include "vesk_server_plugins/handler/auth/api_key.hpp"
 
 namespace vesk_test {
@@ -24,6 +25,8 @@ PluginTestHost::PluginTestHost(const PluginHostOptions& options) {
     data_dir = pattern;
     config = std::make_shared<vesk_core::ConfigService>();
     for (const auto& [name, value] : options.settings) config->set_override(name, value);
+    // As a command does at its start (cli::load_config).
+    vesk_core::redaction::install_configured_secrets(*config);
     store = vesk_core::host::build_store_services(*config, data_dir);
     cache = options.cache ? options.cache : vesk_core::cache::CacheService::in_memory();
 

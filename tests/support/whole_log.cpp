@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "fakes/echoing_service.hpp"
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/helpers/json_types.hpp"
 #include "vesk_core/http_client/http_client.hpp"
@@ -105,6 +107,55 @@ void expect_no_secret_in(const std::string& log, const std::vector<std::pair<std
         for (const auto& form : quoted_forms(value)) {
             EXPECT_EQ(log.find(form), std::string::npos) << name << " as \"" << form << "\" is in the log:\n" << log;
         }
+    }
+}
+
+void expect_no_part_of_secret_in(const std::string& text, const NamedSecrets& secrets) {
+    for (const auto& [name, value] : secrets) {
+        for (const auto& form : echo_forms()) {
+            const std::string written = form.write(value);
+            EXPECT_EQ(text.find(written), std::string::npos) << name << " " << form.name << " (\"" << written << "\") in:\n"
+                                                             << text;
+        }
+        const std::size_t run = std::min<std::size_t>(12, value.size());
+        for (std::size_t at = 0; at + run <= value.size(); ++at) {
+            EXPECT_EQ(text.find(value.substr(at, run)), std::string::npos)
+                << name << ": \"" << value.substr(at, run) << "\" in:\n" << text;
+        }
+    }
+}
+
+std::string searchable(const vesk_core::Json& answer) {
+    std::string text = answer.dump();
+    std::vector<const vesk_core::Json*> pending{&answer};
+    while (!pending.empty()) {
+        const vesk_core::Json* at = pending.back();
+        pending.pop_back();
+        if (at->is_string()) {
+            text += "\n" + at->get<std::string>();
+        } else if (at->is_structured()) {
+            for (const auto& child : *at) pending.push_back(&child);
+        }
+    }
+    return text;
+}
+
+void expect_no_echoed_secret(EchoingService& echo, const std::function<std::string()>& roads,
+                             const std::function<NamedSecrets()>& planted) {
+    for (const auto& form : echo_forms()) {
+        SCOPED_TRACE(form.name);
+        echo.write_as(form);
+        std::string answers;
+        std::string log;
+        {
+            WholeLog whole;
+            answers = roads();
+            log = whole.text();
+        }
+        EXPECT_NE(answers.find("received "), std::string::npos) << answers;
+        const NamedSecrets secrets = planted();
+        expect_no_part_of_secret_in(answers, secrets);
+        expect_no_part_of_secret_in(log, secrets);
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <spdlog/common.h>
 
+#include "vesk_core/helpers/json_types.hpp"
+
 namespace vesk_test {
 
 class WholeLog {
@@ -60,5 +62,20 @@ void add_credentials_sent(const Requests& requests, std::vector<std::pair<std::s
 
 // Fails the test for every form of every secret (name, value) that `log` holds.
 void expect_no_secret_in(const std::string& log, const std::vector<std::pair<std::string, std::string>>& secrets);
+
+// The same for the forms an echoing service writes (fakes/echoing_service.hpp: echo_forms),
+// and for any 12 consecutive characters of a secret (all of one that is shorter).
+void expect_no_part_of_secret_in(const std::string& text, const NamedSecrets& secrets);
+
+// An answer as a search reads it: its JSON text, and each text in it as it is.
+std::string searchable(const vesk_core::Json& answer);
+
+class EchoingService;
+
+// For each form a service may write (echo_forms), `echo` writes in it while `roads` calls
+// the roads and returns their answers (searchable); then neither those answers nor the whole
+// log hold any form of a secret `planted` names, nor 12 consecutive characters of one.
+void expect_no_echoed_secret(EchoingService& echo, const std::function<std::string()>& roads,
+                             const std::function<NamedSecrets()>& planted);
 
 }  // namespace vesk_test

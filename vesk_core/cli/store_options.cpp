@@ -4,6 +4,7 @@
 
 #include "vesk_core/config/setting_warnings.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/configured_secrets.hpp"
 
 namespace vesk_core::cli {
 
@@ -15,6 +16,9 @@ std::set<std::string> with_store_options(std::set<std::string> options) {
 ConfigService load_config(const Arguments& arguments) {
     const auto file = arguments.option("config");
     ConfigService config = file ? ConfigService::from_file(*file) : ConfigService();
+    // Before the first line is logged and the first thread starts: the operator's secrets are
+    // hidden from every line and answer of the command, in a call or not.
+    redaction::install_configured_secrets(config);
     config::warn_of_unread_settings(config);
     return config;
 }

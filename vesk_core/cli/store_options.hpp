@@ -17,7 +17,8 @@ namespace vesk_core::cli {
 std::set<std::string> with_store_options(std::set<std::string> options);
 
 // The settings of the environment and the --config file; what of them no setting reads is
-// warned of here, once, as the command starts (config/setting_warnings.hpp).
+// warned of here, once, as the command starts (config/setting_warnings.hpp), and their
+// secrets are installed as the process's (redaction/configured_secrets.hpp).
 ConfigService load_config(const Arguments& arguments);
 std::string data_dir_of(const Arguments& arguments);
 

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "vesk_core/config/documented_names.hpp"
 #include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core {
@@ -40,6 +41,36 @@ bool names_a_secret(std::string_view key) {
     return false;
 }
 
+// A setting of the product that names an address (VESK_DATABASE_URL, VESK_REDIS_URL), not
+// any variable of the environment that does.
+bool names_an_address(std::string_view key) {
+    if (key.size() <= 4 || key.substr(key.size() - 4) != "_URL") return false;
+    const auto settings = config::documented_settings();
+    return std::find(settings.begin(), settings.end(), key) != settings.end();
+}
+
+// The password of an address's user information (scheme://user:password@host, or a Redis
+// address's lone redis://password@host), as written and percent-decoded as its driver reads it.
+void add_address_password(std::string_view url, std::vector<std::string>& values) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return;
+    const std::string_view rest = url.substr(scheme_end + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const auto at = authority.rfind('@');
+    if (at == std::string_view::npos) return;
+    const std::string_view userinfo = authority.substr(0, at);
+    const auto colon = userinfo.find(':');
+    std::string_view password;
+    if (colon != std::string_view::npos) {
+        password = userinfo.substr(colon + 1);
+    } else if (url.substr(0, scheme_end) == "redis") {
+        password = userinfo;
+    }
+    if (password.empty()) return;
+    values.emplace_back(password);
+    if (auto decoded = helpers::percent_decode(password, false); decoded != password) values.push_back(std::move(decoded));
+}
+
 }  // namespace
 
 std::vector<std::string> ConfigService::secret_values() const {
@@ -54,6 +85,10 @@ std::vector<std::string> ConfigService::secret_values() const {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<std::string> values;
     for (const auto& key : keys) {
+        if (names_an_address(key)) {
+            if (const auto url = get_string(key)) add_address_password(*url, values);
+            continue;
+        }
         if (!names_a_secret(key)) continue;
         if (auto value = get_string(key); value && !value->empty()) values.push_back(std::move(*value));
     }

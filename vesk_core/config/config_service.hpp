@@ -32,8 +32,9 @@ public:
                                    std::size_t max) const;
 
     // The values of the settings whose names say they hold a key or a secret (ending in
-    // _SECRET, _API_KEY, _MASTER_KEY, _PASSWORD or _TOKEN), as get_string reads them: what
-    // the operator configured that no text the server passes on may quote.
+    // _SECRET, _API_KEY, _MASTER_KEY, _PASSWORD or _TOKEN), as get_string reads them, and the
+    // password of every address a setting ending in _URL names (as written and percent-
+    // decoded): what the operator configured that no text the server passes on may quote.
     std::vector<std::string> secret_values() const;
 
     // For tests and the CLI: a value that wins over the environment and the file.

@@ -1,6 +1,16 @@
 #include "vesk_core/helpers/text.hpp"
 
 namespace vesk_core::helpers {
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
 
 std::string_view trim_view(std::string_view text) noexcept {
     constexpr std::string_view kSpace = " \t\r\n\f\v";
@@ -11,6 +21,23 @@ std::string_view trim_view(std::string_view text) noexcept {
 }
 
 std::string trim(std::string_view text) { return std::string(trim_view(text)); }
+
+std::string percent_decode(std::string_view text, bool plus_as_space) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+            i += 2;
+        } else if (c == '+' && plus_as_space) {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 
 std::string cut_text(std::string_view text, std::size_t chars) {
     std::size_t seen = 0;

@@ -12,6 +12,21 @@ std::string trim(std::string_view text);
 // The same, as a view into `text`.
 std::string_view trim_view(std::string_view text) noexcept;
 
+// ASCII case rules, as HTTP names (methods, header names, tokens) and form fields use them.
+inline char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool iequals(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
+}
+
+// %XX escapes decoded (and '+' as a space when plus_as_space); a '%' without two hex
+// digits after it stays as it is.
+std::string percent_decode(std::string_view text, bool plus_as_space);
+
 // How much of an outside service's text (an error message, a driver's diagnostic) may be
 // copied into an answer or a log line.
 inline constexpr std::size_t kRelayedTextChars = 1000;

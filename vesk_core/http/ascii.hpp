@@ -1,20 +1,17 @@
 #pragma once
-// ASCII case rules of HTTP names (methods, header names, tokens).
+// ASCII case rules of HTTP names (methods, header names, tokens); the comparison and the
+// lower case of a character are the text helpers'.
 #include <string>
 #include <string_view>
 
+#include "vesk_core/helpers/text.hpp"
+
 namespace vesk_core::http {
 
-inline char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char ascii_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using helpers::ascii_lower;
+using helpers::iequals;
 
-inline bool iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
+inline char ascii_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline std::string ascii_upper(std::string_view text) {
     std::string out(text);

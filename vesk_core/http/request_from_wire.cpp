@@ -1,16 +1,12 @@
 #include "vesk_core/http/request_from_wire.hpp"
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http/multipart_form_parser.hpp"
 
 namespace vesk_core::http {
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using helpers::percent_decode;
 
 // Each pair is cut at its first "=" only, so a value like "ab==" arrives whole.
 void add_query(std::string_view query, Request& out) {
@@ -26,23 +22,6 @@ void add_query(std::string_view query, Request& out) {
 }
 
 }  // namespace
-
-std::string percent_decode(std::string_view text, bool plus_as_space) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
-            i += 2;
-        } else if (c == '+' && plus_as_space) {
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::optional<WireRefusal> fill_request(WireRequest&& wire, Request& request) {
     request.set_method(std::move(wire.method));

@@ -10,10 +10,6 @@
 
 namespace vesk_core::http {
 
-// %XX escapes decoded (and '+' as a space when plus_as_space); a '%' without two hex
-// digits after it stays as it is.
-std::string percent_decode(std::string_view text, bool plus_as_space);
-
 // Moves wire into request. A multipart body that is not a well-formed form gives a 400
 // refusal (the request is then incomplete and must not be dispatched).
 std::optional<WireRefusal> fill_request(WireRequest&& wire, Request& request);

@@ -59,22 +59,6 @@ JsonLimits ServerSettings::json_limits() const noexcept {
     return JsonLimits{max_json_depth, max_json_bytes, std::chrono::seconds(read_timeout_seconds)};
 }
 
-namespace {
-
-// A configured value this short is no key: hiding it would blank ordinary words.
-constexpr std::size_t kShortestConfiguredSecret = 8;
-
-std::shared_ptr<const redaction::KnownSecrets> configured_secrets(const ConfigService& config) {
-    auto secrets = std::make_shared<redaction::KnownSecrets>();
-    for (const auto& value : config.secret_values()) {
-        if (value.size() >= kShortestConfiguredSecret) secrets->add(value);
-    }
-    if (secrets->empty()) return nullptr;
-    return secrets;
-}
-
-}  // namespace
-
 ServerSettings ServerSettings::from_config(const ConfigService& config) {
     const ServerSettings d;
     ServerSettings s;
@@ -113,7 +97,6 @@ ServerSettings ServerSettings::from_config(const ConfigService& config) {
             config.get_string("VESK_MAX_SERVER_BYTES").value_or("") + "'");
     }
     s.server_bytes_wait = std::chrono::seconds(read_seconds(config, "VESK_SERVER_BYTES_WAIT_SECONDS", 5, 0));
-    s.call_limits.configured_secrets = configured_secrets(config);
     s.call_limits.server = std::make_shared<threading::ServerBudget>(
         s.max_server_bytes, s.server_bytes_wait, [] { return memory::resident_bytes(); },
         [] { memory::return_free_memory(); });

@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "vesk_core/crypto/encoding.hpp"
-#include "vesk_core/http/ascii.hpp"
-#include "vesk_core/http/request_from_wire.hpp"
-#include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 
 namespace vesk_core::http_client {
 namespace {
@@ -19,7 +18,8 @@ constexpr std::array<std::string_view, 12> kSecretFields{
     "client_secret",  "refresh_token", "code",          "code_verifier", "client_assertion", "assertion",
     "password",       "access_token",  "token",         "id_token",      "subject_token",    "api_key"};
 
-using http::iequals;
+using helpers::iequals;
+using helpers::percent_decode;
 
 template <std::size_t N>
 bool one_of(std::string_view name, const std::array<std::string_view, N>& names) noexcept {
@@ -61,8 +61,8 @@ void note_form_fields(std::string_view body, redaction::CallSecrets& secrets) {
         body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
         const auto eq = field.find('=');
         if (eq == std::string_view::npos) continue;
-        if (one_of(http::percent_decode(field.substr(0, eq), true), kSecretFields)) {
-            secrets.note(http::percent_decode(field.substr(eq + 1), true));
+        if (one_of(percent_decode(field.substr(0, eq), true), kSecretFields)) {
+            secrets.note(percent_decode(field.substr(eq + 1), true));
         }
     }
 }
@@ -83,7 +83,7 @@ void note_credentials(const HttpRequest& request, redaction::CallSecrets& secret
 }
 
 void note_credentials_with_call(const HttpRequest& request) {
-    if (threading::CallBudget* call = threading::current_call_budget()) note_credentials(request, call->secrets());
+    if (redaction::CallSecrets* secrets = redaction::secrets_of_current_call()) note_credentials(request, *secrets);
 }
 
 }  // namespace vesk_core::http_client

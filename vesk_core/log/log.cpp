@@ -1,5 +1,6 @@
 #include "vesk_core/log/log.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -9,6 +10,8 @@
 
 namespace vesk_core::log {
 namespace {
+
+std::atomic<LineMask> installed_mask{nullptr};
 
 // Every logger's lines pass masked_line before any sink (standard error, a test's capture)
 // holds them.
@@ -55,6 +58,13 @@ void ensure_root() {
 }
 
 }  // namespace
+
+void install_line_mask(LineMask mask) noexcept { installed_mask.store(mask, std::memory_order_release); }
+
+std::optional<std::string> masked_line(std::string_view line) {
+    const LineMask mask = installed_mask.load(std::memory_order_acquire);
+    return mask == nullptr ? std::nullopt : mask(line);
+}
 
 void configure(const std::string& level) {
     ensure_root();

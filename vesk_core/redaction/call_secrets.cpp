@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vesk_core/redaction/hidden_quotations.hpp"
+
 namespace vesk_core::redaction {
 
 void CallSecrets::note(std::string_view secret) {
@@ -27,23 +29,31 @@ void CallSecrets::note_basic(std::string_view id, std::string_view password) {
 }
 
 std::optional<std::string> CallSecrets::hide(std::string_view text) const {
-    std::optional<std::string> hidden;
-    if (configured_ != nullptr) hidden = configured_->hide(text);
-    if (!noted_any_.load(std::memory_order_acquire)) return hidden;
+    const KnownSecrets* configured = configured_.get();
+    if (!noted_any_.load(std::memory_order_acquire)) {
+        return configured != nullptr ? configured->hide(text) : std::nullopt;
+    }
     const std::lock_guard lock(mutex_);
     if (!forms_) forms_ = std::make_unique<KnownSecrets>();
     for (; formed_ < noted_.size(); ++formed_) {
         const Noted& noted = noted_[formed_];
         // The operator's key a master-key call sends has its forms already.
-        if (!noted.basic && configured_ != nullptr && configured_->holds(noted.secret)) continue;
+        if (!noted.basic && configured != nullptr && configured->holds(noted.secret)) continue;
         if (noted.basic) {
             forms_->add_basic_credentials(noted.id, noted.secret);
         } else {
             forms_->add(noted.secret);
         }
     }
-    if (auto again = forms_->hide(hidden ? std::string_view(*hidden) : text)) hidden = std::move(again);
-    return hidden;
+    // One search for both sets: a text is decoded once, and a quotation that runs from a
+    // secret of one into a secret of the other is one span.
+    return hide_quotations(text, {configured, forms_.get()});
+}
+
+std::size_t CallSecrets::widest_quotation() const noexcept {
+    // The noted secrets are formed at the first search only; no set is wider than the bound.
+    if (noted_any_.load(std::memory_order_acquire)) return KnownSecrets::kWidestQuotation;
+    return configured_ != nullptr ? configured_->widest_quotation() : 0;
 }
 
 }  // namespace vesk_core::redaction

@@ -39,6 +39,8 @@ public:
     // `text` with every quotation of the call's secrets replaced by KnownSecrets::kMark,
     // or none when it quotes none.
     std::optional<std::string> hide(std::string_view text) const;
+    // KnownSecrets::widest_quotation of the call's secrets, the configured and the noted.
+    std::size_t widest_quotation() const noexcept;
 
 private:
     struct Noted {

@@ -1,6 +1,6 @@
 #include "vesk_core/redaction/log_line.hpp"
 
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 
 namespace vesk_core::redaction {
 
@@ -13,7 +13,8 @@ std::string blanked(std::string_view text) {
     return out;
 }
 
-std::string one_log_line(std::string text) { return helpers::relayed_text(blanked(text)); }
+// Hidden before the cut (outside_text.hpp), so the cut keeps no part of a secret.
+std::string one_log_line(std::string text) { return relayed_outside_text(blanked(text)); }
 
 std::string address_for_log(std::string_view url) {
     const auto scheme_end = url.find("://");

@@ -10,7 +10,8 @@ namespace vesk_core::redaction {
 std::string blanked(std::string_view text);
 
 // `text` as one line of a log: control characters (a CR or LF would start a forged
-// line) as blanks, then cut to the relayed length (vesk_core/helpers/text.hpp).
+// line) as blanks, every secret the thread knows hidden, then cut to the relayed length
+// (relayed_outside_text).
 std::string one_log_line(std::string text);
 
 // An address as a log may show it: its user information and its query (where callers

@@ -1,14 +1,18 @@
 #include "vesk_core/redaction/without_secrets.hpp"
 
-#include "vesk_core/log/line_mask.hpp"
-#include "vesk_core/threading/call_budget.hpp"
+#include "vesk_core/redaction/configured_secrets.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 
 namespace vesk_core::redaction {
 
 std::optional<std::string> secrets_hidden(std::string_view text) {
-    const threading::CallBudget* call = threading::current_call_budget();
-    if (call == nullptr || text.empty() || call->secrets().empty()) return std::nullopt;
-    return call->secrets().hide(text);
+    if (text.empty()) return std::nullopt;
+    std::optional<std::string> hidden;
+    if (const KnownSecrets* configured = configured_secrets()) hidden = configured->hide(text);
+    const CallSecrets* call = noted_secrets_of_current_call();
+    if (call == nullptr || call->empty()) return hidden;
+    if (auto again = call->hide(hidden ? std::string_view(*hidden) : text)) hidden = std::move(again);
+    return hidden;
 }
 
 std::string without_secrets(std::string_view text) {
@@ -17,9 +21,3 @@ std::string without_secrets(std::string_view text) {
 }
 
 }  // namespace vesk_core::redaction
-
-namespace vesk_core::log {
-
-std::optional<std::string> masked_line(std::string_view line) { return redaction::secrets_hidden(line); }
-
-}  // namespace vesk_core::log

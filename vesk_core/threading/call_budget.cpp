@@ -32,11 +32,11 @@ constexpr std::size_t kStoppedAnswerFreeBytes = 64 * 1024;
 }  // namespace
 
 CallBudget::CallBudget(CallLimits limits)
-    : limits_(std::move(limits)), secrets_(std::make_shared<redaction::CallSecrets>(limits_.configured_secrets)) {}
+    : limits_(std::move(limits)), secrets_(std::make_shared<CallSecretsSlot>()) {}
 
-CallBudget::CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets> secrets)
+CallBudget::CallBudget(CallLimits limits, std::shared_ptr<CallSecretsSlot> secrets)
     : limits_(std::move(limits)), secrets_(std::move(secrets)) {
-    if (!secrets_) secrets_ = std::make_shared<redaction::CallSecrets>(limits_.configured_secrets);
+    if (!secrets_) secrets_ = std::make_shared<CallSecretsSlot>();
 }
 
 CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts)
@@ -44,7 +44,7 @@ CallBudget::CallBudget(CallLimits limits, std::string id, std::shared_ptr<Shared
 
 CallBudget::CallBudget(CallLimits limits, std::shared_ptr<SharedBudget> shared)
     : limits_(std::move(limits)),
-      secrets_(std::make_shared<redaction::CallSecrets>(limits_.configured_secrets)),
+      secrets_(std::make_shared<CallSecretsSlot>()),
       shared_owner_(std::move(shared)),
       shared_(shared_owner_.get()) {}
 

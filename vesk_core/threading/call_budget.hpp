@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "vesk_core/memory/memory.hpp"
-#include "vesk_core/redaction/call_secrets.hpp"
+#include "vesk_core/threading/call_secrets_slot.hpp"
 #include "vesk_core/threading/server_budget.hpp"
 #include "vesk_core/threading/shared_budget.hpp"
 
@@ -42,9 +42,6 @@ struct CallLimits {
     // The process's budget (VESK_MAX_SERVER_BYTES) every call of it also holds its bytes
     // in; none: only the call's own limits hold.
     std::shared_ptr<ServerBudget> server{};
-    // The operator's configured keys and secrets, made once at start (none: no setting
-    // holds one): every call of the process knows them (CallBudget::secrets).
-    std::shared_ptr<const redaction::KnownSecrets> configured_secrets{};
 };
 
 // Opens the shared counts of a budget, seeded with what it has spent so far; returns
@@ -57,7 +54,7 @@ public:
     explicit CallBudget(CallLimits limits = {});
     // A budget counted apart within a call (a fan-out's, a batch member's), which knows the
     // call's secrets and notes its own among them.
-    CallBudget(CallLimits limits, std::shared_ptr<redaction::CallSecrets> secrets);
+    CallBudget(CallLimits limits, std::shared_ptr<CallSecretsSlot> secrets);
     // A budget another process began: every charge goes to the shared counts `id`.
     CallBudget(CallLimits limits, std::string id, std::shared_ptr<SharedBudgetCounts> counts);
     // The same, with this process's part in it, which other budgets of the call here may
@@ -119,9 +116,9 @@ public:
 
     const CallLimits& limits() const noexcept { return limits_; }
     // The secrets of the call: what its outside requests carried as credentials (the
-    // outbound client notes them as it sends) and the configured ones.
-    redaction::CallSecrets& secrets() const noexcept { return *secrets_; }
-    const std::shared_ptr<redaction::CallSecrets>& shared_secrets() const noexcept { return secrets_; }
+    // outbound client notes them as it sends; redaction/secrets_of_call.hpp reads them).
+    CallSecretsSlot& secrets() const noexcept { return *secrets_; }
+    const std::shared_ptr<CallSecretsSlot>& shared_secrets() const noexcept { return secrets_; }
     // What this process has spent of it.
     std::size_t requests() const noexcept { return requests_.load(std::memory_order_relaxed); }
     std::size_t kept_bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
@@ -140,7 +137,7 @@ private:
     [[noreturn]] void throw_stopped() const;
 
     CallLimits limits_;
-    std::shared_ptr<redaction::CallSecrets> secrets_;
+    std::shared_ptr<CallSecretsSlot> secrets_;
     std::atomic<std::size_t> requests_{0};
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> grown_{0};

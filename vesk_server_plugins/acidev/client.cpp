@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
-#include "vesk_core/helpers/json_tree_cost.hpp"
 #include "vesk_core/http_client/page_walk.hpp"
 #include "vesk_core/http_client/url_path.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 
 namespace vesk_server_plugins::acidev {
 namespace {
@@ -24,7 +24,7 @@ std::string hub_error_text(const http::HttpResponse& response) {
         if (body.is_object()) {
             const auto error = body.find("error");
             if (error != body.end()) {
-                return vesk_core::helpers::relayed_text(error->is_string() ? error->get<std::string>()
+                return vesk_core::redaction::relayed_outside_text(error->is_string() ? error->get<std::string>()
                                                                            : error->dump());
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The ACI.dev tool hub's REST API, as its SDK speaks it: "X-API-KEY" on every call,
-// JSON bodies, errors as the status with {"error": text} (cut by helpers::relayed_text).
+// JSON bodies, errors as the status with {"error": text} (hidden and cut by
+// redaction::relayed_outside_text).
 // Lists are paged with `limit` and `offset` until a short page, so nothing stops at the
 // hub's default page; a hub that keeps sending full pages is stopped at kMaxPages
 // (OutsideAnswerError). Names and ids go into paths as one segment each

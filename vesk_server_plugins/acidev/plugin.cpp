@@ -8,10 +8,9 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/answer_members.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
-#include "vesk_core/redaction/without_secrets.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/acidev/linked_id.hpp"
@@ -238,9 +237,8 @@ Json AcidevServerPlugin::execute_tool(const std::string& tool_name, const Json& 
     }
     const Json error = result.is_object() ? result.value("error", Json()) : Json();
     // The failure is the answer's data: the hub's words leave without the call's secrets.
-    return vesk_core::redaction::without_secrets(
-        "Failed to execute tool, error: " +
-        vesk_core::helpers::relayed_text(error.is_string() ? error.get<std::string>() : error.dump()));
+    return "Failed to execute tool, error: " +
+           vesk_core::redaction::relayed_outside_text(error.is_string() ? error.get<std::string>() : error.dump());
 }
 
 }  // namespace vesk_server_plugins::acidev

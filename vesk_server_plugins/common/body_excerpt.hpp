@@ -5,7 +5,8 @@
 
 namespace vesk_server_plugins::common {
 
-// The first 300 bytes of `body`, control characters as blanks, "..." when cut.
+// The first 300 bytes of `body` once every secret the thread knows is hidden in it
+// (vesk_core/redaction/outside_text.hpp), control characters as blanks, "..." when cut.
 std::string body_excerpt(const std::string& body);
 
 }  // namespace vesk_server_plugins::common

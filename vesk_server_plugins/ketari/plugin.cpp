@@ -7,8 +7,8 @@
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/store/third_party_integration_auth.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
@@ -117,7 +117,7 @@ Json KetariPlugin::get_token(const std::string& code, const std::string& tenant)
         if (response.status != 200) {
             // Any other answer, a 201 with tokens in it too, is logged by its status alone.
             throw common::ProviderRefusal(
-                "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
+                "Failed to exchange code for token: " + vesk_core::redaction::relayed_outside_text(response.body),
                 "Failed to exchange code for token: " +
                     common::token_refusal_text("The ketari service's token endpoint", response, secrets));
         }
@@ -138,7 +138,7 @@ std::string KetariPlugin::get_user_identifier(const std::string& access_token, c
         const auto response = services::send_to_service(std::move(request));
         if (response.status != 200) {
             throw common::ProviderRefusal(
-                "Failed to get user info: " + vesk_core::helpers::relayed_text(response.body),
+                "Failed to get user info: " + vesk_core::redaction::relayed_outside_text(response.body),
                 "Failed to get user info: the ketari service answered " + std::to_string(response.status));
         }
         return text_member(answer_json(response, "user"), "email", "user") + "_" + tenant;

@@ -4,7 +4,7 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/exception.hpp"
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/common/exception.hpp"
 #include "vesk_server_plugins/common/helper/custom_configuration.hpp"
@@ -78,19 +78,19 @@ void SqlApiPlugin::validate_configuration(const SqlConfig& configuration) const 
         std::throw_with_nested(vesk_core::ValueError(
             std::string("Database connection failed. This could be due to invalid credentials, incorrect database "
                         "name, network issues, or server not whitelisting this IP address. Error: ") +
-            vesk_core::helpers::relayed_text(error.what())));
+            vesk_core::redaction::relayed_outside_text(error.what())));
     } catch (const database::InterfaceError& error) {
         std::throw_with_nested(vesk_core::ValueError(
             std::string("Database interface error. This indicates a server-side configuration issue or unsupported "
                         "database type. Please contact administrators to verify if your database type is "
                         "supported. Error: ") +
-            vesk_core::helpers::relayed_text(error.what())));
+            vesk_core::redaction::relayed_outside_text(error.what())));
     } catch (const vesk_core::ServerBusy&) {
         throw;  // the server's own passing state (no descriptor left), not the caller's configuration
     } catch (const std::exception& error) {
         std::throw_with_nested(
             vesk_core::ValueError(std::string("Invalid database configuration: ") +
-                                  vesk_core::helpers::relayed_text(error.what())));
+                                  vesk_core::redaction::relayed_outside_text(error.what())));
     }
 }
 

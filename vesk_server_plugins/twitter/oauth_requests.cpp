@@ -4,8 +4,8 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/common/token_refusal.hpp"
 #include "vesk_server_plugins/twitter/settings.hpp"
 
@@ -51,7 +51,7 @@ vesk_core::Json token_request(const vesk_core::ConfigService& config,
                                           "The access token refresh failed: " + refusal + ".");
         }
         throw common::ProviderRefusal(
-            "Failed to exchange code for token: " + vesk_core::helpers::relayed_text(response.body),
+            "Failed to exchange code for token: " + vesk_core::redaction::relayed_outside_text(response.body),
             "Failed to exchange code for token: " + refusal);
     }
     vesk_core::Json answer;

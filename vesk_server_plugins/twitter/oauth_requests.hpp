@@ -15,8 +15,8 @@ enum class TokenGrant { kCodeExchange, kRefresh };
 
 // POST TWITTER_TOKEN_URL with `fields`; X's decoded answer. Any status but 200 is
 // UnauthorizedException: for a code exchange "Failed to exchange code for token: " and
-// X's body (as helpers::relayed_text cuts it), for a refresh "The access token refresh
-// failed at X's token endpoint (status N)." without X's body. No answer or one that is
+// X's body (as redaction::relayed_outside_text hides and cuts it), for a refresh "The access
+// token refresh failed at X's token endpoint (status N)." without X's body. No answer or one that is
 // not a JSON object is VeskException 502.
 vesk_core::Json token_request(const vesk_core::ConfigService& config,
                               const std::vector<std::pair<std::string, std::string>>& fields,

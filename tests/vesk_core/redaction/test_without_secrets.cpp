@@ -14,8 +14,10 @@
 #include "vesk_core/crypto/encoding.hpp"
 #include "vesk_core/http_client/request_credentials.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/redaction/configured_secrets.hpp"
 #include "vesk_core/redaction/log_line.hpp"
 #include "vesk_core/redaction/outside_failure.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_core/threading/count_budget.hpp"
 
@@ -55,12 +57,13 @@ std::vector<HttpRequest> requests_of_a_call() {
 }
 
 std::shared_ptr<CallBudget> call_with_secrets() {
-    CallLimits limits;
     auto configured = std::make_shared<KnownSecrets>();
     configured->add(kConfigured);
-    limits.configured_secrets = configured;
-    auto call = std::make_shared<CallBudget>(limits);
-    for (const auto& request : requests_of_a_call()) vesk_core::http_client::note_credentials(request, call->secrets());
+    vesk_core::redaction::install_configured_secrets(configured);
+    auto call = std::make_shared<CallBudget>(CallLimits{});
+    for (const auto& request : requests_of_a_call()) {
+        vesk_core::http_client::note_credentials(request, vesk_core::redaction::secrets_of(*call));
+    }
     return call;
 }
 
@@ -110,7 +113,7 @@ TEST(WithoutSecrets, LeavesTextsWithoutSecretsAsTheyCame) {
     // Outside any call, and in a call that sent no credential, nothing is read at all.
     EXPECT_EQ(without_secrets("sent " + kBearer), "sent " + kBearer);
     const CallBudgetScope plain(std::make_shared<CallBudget>());
-    EXPECT_TRUE(vesk_core::threading::current_call_budget()->secrets().empty());
+    EXPECT_EQ(vesk_core::redaction::noted_secrets_of_current_call(), nullptr);
     EXPECT_FALSE(vesk_core::redaction::secrets_hidden("sent " + kBearer));
 }
 

@@ -40,5 +40,29 @@ TEST(CodeInterpreterEchoedSecrets, NoRunGivesBackTheKeyOrTheSandboxToken) {
     }
 }
 
+// The services write what they quote in each form a service may write (echo_forms): no form
+// of the key or the token, and no 12 consecutive characters of one, reaches an answer or the log.
+TEST(CodeInterpreterEchoedSecrets, NoFormTheServiceWritesGivesBackTheKeyOrTheSandboxToken) {
+    vesk_test::EchoingService echo;
+    const char* const settings[] = {"E2B_API_URL", "E2B_SANDBOX_URL"};
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        CodeInterpreterHost host({{setting, echo.base_url()}});
+        const Json body{{"code", "print(1)"}};
+        vesk_test::expect_no_echoed_secret(
+            echo,
+            [&] {
+                return vesk_test::searchable(host.run_as_master(body).body) +
+                       vesk_test::searchable(host.mcp_call("code_interpreter", "code_interpreter_execute_code",
+                                                           Json{{"request", body}}, kMasterKey));
+            },
+            [&] {
+                vesk_test::NamedSecrets planted{{"CODE_INTERPRETER_MASTER_KEY", kServerSandboxKey}};
+                for (const auto& sandbox : host.e2b.sandboxes()) planted.emplace_back("access token", sandbox.access_token);
+                return planted;
+            });
+    }
+}
+
 }  // namespace
 }  // namespace code_interpreter_test

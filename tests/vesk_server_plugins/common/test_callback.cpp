@@ -8,6 +8,7 @@
 #include "support/scoped_env.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http_client/destination_policy.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/common/callback.hpp"
 #include "vesk_server_plugins/handler/model/model.hpp"
@@ -132,7 +133,7 @@ TEST_F(CallbackDeliveryTest, APayloadQuotingACredentialOfTheCallArrivesWithItHid
     namespace th = vesk_core::threading;
     const std::string token = "gho_task+token/0123456789";
     const auto call = std::make_shared<th::CallBudget>();
-    call->secrets().note(token);
+    vesk_core::redaction::secrets_of(*call).note(token);
     const th::CallBudgetScope scope(call);
     const std::string quoted = "GitHub API error 500: received Authorization: Bearer " + token +
                                " from=gho_task%2Btoken%2F0123456789 basic=Z2hvX3Rhc2srdG9rZW4vMDEyMzQ1Njc4OQ==";

@@ -1,6 +1,6 @@
 // A GitHub that answers every request with an error quoting all it was sent: a master-key
 // call's answer (HTTP and MCP), REST and GraphQL alike, and the whole log hold no form of
-// the server's own token.
+// the server's own token; nor, in any form the service writes it, of a user's token.
 #include <gtest/gtest.h>
 
 #include "fakes/echoing_service.hpp"
@@ -42,6 +42,48 @@ TEST(GithubEchoedSecrets, AMasterKeyCallNeverGivesBackTheServersToken) {
     EXPECT_NE(answers.find("[hidden]"), std::string::npos) << answers;
     vesk_test::expect_no_secret_in(answers, planted);
     vesk_test::expect_no_secret_in(log, planted);
+}
+
+// GitHub writes what it quotes in each form a service may write (echo_forms): neither the
+// server's token on a master-key call nor a linked user's token on the user's call leaves
+// any form of itself or 12 consecutive characters in an answer (HTTP and MCP) or the log.
+TEST(GithubEchoedSecrets, NoFormTheServiceWritesGivesBackATokenOfTheCall) {
+    vesk_test::EchoingService echo;
+    GithubHost host;
+    ASSERT_EQ(host.link("octocat").status, 307);
+    const std::string user_token = host.stored("octocat")->auth_string;
+    host.config->set_override("GITHUB_API_URL", echo.base_url());
+    host.config->set_override("GITHUB_GRAPHQL_URL", echo.base_url() + "/graphql");
+    const vesk_test::NamedSecrets planted{{"GITHUB_API_KEY", host.server_token}, {"user token", user_token}};
+    const Json repository{{"owner", "octo"}, {"repo", "hello"}};
+    struct Caller {
+        const char* name;
+        httplib::Headers headers;
+        std::string mcp_key;
+    };
+    const Caller callers[] = {{"master key", GithubHost::master(), kMasterKey},
+                              {"user", host.user(), host.key + ":" + host.token}};
+    vesk_test::expect_no_echoed_secret(
+        echo,
+        [&] {
+            std::string answers;
+            for (const auto& caller : callers) {
+                SCOPED_TRACE(caller.name);
+                const int before = echo.requests();
+                for (const auto& [route, tool] : {std::pair{"/list_commits", "github_get_commits"},
+                                                  std::pair{"/list_issues", "github_list_issues"}}) {
+                    const auto answer =
+                        host.call("POST", std::string("/connectors/github") + route, caller.headers, repository);
+                    EXPECT_EQ(answer.status, 502) << answer.body.dump();
+                    answers += vesk_test::searchable(answer.body);
+                    answers += vesk_test::searchable(
+                        host.mcp_call("github", tool, Json{{"request", repository}}, caller.mcp_key));
+                }
+                EXPECT_GT(echo.requests(), before);
+            }
+            return answers;
+        },
+        [&] { return planted; });
 }
 
 }  // namespace

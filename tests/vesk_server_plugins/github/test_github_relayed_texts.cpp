@@ -3,6 +3,9 @@
 // search and sign-in roads, over HTTP and MCP.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "fakes/github_fake_hostile.hpp"
 #include "github_routes_fixture.hpp"
 #include "vesk_core/helpers/text.hpp"
@@ -89,6 +92,43 @@ TEST_F(GithubRelayedTexts, ASearchKeepsTheCutTextOfTheRepositoryThatFailed) {
     EXPECT_NE(errors[0].get<std::string>().find(kCut), std::string::npos);
     EXPECT_LT(answer.body.dump().size(), kSmall);
     EXPECT_LT(log.size(), kSmall);
+}
+
+// GitHub quotes the server's token where the cut falls, 1 to 16 of its characters before
+// it, in its message or in a body that is no JSON: the door hides the token before the cut,
+// so the answer keeps none of its characters, over HTTP and MCP.
+TEST_F(GithubRelayedTexts, ATokenAcrossTheCutLeavesNoCharacterOfItInTheAnswer) {
+    const std::string path = "/repos/octo/hello/commits";
+    const Json request{{"owner", "octo"}, {"repo", "hello"}};
+    const std::string& token = host.server_token;
+    const std::string tail = " and the rest of GitHub's words";
+    struct Road {
+        const char* name;
+        std::size_t cut;
+        std::function<std::string(const std::string& text)> answer;  // GitHub's body
+        std::function<std::string(const std::string& hidden)> relayed;
+    };
+    const Road roads[] = {
+        {"message", vesk_core::helpers::kRelayedTextChars,
+         [](const std::string& text) { return Json{{"message", text}}.dump(); },
+         [](const std::string& hidden) { return vesk_core::helpers::relayed_text(hidden); }},
+        {"body excerpt", 300, [](const std::string& text) { return text; },
+         [](const std::string& hidden) { return hidden.substr(0, 300) + "..."; }},
+    };
+    for (const auto& road : roads) {
+        for (std::size_t before = 1; before <= 16; ++before) {
+            SCOPED_TRACE(std::string(road.name) + ", " + std::to_string(before) + " characters before the cut");
+            const std::string head(road.cut - before, 'm');
+            const std::string expected = "GitHub API error 500: " + road.relayed(head + "[hidden]" + tail);
+            host.github.script("GET", path, 500, road.answer(head + token + tail));
+            const auto answer = post("/list_commits", request);
+            EXPECT_EQ(answer.body.value("detail", std::string()), expected);
+            host.github.script("GET", path, 500, road.answer(head + token + tail));
+            const std::string text = tool_text(tool("github_get_commits", request));
+            EXPECT_NE(text.find(expected), std::string::npos) << text;
+            EXPECT_EQ(text.find(head + token.substr(0, 1)), std::string::npos);
+        }
+    }
 }
 
 TEST_F(GithubRelayedTexts, ASignInThatGithubRefusesWithAHugeErrorRelaysItNowhere) {

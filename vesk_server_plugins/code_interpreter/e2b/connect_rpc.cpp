@@ -1,7 +1,7 @@
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
 
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/sandbox.hpp"
 
 namespace vesk_server_plugins::code_interpreter::e2b::connect {
@@ -28,7 +28,7 @@ hc::HttpRequest request_for(const Endpoint& endpoint, const std::string& procedu
     if (error.is_object()) {
         if (error.contains("code") && error["code"].is_string()) code = error["code"].get<std::string>();
         if (error.contains("message") && error["message"].is_string()) {
-            message = vesk_core::helpers::relayed_text(error["message"].get_ref<const std::string&>());
+            message = vesk_core::redaction::relayed_outside_text(error["message"].get_ref<const std::string&>());
         }
     }
     throw SandboxServiceError(procedure + " failed: " + code + (message.empty() ? "" : ": " + message));

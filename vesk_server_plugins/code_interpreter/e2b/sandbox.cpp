@@ -7,10 +7,10 @@
 #include "vesk_core/crypto/hash.hpp"
 #include "vesk_core/crypto/random.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/http_client/url_path.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/code_interpreter/e2b/connect_rpc.hpp"
 
 namespace vesk_server_plugins::code_interpreter::e2b {
@@ -37,11 +37,11 @@ std::string message_of(const std::string& body, const std::string& secret = {}) 
     try {
         const Json error = vesk_core::helpers::read_json_text(body);
         if (error.is_object() && error.contains("message") && error["message"].is_string()) {
-            return vesk_core::helpers::relayed_text(without(error["message"].get<std::string>(), secret));
+            return vesk_core::redaction::relayed_outside_text(without(error["message"].get<std::string>(), secret));
         }
     } catch (const vesk_core::helpers::UnreadableJson&) {
     }
-    return vesk_core::helpers::relayed_text(without(body, secret));
+    return vesk_core::redaction::relayed_outside_text(without(body, secret));
 }
 
 std::string text_member(const Json& object, const char* name) {
@@ -186,7 +186,7 @@ ProcessResult Sandbox::run_command(const std::string& command, std::chrono::seco
     if (!ended) throw SandboxServiceError("The command ended without an exit status");
     if (result.exit_code != 0) {
         throw SandboxServiceError("Command exited with code " + std::to_string(result.exit_code) +
-                                  " and error:\n" + vesk_core::helpers::relayed_text(result.stderr_text));
+                                  " and error:\n" + vesk_core::redaction::relayed_outside_text(result.stderr_text));
     }
     return result;
 }

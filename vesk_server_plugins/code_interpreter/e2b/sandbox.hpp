@@ -14,7 +14,7 @@
 //                  port 49999: the code runner, POST /execute answering JSON lines.
 // Every call blocks until the service answers or its time limit passes; failures are
 // SandboxServiceError, whose text never holds the API key or the access token and quotes
-// the service's own words cut (helpers::relayed_text). The sandbox id goes into the
+// the service's own words cut (redaction::relayed_outside_text). The sandbox id goes into the
 // kill's path as one segment (http_client::path_segment).
 #include <chrono>
 #include <cstddef>

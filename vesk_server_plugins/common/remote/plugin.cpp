@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/common/helper/integration.hpp"
 #include "vesk_server_plugins/common/remote/tool_handler.hpp"
 #include "vesk_server_plugins/handler/decorators.hpp"
@@ -127,7 +127,7 @@ void RemoteServerPlugin::set_routes() {
         } catch (const std::exception& error) {
             // One function the server cannot serve costs only itself: the others load.
             log.warn("Skipping tool {} of {}: {}", record.value("name", key), name(),
-                     vesk_core::helpers::relayed_text(vesk_core::log::log_text_of(error)));
+                     vesk_core::redaction::relayed_outside_text(vesk_core::log::log_text_of(error)));
             continue;
         }
         router_->add_route(handler::HttpMethod::POST, "/" + key, std::move(route));

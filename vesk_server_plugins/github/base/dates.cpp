@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 
 namespace vesk_server_plugins::github::base {
 namespace {
@@ -41,7 +41,7 @@ std::optional<DateTime> parse_date(const Json& date_value, const std::optional<D
         candidate = text + "T00:00:00";
     }
     if (auto value = DateTime::parse_iso8601(candidate)) return value;
-    dates_logger()->warn("Unexpected date value: {}", vesk_core::helpers::relayed_text(text));
+    dates_logger()->warn("Unexpected date value: {}", vesk_core::redaction::relayed_outside_text(text));
     return default_value;
 }
 

@@ -5,6 +5,7 @@
 
 #include "vesk_core/exception.hpp"
 #include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/github/gql/exception.hpp"
 #include "vesk_server_plugins/github/gql/page_arguments.hpp"
 #include "vesk_server_plugins/handler/model/date_time.hpp"
@@ -35,7 +36,7 @@ Json cut_texts(Json value) {
         pending.pop_back();
         if (at->is_string()) {
             auto& text = at->get_ref<std::string&>();
-            if (text.size() > vesk_core::helpers::kRelayedTextChars) text = vesk_core::helpers::relayed_text(text);
+            if (text.size() > vesk_core::helpers::kRelayedTextChars) text = vesk_core::redaction::relayed_outside_text(text);
         } else if (at->is_structured()) {
             for (auto& child : *at) pending.push_back(&child);
         }

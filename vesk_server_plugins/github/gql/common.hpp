@@ -23,7 +23,7 @@ inline constexpr const char* kGraphqlErrorMessage = "Errors occurred while execu
 
 // Raises GraphQLError when the result's "errors" holds at least one error; the data is
 // not looked at. Each error's message and extensions are relayed with every text in
-// them cut (vesk_core::helpers::relayed_text).
+// them cut (vesk_core::redaction::relayed_outside_text).
 void handle_graphql_error(const vesk_core::Json& response);
 
 // The UTC text "YYYY-MM-DDTHH:MM:SSZ" of an ISO 8601 date or date-time (no zone is

@@ -2,8 +2,8 @@
 
 #include "vesk_core/helpers/json_text_read.hpp"
 #include "vesk_core/helpers/json_types.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/common/body_excerpt.hpp"
 
 namespace vesk_server_plugins::github::http {
@@ -23,14 +23,18 @@ std::string text_member(const vesk_core::Json& object, const char* name) {
 // GitHub's texts are cut where they enter: the answer and every reader of
 // github_message() see at most the relayed length. A log line names the status alone:
 // GitHub's message may quote what it was sent.
+// They pass the door before the cut (redaction/outside_text.hpp), once.
 GithubApiError::GithubApiError(long github_status, std::string github_message, std::string documentation_url)
-    : VeskException("GitHub API error " + std::to_string(github_status) + ": " +
-                        vesk_core::helpers::relayed_text(github_message),
+    : GithubApiError(Relayed{}, github_status, vesk_core::redaction::relayed_outside_text(github_message),
+                     vesk_core::redaction::relayed_outside_text(documentation_url)) {}
+
+GithubApiError::GithubApiError(Relayed, long github_status, std::string github_message, std::string documentation_url)
+    : VeskException("GitHub API error " + std::to_string(github_status) + ": " + github_message,
                     status_for(github_status)),
       LoggedAs("GitHub API error " + std::to_string(github_status)),
       github_status_(github_status),
-      github_message_(vesk_core::helpers::relayed_text(github_message)),
-      documentation_url_(vesk_core::helpers::relayed_text(documentation_url)) {}
+      github_message_(std::move(github_message)),
+      documentation_url_(std::move(documentation_url)) {}
 
 GithubApiError GithubApiError::from_response(const vesk_core::http_client::HttpResponse& response) {
     std::string message;

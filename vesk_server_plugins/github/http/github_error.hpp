@@ -3,7 +3,7 @@
 // ({"message", "documentation_url"}). Its own status is GitHub's for a 4xx answer (the
 // caller asked for something GitHub refuses) and 502 for anything else, including an
 // answer that cannot be read (GitHub failed, not the caller). GitHub's message and
-// documentation address are kept cut to vesk_core::helpers::relayed_text.
+// documentation address are kept hidden and cut (vesk_core/redaction/outside_text.hpp).
 #include <string>
 
 #include "vesk_core/exception.hpp"
@@ -28,6 +28,8 @@ public:
 private:
     struct Unreadable {};
     GithubApiError(Unreadable, long github_status, std::string text);
+    struct Relayed {};  // the texts hidden and cut already
+    GithubApiError(Relayed, long github_status, std::string github_message, std::string documentation_url);
 
     long github_status_;
     std::string github_message_;

@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "vesk_core/crypto/hash.hpp"
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/log/log.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/tasks/task.hpp"
 #include "vesk_core/tasks/task_app.hpp"
 #include "vesk_server_plugins/common/cache.hpp"
-#include "vesk_core/log/log.hpp"
 #include "vesk_server_plugins/common/sealed_hand_off.hpp"
 #include "vesk_server_plugins/utils/json_text.hpp"
 
@@ -91,7 +91,7 @@ std::optional<DateTime> parse_github_datetime(const Json& value) {
     std::optional<DateTime> parsed = value.is_string() ? DateTime::parse_iso8601(text) : std::nullopt;
     if (!parsed) {
         search_common_log()->warn("Failed to parse GitHub datetime: {}. Error: Invalid isoformat string",
-                                  vesk_core::helpers::relayed_text(text));
+                                  vesk_core::redaction::relayed_outside_text(text));
         return std::nullopt;
     }
     if (parsed->zone.empty()) parsed->zone = "Z";

@@ -1,14 +1,14 @@
 #include "vesk_server_plugins/google/oauth/google_errors.hpp"
 
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/common/body_excerpt.hpp"
 #include "vesk_server_plugins/common/token_refusal.hpp"
 
 namespace vesk_server_plugins::google::oauth {
 namespace {
 
-using vesk_core::helpers::relayed_text;
+using vesk_core::redaction::relayed_outside_text;
 
 int api_status_for(long google_status) {
     return google_status >= 400 && google_status < 500 ? static_cast<int>(google_status) : 502;
@@ -61,7 +61,7 @@ GoogleApiError GoogleApiError::from_response(const vesk_core::http_client::HttpR
         }
     }
     if (message.empty()) message = response.body.empty() ? "no details" : common::body_excerpt(response.body);
-    return GoogleApiError(response.status, relayed_text(message), std::move(reason));
+    return GoogleApiError(response.status, relayed_outside_text(message), std::move(reason));
 }
 
 GoogleAuthError::GoogleAuthError(std::string message, int status, std::string error_code, std::string log_text)
@@ -76,8 +76,8 @@ GoogleAuthError GoogleAuthError::from_token_response(const std::string& what,
         code = string_member(*body, "error");
         description = string_member(*body, "error_description");
     }
-    std::string detail = code.empty() ? "status " + std::to_string(response.status) : relayed_text(code);
-    if (!description.empty()) detail += ": " + relayed_text(description);
+    std::string detail = code.empty() ? "status " + std::to_string(response.status) : relayed_outside_text(code);
+    if (!description.empty()) detail += ": " + relayed_outside_text(description);
     const bool refused = response.status >= 400 && response.status < 500;
     return GoogleAuthError(what + " failed at Google's token endpoint (" + detail + ").", refused ? 401 : 502,
                            std::move(code),

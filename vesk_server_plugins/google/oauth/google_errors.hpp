@@ -9,8 +9,8 @@
 // service-account assertion) or could not be used. A grant Google refused (its 4xx
 // answer) is 401: the linked account must be authorised again; anything else is 502.
 //
-// What Google said is relayed cut (vesk_core::helpers::relayed_text): a message of any
-// length makes an answer and a log line of bounded size.
+// What Google said is relayed hidden and cut (vesk_core::redaction::relayed_outside_text): a
+// message of any length makes an answer and a log line of bounded size.
 //
 // Neither message ever holds a token, a secret or a signed assertion. Neither error's
 // log text (vesk_core/log/log_text.hpp) quotes Google's answer: an API error is logged

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vesk_core/helpers/text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/handler/route.hpp"
 #include "vesk_server_plugins/handler/router.hpp"
 #include "vesk_server_plugins/ketari/response/user.hpp"
@@ -34,7 +34,7 @@ response::UserInfo user_info_of(const vesk_core::Json& record) {
         }
         // The messages may name members of the record: cut like any text from outside.
         throw services::KetariRequestError("The ketari user record does not fit UserInfo: " +
-                                           vesk_core::helpers::relayed_text(fields));
+                                           vesk_core::redaction::relayed_outside_text(fields));
     }
 }
 

@@ -6,11 +6,11 @@
 
 #include "vesk_core/config/config_service.hpp"
 #include "vesk_core/helpers/json_text_read.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/store/third_party_integration_service.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/common/single_refresh.hpp"
@@ -107,7 +107,7 @@ Json decoded(const HttpResponse& response, const std::string& method, const std:
 KetariStatusError::KetariStatusError(long status, const std::string& method, const std::string& url,
                                      const std::string& message)
     : KetariRequestError("The ketari service answered " + std::to_string(status) + " to " + method + " " + url +
-                             (message.empty() ? std::string() : ": " + vesk_core::helpers::relayed_text(message)),
+                             (message.empty() ? std::string() : ": " + vesk_core::redaction::relayed_outside_text(message)),
                          "The ketari service answered " + std::to_string(status) + " to " + method + " " + url),
       response_status_(status) {}
 
@@ -256,7 +256,7 @@ std::string KetariServiceBase::renewed_access_token(const std::string& rejected,
         auto fresh = refresh_record(current);
         if (!fresh) {
             throw KetariRequestError("Failed to automatically refresh integration token. Errors: " +
-                                     vesk_core::helpers::relayed_text(error_message));
+                                     vesk_core::redaction::relayed_outside_text(error_message));
         }
         return *fresh;
     });

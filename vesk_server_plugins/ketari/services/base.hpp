@@ -55,7 +55,7 @@ public:
 };
 
 // The service answered an error status; its {"message"} is shown as
-// helpers::relayed_text cuts it, and logged not at all.
+// redaction::relayed_outside_text cuts it, and logged not at all.
 class KetariStatusError : public KetariRequestError {
 public:
     KetariStatusError(long status, const std::string& method, const std::string& url, const std::string& message);

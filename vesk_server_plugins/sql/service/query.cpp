@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "vesk_core/exception.hpp"
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/redaction/known_secrets.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/retry_advice.hpp"
 #include "vesk_server_plugins/sql/database/errors.hpp"
 #include "vesk_server_plugins/sql/database/statement.hpp"
@@ -28,7 +28,7 @@ std::string relayed_database_text(std::string text, const std::string& password)
         // Any other form it may be quoted in (JSON-escaped, base64, cut short).
         text = vesk_core::redaction::KnownSecrets().add(password).hidden_in(text);
     }
-    return vesk_core::helpers::relayed_text(text);
+    return vesk_core::redaction::relayed_outside_text(text);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace vesk_server_plugins::sql::service {
 // reports (an unreachable or failing server, a busy pool: answered 500); and ValueError
 // "Query execution error: ..." for any other. The caught error is the nested cause. No
 // text holds the database password, even where the database echoed it, and the
-// database's part of a text is cut to the relayed length (helpers::relayed_text).
+// database's part of a text is cut to the relayed length (redaction::relayed_outside_text).
 database::QueryResult run_sql(database::ConnectionPools& pools, const std::string& db_url_string,
                               const std::string& query, const std::optional<vesk_core::Json>& variables = std::nullopt);
 

@@ -6,6 +6,7 @@
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/answer_content.hpp"
 #include "vesk_core/http_client/http_client.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 
 namespace vesk_server_plugins::twitter::auth {
 namespace {
@@ -55,14 +56,14 @@ std::string problem_of(const std::string& body) {
             text = text_member((*errors)[0], "message");
         }
     }
-    return vesk_core::helpers::relayed_text(text);
+    return vesk_core::redaction::relayed_outside_text(text);
 }
 
 // Every text below `value`, cut to the relayed length.
 void cut_texts(Json& value) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (text.size() > vesk_core::helpers::kRelayedTextChars) value = vesk_core::helpers::relayed_text(text);
+        if (text.size() > vesk_core::helpers::kRelayedTextChars) value = vesk_core::redaction::relayed_outside_text(text);
         return;
     }
     if (value.is_structured()) {

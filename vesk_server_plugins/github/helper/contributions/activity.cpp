@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/log/log.hpp"
 #include "vesk_core/log/log_text.hpp"
+#include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 #include "vesk_server_plugins/github/helper/contributions/matching.hpp"
 #include "vesk_server_plugins/github/http/github_error.hpp"
@@ -41,7 +41,7 @@ std::optional<DateTime> parse_github_datetime(const Json& value) {
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return std::nullopt;
     if (!value.is_string()) {
         vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not a text",
-                                    vesk_core::helpers::relayed_text(value.dump()));
+                                    vesk_core::redaction::relayed_outside_text(value.dump()));
         return std::nullopt;
     }
     std::string text = value.get<std::string>();
@@ -50,7 +50,7 @@ std::optional<DateTime> parse_github_datetime(const Json& value) {
     }
     if (auto parsed = DateTime::parse_iso8601(text)) return parsed;
     vesk_core::log::root().warn("Failed to parse GitHub datetime: {}. Error: not an ISO 8601 date-time",
-                                vesk_core::helpers::relayed_text(text));
+                                vesk_core::redaction::relayed_outside_text(text));
     return std::nullopt;
 }
 
