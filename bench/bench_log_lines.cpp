@@ -25,7 +25,9 @@
 
 #include "vesk_core/log/line_sink.hpp"
 #include "vesk_core/log/log.hpp"
+#include "vesk_core/redaction/configured_secrets.hpp"
 #include "vesk_core/redaction/known_secrets.hpp"
+#include "vesk_core/redaction/secrets_of_call.hpp"
 #include "vesk_core/redaction/without_secrets.hpp"
 #include "vesk_core/threading/call_budget.hpp"
 
@@ -80,16 +82,23 @@ std::shared_ptr<const vesk_core::redaction::KnownSecrets> configured_secrets() {
 }
 
 // A call as a GitHub or OAuth road makes one: a bearer token, an API key, a client's Basic
-// credentials and a refresh token sent, beside the configured secrets.
+// credentials and a refresh token sent, beside the configured secrets, which are the
+// process's (installed here, as a command does at its start).
 std::shared_ptr<vesk_core::threading::CallBudget> call_holding_secrets() {
-    vesk_core::threading::CallLimits limits;
-    limits.configured_secrets = configured_secrets();
-    auto call = std::make_shared<vesk_core::threading::CallBudget>(limits);
-    call->secrets().note(kNotedToken);
-    call->secrets().note("hub-key/with+marks=0123456789");
-    call->secrets().note_basic("app-client-id", "GOCSPX-client-secret-0123456789");
-    call->secrets().note("1//0refresh-token+value~0123456789");
+    vesk_core::redaction::install_configured_secrets(configured_secrets());
+    auto call = std::make_shared<vesk_core::threading::CallBudget>();
+    auto& secrets = vesk_core::redaction::secrets_of(*call);
+    secrets.note(kNotedToken);
+    secrets.note("hub-key/with+marks=0123456789");
+    secrets.note_basic("app-client-id", "GOCSPX-client-secret-0123456789");
+    secrets.note("1//0refresh-token+value~0123456789");
     return call;
+}
+
+// A call of a process that has no secret configured and that sent no credential.
+std::shared_ptr<vesk_core::threading::CallBudget> call_without_secrets() {
+    vesk_core::redaction::install_configured_secrets(nullptr);
+    return std::make_shared<vesk_core::threading::CallBudget>();
 }
 
 void log_tool_call(spdlog::logger& logger, benchmark::State& state) {
@@ -104,7 +113,7 @@ void log_tool_call(spdlog::logger& logger, benchmark::State& state) {
 // search adds to a line, without the formatting and the write.
 void BM_LineMaskAlone(benchmark::State& state) {
     const vesk_core::threading::CallBudgetScope call(
-        state.range(0) != 0 ? call_holding_secrets() : std::make_shared<vesk_core::threading::CallBudget>());
+        state.range(0) != 0 ? call_holding_secrets() : call_without_secrets());
     const std::string executing = "Executing handler sql_query with params: ['request']";
     const std::string response = "Response from handler sql_query: {'content': [...], 'isError': False}";
     for (auto _ : state) {
@@ -135,7 +144,7 @@ BENCHMARK(BM_LogLinesMaskedCallWithSecrets)->Threads(1)->Threads(2)->Threads(16)
 
 void BM_LogLinesMaskedCallWithoutSecrets(benchmark::State& state) {
     spdlog::logger& logger = host_logger();
-    const vesk_core::threading::CallBudgetScope call(std::make_shared<vesk_core::threading::CallBudget>());
+    const vesk_core::threading::CallBudgetScope call(call_without_secrets());
     log_tool_call(logger, state);
 }
 BENCHMARK(BM_LogLinesMaskedCallWithoutSecrets)->Threads(1)->Threads(2)->Threads(16)->UseRealTime();

@@ -39,6 +39,31 @@ std::string percent_decode(std::string_view text, bool plus_as_space) {
     return out;
 }
 
+void append_percent_encoded(std::string& out, std::string_view text, bool space_as_plus, std::string_view also_kept) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved || also_kept.find(ch) != std::string_view::npos) {
+            out.push_back(ch);
+        } else if (space_as_plus && c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+}
+
+std::string percent_encoded(std::string_view text, bool space_as_plus, std::string_view also_kept) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    append_percent_encoded(out, text, space_as_plus, also_kept);
+    return out;
+}
+
 std::string cut_text(std::string_view text, std::size_t chars) {
     std::size_t seen = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {

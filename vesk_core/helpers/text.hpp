@@ -27,6 +27,13 @@ inline bool iequals(std::string_view a, std::string_view b) noexcept {
 // digits after it stays as it is.
 std::string percent_decode(std::string_view text, bool plus_as_space);
 
+// `text` percent-encoded as a URL or a form body writes it: RFC 3986's unreserved characters
+// and those of `also_kept` as they are, a space as "+" when space_as_plus, every other byte
+// as %XX in upper-case hex.
+void append_percent_encoded(std::string& out, std::string_view text, bool space_as_plus,
+                            std::string_view also_kept = {});
+std::string percent_encoded(std::string_view text, bool space_as_plus, std::string_view also_kept = {});
+
 // How much of an outside service's text (an error message, a driver's diagnostic) may be
 // copied into an answer or a log line.
 inline constexpr std::size_t kRelayedTextChars = 1000;

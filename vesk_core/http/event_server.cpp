@@ -28,6 +28,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "vesk_core/helpers/kept_capacity.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/memory/memory.hpp"
 #include "vesk_core/exception.hpp"
 #include "vesk_core/http/background_tasks.hpp"
@@ -743,7 +744,7 @@ private:
         const WireRequest& wire = parser_.request();
         if (wire.target.empty() || wire.target.front() != '/') return detail_response(status, detail);
         const std::string_view target(wire.target);
-        return refusal_for(wire.method, percent_decode(target.substr(0, target.find('?')), false), status, detail);
+        return refusal_for(wire.method, helpers::percent_decode(target.substr(0, target.find('?')), false), status, detail);
     }
 
     // Worker: a client that sends its next request as soon as it has the answer (most

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vesk_core/crypto/encoding.hpp"
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/redaction/hidden_quotations.hpp"
 #include "vesk_core/redaction/log_line.hpp"
 
@@ -36,25 +37,7 @@ bool in_base64_run(char c, std::uint8_t alphabets) noexcept {
 
 // As a form body writes a value (application/x-www-form-urlencoded): RFC 3986's
 // unreserved characters kept, a space as "+", every other byte as %XX.
-std::string form_encoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(ch);
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
-}
+std::string form_encoded(std::string_view text) { return helpers::percent_encoded(text, true); }
 
 std::vector<std::string> base64_forms(std::string_view text) {
     std::string padded = crypto::base64_encode(text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acidev_host.hpp"
+#include "fakes/echoing_service.hpp"
 #include "support/log_capture.hpp"
 #include "support/whole_log.hpp"
 #include "vesk_core/exception.hpp"
@@ -150,6 +151,38 @@ TEST(AcidevBounds, AHubThatQuotesItsKeyBackGivesItToNoAnswerOrLog) {
         << answers;
     vesk_test::expect_no_secret_in(answers, planted);
     vesk_test::expect_no_secret_in(log, planted);
+}
+
+// The same hub writing its key in each form a service may write (echo_forms), in a tool's
+// failure and in an error status: no form of it, and no 12 consecutive characters, reach an
+// answer (HTTP, MCP) or the log.
+TEST(AcidevBounds, AHubQuotingItsKeyInAnyFormGivesNoPartOfItToAnAnswerOrLog) {
+    AcidevHost host;
+    ASSERT_EQ(host.link_github(host.user()).status, 307);
+    const vesk_test::NamedSecrets planted{{"ACIDEV_API_KEY", vesk_test::FakeAcidevServer::kApiKey}};
+    for (const auto& form : vesk_test::echo_forms()) {
+        SCOPED_TRACE(form.name);
+        const std::string echoed = "the hub was sent " + form.write(vesk_test::FakeAcidevServer::kApiKey) + " and refused";
+        std::string answers;
+        std::string log;
+        {
+            vesk_test::WholeLog whole;
+            host.hub.fail_execution("GITHUB__LIST_REPOS", echoed);
+            answers += vesk_test::searchable(
+                host.call("POST", "/connectors/github/list_repos", host.user(), Json::object()).body);
+            answers += vesk_test::searchable(
+                host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token));
+            host.hub.fail_all(500, echoed);
+            answers += vesk_test::searchable(
+                host.call("POST", "/connectors/github/list_repos", host.user(), Json::object()).body);
+            answers += vesk_test::searchable(
+                host.mcp_call("github", "github_list_repos", Json::object(), host.key, host.token));
+            log = whole.text();
+        }
+        EXPECT_NE(answers.find("the hub was sent [hidden] and refused"), std::string::npos) << answers;
+        vesk_test::expect_no_part_of_secret_in(answers, planted);
+        vesk_test::expect_no_part_of_secret_in(log, planted);
+    }
 }
 
 TEST(AcidevBounds, TenMegabytesOfHubErrorAreCutInAnswersAndLogs) {

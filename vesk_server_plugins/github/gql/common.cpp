@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vesk_core/exception.hpp"
+#include "vesk_core/helpers/json_strings.hpp"
 #include "vesk_core/helpers/text.hpp"
 #include "vesk_core/redaction/outside_text.hpp"
 #include "vesk_server_plugins/github/gql/exception.hpp"
@@ -27,20 +28,11 @@ std::string utc_text(const DateTime& value) {
 // Whether a text reads as an ISO 8601 date-time; only the verdict is needed here.
 std::optional<DateTime> read_iso(std::string_view text) { return DateTime::parse_iso8601(text); }
 
-// Every text in `value` cut as a relayed text. The walk keeps its own list of what is
-// left, so no depth of GitHub's answer reaches the stack.
+// Every text in `value` cut as a relayed text, at any depth of GitHub's answer.
 Json cut_texts(Json value) {
-    std::vector<Json*> pending{&value};
-    while (!pending.empty()) {
-        Json* at = pending.back();
-        pending.pop_back();
-        if (at->is_string()) {
-            auto& text = at->get_ref<std::string&>();
-            if (text.size() > vesk_core::helpers::kRelayedTextChars) text = vesk_core::redaction::relayed_outside_text(text);
-        } else if (at->is_structured()) {
-            for (auto& child : *at) pending.push_back(&child);
-        }
-    }
+    vesk_core::helpers::for_each_string(value, [](std::string& text) {
+        if (text.size() > vesk_core::helpers::kRelayedTextChars) text = vesk_core::redaction::relayed_outside_text(text);
+    });
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_core/http_client/http_client.hpp"
 #include "vesk_server_plugins/auth/scheme.hpp"
 #include "vesk_server_plugins/github/http/answer_data.hpp"
@@ -24,19 +25,7 @@ std::string query_value_text(const std::string& name, const Json& value) {
 }
 
 void append_encoded(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '~' || c == ':') {
-            out.push_back(ch);
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
+    vesk_core::helpers::append_percent_encoded(out, text, true, ":");
 }
 
 int hex_digit(char c) {

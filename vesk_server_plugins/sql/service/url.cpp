@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "vesk_core/helpers/text.hpp"
 #include "vesk_server_plugins/sql/url_split.hpp"
 
 namespace vesk_server_plugins::sql::service {
@@ -11,27 +12,8 @@ namespace {
 
 using vesk_core::Json;
 
-bool is_unreserved(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
 std::string percent_encode(std::string_view text, bool space_as_plus) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_unreserved(c)) {
-            out.push_back(ch);
-        } else if (space_as_plus && c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+    return vesk_core::helpers::percent_encoded(text, space_as_plus);
 }
 
 // A configuration value as the query text writes it: texts as they are, whole numbers
