@@ -84,7 +84,9 @@ describe('hostile clients of vesk serve', { skip: skipUnless(binary) }, () => {
     for (const [path, body, headers] of cases) {
       const { answers } = await exchange(post(path, body, headers));
       assert.equal(answers[0]?.status, 400, `${path} ${JSON.stringify(headers.map(([n]) => n))}: ${answers[0]?.body}`);
-      assert.match(JSON.parse(answers[0].body).detail, /at most one/);
+      // An MCP endpoint refuses as JSON-RPC does, a route with {"detail": ...}.
+      const refusal = JSON.parse(answers[0].body);
+      assert.match(path.endsWith('/mcp') ? refusal.error?.message : refusal.detail, /at most one/, answers[0].body);
     }
   });
 
