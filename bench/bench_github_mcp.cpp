@@ -112,7 +112,10 @@ std::map<std::string, std::string> quoted_secret_settings() {
 
 std::string message_quoting_secrets() {
     std::string message = "Resource not accessible by integration:";
-    for (int index = 0; index < kQuotedSecrets; ++index) message += " " + quoted_secret(index);
+    for (int index = 0; index < kQuotedSecrets; ++index) {
+        message += ' ';
+        message += quoted_secret(index);
+    }
     message.resize(1000, '.');
     return message;
 }

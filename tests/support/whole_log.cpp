@@ -132,7 +132,8 @@ std::string searchable(const vesk_core::Json& answer) {
         const vesk_core::Json* at = pending.back();
         pending.pop_back();
         if (at->is_string()) {
-            text += "\n" + at->get<std::string>();
+            text += '\n';
+            text += at->get_ref<const std::string&>();
         } else if (at->is_structured()) {
             for (const auto& child : *at) pending.push_back(&child);
         }
